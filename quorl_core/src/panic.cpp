@@ -1,0 +1,106 @@
+#include "quorl_core/src/panic.hpp"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+
+#include "quorl_os/src/thread.hpp"
+
+namespace quorl {
+namespace {
+
+struct HookCell {
+  std::mutex lock;
+  PanicHook hook;  // empty: the default hook
+};
+
+HookCell& cell() {
+  static HookCell* c = new HookCell;  // lives until exit: panics may come late
+  return *c;
+}
+
+void write_all(int fd, std::string_view s) {
+  while (!s.empty()) {
+    ssize_t n = ::write(fd, s.data(), s.size());
+    if (n <= 0) return;
+    s.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+}  // namespace
+
+PanicHook take_panic_hook() {
+  auto& c = cell();
+  std::lock_guard g(c.lock);
+  PanicHook h = std::move(c.hook);
+  c.hook = nullptr;
+  if (!h) h = default_panic_hook;
+  return h;
+}
+
+void set_panic_hook(PanicHook hook) {
+  auto& c = cell();
+  std::lock_guard g(c.lock);
+  c.hook = std::move(hook);
+}
+
+void run_panic_hook(const PanicInfo& info) {
+  PanicHook h;
+  {
+    auto& c = cell();
+    std::lock_guard g(c.lock);
+    h = c.hook;
+  }
+  if (h) {
+    h(info);
+  } else {
+    default_panic_hook(info);
+  }
+}
+
+void default_panic_hook(const PanicInfo& info) {
+  std::string name = quorl_os::thread::current_name();
+  if (name.empty()) name = "<unnamed>";
+  std::string text = fmt::format("thread '{}' panicked at {}:{}:{}:\n{}\n", name, info.location.file,
+                                 info.location.line, info.location.column,
+                                 info.message ? std::string_view(*info.message) : "Box<dyn Any>");
+  write_all(2, text);
+}
+
+void panic(std::string message, std::source_location where) {
+  PanicLocation loc{where.file_name(), static_cast<unsigned>(where.line()), static_cast<unsigned>(where.column())};
+  PanicInfo info{loc, &message};
+  run_panic_hook(info);
+  throw Panic(std::move(message), loc);
+}
+
+void fatal(std::string_view message) noexcept {
+  write_all(2, "quorl: fatal: ");
+  write_all(2, message);
+  write_all(2, "\n");
+  std::abort();
+}
+
+void install_terminate_handler() {
+  std::set_terminate([] {
+    if (auto ex = std::current_exception()) {
+      try {
+        std::rethrow_exception(ex);
+      } catch (const Panic&) {
+        // Its hook already ran when it was raised.
+      } catch (const std::exception& e) {
+        std::string text = e.what();
+        PanicInfo info{PanicLocation{}, &text};
+        run_panic_hook(info);
+      } catch (...) {
+        PanicInfo info{PanicLocation{}, nullptr};
+        run_panic_hook(info);
+      }
+    }
+    std::abort();
+  });
+}
+
+}  // namespace quorl

@@ -1,0 +1,57 @@
+#include "quorl_os/src/process.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+extern "C" char** environ;
+extern "C" const char __ehdr_start;  // the executable's ELF header, placed by the linker
+
+namespace quorl_os::process {
+
+std::optional<std::string> executable_path() {
+  char buf[PATH_MAX];
+  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf);
+  if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buf) return std::nullopt;
+  return std::string(buf, static_cast<std::size_t>(n));
+}
+
+int pid() { return static_cast<int>(::getpid()); }
+
+std::uintptr_t image_base() { return reinterpret_cast<std::uintptr_t>(&__ehdr_start); }
+
+std::vector<std::pair<std::string, std::string>> environment() {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (char** e = environ; e && *e; ++e) {
+    std::string_view kv(*e);
+    auto eq = kv.find('=');
+    if (eq == std::string_view::npos) {
+      out.emplace_back(std::string(kv), std::string());
+    } else {
+      out.emplace_back(std::string(kv.substr(0, eq)), std::string(kv.substr(eq + 1)));
+    }
+  }
+  return out;
+}
+
+bool set_env(const std::string& name, const std::string& value) {
+  return ::setenv(name.c_str(), value.c_str(), 1) == 0;
+}
+
+std::string error_text(int errnum) {
+  char buf[256];
+  // GNU strerror_r returns the text, which may or may not live in buf.
+  const char* s = ::strerror_r(errnum, buf, sizeof buf);
+  return s ? std::string(s) : std::string("unknown error");
+}
+
+std::optional<std::string> current_dir() {
+  char buf[PATH_MAX];
+  if (!::getcwd(buf, sizeof buf)) return std::nullopt;
+  return std::string(buf);
+}
+
+}  // namespace quorl_os::process

@@ -1,0 +1,96 @@
+#include "quorl_os/src/thread.hpp"
+
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <mutex>
+
+namespace quorl_os::thread {
+namespace {
+
+struct Registry {
+  std::mutex lock;
+  std::vector<Info> threads;
+};
+
+Registry& registry() {
+  static Registry* r = new Registry;  // lives until exit; threads may outlive static destruction
+  return *r;
+}
+
+constinit thread_local StackLimits cached_limits{};
+constinit thread_local bool limits_known = false;
+
+void find_limits() {
+  if (limits_known) return;
+  limits_known = true;
+  pthread_attr_t attr;
+  if (pthread_getattr_np(pthread_self(), &attr) != 0) return;
+  void* addr = nullptr;
+  size_t size = 0;
+  if (pthread_attr_getstack(&attr, &addr, &size) == 0) {
+    cached_limits.low = reinterpret_cast<std::uintptr_t>(addr);
+    cached_limits.high = cached_limits.low + size;
+  }
+  pthread_attr_destroy(&attr);
+}
+
+}  // namespace
+
+int current_tid() { return static_cast<int>(::syscall(SYS_gettid)); }
+
+void set_current_name(const std::string& name) {
+  std::string kernel_name = name.substr(0, 15);
+  pthread_setname_np(pthread_self(), kernel_name.c_str());
+  find_limits();
+  int tid = current_tid();
+  auto& r = registry();
+  std::lock_guard g(r.lock);
+  auto it = std::find_if(r.threads.begin(), r.threads.end(), [&](const Info& i) { return i.tid == tid; });
+  if (it != r.threads.end()) {
+    it->name = name;
+  } else {
+    r.threads.push_back({tid, name});
+  }
+}
+
+std::string current_name() {
+  int tid = current_tid();
+  auto& r = registry();
+  std::lock_guard g(r.lock);
+  for (const auto& i : r.threads) {
+    if (i.tid == tid) return i.name;
+  }
+  return {};
+}
+
+void register_main() { set_current_name("main"); }
+
+void unregister_current() {
+  int tid = current_tid();
+  auto& r = registry();
+  std::lock_guard g(r.lock);
+  std::erase_if(r.threads, [&](const Info& i) { return i.tid == tid; });
+}
+
+std::vector<Info> registered() {
+  auto& r = registry();
+  std::lock_guard g(r.lock);
+  return r.threads;
+}
+
+std::thread spawn(std::string name, std::function<void()> body) {
+  return std::thread([name = std::move(name), body = std::move(body)] {
+    set_current_name(name);
+    struct Leave {
+      ~Leave() { unregister_current(); }
+    } leave;
+    body();
+  });
+}
+
+StackLimits stack_limits() { return limits_known ? cached_limits : StackLimits{}; }
+
+}  // namespace quorl_os::thread
