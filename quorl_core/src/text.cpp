@@ -37,9 +37,13 @@ std::size_t utf8_seq(std::string_view s, std::size_t i) {
 template <class T>
 U32Parse parse_digits(std::string_view s, unsigned base) {
   U32Parse r;
-  if (!s.empty() && s[0] == '+') s.remove_prefix(1);
   if (s.empty()) {
     r.error = NumberError::empty;
+    return r;
+  }
+  if (s[0] == '+') s.remove_prefix(1);
+  if (s.empty()) {  // a lone sign is a bad digit, not an empty number
+    r.error = NumberError::invalid_digit;
     return r;
   }
   std::uint64_t v = 0;

@@ -1,5 +1,7 @@
 #include "quorl_os/src/thread.hpp"
 
+#include "quorl_os/src/signals.hpp"
+
 #include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -84,6 +86,7 @@ std::vector<Info> registered() {
 std::thread spawn(std::string name, std::function<void()> body) {
   return std::thread([name = std::move(name), body = std::move(body)] {
     set_current_name(name);
+    signals::ensure_alt_stack();  // so a stack overflow here can still be reported
     struct Leave {
       ~Leave() { unregister_current(); }
     } leave;

@@ -12,9 +12,15 @@ struct LocalTime {
   int year, month, day, hour, minute, second;
 };
 
-// Local calendar time now; async-signal-safe apart from the time zone, which
-// is loaded once by prime_local_time() before any signal handler needs it.
+// Local calendar time now.
 LocalTime local_time();
+
+// Loads the time zone and remembers the current offset from UTC, for
+// local_time_in_signal().
 void prime_local_time();
+
+// Local time from the offset remembered by prime_local_time(); takes no lock,
+// so fault handlers may call it (UTC when never primed).
+LocalTime local_time_in_signal();
 
 }  // namespace quorl_os::time

@@ -17,6 +17,9 @@ void note_disc_path(std::string_view path);
 // Writes the symbolised report (only the first call of the process does).
 void crash_report_write(std::string_view exit_path, std::string_view reason, std::string_view extra);
 
+// Called by the report writer when QUORL_CRASH_COPY is set.
+void write_minidump();
+
 // The crash-test subcommand; never returns.
 [[noreturn]] void run_crash_test(const std::string& mode);
 

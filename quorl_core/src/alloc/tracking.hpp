@@ -16,6 +16,7 @@ void traced_dealloc(void* block, std::size_t size, std::size_t align);
 void* global_realloc(void* block, std::size_t old_size, std::size_t align, std::size_t new_size);
 
 void* global_alloc(std::size_t align, std::size_t size);
+void* global_alloc_zeroed(std::size_t align, std::size_t size);
 void global_dealloc(void* block, std::size_t align, std::size_t size);
 void* system_realloc(void* block, std::size_t align, std::size_t old_size, std::size_t new_size);
 

@@ -1,0 +1,19 @@
+#include "quorl/src/codes.hpp"
+
+#include "quorl/src/cli.hpp"
+#include "quorl_core/src/env.hpp"
+
+namespace quorl::codes {
+
+std::optional<std::string> requested(const std::vector<std::string>& args) {
+  if (auto spec = cli::flag_value(args, "--codes")) return spec;
+  return env::non_empty("QUORL_CODES");
+}
+
+std::optional<Result<std::string>> from_args_or_env(const std::vector<std::string>& args) {
+  if (!requested(args)) return std::nullopt;
+  // The code parser is not built yet; refuse rather than ignore the request.
+  return Result<std::string>(err("gameplay codes are not available in this build yet"));
+}
+
+}  // namespace quorl::codes

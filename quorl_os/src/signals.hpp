@@ -1,0 +1,52 @@
+#pragma once
+// Fault signals (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT) handed to one
+// process-wide handler that runs on an alternate signal stack, so a thread
+// that ran out of stack can still be reported. After the handler returns the
+// process ends by the same signal.
+#include <cstdint>
+#include <string_view>
+
+namespace quorl_os::signals {
+
+// Bits of the x86-64 page-fault error code.
+enum PageFaultBits : std::uint64_t { page_fault_write = 1u << 1, page_fault_fetch = 1u << 4 };
+
+// What the handler learns of one fault, copied out of the signal's
+// information and the interrupted context.
+struct FaultRecord {
+  int signal = 0;
+  int code = 0;                  // si_code
+  std::uintptr_t address = 0;    // si_addr: the faulting data address
+  std::uintptr_t ip = 0;         // interrupted instruction pointer
+  std::uintptr_t sp = 0;         // interrupted stack pointer
+  std::uintptr_t fp = 0;         // interrupted frame pointer
+  std::uint64_t error_bits = 0;  // page-fault error code
+  bool page_fault = false;       // the error bits and address come from a page fault
+  bool has_context = false;
+};
+
+// Runs in signal context: no allocation, no locks, no stdio before it hands
+// over to code that accepts the risk.
+using FaultHandler = void (*)(const FaultRecord& record);
+
+// Installs `handler` for the fault signals and gives the calling thread an
+// alternate signal stack. False when the system refuses.
+bool install_fault_handler(FaultHandler handler);
+
+// Gives the calling thread an alternate signal stack (kept until the thread
+// ends). Threads that want their stack overflows reported call this once.
+bool ensure_alt_stack();
+
+// Restores the default action of `sig`, unblocks it and raises it; when the
+// process still lives, ends it with the exit status 128 + sig.
+[[noreturn]] void die_by_signal(int sig);
+
+// File operations that are safe in signal context.
+void make_dir(const char* path);
+// Created or truncated, for writing; -1 on failure.
+int create_file(const char* path);
+bool write_all(int fd, std::string_view bytes);
+void sync_file(int fd);
+void close_file(int fd);
+
+}  // namespace quorl_os::signals
