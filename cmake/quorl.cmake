@@ -16,7 +16,8 @@ endfunction()
 # quorl_tests(<library> [DEPS <targets>...] [LABELS <labels>...])
 # One GoogleTest binary per library from <dir>/tests/*.cpp.
 # Process tests (tests/process/*.cpp) run the quorl executable: see
-# quorl_process_tests.
+# quorl_process_tests. Every test binary links the shared helpers of
+# tests/support/ (quorl_test_support).
 function(quorl_tests lib)
   cmake_parse_arguments(Q "" "" "DEPS;LABELS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
@@ -25,7 +26,8 @@ function(quorl_tests lib)
   endif()
   set(t ${lib}_tests)
   add_executable(${t} ${srcs})
-  target_link_libraries(${t} PRIVATE ${lib} ${Q_DEPS} quorl_alloc GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(${t} PRIVATE ${lib} ${Q_DEPS} quorl_alloc quorl_test_support GTest::gtest GTest::gtest_main
+                                     GTest::gmock)
   if(NOT Q_LABELS)
     set(Q_LABELS unit)
   endif()
@@ -42,7 +44,8 @@ function(quorl_process_tests lib)
   endif()
   set(t ${lib}_process_tests)
   add_executable(${t} ${srcs})
-  target_link_libraries(${t} PRIVATE ${lib} ${Q_DEPS} quorl_alloc GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(${t} PRIVATE ${lib} ${Q_DEPS} quorl_alloc quorl_test_support GTest::gtest GTest::gtest_main
+                                     GTest::gmock)
   target_compile_definitions(${t} PRIVATE QUORL_EXE="$<TARGET_FILE:quorl>")
   add_dependencies(${t} quorl)
   gtest_discover_tests(${t} PROPERTIES LABELS process DISCOVERY_TIMEOUT 60)

@@ -1,26 +1,17 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "quorl/src/crash/report_text.hpp"
 #include "quorl_core/src/text.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace {
 
 using namespace quorl::crash;
-namespace fs = std::filesystem;
-
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    char tmpl[] = "/tmp/quorl-crash-XXXXXX";
-    path = mkdtemp(tmpl);
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
+using quorl::test::TempDir;
+using quorl::test::write_file;
 
 TEST(CrashStackHits, ParsesClampsAndDefaults) {
   struct Case {
@@ -135,11 +126,11 @@ TEST(CrashLogTail, SplitsLinesLikeTheLogWasWritten) {
 }
 
 TEST(CrashLogTail, ReadsOnlyTheLast49152Bytes) {
-  TempDir d;
+  TempDir d("quorl-crash");
   // 100,000 bytes: a 60,000-byte line, then a 39,999-byte one. The read
   // starts 49,152 bytes before the end, inside the first line.
   std::string path = (d.path / "long-lines.log").string();
-  std::ofstream(path, std::ios::binary) << std::string(60'000, 'A') << '\n' << std::string(39'999, 'B');
+  write_file(path, std::string(60'000, 'A') + '\n' + std::string(39'999, 'B'));
   EXPECT_EQ(read_log_tail(path), (std::vector<std::string>{std::string(9'152, 'A'), std::string(39'999, 'B')}));
 
   // Many short lines: the last 200 of the tail are quoted.
@@ -147,7 +138,7 @@ TEST(CrashLogTail, ReadsOnlyTheLast49152Bytes) {
   std::string body = "x";
   for (int i = 0; body.size() + 10 <= 100'000; ++i) body += fmt::format("L{:08}\n", i);
   body.resize(100'000, 'y');
-  std::ofstream(many, std::ios::binary) << body;
+  write_file(many, body);
   auto lines = read_log_tail(many);
   ASSERT_EQ(lines.size(), 200u);
   EXPECT_EQ(lines[0], "L00009800");
@@ -155,7 +146,7 @@ TEST(CrashLogTail, ReadsOnlyTheLast49152Bytes) {
   EXPECT_EQ(lines[199], "yyyyyyyyy");
 
   std::string small = (d.path / "small.log").string();
-  std::ofstream(small, std::ios::binary) << "first\r\nsecond\n";
+  write_file(small, "first\r\nsecond\n");
   EXPECT_EQ(read_log_tail(small), (std::vector<std::string>{"first", "second"}));
   EXPECT_TRUE(read_log_tail((d.path / "missing.log").string()).empty());
 }

@@ -5,8 +5,8 @@
 #include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+
+#include "tests/support/temp_dir.hpp"
 
 namespace {
 
@@ -79,17 +79,13 @@ TEST(EnvSwitches, LabCommandsNeedTheLabParser) {
 
 TEST(EnvSwitches, HashLogText) { EXPECT_EQ(sw::hash_log_text(601, 0xab), "601 000000AB\n"); }
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using quorl::test::read_file;
+using quorl::test::TempDir;
 
 // The getters keep their first value, so each is used by one test only.
 TEST(EnvSwitches, LogsWriteWholeLinesAtOnce) {
-  std::string tmpl = (fs::temp_directory_path() / "quorl-switches-XXXXXX").string();
-  fs::path dir = ::mkdtemp(tmpl.data());
+  TempDir tmp("quorl-switches");
+  const fs::path& dir = tmp.path;
   ::setenv("QUORL_TICK_LOG", (dir / "tick.log").c_str(), 1);
   ::setenv("QUORL_HASH_LOG", (dir / "hash.log").c_str(), 1);
   ASSERT_NE(sw::tick_log(), nullptr);
@@ -97,13 +93,12 @@ TEST(EnvSwitches, LogsWriteWholeLinesAtOnce) {
   sw::tick_log_line("tick 1");
   sw::hash_log_line(3, 0xDEADBEEF);
   // Read while the logs stay open: a line is in the file as soon as it is written.
-  EXPECT_EQ(slurp(dir / "tick.log"), "tick 1\n");
-  EXPECT_EQ(slurp(dir / "hash.log"), "3 DEADBEEF\n");
+  EXPECT_EQ(read_file(dir / "tick.log"), "tick 1\n");
+  EXPECT_EQ(read_file(dir / "hash.log"), "3 DEADBEEF\n");
   ::setenv("QUORL_TICK_LOG", (dir / "other.log").c_str(), 1);
   sw::tick_log_line("tick 2");
-  EXPECT_EQ(slurp(dir / "tick.log"), "tick 1\ntick 2\n");
+  EXPECT_EQ(read_file(dir / "tick.log"), "tick 1\ntick 2\n");
   EXPECT_FALSE(fs::exists(dir / "other.log"));
-  fs::remove_all(dir);
 }
 
 TEST(EnvSwitches, ReadOnceExceptTheGlobalHash) {

@@ -1,11 +1,10 @@
 #include "quorl/src/hash_table.hpp"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+
+#include "tests/support/temp_dir.hpp"
 
 namespace {
 
@@ -14,29 +13,15 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kHeader = "frame,hash,seed,items,itemsum,s0,s1,s2,s3,s4,s5,s6,s7,s8,s9,s10,s11\n";
 
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "quorl-hashtable-XXXXXX").string();
-    path_ = ::mkdtemp(tmpl.data());
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  std::string file(std::string_view name, std::string_view content) const {
-    std::string p = (path_ / name).string();
-    std::ofstream(p, std::ios::binary) << content;
-    return p;
-  }
-  std::string path(std::string_view name) const { return (path_ / name).string(); }
+using quorl::test::read_file;
+using quorl::test::TempDir;
+using quorl::test::write_file;
 
- private:
-  fs::path path_;
-};
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+// Writes `content` to the file `name` in `dir` and returns its path.
+std::string file(const TempDir& dir, std::string_view name, std::string_view content) {
+  std::string p = (dir.path / name).string();
+  write_file(p, content);
+  return p;
 }
 
 // The hash rule written out with 64-bit arithmetic, truncating by hand.
@@ -129,7 +114,7 @@ constexpr std::string_view kRow5 = "5,00000000,0000002A,2,000000FF,00000001,0000
                                    "00000000,00000000,00000000,00000000,00000000,00000000,0000000C\n";
 
 TEST(HashTable, ReadWordsAcceptsAndRejects) {
-  TempDir dir;
+  TempDir dir("quorl-hashtable");
   struct Case {
     std::string_view name;
     std::string content;
@@ -161,7 +146,7 @@ TEST(HashTable, ReadWordsAcceptsAndRejects) {
       {"not utf-8", std::string(kHeader) + "\xff\n", "{}: stream did not contain valid UTF-8"},
   };
   for (const Case& c : cases) {
-    std::string path = dir.file("t.csv", c.content);
+    std::string path = file(dir, "t.csv", c.content);
     auto r = ht::read_words(path);
     if (c.error.empty()) {
       ASSERT_TRUE(r) << c.name << ": " << r.error();
@@ -185,10 +170,11 @@ TEST(HashTable, ReadWordsAcceptsAndRejects) {
 }
 
 TEST(HashTable, ReadWordsMissingFile) {
-  TempDir dir;
-  auto r = ht::read_words(dir.path("missing.csv"));
+  TempDir dir("quorl-hashtable");
+  std::string missing = (dir.path / "missing.csv").string();
+  auto r = ht::read_words(missing);
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), dir.path("missing.csv") + ": No such file or directory");
+  EXPECT_EQ(r.error(), missing + ": No such file or directory");
 }
 
 std::vector<ht::HashRow> sample_rows(std::size_t n) {
@@ -204,7 +190,7 @@ std::vector<ht::HashRow> sample_rows(std::size_t n) {
 // Writes through a file and returns what landed in it.
 std::string write_to_file(const TempDir& dir, const std::vector<ht::HashRow>& rows,
                           std::optional<std::uint32_t> limit, std::uint64_t expect_count) {
-  std::string path = dir.path("out.csv");
+  std::string path = (dir.path / "out.csv").string();
   std::FILE* f = std::fopen(path.c_str(), "wb");
   auto r = ht::write_recomputed(rows, limit, f);
   std::fclose(f);
@@ -212,11 +198,11 @@ std::string write_to_file(const TempDir& dir, const std::vector<ht::HashRow>& ro
   if (r) {
     EXPECT_EQ(*r, expect_count);
   }
-  return slurp(path);
+  return read_file(path);
 }
 
 TEST(HashTable, WriteRecomputedLimits) {
-  TempDir dir;
+  TempDir dir("quorl-hashtable");
   auto rows = sample_rows(3);
   EXPECT_EQ(write_to_file(dir, rows, 0u, 0), kHeader);
   std::string all = write_to_file(dir, rows, std::nullopt, 3);
@@ -227,7 +213,7 @@ TEST(HashTable, WriteRecomputedLimits) {
 }
 
 TEST(HashTable, WriteRecomputedRowContent) {
-  TempDir dir;
+  TempDir dir("quorl-hashtable");
   std::vector<ht::HashRow> rows = {ht::HashRow{}};
   rows[0].frame = 9;
   rows[0].seed = 0xabcdef;
@@ -241,7 +227,7 @@ TEST(HashTable, WriteRecomputedRowContent) {
 }
 
 TEST(HashTable, RoundTripIsByteExact) {
-  TempDir dir;
+  TempDir dir("quorl-hashtable");
   // A table as the golden run writes it: hashes by the rule, no zero words.
   std::string table(kHeader);
   for (std::uint32_t f = 0; f < 1500; ++f) {  // several 8 KiB buffers' worth
@@ -251,7 +237,7 @@ TEST(HashTable, RoundTripIsByteExact) {
     std::copy(s.begin(), s.end(), w.begin() + 4);
     table += ht::format_row(f, w);
   }
-  auto rows = ht::read_words(dir.file("in.csv", table));
+  auto rows = ht::read_words(file(dir, "in.csv", table));
   ASSERT_TRUE(rows) << rows.error();
   EXPECT_EQ(write_to_file(dir, *rows, std::nullopt, 1500), table);
 }

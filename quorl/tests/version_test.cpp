@@ -1,14 +1,13 @@
 #include "quorl/src/version.hpp"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
+
+#include "tests/support/temp_dir.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
 using quorl::version::first_line;
 
 TEST(Version, FirstLine) {
@@ -29,15 +28,13 @@ TEST(Version, FirstLine) {
 }
 
 TEST(Version, FileBesideTheExecutable) {
-  std::string tmpl = (fs::temp_directory_path() / "quorl-version-XXXXXX").string();
-  fs::path dir = ::mkdtemp(tmpl.data());
-  std::string exe = (dir / "quorl").string();
+  quorl::test::TempDir dir("quorl-version");
+  std::string exe = (dir.path / "quorl").string();
   EXPECT_EQ(quorl::version::version_file_text(exe), std::nullopt);
-  std::ofstream(dir / "version.txt", std::ios::binary) << "9.9\nx";
+  quorl::test::write_file(dir.path / "version.txt", "9.9\nx");
   EXPECT_EQ(quorl::version::version_file_text(exe), "9.9\nx");
-  std::ofstream(dir / "version.txt", std::ios::binary) << "bad \xff utf-8";
+  quorl::test::write_file(dir.path / "version.txt", "bad \xff utf-8");
   EXPECT_EQ(quorl::version::version_file_text(exe), std::nullopt);
-  fs::remove_all(dir);
   EXPECT_EQ(quorl::version::development_build_text(), "development build");
 }
 

@@ -4,13 +4,10 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <sys/mman.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <functional>
 #include <limits>
 #include <regex>
 #include <string>
@@ -22,6 +19,7 @@
 #include "quorl_core/src/alloc/reclaim_link.hpp"
 #include "quorl_core/src/alloc/routing.hpp"
 #include "quorl_os/src/vm.hpp"
+#include "tests/support/child.hpp"
 
 namespace {
 
@@ -49,60 +47,9 @@ bool unmapped(std::uintptr_t start) {
   return ::msync(reinterpret_cast<void*>(start), vm::page_size, MS_ASYNC) == -1 && errno == ENOMEM;
 }
 
-// ---- Running a body in a forked child ----------------------------------
 // Modes are process-wide and mostly one-way, so they are tried in children.
-// The child's checks are ordinary gtest expectations (their messages go to
-// standard output); its exit code says whether any failed. Its standard error
-// comes back to the parent.
-struct ChildOutcome {
-  int exit_code = -1;
-  int signal = 0;
-  std::string err;
-};
-
-int failed_parts() {
-  const testing::TestResult* r = testing::UnitTest::GetInstance()->current_test_info()->result();
-  int n = 0;
-  for (int i = 0; i < r->total_part_count(); ++i) n += r->GetTestPartResult(i).failed();
-  return n;
-}
-
-ChildOutcome run_in_child(const std::function<void()>& body) {
-  int fds[2];
-  if (::pipe(fds) != 0) return {};
-  std::fflush(nullptr);
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(fds[0]);
-    ::dup2(fds[1], 2);
-    ::close(fds[1]);
-    int failed_before = failed_parts();
-    body();
-    std::fflush(nullptr);
-    ::_exit(failed_parts() > failed_before ? 1 : 0);
-  }
-  ::close(fds[1]);
-  ChildOutcome out;
-  char buf[4096];
-  for (;;) {
-    ssize_t n = ::read(fds[0], buf, sizeof buf);
-    if (n <= 0) break;
-    out.err.append(buf, static_cast<std::size_t>(n));
-  }
-  ::close(fds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) out.exit_code = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) out.signal = WTERMSIG(status);
-  return out;
-}
-
-#define EXPECT_CHILD_PASSES(...)                      \
-  do {                                                \
-    ChildOutcome outcome_ = run_in_child(__VA_ARGS__); \
-    EXPECT_EQ(outcome_.signal, 0) << outcome_.err;    \
-    EXPECT_EQ(outcome_.exit_code, 0) << outcome_.err; \
-  } while (0)
+using quorl::test::Outcome;
+using quorl::test::run_in_child;
 
 // ---- A fake game arena: a bump allocator in a real 16 GiB reservation ----
 // (a real reservation, so that no heap block falls into its range). Its
@@ -432,7 +379,7 @@ TEST(AllocGuard, BlockOf4095BytesEndsOneByteBeforeTheGuardPage) {
 }
 
 TEST(AllocGuard, WritePastTheBlockFaults) {
-  ChildOutcome out = run_in_child([] {
+  Outcome out = run_in_child([] {
     alloc::set_guard(true, 4096);
     auto* p = static_cast<volatile unsigned char*>(alloc::traced_alloc(4096, 16));
     if (!p) return;
@@ -677,7 +624,7 @@ TEST(AllocArena, ReportsBigAndSampledArenaAllocations) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ChildOutcome out = run_in_child([&c] {
+    Outcome out = run_in_child([&c] {
       install_fake_arena();
       alloc::set_arena_report_size(c.report_size);
       alloc::set_arena_report_interval(c.interval);

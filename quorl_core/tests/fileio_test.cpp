@@ -3,24 +3,17 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <filesystem>
+
+#include "tests/support/temp_dir.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    char tmpl[] = "/tmp/quorl-fileio-XXXXXX";
-    path = mkdtemp(tmpl);
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
+using quorl::test::TempDir;
 
 TEST(FileIo, ReplacingWritesThroughTheTemporaryName) {
-  TempDir d;
+  TempDir d("quorl-fileio");
   std::string p = (d.path / "out.json").string();
   ASSERT_TRUE(quorl::fileio::write_replacing(p, "first", ".tmp"));
   ASSERT_TRUE(quorl::fileio::write_replacing(p, "second", ".tmp"));
@@ -31,7 +24,7 @@ TEST(FileIo, ReplacingWritesThroughTheTemporaryName) {
 }
 
 TEST(FileIo, ErrorsCarryTheSystemText) {
-  TempDir d;
+  TempDir d("quorl-fileio");
   auto r = quorl::fileio::read_file((d.path / "missing").string());
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "No such file or directory");

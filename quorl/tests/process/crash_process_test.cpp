@@ -1,18 +1,15 @@
 // Runs `quorl crash-test` in a temporary working folder with a controlled
 // environment and checks the crash report it leaves under crashlogs/.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <stdlib.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <utime.h>
 
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <sstream>
+
+#include "tests/support/run_process.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace {
 
@@ -23,63 +20,17 @@ constexpr std::string_view second_fault_note =
     "\n---- second fault inside the crash handler: the symbolised report was abandoned, the raw stage above is the "
     "report ----\n";
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    char tmpl[] = "/tmp/quorl-crash-run-XXXXXX";
-    path = mkdtemp(tmpl);
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-struct Outcome {
-  int pid = 0;
-  int exit_code = -1;  // when it exited
-  int signal = 0;      // when a signal ended it
-  std::string err;
-};
+using quorl::test::Outcome;
+using quorl::test::read_file;
+using quorl::test::TempDir;
+using quorl::test::write_file;
 
 // Runs the executable in `cwd` with exactly HOME=cwd, PATH and `extra_env`.
 Outcome run(const fs::path& cwd, const std::vector<std::string>& args, const std::vector<std::string>& extra_env,
             const std::string& exe = QUORL_EXE) {
   std::vector<std::string> env = {"HOME=" + cwd.string(), "PATH=/usr/bin:/bin"};
   env.insert(env.end(), extra_env.begin(), extra_env.end());
-  std::vector<char*> argv = {const_cast<char*>(exe.c_str())};
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-  envp.push_back(nullptr);
-  std::string dir = cwd.string();
-  std::string err_path = (cwd / "stderr.txt").string();
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    rlimit no_core{0, 0};
-    ::setrlimit(RLIMIT_CORE, &no_core);
-    if (::chdir(dir.c_str()) != 0) ::_exit(126);
-    int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int null = ::open("/dev/null", O_RDWR);
-    ::dup2(null, 0);
-    ::dup2(null, 1);
-    ::dup2(err, 2);
-    ::execve(exe.c_str(), argv.data(), envp.data());
-    ::_exit(127);
-  }
-  Outcome o;
-  o.pid = pid;
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) o.exit_code = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) o.signal = WTERMSIG(status);
-  o.err = slurp(err_path);
-  return o;
+  return ::quorl::test::run(exe, args, env, cwd);
 }
 
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
@@ -140,14 +91,14 @@ TEST(CrashTestProcess, EachModeLeavesOneSymbolisedReport) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.back());
-    TempDir d;
+    TempDir d("quorl-crash-run");
     Outcome o = run(d.path, c.args, {});
     EXPECT_EQ(o.exit_code, c.exit_code);
     EXPECT_EQ(o.signal, c.signal);
     EXPECT_TRUE(contains(o.err, c.mode_line)) << o.err;
     std::string path = only_report(d.path, o.pid);
     EXPECT_TRUE(contains(o.err, "quorl: crash report written to " + path + "\n")) << o.err;
-    std::string report = slurp(d.path / path);
+    std::string report = read_file(d.path / path);
     EXPECT_TRUE(report.starts_with(title)) << report;
     EXPECT_TRUE(std::regex_search(
         report, std::regex("\nexit path:       " + c.exit_path + "\nreason:          " + c.reason_pattern + "\n")))
@@ -171,11 +122,11 @@ TEST(CrashTestProcess, EachModeLeavesOneSymbolisedReport) {
 }
 
 TEST(CrashTestProcess, ASecondFaultLeavesTheRawStageWithItsNote) {
-  TempDir d;
+  TempDir d("quorl-crash-run");
   Outcome o = run(d.path, {"crash-test", "fault"}, {"QUORL_CRASH_TEST_REFAULT=1"});
   EXPECT_EQ(o.signal, SIGSEGV);
   EXPECT_FALSE(contains(o.err, "crash report written")) << o.err;
-  std::string report = slurp(d.path / only_report(d.path, o.pid));
+  std::string report = read_file(d.path / only_report(d.path, o.pid));
   EXPECT_TRUE(report.starts_with(title)) << report;
   EXPECT_TRUE(contains(report,
                        "\nexit path:       exception\nreason:          access violation (read of 0x8)\n"
@@ -189,10 +140,10 @@ TEST(CrashTestProcess, ASecondFaultLeavesTheRawStageWithItsNote) {
 }
 
 TEST(CrashTestProcess, StackHitsLimitTheStackLines) {
-  TempDir d;
+  TempDir d("quorl-crash-run");
   Outcome o = run(d.path, {"crash-test", "fault"}, {"QUORL_CRASH_STACK=1"});
   EXPECT_EQ(o.signal, SIGSEGV);
-  std::string report = slurp(d.path / only_report(d.path, o.pid));
+  std::string report = read_file(d.path / only_report(d.path, o.pid));
   std::size_t lines = 0;
   for (std::size_t at = report.find("\nstack["); at != std::string::npos; at = report.find("\nstack[", at + 1)) ++lines;
   EXPECT_EQ(lines, 1u) << report;
@@ -200,19 +151,19 @@ TEST(CrashTestProcess, StackHitsLimitTheStackLines) {
 }
 
 TEST(CrashTestProcess, LogFileBecomesTheErrorStreamAndIsQuoted) {
-  TempDir d;
+  TempDir d("quorl-crash-run");
   fs::path log = d.path / "game.log";
   // HOME is the working folder, so a line naming it is redacted.
-  std::ofstream(log, std::ios::binary) << "earlier line\r\nsaved to " << d.path.string() << "/saves\n";
+  write_file(log, "earlier line\r\nsaved to " + d.path.string() + "/saves\n");
   Outcome o = run(d.path, {"crash-test", "panic"}, {"QUORL_LOG_FILE=" + log.string()});
   EXPECT_EQ(o.exit_code, 101);
   EXPECT_EQ(o.err, "");
-  std::string logged = slurp(log);
+  std::string logged = read_file(log);
   std::string path = only_report(d.path, o.pid);
   EXPECT_TRUE(contains(logged, "quorl: crash-test panic\nthread 'main' panicked at ")) << logged;
   EXPECT_TRUE(logged.ends_with("quorl: crash report written to " + path + "\n")) << logged;
 
-  std::string report = slurp(d.path / path);
+  std::string report = read_file(d.path / path);
   EXPECT_TRUE(contains(report, "\nenvironment:     QUORL_LOG_FILE=<user>/game.log\n")) << report;
   EXPECT_FALSE(contains(report, d.path.string())) << report;
   auto lines = quoted_log_lines(report);
@@ -225,38 +176,38 @@ TEST(CrashTestProcess, LogFileBecomesTheErrorStreamAndIsQuoted) {
 }
 
 TEST(CrashTestProcess, UnopenableLogFileIsReportedAndIgnored) {
-  TempDir d;
+  TempDir d("quorl-crash-run");
   std::string log = (d.path / "missing" / "game.log").string();
   Outcome o = run(d.path, {"crash-test", "panic"}, {"QUORL_LOG_FILE=" + log});
   EXPECT_EQ(o.exit_code, 101);
   EXPECT_TRUE(contains(o.err, "quorl: QUORL_LOG_FILE " + log + ": No such file or directory\n")) << o.err;
   EXPECT_TRUE(contains(o.err, "quorl: crash report written to crashlogs/")) << o.err;
-  std::string report = slurp(d.path / only_report(d.path, o.pid));
+  std::string report = read_file(d.path / only_report(d.path, o.pid));
   EXPECT_TRUE(report.ends_with("\n---- last 0 log lines before the fault ----\n---- end ----\n")) << report;
 }
 
 TEST(CrashTestProcess, CrashCopyHoldsTheReportBehindOneLine) {
-  TempDir d;
+  TempDir d("quorl-crash-run");
   fs::path copy = d.path / "copy" / "last-crash.txt";
   fs::create_directory(copy.parent_path());
   Outcome o = run(d.path, {"crash-test", "fault"}, {"QUORL_CRASH_COPY=" + copy.string()});
   EXPECT_EQ(o.signal, SIGSEGV);
-  std::string report = slurp(d.path / only_report(d.path, o.pid));
+  std::string report = read_file(d.path / only_report(d.path, o.pid));
   EXPECT_TRUE(contains(report, "environment:     QUORL_CRASH_COPY=<user>/copy/last-crash.txt\n")) << report;
-  EXPECT_EQ(slurp(copy), "CRASH: exception: access violation (read of 0x8), engine vesk (quorl)\n" + report);
+  EXPECT_EQ(read_file(copy), "CRASH: exception: access violation (read of 0x8), engine vesk (quorl)\n" + report);
 }
 
 TEST(CrashTestProcess, VersionFileAndBuildIdBesideTheExecutable) {
-  TempDir d;
+  TempDir d("quorl-crash-run");
   fs::path bin = d.path / "bin";
   fs::create_directory(bin);
   fs::copy_file(QUORL_EXE, bin / "quorl");
-  std::ofstream(bin / "version.txt", std::ios::binary) << "9.8.7 (crash test)\r\nsecond line\n";
+  write_file(bin / "version.txt", "9.8.7 (crash test)\r\nsecond line\n");
   utimbuf times{0x5F5E1000, 0x5F5E1000};
   ASSERT_EQ(::utime((bin / "quorl").c_str(), &times), 0);
   Outcome o = run(d.path, {"crash-test", "abort"}, {}, (bin / "quorl").string());
   EXPECT_EQ(o.signal, SIGABRT);
-  std::string report = slurp(d.path / only_report(d.path, o.pid));
+  std::string report = read_file(d.path / only_report(d.path, o.pid));
   EXPECT_TRUE(contains(report,
                        "\nversion:         9.8.7 (crash test)\n"
                        "build id:        5F5E1000 (quorl executable file time)\n"

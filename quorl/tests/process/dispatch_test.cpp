@@ -1,97 +1,29 @@
 // Runs the quorl executable with a controlled environment and working folder
 // and checks its exit code and both output streams.
-#include <fcntl.h>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "quorl/src/hash_table.hpp"
+#include "tests/support/run_process.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 namespace ht = quorl::hash_table;
-using Args = std::vector<std::string>;
-using Env = std::vector<std::string>;  // "NAME=value"
-
-struct Outcome {
-  int code = -1;
-  std::string out, err;
-};
-
-Outcome run(const Args& args, const Env& env, const fs::path& cwd, const std::string& exe = QUORL_EXE) {
-  std::vector<char*> argv = {const_cast<char*>(exe.c_str())};
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-  envp.push_back(nullptr);
-  int out[2], err[2];
-  if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return {};
-  std::string dir = cwd.string();
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::chdir(dir.c_str()) != 0) ::_exit(126);
-    ::dup2(out[1], 1);
-    ::dup2(err[1], 2);
-    ::execve(exe.c_str(), argv.data(), envp.data());
-    ::_exit(127);
-  }
-  ::close(out[1]);
-  ::close(err[1]);
-  Outcome o;
-  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-  std::string* sinks[2] = {&o.out, &o.err};
-  int open_fds = 2;
-  while (open_fds > 0) {
-    if (::poll(fds, 2, 10000) <= 0) break;
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      char buf[4096];
-      ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
-      if (n > 0) {
-        sinks[i]->append(buf, static_cast<std::size_t>(n));
-      } else {
-        ::close(fds[i].fd);
-        fds[i].fd = -1;
-        --open_fds;
-      }
-    }
-  }
-  for (auto& f : fds) {
-    if (f.fd >= 0) ::close(f.fd);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  o.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return o;
-}
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void spit(const fs::path& p, std::string_view content) { std::ofstream(p, std::ios::binary) << content; }
+using quorl::test::Args;
+using quorl::test::Env;
+using quorl::test::Outcome;
+using quorl::test::read_file;
+using quorl::test::TempDir;
+using quorl::test::write_file;
 
 class Quorl : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "quorl-dispatch-XXXXXX").string();
-    dir_ = ::mkdtemp(tmpl.data());
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  Outcome quorl(const Args& args, const Env& env = {}) { return run(args, env, dir_); }
-  fs::path dir_;
+  Outcome quorl(const Args& args, const Env& env = {}) { return ::quorl::test::run(QUORL_EXE, args, env, dir_.path); }
+  TempDir dir_{"quorl-dispatch"};
 };
 
 const std::string kBanner =
@@ -101,12 +33,12 @@ const std::string kBanner =
 TEST_F(Quorl, Banner) {
   for (const Args& args : {Args{}, Args{"selftest"}}) {
     Outcome o = quorl(args);
-    EXPECT_EQ(o.code, 0);
+    EXPECT_EQ(o.exit_code, 0);
     EXPECT_EQ(o.out, kBanner);
     EXPECT_EQ(o.err, "");
   }
   Outcome guarded = quorl({}, {"QUORL_GUARD_ALLOC=abc"});
-  EXPECT_EQ(guarded.code, 0);
+  EXPECT_EQ(guarded.exit_code, 0);
   EXPECT_EQ(guarded.out, kBanner);
 }
 
@@ -137,7 +69,7 @@ TEST_F(Quorl, CommandLineOutcomes) {
   };
   for (const Case& c : cases) {
     Outcome o = quorl(c.args);
-    EXPECT_EQ(o.code, c.code) << c.args[0];
+    EXPECT_EQ(o.exit_code, c.code) << c.args[0];
     EXPECT_EQ(o.err, c.err) << c.args[0];
     EXPECT_EQ(o.out, "") << c.args[0];
   }
@@ -145,16 +77,16 @@ TEST_F(Quorl, CommandLineOutcomes) {
 
 TEST_F(Quorl, CodesFromTheEnvironment) {
   Outcome o = quorl({}, {"QUORL_CODES=speed"});
-  EXPECT_EQ(o.code, 2);
+  EXPECT_EQ(o.exit_code, 2);
   EXPECT_EQ(o.err, "quorl: gameplay codes are not available in this build yet\n");
   EXPECT_EQ(o.out, "");
   Outcome empty = quorl({}, {"QUORL_CODES="});
-  EXPECT_EQ(empty.code, 0);
+  EXPECT_EQ(empty.exit_code, 0);
   EXPECT_EQ(empty.out, kBanner);
 }
 
 TEST_F(Quorl, VersionFileBesideTheExecutable) {
-  fs::path exe = dir_ / "bin" / "quorl";
+  fs::path exe = dir_.path / "bin" / "quorl";
   fs::create_directories(exe.parent_path());
   fs::copy_file(QUORL_EXE, exe);
   struct Case {
@@ -169,9 +101,9 @@ TEST_F(Quorl, VersionFileBesideTheExecutable) {
   };
   for (const Case& c : cases) {
     fs::remove(exe.parent_path() / "version.txt");
-    if (c.file) spit(exe.parent_path() / "version.txt", *c.file);
-    Outcome o = run({"version"}, {}, dir_, exe.string());
-    EXPECT_EQ(o.code, 0);
+    if (c.file) write_file(exe.parent_path() / "version.txt", *c.file);
+    Outcome o = ::quorl::test::run(exe.string(), {"version"}, {}, dir_.path);
+    EXPECT_EQ(o.exit_code, 0);
     EXPECT_EQ(o.out, c.line);
     EXPECT_EQ(o.err, "");
   }
@@ -195,17 +127,17 @@ std::string golden_table(std::uint32_t rows) {
 
 TEST_F(Quorl, HashlogRoundTrip) {
   std::string table = golden_table(3);
-  spit(dir_ / "golden.csv", table);
+  write_file(dir_.path / "golden.csv", table);
   Outcome o = quorl({"hashlog", "--words", "golden.csv", "--out", "cand.csv"});
-  EXPECT_EQ(o.code, 0);
+  EXPECT_EQ(o.exit_code, 0);
   EXPECT_EQ(o.err, "quorl: wrote 3 frames to cand.csv (word replay, not a simulation)\n");
   EXPECT_EQ(o.out, "");
-  EXPECT_EQ(slurp(dir_ / "cand.csv"), table);
+  EXPECT_EQ(read_file(dir_.path / "cand.csv"), table);
 }
 
 TEST_F(Quorl, HashlogFrameLimit) {
   std::string table = golden_table(3);
-  spit(dir_ / "golden.csv", table);
+  write_file(dir_.path / "golden.csv", table);
   struct Case {
     std::string frames;
     int written;
@@ -213,17 +145,17 @@ TEST_F(Quorl, HashlogFrameLimit) {
   const Case cases[] = {{"0", 0}, {"5", 3}, {"+2", 2}, {"-1", 3}, {"x", 3}};
   for (const Case& c : cases) {
     Outcome o = quorl({"hashlog", "--frames", c.frames, "--words", "golden.csv", "--out", "cand.csv"});
-    EXPECT_EQ(o.code, 0) << c.frames;
+    EXPECT_EQ(o.exit_code, 0) << c.frames;
     EXPECT_EQ(o.err, fmt::format("quorl: wrote {} frames to cand.csv (word replay, not a simulation)\n", c.written));
-    std::string out = slurp(dir_ / "cand.csv");
+    std::string out = read_file(dir_.path / "cand.csv");
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), c.written + 1) << c.frames;
     EXPECT_TRUE(table.starts_with(out)) << c.frames;
   }
 }
 
 TEST_F(Quorl, HashlogRefusals) {
-  spit(dir_ / "golden.csv", golden_table(2));
-  spit(dir_ / "garbage.csv", "hello\n");
+  write_file(dir_.path / "golden.csv", golden_table(2));
+  write_file(dir_.path / "garbage.csv", "hello\n");
   const std::string usage = "usage: quorl hashlog --words GOLDEN.csv --out CANDIDATE.csv [--frames N]\n";
   struct Case {
     Args args;
@@ -242,11 +174,11 @@ TEST_F(Quorl, HashlogRefusals) {
   };
   for (const Case& c : cases) {
     Outcome o = quorl(c.args);
-    EXPECT_EQ(o.code, c.code) << c.args.back();
+    EXPECT_EQ(o.exit_code, c.code) << c.args.back();
     EXPECT_EQ(o.err, c.err);
     EXPECT_EQ(o.out, "");
   }
-  EXPECT_FALSE(fs::exists(dir_ / "cand.csv"));  // refused before anything was created
+  EXPECT_FALSE(fs::exists(dir_.path / "cand.csv"));  // refused before anything was created
 }
 
 }  // namespace
