@@ -1,0 +1,26 @@
+#pragma once
+// The host block: the memory that plays the console's main memory. Game code
+// keeps 32-bit addresses into it, so it is placed below 4 GiB, at the first
+// free address of a fixed search order.
+#include <cstdint>
+
+#include "quorl_core/src/result.hpp"
+
+namespace quorl_engine::host {
+
+inline constexpr std::uint64_t low_block_granule = 65536;
+inline constexpr std::uintptr_t low_block_first = 0x81000000;
+inline constexpr std::uintptr_t low_block_step = 0x1000000;  // 16 MiB
+inline constexpr std::uint64_t low_limit = 0x100000000;      // 4 GiB
+
+struct LowBlock {
+  std::uintptr_t address;
+  std::uint64_t size;
+};
+
+// Reserves and commits (read-write) a block of `size` rounded up to 64 KiB at
+// the first of low_block_first, + low_block_step, ... where it is free and
+// ends at or below 4 GiB. Error: "no {:#x}-byte block below 4 GiB".
+quorl::Result<LowBlock> reserve_low_block(std::uint64_t size);
+
+}  // namespace quorl_engine::host
