@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "quorl_core/src/text.hpp"
+#include "quorl_os/src/process.hpp"
 
 namespace quorl::env {
 
@@ -20,10 +21,7 @@ std::optional<std::string> text(const char* name) {
 
 bool present(const char* name) { return std::getenv(name) != nullptr; }
 
-bool flag_rule(std::string_view value) {
-  std::string v = quorl::text::ascii_lower(quorl::text::trim(value));
-  return !(v.empty() || v == "0" || v == "off" || v == "false");
-}
+bool flag_rule(std::string_view value) { return quorl_os::process::flag_rule(value); }
 
 bool flag(const char* name) {
   auto v = text(name);

@@ -24,6 +24,10 @@ std::vector<std::pair<std::string, std::string>> environment();
 // Sets a variable (overwriting). False when the system refuses.
 bool set_env(const std::string& name, const std::string& value);
 
+// The flag rule of environment switches: blanks trimmed, case ignored;
+// empty, "0", "off" and "false" are off, anything else on.
+bool flag_rule(std::string_view value);
+
 // Text of a system error number ("No such file or directory").
 std::string error_text(int errnum);
 

@@ -10,6 +10,8 @@
 #include <atomic>
 #include <cerrno>
 
+#include "quorl_os/src/fault_dispatch.hpp"
+
 namespace quorl_os::signals {
 namespace {
 
@@ -64,6 +66,8 @@ FaultRecord make_record(int sig, const siginfo_t* info, const void* context) {
 }
 
 void on_fault_signal(int sig, siginfo_t* info, void* context) {
+  // Faults on ranges protected on purpose are resolved there and resumed.
+  if (fault_dispatch::dispatch(sig, info, context)) return;
   if (FaultHandler h = installed_handler.load(std::memory_order_acquire)) h(make_record(sig, info, context));
   die_by_signal(sig);
 }

@@ -2,7 +2,8 @@
 // Fault signals (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT) handed to one
 // process-wide handler that runs on an alternate signal stack, so a thread
 // that ran out of stack can still be reported. After the handler returns the
-// process ends by the same signal.
+// process ends by the same signal. Faults that the fault dispatcher's clients
+// resolve never reach the handler.
 #include <cstdint>
 #include <string_view>
 
