@@ -14,6 +14,8 @@
 #include "quorl_core/src/alloc/routing.hpp"
 #include "quorl_core/src/env.hpp"
 #include "quorl_core/src/fileio.hpp"
+#include "quorl_core/src/gstatic.hpp"
+#include "quorl_engine/src/memwatch.hpp"
 #include "quorl_os/src/time.hpp"
 #include "quorl_os/src/vm.hpp"
 
@@ -38,18 +40,31 @@ struct State {
   std::atomic<bool> lock;
   // unlocked reads: published positions and counters
   std::atomic<std::uintptr_t> base;
-  std::atomic<std::uintptr_t> top;
+  // The mapping, not the contents: a snapshot load must not move it back,
+  // or pages committed since would be committed (and armed) again.
   std::atomic<std::uintptr_t> committed_end;
-  std::atomic<std::uint64_t> allocation_count;
   std::atomic<std::uint64_t> misuse_count;
   std::atomic<std::uint64_t> failure_count;
   std::array<std::array<std::atomic<std::uint64_t>, 2>, failure_slots> failures;
   std::uintptr_t reservation_end;
-  std::array<std::int64_t, class_count> live;
-  std::array<std::array<std::uintptr_t, class_count>, align_class_count> heads;
-  bool fresh;
 };
 constinit State state{};
+
+// What describes the arena's contents lives with the game statics, so a
+// snapshot load restores it together with the arena's memory. Guarded by the
+// spin lock; top and the allocation count are also read unlocked (through
+// atomic_ref).
+struct Contents {
+  std::uintptr_t top;
+  std::uint64_t allocation_count;
+  std::int64_t live[class_count];
+  std::uintptr_t heads[align_class_count][class_count];
+  bool fresh;
+};
+QUORL_GBSS constinit Contents contents{};
+
+std::uintptr_t load_top() { return std::atomic_ref<std::uintptr_t>(contents.top).load(std::memory_order_relaxed); }
+void store_top(std::uintptr_t v) { std::atomic_ref<std::uintptr_t>(contents.top).store(v, std::memory_order_relaxed); }
 
 constinit std::atomic<const TrimOps*> trim_ops{nullptr};
 constinit std::atomic<bool> zeroed_timing_switch{false};
@@ -94,9 +109,9 @@ void report_misuse(std::string_view text, std::uintptr_t block, std::uint64_t si
   if (quorl::alloc::MisuseHook hook = quorl::alloc::misuse_hook()) hook(text.data(), text.size(), block, size);
 }
 
-// Write watching of the arena's range is registered here, once the range is
-// reserved, when quorl_os offers it.
-void watch_writes(std::uintptr_t, std::uint64_t) {}
+// Only committed pages can be written: each commit step is armed as it
+// comes (write-protecting all 16 GiB up front would fill page tables for it).
+void watch_writes(std::uintptr_t start, std::uint64_t length) { memwatch::watch_reservation(start, length); }
 
 bool reserve_range() {
   void* reservation = vm::reserve(reservation_bytes);
@@ -104,7 +119,7 @@ bool reserve_range() {
   auto start = reinterpret_cast<std::uintptr_t>(reservation);
   std::uintptr_t b = (start + base_alignment - 1) / base_alignment * base_alignment;
   state.reservation_end = start + reservation_bytes;
-  state.top.store(b, std::memory_order_relaxed);
+  store_top(b);
   state.committed_end.store(b, std::memory_order_relaxed);
   state.base.store(b, std::memory_order_release);
   watch_writes(b, reservation_bytes - (b - start));
@@ -119,6 +134,8 @@ bool commit_up_to(std::uintptr_t end) {
     // inside it, so a full step could reach past it.
     std::uint64_t step = std::min<std::uint64_t>(commit_step, state.reservation_end - committed);
     if (step == 0 || !vm::commit(reinterpret_cast<void*>(committed), step)) return false;
+    // Armed before anything is placed there: the lock keeps writers out.
+    memwatch::arm(committed, step);
     committed += step;
     state.committed_end.store(committed, std::memory_order_relaxed);
   }
@@ -135,7 +152,7 @@ std::uintptr_t pop_free(std::uintptr_t& head, std::uint64_t class_bytes) {
   if (!carries_mark(b)) {
     report_misuse(write_after_free_text, b, class_bytes);
     std::uintptr_t lo = state.base.load(std::memory_order_relaxed);
-    std::uintptr_t hi = state.top.load(std::memory_order_relaxed);
+    std::uintptr_t hi = load_top();
     bool plausible = next == 0 || (next >= lo && next + 16 <= hi && next % 16 == 0 && carries_mark(next));
     if (!plausible) next = 0;
   }
@@ -151,17 +168,17 @@ struct Served {
 
 // The allocator proper; the arena lock is held.
 Served allocate_locked(std::uint64_t align, std::uint64_t size) {
-  state.fresh = false;
+  contents.fresh = false;
   unsigned ac = align_class(align);
   if (ac >= align_class_count || size > max_request) return {nullptr, false};
   unsigned i = size_class(size);
   std::uint64_t f = class_size(i);
   if (state.base.load(std::memory_order_relaxed) == 0 && !reserve_range()) return {nullptr, false};
-  state.allocation_count.fetch_add(1, std::memory_order_relaxed);
-  ++state.live[i];
+  std::atomic_ref<std::uint64_t>(contents.allocation_count).fetch_add(1, std::memory_order_relaxed);
+  ++contents.live[i];
 
   const TrimOps* trim = trim_mode();
-  std::uintptr_t& head = state.heads[ac][i];
+  std::uintptr_t& head = contents.heads[ac][i];
   if (head != 0) {
     std::uintptr_t b = pop_free(head, f);
     if (trim && f >= big_class_size && !trim->reuse(b, f)) return {nullptr, false};
@@ -172,12 +189,12 @@ Served allocate_locked(std::uint64_t align, std::uint64_t size) {
   }
 
   std::uint64_t a = std::uint64_t{16} << ac;
-  std::uintptr_t b = (state.top.load(std::memory_order_relaxed) + a - 1) & ~(a - 1);
+  std::uintptr_t b = (load_top() + a - 1) & ~(a - 1);
   std::uintptr_t end = b + f;
   if (end > state.base.load(std::memory_order_relaxed) + usable_bytes) return {nullptr, false};
   if (!commit_up_to(end)) return {nullptr, false};
-  state.top.store(end, std::memory_order_relaxed);
-  state.fresh = true;
+  store_top(end);
+  contents.fresh = true;
   return {reinterpret_cast<void*>(b), true};
 }
 
@@ -290,8 +307,8 @@ void free(void* block, std::size_t align, std::size_t size) {
     unlock_arena();
     return;
   }
-  --state.live[i];
-  std::uintptr_t& head = state.heads[ac][i];
+  --contents.live[i];
+  std::uintptr_t& head = contents.heads[ac][i];
   store_word(b, head);
   store_word(b + 8, free_mark);
   head = b;
@@ -338,9 +355,11 @@ void set_zeroed_timing(bool on) { zeroed_timing_switch.store(on, std::memory_ord
 ZeroedTiming zeroed_timing() { return thread_timing; }
 
 std::uintptr_t base() { return state.base.load(std::memory_order_acquire); }
-std::uintptr_t top() { return state.top.load(std::memory_order_relaxed); }
+std::uintptr_t top() { return load_top(); }
 std::uintptr_t committed_end() { return state.committed_end.load(std::memory_order_relaxed); }
-std::uint64_t allocation_count() { return state.allocation_count.load(std::memory_order_relaxed); }
+std::uint64_t allocation_count() {
+  return std::atomic_ref<std::uint64_t>(contents.allocation_count).load(std::memory_order_relaxed);
+}
 std::uint64_t failure_count() { return state.failure_count.load(std::memory_order_relaxed); }
 std::uint64_t misuse_count() { return state.misuse_count.load(std::memory_order_relaxed); }
 
@@ -358,7 +377,7 @@ std::uint64_t live_bytes() {
   std::uint64_t sum = 0;
   Lock guard;
   for (unsigned i = 0; i < class_count; ++i) {
-    if (state.live[i] > 0) sum += static_cast<std::uint64_t>(state.live[i]) * class_size(i);
+    if (contents.live[i] > 0) sum += static_cast<std::uint64_t>(contents.live[i]) * class_size(i);
   }
   return sum;
 }
@@ -367,7 +386,7 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> live_classes(unsigned first
   std::array<std::int64_t, class_count> live;
   {
     Lock guard;
-    live = state.live;
+    std::copy(std::begin(contents.live), std::end(contents.live), live.begin());
   }
   std::vector<std::pair<std::uint64_t, std::uint64_t>> out;
   for (unsigned i = first; i < std::min(end, class_count); ++i) {
@@ -382,7 +401,7 @@ Stats stats() {
   {
     Lock guard;
     bumped = top() - base();
-    for (const auto& lists : state.heads) {
+    for (const auto& lists : contents.heads) {
       for (unsigned i = 0; i < class_count; ++i) {
         for (std::uintptr_t b = lists[i]; b != 0; b = load_word(b)) ++counts[i];
       }
@@ -449,7 +468,7 @@ std::vector<Section> image_writable_sections() {
 
 void corrupt_free_lists() {
   Lock guard;
-  for (auto& lists : state.heads) lists.fill(16);
+  for (auto& lists : contents.heads) std::fill(std::begin(lists), std::end(lists), 16);
 }
 
 void install_trim(const TrimOps* ops) { trim_ops.store(ops, std::memory_order_release); }
@@ -457,7 +476,7 @@ void install_trim(const TrimOps* ops) { trim_ops.store(ops, std::memory_order_re
 Lock::Lock() { lock_arena(); }
 Lock::~Lock() { unlock_arena(); }
 
-std::uintptr_t& free_list_head_locked(unsigned ac, unsigned i) { return state.heads[ac][i]; }
+std::uintptr_t& free_list_head_locked(unsigned ac, unsigned i) { return contents.heads[ac][i]; }
 bool commit_up_to_locked(std::uintptr_t end) { return commit_up_to(end); }
 
 }  // namespace quorl_engine::arena

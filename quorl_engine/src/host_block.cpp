@@ -4,13 +4,14 @@
 
 #include <limits>
 
+#include "quorl_engine/src/memwatch.hpp"
 #include "quorl_os/src/vm.hpp"
 
 namespace quorl_engine::host {
 namespace {
 
-// Write watching of a placed block is registered here when quorl_os offers it.
-void watch_writes(std::uintptr_t, std::uint64_t) {}
+// Snapshots learn the block's changed pages from its write watch.
+void watch_writes(std::uintptr_t start, std::uint64_t length) { memwatch::watch_range(start, length); }
 
 }  // namespace
 

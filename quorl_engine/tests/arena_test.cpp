@@ -7,11 +7,16 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <thread>
 
 #include "quorl_core/src/alloc/arena_link.hpp"
+#include "quorl_engine/src/cow.hpp"
+#include "quorl_engine/src/memwatch.hpp"
+#include "quorl_os/src/signals.hpp"
+#include "quorl_os/src/write_watch.hpp"
 
 namespace {
 
@@ -415,5 +420,62 @@ TEST(Arena, ImageWritableSectionsCoverTheStatics) {
   EXPECT_FALSE(covered(&read_only_global));
   EXPECT_FALSE(covered(reinterpret_cast<const void*>(&arena::stats)));
 }
+
+}  // namespace
+
+namespace {
+
+namespace ww = quorl_os::write_watch;
+
+// Every arena page written is reported by the write watch: in the first and
+// later commit steps, and after a copy-on-write store over the arena ended.
+class ArenaWriteWatch : public testing::TestWithParam<ww::Backend> {};
+
+TEST_P(ArenaWriteWatch, EveryWriteIsReported) {
+  ww::Backend backend = GetParam();
+  if (backend == ww::Backend::userfaultfd && !ww::userfaultfd_available())
+    GTEST_SKIP() << "userfaultfd write-protection is not available here";
+  in_pristine_child([backend] {
+    quorl_os::signals::ensure_alt_stack();
+    quorl_engine::memwatch::use_backend(backend);
+    auto written = [](std::uintptr_t from) {
+      std::vector<std::uintptr_t> pages;
+      std::uintptr_t end = (arena::top() + 4095) & ~std::uintptr_t{4095};
+      EXPECT_TRUE(quorl_engine::memwatch::get_and_reset(from, end - from, pages));
+      return pages;
+    };
+    constexpr std::size_t big = 20 << 20;
+    auto* a = static_cast<unsigned char*>(arena::alloc(4096, big));
+    auto* b = static_cast<unsigned char*>(arena::alloc(4096, big));  // crosses into the second step
+    ASSERT_TRUE(a && b);
+    ASSERT_GT(arena::committed_end() - arena::base(), arena::commit_step);
+    std::uintptr_t base = arena::base();
+    written(base);
+    std::vector<std::uintptr_t> expected;
+    for (unsigned char* page : {a + 4096, a + big - 4096, b, b + big - 4096}) {
+      *page = 1;
+      expected.push_back(addr(page));
+    }
+    EXPECT_EQ(written(base), expected);
+    EXPECT_TRUE(written(base).empty());
+
+    std::size_t used = ((arena::top() + 4095) & ~std::uintptr_t{4095}) - base;
+    ASSERT_TRUE(quorl_engine::cow::begin(base, used));
+    a[8 * 4096] = 1;
+    quorl_engine::cow::end();
+    b[5 * 4096] = 1;  // after the end: no store fault announces it
+    auto after = written(base);
+    for (unsigned char* page : {a + 8 * 4096, b + 5 * 4096}) {
+      EXPECT_TRUE(std::find(after.begin(), after.end(), addr(page)) != after.end()) << (addr(page) - base);
+    }
+    b[7 * 4096] = 1;
+    EXPECT_EQ(written(base), std::vector<std::uintptr_t>{addr(b + 7 * 4096)});
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ArenaWriteWatch, testing::Values(ww::Backend::userfaultfd, ww::Backend::protect),
+                         [](const auto& info) {
+                           return std::string(info.param == ww::Backend::userfaultfd ? "userfaultfd" : "protect");
+                         });
 
 }  // namespace

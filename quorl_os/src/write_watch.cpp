@@ -122,6 +122,8 @@ struct Watch::State {
   int uffd = -1;
   int pagemap = -1;
   std::unique_ptr<std::atomic<std::uint64_t>[]> written;  // fallback: one bit per page
+  std::unique_ptr<std::atomic<std::uint64_t>[]> armed;    // fallback, unarmed start: one bit per page
+  bool all_armed = true;
   fault_dispatch::Registration registration;
 
   ~State() {
@@ -162,7 +164,21 @@ bool start_userfaultfd(State& s, std::uint64_t offered) {
   reg.range.len = s.bytes;
   reg.mode = UFFDIO_REGISTER_MODE_WP;
   if (!ioctl_retrying(s.uffd, UFFDIO_REGISTER, &reg)) return false;
-  return write_protect(s, s.begin, s.bytes);
+  // Write-protecting a whole reservation would fill page tables for all of
+  // it; unarmed pages are protected when they are armed.
+  return !s.all_armed || write_protect(s, s.begin, s.bytes);
+}
+
+// Sets (or clears) the bits of pages [first, last) in `bits`.
+void set_bits(std::atomic<std::uint64_t>* bits, std::size_t first, std::size_t last, bool on) {
+  for (std::size_t p = first; p < last; ++p) {
+    std::uint64_t bit = std::uint64_t{1} << (p % bits_per_word);
+    if (on) {
+      bits[p / bits_per_word].fetch_or(bit, std::memory_order_release);
+    } else {
+      bits[p / bits_per_word].fetch_and(~bit, std::memory_order_release);
+    }
+  }
 }
 
 bool scan_userfaultfd(const State& s, std::uintptr_t start, std::size_t bytes, std::vector<std::uintptr_t>& pages) {
@@ -199,6 +215,10 @@ bool on_protected_write(void* context, std::uintptr_t address, bool is_write) {
   if (!is_write) return false;
   auto& s = *static_cast<State*>(context);
   std::size_t page = (address - s.begin) / page_size;
+  // An unarmed page is not ours to open (it may be an uncommitted one).
+  if (!s.all_armed &&
+      !(s.armed[page / bits_per_word].load(std::memory_order_acquire) >> (page % bits_per_word) & 1))
+    return false;
   // Writable first, marked second: a reset that sees the mark can rely on
   // the page being writable, so its re-protection is never undone.
   if (::mprotect(reinterpret_cast<void*>(s.begin + page * page_size), page_size, PROT_READ | PROT_WRITE) != 0)
@@ -210,12 +230,13 @@ bool on_protected_write(void* context, std::uintptr_t address, bool is_write) {
 bool start_protect(State& s) {
   std::size_t words = (s.bytes / page_size + bits_per_word - 1) / bits_per_word;
   s.written = std::make_unique<std::atomic<std::uint64_t>[]>(words);
+  if (!s.all_armed) s.armed = std::make_unique<std::atomic<std::uint64_t>[]>(words);
   s.registration = fault_dispatch::Registration::add(s.begin, s.begin + s.bytes, on_protected_write, &s);
   if (!s.registration) {
     errno = EBUSY;
     return false;
   }
-  if (::mprotect(reinterpret_cast<void*>(s.begin), s.bytes, PROT_READ) != 0) {
+  if (s.all_armed && ::mprotect(reinterpret_cast<void*>(s.begin), s.bytes, PROT_READ) != 0) {
     int e = errno;
     s.registration.reset();
     errno = e;
@@ -338,7 +359,13 @@ Watch& Watch::operator=(Watch&& other) noexcept {
 }
 Watch::~Watch() { unwatch(); }
 
-Watch Watch::start(void* start, std::size_t bytes, Backend backend) {
+Watch Watch::start(void* start, std::size_t bytes, Backend backend) { return start_armed(start, bytes, backend, true); }
+
+Watch Watch::start_unarmed(void* start, std::size_t bytes, Backend backend) {
+  return start_armed(start, bytes, backend, false);
+}
+
+Watch Watch::start_armed(void* start, std::size_t bytes, Backend backend, bool armed) {
   Watch w;
   auto begin = reinterpret_cast<std::uintptr_t>(start);
   if (bytes == 0 || begin % page_size != 0 || bytes % page_size != 0) {
@@ -354,6 +381,7 @@ Watch Watch::start(void* start, std::size_t bytes, Backend backend) {
   s->begin = begin;
   s->bytes = bytes;
   s->backend = backend;
+  s->all_armed = armed;
   bool ok = backend == Backend::userfaultfd ? start_userfaultfd(*s, probe().offered) : start_protect(*s);
   if (ok) w.state_ = std::move(s);
   return w;
@@ -387,6 +415,37 @@ bool Watch::reset(void* start, std::size_t bytes) {
   return take_protected(s, first, first + bytes / page_size, nullptr);
 }
 
+bool Watch::arm(void* start, std::size_t bytes) {
+  auto at = reinterpret_cast<std::uintptr_t>(start);
+  if (!state_ || !state_->contains(at, bytes)) {
+    errno = EINVAL;
+    return false;
+  }
+  State& s = *state_;
+  if (bytes == 0) return true;
+  if (s.backend == Backend::userfaultfd) return write_protect(s, at, bytes);
+  std::size_t first = (at - s.begin) / page_size;
+  std::size_t last = first + bytes / page_size;
+  // Armed before protected: a write after the protection finds the page ours.
+  if (!s.all_armed) set_bits(s.armed.get(), first, last, true);
+  set_bits(s.written.get(), first, last, false);
+  return ::mprotect(start, bytes, PROT_READ) == 0;
+}
+
+void Watch::mark_written(void* start, std::size_t bytes) {
+  auto at = reinterpret_cast<std::uintptr_t>(start);
+  if (!state_ || !state_->contains(at, bytes)) return;
+  State& s = *state_;
+  // The userfaultfd backend's protection does not change with mprotect.
+  if (s.backend == Backend::userfaultfd) return;
+  std::size_t first = (at - s.begin) / page_size;
+  std::size_t last = first + bytes / page_size;
+  for (std::size_t p = first; p < last; ++p) {
+    bool armed = s.all_armed || (s.armed[p / bits_per_word].load(std::memory_order_acquire) >> (p % bits_per_word) & 1);
+    if (armed) set_bits(s.written.get(), p, p + 1, true);
+  }
+}
+
 void Watch::unwatch() {
   if (!state_) return;
   State& s = *state_;
@@ -394,9 +453,23 @@ void Watch::unwatch() {
     uffdio_range range{s.begin, s.bytes};
     // Unregistering drops the protection; closing the descriptor would too.
     ioctl_retrying(s.uffd, UFFDIO_UNREGISTER, &range);
-  } else {
+  } else if (s.all_armed) {
     // Writable before the handler goes, so no write can fault unhandled.
     ::mprotect(reinterpret_cast<void*>(s.begin), s.bytes, PROT_READ | PROT_WRITE);
+    s.registration.reset();
+  } else {
+    // Only armed pages were made read-only; the others keep their access.
+    std::size_t pages = s.bytes / page_size;
+    for (std::size_t p = 0; p < pages;) {
+      if (!(s.armed[p / bits_per_word].load(std::memory_order_acquire) >> (p % bits_per_word) & 1)) {
+        ++p;
+        continue;
+      }
+      std::size_t q = p + 1;
+      while (q < pages && (s.armed[q / bits_per_word].load(std::memory_order_acquire) >> (q % bits_per_word) & 1)) ++q;
+      ::mprotect(reinterpret_cast<void*>(s.begin + p * page_size), (q - p) * page_size, PROT_READ | PROT_WRITE);
+      p = q;
+    }
     s.registration.reset();
   }
   state_.reset();

@@ -43,6 +43,10 @@ class Watch {
   // mapped read-write. All pages start clean. An empty watch on failure
   // (errno tells why).
   static Watch start(void* start, std::size_t bytes, Backend backend = Backend::automatic);
+  // Watches a reservation whose pages become usable later: no page is
+  // watched (and the fallback leaves every protection alone) until arm()
+  // names it. Faults on unarmed pages are not the watch's.
+  static Watch start_unarmed(void* start, std::size_t bytes, Backend backend = Backend::automatic);
 
   explicit operator bool() const { return state_ != nullptr; }
   Backend backend() const;
@@ -53,12 +57,19 @@ class Watch {
   bool get_and_reset(void* start, std::size_t bytes, std::vector<std::uintptr_t>& pages);
   // Re-arms every page of the sub-range without listing them.
   bool reset(void* start, std::size_t bytes);
+  // Starts watching pages that were just made read-write (a commit); they
+  // count as clean.
+  bool arm(void* start, std::size_t bytes);
+  // Pages made writable behind the watch's back count as written until the
+  // next reset (the fallback would not see their writes otherwise).
+  void mark_written(void* start, std::size_t bytes);
   // Ends the watch; the range is read-write again.
   void unwatch();
 
   struct State;
 
  private:
+  static Watch start_armed(void* start, std::size_t bytes, Backend backend, bool armed);
   std::unique_ptr<State> state_;
 };
 

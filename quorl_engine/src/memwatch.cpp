@@ -1,0 +1,125 @@
+#include "quorl_engine/src/memwatch.hpp"
+
+#include <array>
+#include <atomic>
+#include <mutex>
+
+#include "quorl_core/src/alloc/routing.hpp"
+
+namespace quorl_engine::memwatch {
+namespace {
+
+namespace ww = quorl_os::write_watch;
+
+// The arena, the host block and a few more for tests.
+constexpr std::size_t max_watched = 8;
+
+struct Entry {
+  std::uintptr_t start = 0;
+  std::size_t len = 0;
+  ww::Watch watch;
+};
+
+struct Table {
+  std::mutex mutex;
+  std::array<Entry, max_watched> entries;
+  std::atomic<ww::Backend> backend{ww::Backend::automatic};
+};
+
+Table& table() {
+  static Table t;
+  return t;
+}
+
+// The arena calls in with its lock held: nothing here may allocate in it.
+class OffArena {
+ public:
+  OffArena() : saved_(quorl::alloc::routing::set_suspension_mark(true)) {}
+  ~OffArena() { quorl::alloc::routing::set_suspension_mark(saved_); }
+  OffArena(const OffArena&) = delete;
+  OffArena& operator=(const OffArena&) = delete;
+
+ private:
+  bool saved_;
+};
+
+bool start_watch(std::uintptr_t start, std::size_t len, bool armed) {
+  OffArena off;
+  Table& t = table();
+  std::lock_guard guard(t.mutex);
+  for (Entry& e : t.entries) {
+    if (e.len != 0 && start < e.start + e.len && e.start < start + len) return false;
+  }
+  for (Entry& e : t.entries) {
+    if (e.len != 0) continue;
+    auto* at = reinterpret_cast<void*>(start);
+    ww::Backend b = t.backend.load(std::memory_order_relaxed);
+    e.watch = armed ? ww::Watch::start(at, len, b) : ww::Watch::start_unarmed(at, len, b);
+    if (!e.watch) return false;
+    e.start = start;
+    e.len = len;
+    return true;
+  }
+  return false;
+}
+
+// The entry that holds all of [start, start + len), or null.
+Entry* holding(Table& t, std::uintptr_t start, std::size_t len) {
+  for (Entry& e : t.entries) {
+    if (e.len != 0 && start >= e.start && start - e.start <= e.len && len <= e.len - (start - e.start)) return &e;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void use_backend(ww::Backend backend) { table().backend.store(backend, std::memory_order_relaxed); }
+
+bool watch_range(std::uintptr_t start, std::size_t len) { return start_watch(start, len, true); }
+
+bool watch_reservation(std::uintptr_t start, std::size_t len) { return start_watch(start, len, false); }
+
+bool arm(std::uintptr_t start, std::size_t len) {
+  Table& t = table();
+  std::lock_guard guard(t.mutex);
+  Entry* e = holding(t, start, len);
+  return e && e->watch.arm(reinterpret_cast<void*>(start), len);
+}
+
+void note_unprotected(std::uintptr_t start, std::size_t len) {
+  Table& t = table();
+  std::lock_guard guard(t.mutex);
+  for (Entry& e : t.entries) {
+    if (e.len == 0) continue;
+    // Whole pages: a partly opened page is opened all the same.
+    std::uintptr_t lo = std::max(start & ~std::uintptr_t{4095}, e.start);
+    std::uintptr_t hi = std::min((start + len + 4095) & ~std::uintptr_t{4095}, e.start + e.len);
+    if (lo < hi) e.watch.mark_written(reinterpret_cast<void*>(lo), hi - lo);
+  }
+}
+
+void unwatch_range(std::uintptr_t start) {
+  OffArena off;
+  Table& t = table();
+  std::lock_guard guard(t.mutex);
+  for (Entry& e : t.entries) {
+    if (e.len == 0 || e.start != start) continue;
+    e.watch.unwatch();
+    e.start = 0;
+    e.len = 0;
+  }
+}
+
+bool get_and_reset(std::uintptr_t span_start, std::size_t span_len, std::vector<std::uintptr_t>& pages) {
+  OffArena off;
+  Table& t = table();
+  std::lock_guard guard(t.mutex);
+  Entry* e = holding(t, span_start, span_len);
+  if (!e) return false;
+  std::vector<std::uintptr_t> found;
+  if (!e->watch.get_and_reset(reinterpret_cast<void*>(span_start), span_len, found)) return false;
+  pages.insert(pages.end(), found.begin(), found.end());
+  return true;
+}
+
+}  // namespace quorl_engine::memwatch

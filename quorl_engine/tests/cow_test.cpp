@@ -1,0 +1,125 @@
+#include "quorl_engine/src/cow.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "quorl_core/src/alloc/arena_link.hpp"
+#include "quorl_os/src/signals.hpp"
+#include "quorl_os/src/vm.hpp"
+
+namespace {
+
+namespace cow = quorl_engine::cow;
+using quorl_engine::page_bytes;
+
+struct Block {
+  std::size_t bytes;
+  unsigned char* p;
+  explicit Block(std::size_t pages) : bytes(pages * page_bytes), p(static_cast<unsigned char*>(quorl_os::vm::map(bytes))) {
+    quorl_os::signals::ensure_alt_stack();
+    for (std::size_t i = 0; i < bytes; ++i) p[i] = static_cast<unsigned char>(i / page_bytes * 7 + i % 251);
+  }
+  ~Block() { quorl_os::vm::release(p, bytes); }
+  std::uintptr_t at() const { return reinterpret_cast<std::uintptr_t>(p); }
+};
+
+TEST(CopyOnWrite, BeginTwiceFailsAndBeginAfterEndWorks) {
+  Block b(4);
+  ASSERT_TRUE(cow::begin(b.at(), b.bytes));
+  EXPECT_EQ(quorl::alloc::cow_active_start(), b.at());
+  auto again = cow::begin(b.at(), b.bytes);
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error(), "a copy-on-write range is already active");
+  cow::end();
+  EXPECT_FALSE(cow::active());
+  EXPECT_EQ(quorl::alloc::cow_active_start(), 0u);
+  ASSERT_TRUE(cow::begin(b.at(), b.bytes));
+  cow::end();
+}
+
+TEST(CopyOnWrite, AFirstWriteKeepsTheOldPageAndMarksIt) {
+  Block b(130);
+  std::vector<unsigned char> before(b.p, b.p + b.bytes);
+  ASSERT_TRUE(cow::begin(b.at(), b.bytes));
+  b.p[2 * page_bytes + 5] = 0xEE;
+  b.p[129 * page_bytes] = 0xEE;
+  b.p[2 * page_bytes + 6] = 0xEF;  // a second write: no second copy
+  EXPECT_EQ(std::memcmp(cow::pre_write_page(2), before.data() + 2 * page_bytes, page_bytes), 0);
+  EXPECT_EQ(std::memcmp(cow::pre_write_page(129), before.data() + 129 * page_bytes, page_bytes), 0);
+  EXPECT_EQ(cow::pre_write_page(1), b.p + page_bytes);  // unwritten: the live page
+  quorl_engine::PageBits bits;
+  bits.set(0);
+  bits.set(300);
+  cow::collect_written(bits);
+  std::vector<std::size_t> set;
+  bits.for_each_below(1000, [&](std::size_t i) { set.push_back(i); });
+  EXPECT_EQ(set, (std::vector<std::size_t>{0, 2, 129, 300}));  // ORed into what was there
+  cow::end();
+  b.p[3 * page_bytes] = 1;  // read-write again
+  EXPECT_EQ(b.p[2 * page_bytes + 5], 0xEE);
+}
+
+TEST(BaseCopy, FinishRightAfterStartGivesTheStartContent) {
+  Block b(200);
+  std::vector<unsigned char> before(b.p, b.p + b.bytes);
+  std::vector<unsigned char> buffer(b.bytes);
+  ASSERT_TRUE(cow::start_base_copy(b.at(), b.bytes, buffer.data()));
+  EXPECT_EQ(cow::base_copy_pages(), 200u);
+  auto again = cow::start_base_copy(b.at(), b.bytes, buffer.data());
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error(), "a background base copy is already active");
+  for (std::size_t p = 0; p < 200; ++p) b.p[p * page_bytes + 1] ^= 0xFF;
+  cow::finish_base_copy();
+  EXPECT_FALSE(cow::base_copy_active());
+  EXPECT_TRUE(buffer == before);
+  b.p[0] = 9;  // read-write again
+}
+
+// Writers on several threads race the worker over every page: each write
+// either copies its page first or waits for the copy in progress.
+TEST(BaseCopy, ConcurrentWritesNeverReachTheCopy) {
+  constexpr std::size_t pages = 4096;
+  Block b(pages);
+  std::vector<unsigned char> before(b.p, b.p + b.bytes);
+  std::vector<unsigned char> buffer(b.bytes);
+  ASSERT_TRUE(cow::start_base_copy(b.at(), b.bytes, buffer.data()));
+  std::vector<std::thread> writers;
+  for (std::size_t t = 0; t < 4; ++t) {
+    writers.emplace_back([&, t] {
+      for (std::size_t p = t; p < pages; p += 4) b.p[p * page_bytes + t] = 0xAB;
+    });
+  }
+  for (auto& w : writers) w.join();
+  cow::finish_base_copy();
+  EXPECT_TRUE(buffer == before);
+  EXPECT_GT(cow::base_copy_write_faults(), 0u);
+}
+
+TEST(BaseCopy, ABlockShorterThanAPageCopiesNothing) {
+  Block b(1);
+  std::vector<unsigned char> buffer(100, 0x5A);
+  ASSERT_TRUE(cow::start_base_copy(b.at(), 100, buffer.data()));
+  EXPECT_EQ(cow::base_copy_pages(), 0u);
+  b.p[10] = 1;  // never protected
+  cow::finish_base_copy();
+  EXPECT_EQ(buffer, std::vector<unsigned char>(100, 0x5A));
+}
+
+TEST(RecycledBuffers, TakeMatchesAndReplace) {
+  std::vector<quorl_engine::ByteBuffer> list;
+  list.push_back({});
+  list.push_back(quorl_engine::ByteBuffer::zeroed(8192));
+  quorl_engine::recycled::replace(std::move(list));
+  EXPECT_TRUE(quorl_engine::recycled::matches({12345, 8192}));  // entry 0 is not compared
+  EXPECT_FALSE(quorl_engine::recycled::matches({0, 4096}));
+  EXPECT_FALSE(quorl_engine::recycled::matches({0}));
+  auto taken = quorl_engine::recycled::take();
+  ASSERT_EQ(taken.size(), 2u);
+  EXPECT_EQ(taken[1].size, 8192u);
+  EXPECT_TRUE(quorl_engine::recycled::take().empty());
+}
+
+}  // namespace
