@@ -5,13 +5,14 @@ if(QUORL_CCACHE)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${QUORL_CCACHE})
 endif()
 
-find_program(QUORL_MOLD mold)
+# The game statics' linker-script fragment needs a linker that reads scripts
+# (lld or GNU ld; mold does not).
 find_program(QUORL_LLD ld.lld)
-if(QUORL_MOLD)
-  add_link_options(-fuse-ld=mold)
-elseif(QUORL_LLD)
+if(QUORL_LLD)
   add_link_options(-fuse-ld=lld)
 endif()
+set(QUORL_GSTATIC_LD ${PROJECT_SOURCE_DIR}/quorl_core/src/gstatic.ld)
+add_link_options(-Wl,-T,${QUORL_GSTATIC_LD})
 
 # Profilers, hang dumps and crash stages walk frame pointers; game arithmetic
 # must keep every single/double step as written.

@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build python3
   libfmt-dev libgtest-dev libgmock-dev libbenchmark-dev
   libgcc-12-dev
-  ccache mold
+  ccache lld
 )
 
 missing=()

@@ -1,9 +1,7 @@
 #include "quorl_core/src/gstatic.hpp"
 
-// One page-aligned anchor in each section makes the linker align the whole
-// output section to a page.
-alignas(4096) QUORL_GDATA unsigned char quorl_gdata_anchor[1] = {1};
-alignas(4096) QUORL_GBSS unsigned char quorl_gbss_anchor[1];
+// The sections are laid out by gstatic.ld: page-aligned and padded to whole
+// pages, so no other data shares their pages.
 
 extern "C" {
 extern unsigned char __start_quorl_gdata[] __attribute__((weak));

@@ -7,6 +7,8 @@
 //   QUORL_GBSS  Fighter ft_Slots[6];     // zero-initialised
 //
 // Only plain data belongs here (no owning C++ types, no locks, no caches).
+// Every executable links with gstatic.ld, which gives each section pages of
+// its own.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -20,7 +22,7 @@ namespace quorl::gstatic {
 
 struct Section {
   std::uintptr_t start = 0;
-  std::uintptr_t end = 0;  // one past the last byte, rounded up to a page
+  std::uintptr_t end = 0;  // one past the last byte (a page boundary)
   std::size_t size() const { return end - start; }
 };
 
