@@ -70,14 +70,17 @@ World& world() {
   return w;
 }
 
+// Saves as rollback makes them, one a frame with the previous state still
+// held, so each save is incremental against it.
 void BM_Save(benchmark::State& state) {
   World& w = world();
   const auto n = static_cast<std::size_t>(state.range(0));
+  snap::StatePtr previous = w.snapshotter->save();
   for (auto _ : state) {
     state.PauseTiming();
     w.dirty_both(n);
     state.ResumeTiming();
-    benchmark::DoNotOptimize(w.snapshotter->save());
+    previous = w.snapshotter->save();
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * n * page_bytes));
 }
@@ -91,6 +94,24 @@ void BM_Load(benchmark::State& state) {
     w.dirty_both(n);
     state.ResumeTiming();
     w.snapshotter->load_default(saved);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * n * page_bytes));
+}
+
+// One rollback step: save the frame, simulate (n pages written), go back.
+void BM_SaveLoad(benchmark::State& state) {
+  World& w = world();
+  const auto n = static_cast<std::size_t>(state.range(0));
+  snap::StatePtr previous = w.snapshotter->save();
+  for (auto _ : state) {
+    state.PauseTiming();
+    w.dirty_both(n);
+    state.ResumeTiming();
+    previous = w.snapshotter->save();
+    state.PauseTiming();
+    w.dirty_both(n);
+    state.ResumeTiming();
+    w.snapshotter->load_default(previous);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * n * page_bytes));
 }
@@ -120,6 +141,7 @@ void BM_Memcpy(benchmark::State& state) {
 
 BENCHMARK(BM_Save)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Load)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SaveLoad)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 // The host block has 6144 pages: 10,000 writes dirty all of them.
 BENCHMARK(BM_StateHash)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Memcpy)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);

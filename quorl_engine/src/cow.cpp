@@ -62,6 +62,7 @@ struct Store {
   // copy it once and both wait for the copy.
   std::unique_ptr<Word[]> copying;
   unsigned char* shadow = nullptr;
+  bool bulk_unprotect = false;
   fd::Registration registration;
 };
 
@@ -70,24 +71,37 @@ Store& store() {
   return s;
 }
 
+// The first write to a page copies the page's whole chunk of 64 pages (one
+// bitmap word). Under a write watch that needs no page protection the chunk
+// is unprotected with one protection change: unprotecting single pages would
+// split the mapping at every scattered write, until the system's limit on
+// mappings is reached, and slow every write-watch query. Under the protection
+// fallback only the faulting page is unprotected, so that the watch still
+// sees the first write to each of the others.
 bool on_store_fault(void* context, std::uintptr_t address, bool is_write) {
   auto& s = *static_cast<Store*>(context);
   if (!is_write || address < s.start || address - s.start >= s.pages * page_bytes) return false;
-  std::size_t p = (address - s.start) / page_bytes;
-  Word& written = s.written[p / pages_per_word];
-  Word& copying = s.copying[p / pages_per_word];
-  std::uint64_t bit = bit_of(p);
-  while (!(written.load(std::memory_order_acquire) & bit)) {
-    if (copying.fetch_or(bit, std::memory_order_acq_rel) & bit) {
+  std::size_t page = (address - s.start) / page_bytes;
+  std::size_t chunk = page / pages_per_word;
+  std::size_t first = chunk * pages_per_word;
+  std::size_t count = std::min(pages_per_word, s.pages - first);
+  Word& written = s.written[chunk];
+  Word& copying = s.copying[chunk];
+  while (written.load(std::memory_order_acquire) == 0) {
+    if (copying.exchange(1, std::memory_order_acq_rel) != 0) {
       pause();
       continue;
     }
     // The shadow is mapped read-write up front and backed on first touch,
     // so the copy is its commit.
-    std::memcpy(s.shadow + p * page_bytes, reinterpret_cast<const void*>(s.start + p * page_bytes), page_bytes);
-    written.fetch_or(bit, std::memory_order_release);
+    std::memcpy(s.shadow + first * page_bytes, reinterpret_cast<const void*>(s.start + first * page_bytes),
+                count * page_bytes);
+    written.store(count == pages_per_word ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1,
+                  std::memory_order_release);
   }
-  return make_writable(s.start + p * page_bytes);
+  if (!s.bulk_unprotect) return make_writable(s.start + page * page_bytes);
+  return vm::protect(reinterpret_cast<void*>(s.start + first * page_bytes), count * page_bytes,
+                     vm::Access::read_write);
 }
 
 // The background base copy.
@@ -164,6 +178,7 @@ quorl::Result<void> begin(std::uintptr_t start, std::size_t len) {
   s.written = std::make_unique<Word[]>(words_for(pages));
   s.copying = std::make_unique<Word[]>(words_for(pages));
   s.shadow = shadow;
+  s.bulk_unprotect = memwatch::protection_free();
   s.start = start;
   s.len = len;
   s.pages = pages;

@@ -75,6 +75,12 @@ Entry* holding(Table& t, std::uintptr_t start, std::size_t len) {
 
 void use_backend(ww::Backend backend) { table().backend.store(backend, std::memory_order_relaxed); }
 
+bool protection_free() {
+  ww::Backend b = table().backend.load(std::memory_order_relaxed);
+  if (b == ww::Backend::automatic) b = ww::preferred_backend();
+  return b == ww::Backend::userfaultfd;
+}
+
 bool watch_range(std::uintptr_t start, std::size_t len) { return start_watch(start, len, true); }
 
 bool watch_reservation(std::uintptr_t start, std::size_t len) { return start_watch(start, len, false); }

@@ -17,6 +17,10 @@ void unwatch_range(std::uintptr_t start);
 // The backend of the watches started from now on (tests; default automatic).
 void use_backend(quorl_os::write_watch::Backend backend);
 
+// True when the watches need no page protection of their own (userfaultfd):
+// then other mechanisms may make watched pages writable in bulk.
+bool protection_free();
+
 // Watches a reservation whose pages are committed later: each commit is
 // armed with arm() right after it (the pages count as clean). Queries must
 // stay within armed pages: under userfaultfd an unarmed page in a queried

@@ -146,8 +146,14 @@ std::unique_ptr<Snapshotter> capture() {
   s->check_poke = quorl::env::present("QUORL_SNAP_CHECK_POKE");
   s->hash_verify = quorl::env::present("QUORL_HASH_VERIFY");
 
-  // Resets the host block's write watch: the sets start clean.
+  // Resets the host block's write watch: the sets start clean. The arena's
+  // watch is reset over its whole used part too, so that a later query of any
+  // span of it reports only writes made since the capture.
   s->refresh();
+  if (s->arena_length_at_capture != 0) {
+    PageBits stale;
+    collect_write_watch(ranges[0].start, s->arena_length_at_capture, ranges[0].start, stale);
+  }
   for (PageBits& b : s->touched) b.clear();
   for (PageBits& b : s->dirty) b.clear();
 
@@ -216,6 +222,9 @@ std::uint64_t Snapshotter::arena_length_now() {
   return ranges[0].length;
 }
 
+// The cost of one write-watch query, in pages walked by a query.
+constexpr std::size_t pages_per_query = 256;
+
 void Snapshotter::refresh() {
   // Game arena: pages below the capture-time top reach `touched` through the
   // copy-on-write store; only those can be dirty, so only their runs are
@@ -225,22 +234,27 @@ void Snapshotter::refresh() {
   std::uint64_t at_capture = arena_length_at_capture;
   if (cow_started_) cow::collect_written(touched[0]);
   std::size_t limit = std::min(at_capture, now) / page_bytes;
-  const std::vector<std::uint64_t>& words = touched[0].words();
-  std::size_t p = 0;
-  while (p < limit) {
-    std::size_t w = p / 64;
-    if (w >= words.size()) break;
-    std::uint64_t bits = words[w] >> (p % 64);
-    if (bits == 0) {
-      p = (w + 1) * 64;
-      continue;
+  std::vector<std::pair<std::size_t, std::size_t>> runs;  // [first, end) of touched pages
+  touched[0].for_each_below(limit, [&](std::size_t page) {
+    if (!runs.empty() && runs.back().second == page) {
+      runs.back().second = page + 1;
+    } else {
+      runs.emplace_back(page, page + 1);
     }
-    p += static_cast<std::size_t>(__builtin_ctzll(bits));
-    if (p >= limit) break;
-    std::size_t end = p;
-    while (end < limit && touched[0].test(end)) ++end;
-    collect_write_watch(arena_range.start + p * page_bytes, (end - p) * page_bytes, arena_range.start, dirty[0]);
-    p = end;
+  });
+  if (!runs.empty()) {
+    // A query costs about as much as walking a few hundred pages' entries:
+    // scattered runs are cheaper as one query over the span that holds them.
+    // Pages between the runs were not written since the capture (the capture
+    // reset the whole arena), so that query reports only the runs' pages.
+    std::size_t first = runs.front().first, end = runs.back().second;
+    if (runs.size() * pages_per_query > end - first) {
+      runs.assign(1, {first, end});
+    }
+    for (const auto& [from, to] : runs) {
+      collect_write_watch(arena_range.start + from * page_bytes, (to - from) * page_bytes, arena_range.start,
+                          dirty[0]);
+    }
   }
   if (now > at_capture) {
     collect_write_watch(arena_range.start + at_capture, now - at_capture, arena_range.start, dirty[0]);

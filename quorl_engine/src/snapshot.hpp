@@ -218,6 +218,9 @@ void parallel_copy(unsigned char* dst, const unsigned char* src, std::size_t len
 
 // --- state hash pieces
 std::uint64_t page_digest(std::uint64_t page, const unsigned char* data, std::uint64_t len);
+// The same digest through a chosen instruction set (tests compare them).
+enum class DigestForm { best, scalar, sse2 };
+std::uint64_t page_digest_with(DigestForm form, std::uint64_t page, const unsigned char* data, std::uint64_t len);
 std::vector<std::uint32_t> pages_to_digest(const std::vector<std::uint32_t>& candidates, std::size_t page_count,
                                            const PageBits& digested, const PageBits& changed);
 struct DigestWork {

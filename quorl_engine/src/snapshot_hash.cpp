@@ -13,6 +13,10 @@
 #include "quorl_engine/src/arena.hpp"
 #include "quorl_engine/src/host_ranges.hpp"
 #include "quorl_engine/src/snapshot.hpp"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include "quorl_os/src/process.hpp"
 #include "quorl_os/src/thread.hpp"
 
@@ -64,24 +68,98 @@ std::vector<DigestResult> digest_span(std::span<const DigestWork> work, std::uin
 
 }  // namespace
 
-std::uint64_t page_digest(std::uint64_t page, const unsigned char* data, std::uint64_t len) {
-  const std::uint64_t s = page * 0x9e3779b97f4a7c15;
-  std::uint64_t a[8] = {0xc2b2ae3d27d4eb4f, 0x9e3779b1,         0x85ebca77c2b2ae63, 0x165667b19e3779f9,
-                        0x9e3779b97f4a7c15, 0x27d4eb2f165667c5, 0xc4ceb9fe1a85ec53, 0xff51afd7ed558ccd};
-  // The first 64 bytes of the XXH3 default secret.
-  static constexpr std::uint64_t k[8] = {0xbe4ba423396cfeb8, 0x1cad21f72c81017c, 0xdb979083e96dd4de,
-                                         0x1f67b3b7a4a44072, 0x78e5c0cc4ee679cb, 0x2172ffcc7dd05a82,
-                                         0x8e2443f7744608b8, 0x4c263a81e69035e0};
-  const std::uint64_t stripes = len / 64;
+namespace {
+
+// The first 64 bytes of the XXH3 default secret.
+constexpr std::uint64_t digest_keys[8] = {0xbe4ba423396cfeb8, 0x1cad21f72c81017c, 0xdb979083e96dd4de,
+                                          0x1f67b3b7a4a44072, 0x78e5c0cc4ee679cb, 0x2172ffcc7dd05a82,
+                                          0x8e2443f7744608b8, 0x4c263a81e69035e0};
+
+// Per stripe and lane i: a[i] += d; x = d ^ key[i] ^ s; a[i ^ 1] += hi32(x) * lo32(x).
+// `ks` holds key[i] ^ s. The vector forms add the same terms (addition mod
+// 2^64 does not care about order), so every form gives the same digest.
+void accumulate_scalar(std::uint64_t a[8], const unsigned char* data, std::uint64_t stripes,
+                       const std::uint64_t ks[8]) {
   for (std::uint64_t st = 0; st < stripes; ++st) {
     const unsigned char* stripe = data + st * 64;
     for (unsigned i = 0; i < 8; ++i) {
       std::uint64_t d = load_le64(stripe + i * 8);
       a[i] += d;
-      std::uint64_t x = d ^ k[i] ^ s;
+      std::uint64_t x = d ^ ks[i];
       a[i ^ 1] += (x >> 32) * (x & 0xffffffff);
     }
   }
+}
+
+#if defined(__x86_64__)
+void accumulate_sse2(std::uint64_t a[8], const unsigned char* data, std::uint64_t stripes,
+                     const std::uint64_t ks[8]) {
+  __m128i acc[4], key[4];
+  for (int v = 0; v < 4; ++v) {
+    acc[v] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 2 * v));
+    key[v] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ks + 2 * v));
+  }
+  for (std::uint64_t st = 0; st < stripes; ++st) {
+    const auto* stripe = reinterpret_cast<const __m128i*>(data + st * 64);
+    for (int v = 0; v < 4; ++v) {
+      __m128i d = _mm_loadu_si128(stripe + v);
+      __m128i x = _mm_xor_si128(d, key[v]);
+      __m128i product = _mm_mul_epu32(x, _mm_srli_epi64(x, 32));
+      __m128i swapped = _mm_shuffle_epi32(product, _MM_SHUFFLE(1, 0, 3, 2));  // lane i gets lane i ^ 1
+      acc[v] = _mm_add_epi64(acc[v], _mm_add_epi64(d, swapped));
+    }
+  }
+  for (int v = 0; v < 4; ++v) _mm_storeu_si128(reinterpret_cast<__m128i*>(a + 2 * v), acc[v]);
+}
+
+__attribute__((target("avx2"))) void accumulate_avx2(std::uint64_t a[8], const unsigned char* data,
+                                                     std::uint64_t stripes, const std::uint64_t ks[8]) {
+  __m256i acc0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a));
+  __m256i acc1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + 4));
+  const __m256i key0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ks));
+  const __m256i key1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ks + 4));
+  for (std::uint64_t st = 0; st < stripes; ++st) {
+    const auto* stripe = reinterpret_cast<const __m256i*>(data + st * 64);
+    __m256i d0 = _mm256_loadu_si256(stripe);
+    __m256i d1 = _mm256_loadu_si256(stripe + 1);
+    __m256i x0 = _mm256_xor_si256(d0, key0);
+    __m256i x1 = _mm256_xor_si256(d1, key1);
+    __m256i p0 = _mm256_shuffle_epi32(_mm256_mul_epu32(x0, _mm256_srli_epi64(x0, 32)), _MM_SHUFFLE(1, 0, 3, 2));
+    __m256i p1 = _mm256_shuffle_epi32(_mm256_mul_epu32(x1, _mm256_srli_epi64(x1, 32)), _MM_SHUFFLE(1, 0, 3, 2));
+    acc0 = _mm256_add_epi64(acc0, _mm256_add_epi64(d0, p0));
+    acc1 = _mm256_add_epi64(acc1, _mm256_add_epi64(d1, p1));
+  }
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(a), acc0);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(a + 4), acc1);
+}
+#endif
+
+using Accumulate = void (*)(std::uint64_t[8], const unsigned char*, std::uint64_t, const std::uint64_t[8]);
+
+Accumulate pick_accumulate() {
+#if defined(__x86_64__)
+  if (__builtin_cpu_supports("avx2")) return accumulate_avx2;
+  return accumulate_sse2;
+#else
+  return accumulate_scalar;
+#endif
+}
+
+}  // namespace
+
+std::uint64_t page_digest_with(DigestForm form, std::uint64_t page, const unsigned char* data, std::uint64_t len) {
+  static const Accumulate best = pick_accumulate();
+  const std::uint64_t s = page * 0x9e3779b97f4a7c15;
+  std::uint64_t a[8] = {0xc2b2ae3d27d4eb4f, 0x9e3779b1,         0x85ebca77c2b2ae63, 0x165667b19e3779f9,
+                        0x9e3779b97f4a7c15, 0x27d4eb2f165667c5, 0xc4ceb9fe1a85ec53, 0xff51afd7ed558ccd};
+  std::uint64_t ks[8];
+  for (unsigned i = 0; i < 8; ++i) ks[i] = digest_keys[i] ^ s;
+  Accumulate accumulate = best;
+  if (form == DigestForm::scalar) accumulate = accumulate_scalar;
+#if defined(__x86_64__)
+  if (form == DigestForm::sse2) accumulate = accumulate_sse2;
+#endif
+  accumulate(a, data, len / 64, ks);
   static constexpr unsigned order[8] = {1, 0, 3, 2, 5, 4, 7, 6};
   std::uint64_t h = s ^ 0x2d358dccaa6c78a5;
   for (unsigned v = 0; v < 8; ++v) {
@@ -89,6 +167,10 @@ std::uint64_t page_digest(std::uint64_t page, const unsigned char* data, std::ui
     h = rotl((h ^ a[order[v]] ^ prev) * fnv_prime, 29);
   }
   return h ^ (a[6] >> 31) ^ (h >> 33);
+}
+
+std::uint64_t page_digest(std::uint64_t page, const unsigned char* data, std::uint64_t len) {
+  return page_digest_with(DigestForm::best, page, data, len);
 }
 
 std::vector<std::uint32_t> pages_to_digest(const std::vector<std::uint32_t>& candidates, std::size_t page_count,

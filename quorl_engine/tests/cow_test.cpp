@@ -49,14 +49,21 @@ TEST(CopyOnWrite, AFirstWriteKeepsTheOldPageAndMarksIt) {
   b.p[2 * page_bytes + 6] = 0xEF;  // a second write: no second copy
   EXPECT_EQ(std::memcmp(cow::pre_write_page(2), before.data() + 2 * page_bytes, page_bytes), 0);
   EXPECT_EQ(std::memcmp(cow::pre_write_page(129), before.data() + 129 * page_bytes, page_bytes), 0);
-  EXPECT_EQ(cow::pre_write_page(1), b.p + page_bytes);  // unwritten: the live page
+  EXPECT_EQ(cow::pre_write_page(64), b.p + 64 * page_bytes);  // chunk not written: the live page
   quorl_engine::PageBits bits;
   bits.set(0);
   bits.set(300);
   cow::collect_written(bits);
   std::vector<std::size_t> set;
   bits.for_each_below(1000, [&](std::size_t i) { set.push_back(i); });
-  EXPECT_EQ(set, (std::vector<std::size_t>{0, 2, 129, 300}));  // ORed into what was there
+  // A first write marks its whole chunk of 64 pages (the last chunk ends
+  // with the range), ORed into what was there.
+  std::vector<std::size_t> want;
+  for (std::size_t i = 0; i < 64; ++i) want.push_back(i);
+  for (std::size_t i = 128; i < 130; ++i) want.push_back(i);
+  want.push_back(300);
+  EXPECT_EQ(set, want);
+  EXPECT_EQ(std::memcmp(cow::pre_write_page(63), before.data() + 63 * page_bytes, page_bytes), 0);
   cow::end();
   b.p[3 * page_bytes] = 1;  // read-write again
   EXPECT_EQ(b.p[2 * page_bytes + 5], 0xEE);

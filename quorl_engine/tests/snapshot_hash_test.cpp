@@ -80,8 +80,12 @@ TEST(PageDigest, MatchesTheRuleOnRandomData) {
   };
   for (Case c : {Case{0, 4096}, Case{7, 4096}, Case{0xffffffff, 4096}, Case{3, 64}, Case{5, 640}, Case{9, 0}}) {
     auto data = random_bytes(4096, static_cast<unsigned>(c.page + c.len));
-    EXPECT_EQ(snap::page_digest(c.page, data.data(), c.len), reference_digest(c.page, data.data(), c.len))
-        << c.page << " " << c.len;
+    const std::uint64_t want = reference_digest(c.page, data.data(), c.len);
+    EXPECT_EQ(snap::page_digest(c.page, data.data(), c.len), want) << c.page << " " << c.len;
+    // Every instruction-set form gives the rule's digest.
+    for (auto form : {snap::DigestForm::scalar, snap::DigestForm::sse2}) {
+      EXPECT_EQ(snap::page_digest_with(form, c.page, data.data(), c.len), want) << c.page << " " << c.len;
+    }
   }
 }
 
