@@ -116,16 +116,29 @@ void unwatch_range(std::uintptr_t start) {
   }
 }
 
-bool get_and_reset(std::uintptr_t span_start, std::size_t span_len, std::vector<std::uintptr_t>& pages) {
+namespace {
+
+bool query(std::uintptr_t span_start, std::size_t span_len, std::vector<std::uintptr_t>& pages, bool reset) {
   OffArena off;
   Table& t = table();
   std::lock_guard guard(t.mutex);
   Entry* e = holding(t, span_start, span_len);
   if (!e) return false;
   std::vector<std::uintptr_t> found;
-  if (!e->watch.get_and_reset(reinterpret_cast<void*>(span_start), span_len, found)) return false;
+  auto* at = reinterpret_cast<void*>(span_start);
+  if (!(reset ? e->watch.get_and_reset(at, span_len, found) : e->watch.peek(at, span_len, found))) return false;
   pages.insert(pages.end(), found.begin(), found.end());
   return true;
+}
+
+}  // namespace
+
+bool get_and_reset(std::uintptr_t span_start, std::size_t span_len, std::vector<std::uintptr_t>& pages) {
+  return query(span_start, span_len, pages, true);
+}
+
+bool peek(std::uintptr_t span_start, std::size_t span_len, std::vector<std::uintptr_t>& pages) {
+  return query(span_start, span_len, pages, false);
 }
 
 }  // namespace quorl_engine::memwatch

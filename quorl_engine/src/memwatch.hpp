@@ -37,5 +37,7 @@ void note_unprotected(std::uintptr_t start, std::size_t len);
 // written since the last query of them, ascending, and re-arms them. False
 // when the span is not (entirely) watched or the system refuses.
 bool get_and_reset(std::uintptr_t span_start, std::size_t span_len, std::vector<std::uintptr_t>& pages);
+// The same without re-arming: the pages stay written.
+bool peek(std::uintptr_t span_start, std::size_t span_len, std::vector<std::uintptr_t>& pages);
 
 }  // namespace quorl_engine::memwatch

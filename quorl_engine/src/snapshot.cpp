@@ -82,9 +82,11 @@ const unsigned char* zero_page() {
 }
 
 void collect_write_watch(std::uintptr_t span_start, std::uint64_t span_len, std::uintptr_t range_start,
-                         PageBits& bits) {
+                         PageBits& bits, WatchQuery query) {
   std::vector<std::uintptr_t> pages;
-  if (!memwatch::get_and_reset(span_start, span_len, pages)) quorl::panic("GetWriteWatch failed");
+  bool ok = query == WatchQuery::reset ? memwatch::get_and_reset(span_start, span_len, pages)
+                                       : memwatch::peek(span_start, span_len, pages);
+  if (!ok) quorl::panic("GetWriteWatch failed");
   for (std::uintptr_t a : pages) bits.set((a - range_start) / page_bytes);
 }
 
@@ -225,7 +227,7 @@ std::uint64_t Snapshotter::arena_length_now() {
 // The cost of one write-watch query, in pages walked by a query.
 constexpr std::size_t pages_per_query = 256;
 
-void Snapshotter::refresh() {
+void Snapshotter::refresh(WatchQuery query) {
   // Game arena: pages below the capture-time top reach `touched` through the
   // copy-on-write store; only those can be dirty, so only their runs are
   // queried. Pages above it are not protected and are queried whole.
@@ -253,14 +255,14 @@ void Snapshotter::refresh() {
     }
     for (const auto& [from, to] : runs) {
       collect_write_watch(arena_range.start + from * page_bytes, (to - from) * page_bytes, arena_range.start,
-                          dirty[0]);
+                          dirty[0], query);
     }
   }
   if (now > at_capture) {
-    collect_write_watch(arena_range.start + at_capture, now - at_capture, arena_range.start, dirty[0]);
+    collect_write_watch(arena_range.start + at_capture, now - at_capture, arena_range.start, dirty[0], query);
   }
 
-  refresh_host_block();
+  refresh_host_block(query);
 
   for (std::size_t i = first_statics_range; i < ranges.size(); ++i) {
     std::size_t pages = ranges[i].length / page_bytes;
@@ -284,11 +286,12 @@ void Snapshotter::refresh() {
   for (std::size_t i = 0; i < ranges.size(); ++i) touched[i] |= dirty[i];
 }
 
-void Snapshotter::refresh_host_block() {
+void Snapshotter::refresh_host_block(WatchQuery query) {
   const MemRange& r = ranges[1];
   if (r.length == 0) return;
   PageBits written;
-  collect_write_watch(r.start, round_up_page(std::max<std::uint64_t>(r.length, page_bytes)), r.start, written);
+  collect_write_watch(r.start, round_up_page(std::max<std::uint64_t>(r.length, page_bytes)), r.start, written,
+                      query);
   dirty[1] |= written;
   touched[1] |= written;
   hash.changed |= written;

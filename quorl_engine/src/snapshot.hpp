@@ -19,6 +19,8 @@
 
 namespace quorl_engine::snapshot {
 
+enum class WatchQuery { reset, keep };
+
 struct MemRange {
   std::uintptr_t start = 0;
   std::uint64_t length = 0;
@@ -112,8 +114,11 @@ class Snapshotter {
   Snapshotter& operator=(const Snapshotter&) = delete;
 
   // --- capture and change tracking
-  void refresh();
-  void refresh_host_block();
+  // `keep` lists the written pages without re-arming the write watch: a load
+  // is about to write most of them again, and re-armed pages would fault.
+  // They are reported again by the next refresh, as the load's writes must be.
+  void refresh(WatchQuery query = WatchQuery::reset);
+  void refresh_host_block(WatchQuery query = WatchQuery::reset);
   void mark_current(std::uint64_t generation, std::weak_ptr<SavedState> state);
   const unsigned char* base_page(std::size_t range, std::size_t page) const;
   std::vector<std::uint32_t> touched_pages(std::size_t range, std::uint64_t length) const;
@@ -211,7 +216,7 @@ const unsigned char* zero_page();
 
 // Sets the bits of the pages written since the last query within the span.
 void collect_write_watch(std::uintptr_t span_start, std::uint64_t span_len, std::uintptr_t range_start,
-                         PageBits& bits);
+                         PageBits& bits, WatchQuery query = WatchQuery::reset);
 
 // Copies `len` bytes in `chunks` parts on scoped threads.
 void parallel_copy(unsigned char* dst, const unsigned char* src, std::size_t len, unsigned chunks);

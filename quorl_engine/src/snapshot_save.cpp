@@ -130,7 +130,7 @@ void Snapshotter::load(const StatePtr& state, bool incremental) {
   OperationScope scope;
   // Dropping the graphics bridge's recent frame copies belongs here once the
   // bridge exists: the load may rewrite their memory.
-  refresh();
+  refresh(WatchQuery::keep);
 
   // The routing switch keeps its value across the load.
   const bool routing_switch = quorl::alloc::routing::switch_on();

@@ -181,11 +181,12 @@ void set_bits(std::atomic<std::uint64_t>* bits, std::size_t first, std::size_t l
   }
 }
 
-bool scan_userfaultfd(const State& s, std::uintptr_t start, std::size_t bytes, std::vector<std::uintptr_t>& pages) {
+bool scan_userfaultfd(const State& s, std::uintptr_t start, std::size_t bytes, std::vector<std::uintptr_t>& pages,
+                      bool reset = true) {
   PageRegion regions[256];
   ScanArg arg{};
   arg.size = sizeof arg;
-  arg.flags = scan_wp_matching | scan_check_wpasync;
+  arg.flags = reset ? scan_wp_matching | scan_check_wpasync : scan_check_wpasync;
   arg.start = start;
   arg.end = start + bytes;
   arg.vec = reinterpret_cast<std::uintptr_t>(regions);
@@ -400,6 +401,26 @@ bool Watch::get_and_reset(void* start, std::size_t bytes, std::vector<std::uintp
   if (s.backend == Backend::userfaultfd) return scan_userfaultfd(s, at, bytes, pages);
   std::size_t first = (at - s.begin) / page_size;
   return take_protected(s, first, first + bytes / page_size, &pages);
+}
+
+bool Watch::peek(void* start, std::size_t bytes, std::vector<std::uintptr_t>& pages) {
+  pages.clear();
+  auto at = reinterpret_cast<std::uintptr_t>(start);
+  if (!state_ || !state_->contains(at, bytes)) {
+    errno = EINVAL;
+    return false;
+  }
+  State& s = *state_;
+  if (s.backend == Backend::userfaultfd) return scan_userfaultfd(s, at, bytes, pages, false);
+  std::size_t first = (at - s.begin) / page_size;
+  std::size_t last = first + bytes / page_size;
+  for (std::size_t w = first / bits_per_word; first < last && w <= (last - 1) / bits_per_word; ++w) {
+    for (std::uint64_t bits = s.written[w].load(std::memory_order_acquire); bits; bits &= bits - 1) {
+      std::size_t p = w * bits_per_word + static_cast<std::size_t>(__builtin_ctzll(bits));
+      if (p >= first && p < last) pages.push_back(s.begin + p * page_size);
+    }
+  }
+  return true;
 }
 
 bool Watch::reset(void* start, std::size_t bytes) {

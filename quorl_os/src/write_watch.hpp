@@ -55,6 +55,10 @@ class Watch {
   // sub-range [start, start + bytes) written since they were last reset,
   // ascending, and re-arms them. False when the system refuses.
   bool get_and_reset(void* start, std::size_t bytes, std::vector<std::uintptr_t>& pages);
+  // Lists the written pages like get_and_reset but leaves them written:
+  // they are reported again by the next query, and writing them again costs
+  // no fault.
+  bool peek(void* start, std::size_t bytes, std::vector<std::uintptr_t>& pages);
   // Re-arms every page of the sub-range without listing them.
   bool reset(void* start, std::size_t bytes);
   // Starts watching pages that were just made read-write (a commit); they
