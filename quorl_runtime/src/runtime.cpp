@@ -1,0 +1,1 @@
+#include "quorl_runtime/src/runtime.hpp"
