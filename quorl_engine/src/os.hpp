@@ -1,0 +1,76 @@
+#pragma once
+// The console's heap calls over the game arena: a table of heaps whose free
+// and live blocks are kept in ordered maps outside the heaps' own memory, so
+// a heap can span any address range and no block header is ever written.
+//
+// The process's table is reached through a game static and created with
+// `new` by OSInitAlloc: the engine calls it with arena routing on, so the
+// table's nodes live in the game arena and snapshots restore them with the
+// memory they describe.
+#include <cstdint>
+#include <map>
+#include <vector>
+
+namespace quorl_engine::os {
+
+inline constexpr std::uint64_t block_header = 32;
+
+struct HeapDesc {
+  std::uint32_t state = 0;  // 0 inactive, 1 active
+  std::uintptr_t start = 0;
+  std::uintptr_t end = 0;
+  std::map<std::uintptr_t, std::uint64_t> free_blocks;
+  std::map<std::uintptr_t, std::uint64_t> live_blocks;  // by header address
+};
+
+class HeapTable {
+ public:
+  // Drops every heap and makes `heaps` inactive descriptors (none below 1);
+  // answers the new arena low.
+  std::uintptr_t init_alloc(std::uintptr_t lo, std::uintptr_t hi, std::int32_t heaps);
+  // -1 when every descriptor is active.
+  std::int32_t create(std::uintptr_t start, std::uintptr_t end);
+  void destroy(std::int32_t heap);
+  // 0 when the heap does not exist or no free block is large enough.
+  std::uintptr_t alloc(std::int32_t heap, std::uint32_t size);
+  // Stops the program when `addr` is not a live block of the heap.
+  void free(std::int32_t heap, std::uintptr_t addr);
+  // 0xFFFFFFFF for a heap that does not exist.
+  std::uint32_t free_bytes(std::int32_t heap) const;
+  // Answers the previous current heap.
+  std::int32_t set_current(std::int32_t heap);
+  std::int32_t current() const { return current_; }
+
+  // Null for an index out of range or an inactive heap.
+  const HeapDesc* active(std::int32_t heap) const;
+
+ private:
+  HeapDesc* active_mut(std::int32_t heap);
+
+  std::vector<HeapDesc> heaps_;
+  std::int32_t current_ = -1;
+};
+
+// Fills the runtime's console call slots with the answers below.
+void install_runtime_slots();
+
+}  // namespace quorl_engine::os
+
+namespace quorl_engine {
+
+// The console calls over the process's heap table, with the engine's log
+// lines.
+void* OSInitAlloc(void* lo, void* hi, std::int32_t heaps);
+std::int32_t OSCreateHeap(void* start, void* end);
+void OSDestroyHeap(std::int32_t heap);
+std::int32_t OSSetCurrentHeap(std::int32_t heap);
+void* OSAllocFromHeap(std::int32_t heap, std::uint32_t size);
+void OSFreeToHeap(std::int32_t heap, void* block);
+// The free bytes' bit pattern (-1 for a heap that does not exist).
+std::int32_t OSCheckHeap(std::int32_t heap);
+std::int32_t TKV_GetHeap();
+std::int32_t TKV_SetHeap(std::int32_t heap);
+std::int32_t OSDisableInterrupts();
+std::int32_t OSRestoreInterrupts(std::int32_t level);
+
+}  // namespace quorl_engine

@@ -1,1 +1,0 @@
-#include "quorl_runtime/src/runtime.hpp"

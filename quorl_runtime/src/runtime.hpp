@@ -1,2 +1,0 @@
-#pragma once
-// The game-object runtime.
