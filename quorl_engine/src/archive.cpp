@@ -163,8 +163,8 @@ ArchiveResult<Archive> parse(std::span<const std::uint8_t> bytes) {
   a.externs = std::move(externs).value();
   auto t4 = clock::now();
 
-  a.reloc_set.reserve(a.relocs.size());
-  a.reloc_set.insert(a.relocs.begin(), a.relocs.end());
+  a.reloc_set.assign((std::size_t{l.data_size} + 63) / 64, 0);
+  for (std::uint32_t at : a.relocs) a.reloc_set[at / 64] |= std::uint64_t{1} << (at % 64);
   a.file_size = l.file_size;
   a.data_size = l.data_size;
   a.nb_reloc = l.nb_reloc;

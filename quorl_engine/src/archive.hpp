@@ -9,7 +9,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -31,7 +30,10 @@ struct Archive {
   std::vector<std::uint32_t> relocs;  // table order
   std::vector<Symbol> publics;
   std::vector<Symbol> externs;
-  std::unordered_set<std::uint32_t> reloc_set;
+  // One bit per byte offset of the data block: set where a relocation's slot
+  // starts. Built in one pass and asked in constant time, as decoders ask it
+  // for every pointer-sized field.
+  std::vector<std::uint64_t> reloc_set;
   std::uint32_t file_size = 0;
   std::uint32_t data_size = 0;
   std::uint32_t nb_reloc = 0;
@@ -39,7 +41,9 @@ struct Archive {
   std::uint32_t nb_extern = 0;
   std::array<std::uint8_t, 4> version{};
 
-  bool is_pointer(std::uint32_t offset) const { return reloc_set.contains(offset); }
+  bool is_pointer(std::uint32_t offset) const {
+    return offset / 64 < reloc_set.size() && (reloc_set[offset / 64] >> (offset % 64) & 1);
+  }
   // The first public of that name in table order (names compared exactly).
   const Symbol* find_public(std::string_view name) const;
 };
