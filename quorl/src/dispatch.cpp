@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "quorl/src/crash/crash.hpp"
+#include "quorl/src/dat_dump.hpp"
 #include "quorl/src/hashlog.hpp"
 #include "quorl/src/version.hpp"
 
@@ -12,6 +13,7 @@ namespace {
 int banner(std::string_view, std::vector<std::string>) { return print_banner(); }
 int hashlog(std::string_view, std::vector<std::string> args) { return hashlog::run_hashlog(args); }
 int version(std::string_view, std::vector<std::string>) { return version::run_version(); }
+int dat_dump(std::string_view, std::vector<std::string> args) { return dat_dump::run_dat_dump(args); }
 int crash_test(std::string_view, std::vector<std::string> args) { crash::run_crash_test(args.at(0)); }
 
 constexpr Subcommand table[] = {
@@ -28,7 +30,7 @@ constexpr Subcommand table[] = {
     {"diff", not_built_yet, ArgForm::all},
     {"pose-dump", not_built_yet, ArgForm::all},
     {"script-events", not_built_yet, ArgForm::all},
-    {"dat-dump", not_built_yet, ArgForm::all},
+    {"dat-dump", dat_dump, ArgForm::all},
     {"pelquin-wide", not_built_yet, ArgForm::all},
     {"qelid", not_built_yet, ArgForm::all},
     {"hashlog", hashlog, ArgForm::all},
