@@ -55,10 +55,13 @@ struct FakeOs {
     };
     OSDestroyHeap.fn = [](std::int32_t id) { active()->calls.push_back("destroy " + std::to_string(id)); };
     OSCheckHeap.fn = [](std::int32_t) { return static_cast<std::int32_t>(active()->free_answer); };
+    saved_obj_init = TKV_ObjInit.fn;
     TKV_ObjInit.fn = [] { active()->calls.push_back("objinit"); };
     _TKV_DispForgetMemory.fn = [](void*, void*) { active()->calls.push_back("dispforget"); };
     _TKV_RObjForgetMemory.fn = [](void*, void*) { active()->calls.push_back("robjforget"); };
   }
+  decltype(TKV_ObjInit.fn) saved_obj_init = nullptr;
+
   ~FakeOs() {
     OSAllocFromHeap.fn = nullptr;
     OSFreeToHeap.fn = nullptr;
@@ -70,7 +73,7 @@ struct FakeOs {
     OSCreateHeap.fn = nullptr;
     OSDestroyHeap.fn = nullptr;
     OSCheckHeap.fn = nullptr;
-    TKV_ObjInit.fn = nullptr;
+    TKV_ObjInit.fn = saved_obj_init;  // the start-up default stays for later tests
     _TKV_DispForgetMemory.fn = nullptr;
     _TKV_RObjForgetMemory.fn = nullptr;
     active() = nullptr;

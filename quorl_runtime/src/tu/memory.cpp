@@ -3,6 +3,7 @@
 #include "quorl_core/src/gstatic.hpp"
 #include "quorl_runtime/src/os_slots.hpp"
 #include "quorl_runtime/src/tu/lbext.hpp"
+#include "quorl_runtime/src/tu/objpools.hpp"
 
 QUORL_GDATA TKV_MemStats TKV_MemStatistics = {0, 0, {}, 0, 0, 0, {}, -1};
 // Maximum heaps 4, a 512 KiB low heap, no heaps yet.
@@ -10,7 +11,7 @@ QUORL_GDATA TKV_MemState TKV_Mem = {4, 524288, -1, -1, 0, 0, 0, 0, 0, {{}, 0xFFF
 
 constinit TKV_MemSiteFn TKV_MemSiteHook = nullptr;
 
-constinit quorl_runtime::CallSlot<void()> TKV_ObjInit{"TKV_ObjInit"};
+constinit quorl_runtime::CallSlot<void()> TKV_ObjInit{"TKV_ObjInit", &TKV_ObjInitPools};
 constinit quorl_runtime::CallSlot<void(void*, void*)> _TKV_DispForgetMemory{"_TKV_DispForgetMemory"};
 constinit quorl_runtime::CallSlot<void(void*, void*)> _TKV_RObjForgetMemory{"_TKV_RObjForgetMemory"};
 

@@ -1,0 +1,51 @@
+#include "quorl_runtime/src/tu/objpools.hpp"
+
+#include "quorl_core/src/gstatic.hpp"
+#include "quorl_runtime/src/tu/gobj_slots.hpp"
+
+namespace {
+
+struct RuntimePools {
+  TKV_ObjAllocData slist;
+  TKV_ObjAllocData dlist;
+  TKV_ObjAllocData fobj;
+  TKV_ObjAllocData id;
+  TKV_ObjAllocData vec;
+  TKV_ObjAllocData mtx;
+  TKV_ObjAllocData shadow;
+};
+
+}  // namespace
+
+QUORL_GBSS RuntimePools TKV_RuntimePools;
+
+TKV_ObjAllocData* TKV_SListGetAllocData() { return &TKV_RuntimePools.slist; }
+TKV_ObjAllocData* TKV_DListGetAllocData() { return &TKV_RuntimePools.dlist; }
+TKV_ObjAllocData* TKV_FObjGetAllocData() { return &TKV_RuntimePools.fobj; }
+TKV_ObjAllocData* TKV_IDGetAllocData() { return &TKV_RuntimePools.id; }
+TKV_ObjAllocData* TKV_VecGetAllocData() { return &TKV_RuntimePools.vec; }
+TKV_ObjAllocData* TKV_MtxGetAllocData() { return &TKV_RuntimePools.mtx; }
+TKV_ObjAllocData* TKV_ShadowGetAllocData() { return &TKV_RuntimePools.shadow; }
+
+void TKV_ListInitAllocData() {
+  TKV_ObjAllocInit(&TKV_RuntimePools.slist, 16, 4);
+  TKV_ObjAllocInit(&TKV_RuntimePools.dlist, 24, 4);
+}
+void TKV_FObjInitAllocData() { TKV_ObjAllocInit(&TKV_RuntimePools.fobj, 64, 4); }
+void TKV_IDInitAllocData() { TKV_ObjAllocInit(&TKV_RuntimePools.id, 24, 4); }
+void TKV_VecInitAllocData() { TKV_ObjAllocInit(&TKV_RuntimePools.vec, 12, 4); }
+void TKV_MtxInitAllocData() { TKV_ObjAllocInit(&TKV_RuntimePools.mtx, 48, 4); }
+void TKV_ShadowInitAllocData() { TKV_ObjAllocInit(&TKV_RuntimePools.shadow, 56, 4); }
+
+void TKV_ObjInitPools() {
+  TKV_ListInitAllocData();
+  TKV_AObjInitAllocData();
+  TKV_FObjInitAllocData();
+  TKV_IDInitAllocData();
+  TKV_VecInitAllocData();
+  TKV_MtxInitAllocData();
+  TKV_RObjInitAllocData();
+  TKV_RenderInitAllocData();
+  TKV_ShadowInitAllocData();
+  TKV_ZListInitAllocData();
+}
