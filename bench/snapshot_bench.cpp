@@ -70,50 +70,46 @@ World& world() {
   return w;
 }
 
-// Saves as rollback makes them, one a frame with the previous state still
-// held, so each save is incremental against it.
-void BM_Save(benchmark::State& state) {
+// Writes `n` pages outside the measured time.
+void dirty_untimed(benchmark::State& state, World& w, std::size_t n) {
+  state.PauseTiming();
+  w.dirty_both(n);
+  state.ResumeTiming();
+}
+
+// Measures `operation` once an iteration, each time after the argument's
+// number of pages were written untimed.
+template <class Operation>
+void measure_after_writes(benchmark::State& state, Operation operation) {
   World& w = world();
   const auto n = static_cast<std::size_t>(state.range(0));
-  snap::StatePtr previous = w.snapshotter->save();
   for (auto _ : state) {
-    state.PauseTiming();
-    w.dirty_both(n);
-    state.ResumeTiming();
-    previous = w.snapshotter->save();
+    dirty_untimed(state, w, n);
+    operation(w, n);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * n * page_bytes));
 }
 
+// Saves as rollback makes them, one a frame with the previous state still
+// held, so each save is incremental against it.
+void BM_Save(benchmark::State& state) {
+  snap::StatePtr previous = world().snapshotter->save();
+  measure_after_writes(state, [&](World& w, std::size_t) { previous = w.snapshotter->save(); });
+}
+
 void BM_Load(benchmark::State& state) {
-  World& w = world();
-  const auto n = static_cast<std::size_t>(state.range(0));
-  const snap::StatePtr saved = w.snapshotter->save();
-  for (auto _ : state) {
-    state.PauseTiming();
-    w.dirty_both(n);
-    state.ResumeTiming();
-    w.snapshotter->load_default(saved);
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * n * page_bytes));
+  const snap::StatePtr saved = world().snapshotter->save();
+  measure_after_writes(state, [&](World& w, std::size_t) { w.snapshotter->load_default(saved); });
 }
 
 // One rollback step: save the frame, simulate (n pages written), go back.
 void BM_SaveLoad(benchmark::State& state) {
-  World& w = world();
-  const auto n = static_cast<std::size_t>(state.range(0));
-  snap::StatePtr previous = w.snapshotter->save();
-  for (auto _ : state) {
-    state.PauseTiming();
-    w.dirty_both(n);
-    state.ResumeTiming();
+  snap::StatePtr previous = world().snapshotter->save();
+  measure_after_writes(state, [&](World& w, std::size_t n) {
     previous = w.snapshotter->save();
-    state.PauseTiming();
-    w.dirty_both(n);
-    state.ResumeTiming();
+    dirty_untimed(state, w, n);
     w.snapshotter->load_default(previous);
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * n * page_bytes));
+  });
 }
 
 void BM_StateHash(benchmark::State& state) {

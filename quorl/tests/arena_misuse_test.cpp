@@ -2,10 +2,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -15,30 +13,12 @@
 #include "quorl_core/src/alloc/routing.hpp"
 #include "quorl_os/src/process.hpp"
 #include "quorl_os/src/stack.hpp"
+#include "tests/support/capture_stderr.hpp"
 
 namespace {
 
 namespace routing = quorl::alloc::routing;
-
-// Runs `body` with the standard error going to a temporary file; answers
-// what was written.
-template <class F>
-std::string capture_stderr(F body) {
-  std::FILE* tmp = std::tmpfile();
-  if (!tmp) return "<no temporary file>";
-  int saved = ::dup(2);
-  ::dup2(::fileno(tmp), 2);
-  body();
-  ::dup2(saved, 2);
-  ::close(saved);
-  std::string out;
-  std::rewind(tmp);
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, tmp)) > 0) out.append(buf, n);
-  std::fclose(tmp);
-  return out;
-}
+using quorl::test::capture_stderr;
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> out;

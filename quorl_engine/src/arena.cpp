@@ -208,10 +208,9 @@ Served allocate(std::uint64_t align, std::uint64_t size) {
 // The list grows on the process heap: the suspension mark keeps its own
 // allocations out of the arena and out of the record.
 void record(std::uintptr_t block, std::uint64_t size) {
-  bool was = routing::set_suspension_mark(true);
+  routing::SuspendScope off_arena;
   if (!thread_records) thread_records = new std::vector<Record>();
   thread_records->push_back(Record{block, size});
-  routing::set_suspension_mark(was);
 }
 
 void* alloc_zeroed_untimed(std::size_t align, std::size_t size) {

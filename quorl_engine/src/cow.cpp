@@ -35,16 +35,7 @@ void pause() {
 
 // The bookkeeping of both mechanisms is heap memory of the process, never
 // the arena's: the arena is what they protect.
-class OffArena {
- public:
-  OffArena() : saved_(quorl::alloc::routing::set_suspension_mark(true)) {}
-  ~OffArena() { quorl::alloc::routing::set_suspension_mark(saved_); }
-  OffArena(const OffArena&) = delete;
-  OffArena& operator=(const OffArena&) = delete;
-
- private:
-  bool saved_;
-};
+using OffArena = quorl::alloc::routing::SuspendScope;
 
 bool make_writable(std::uintptr_t page_start) {
   return vm::protect(reinterpret_cast<void*>(page_start), page_bytes, vm::Access::read_write);
@@ -304,12 +295,9 @@ Pool& pool() {
 // buffers are the process's, never the arena's.
 template <class F>
 auto with_pool(F body) {
-  bool saved = quorl::alloc::routing::set_suspension_mark(true);
-  std::unique_lock guard(pool().mutex);
-  auto result = body(pool().buffers);
-  guard.unlock();
-  quorl::alloc::routing::set_suspension_mark(saved);
-  return result;
+  quorl::alloc::routing::SuspendScope off_arena;
+  std::lock_guard guard(pool().mutex);
+  return body(pool().buffers);
 }
 
 }  // namespace

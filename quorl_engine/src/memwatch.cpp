@@ -32,16 +32,7 @@ Table& table() {
 }
 
 // The arena calls in with its lock held: nothing here may allocate in it.
-class OffArena {
- public:
-  OffArena() : saved_(quorl::alloc::routing::set_suspension_mark(true)) {}
-  ~OffArena() { quorl::alloc::routing::set_suspension_mark(saved_); }
-  OffArena(const OffArena&) = delete;
-  OffArena& operator=(const OffArena&) = delete;
-
- private:
-  bool saved_;
-};
+using OffArena = quorl::alloc::routing::SuspendScope;
 
 bool start_watch(std::uintptr_t start, std::size_t len, bool armed) {
   OffArena off;

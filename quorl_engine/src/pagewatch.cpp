@@ -63,9 +63,8 @@ quorl::Result<void> watch(const Range* ranges, std::size_t n) {
   }
   {
     // The bitmap is the process's, not the game arena's.
-    bool saved = quorl::alloc::routing::set_suspension_mark(true);
+    quorl::alloc::routing::SuspendScope off_arena;
     w.bits = std::make_unique<std::atomic<std::uint64_t>[]>(words);
-    quorl::alloc::routing::set_suspension_mark(saved);
   }
   w.count = n;
   w.active = true;

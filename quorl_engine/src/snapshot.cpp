@@ -18,6 +18,7 @@
 #include "quorl_engine/src/host_ranges.hpp"
 #include "quorl_engine/src/memwatch.hpp"
 #include "quorl_engine/src/pagewatch.hpp"
+#include "quorl_engine/src/snapshot_internal.hpp"
 
 namespace quorl_engine::snapshot {
 namespace {
@@ -32,10 +33,6 @@ constexpr unsigned new_copy_chunks = 6;
 constexpr std::uint8_t quiet_limit = 32;
 
 std::uint64_t round_up_page(std::uint64_t n) { return (n + page_bytes - 1) / page_bytes * page_bytes; }
-
-const unsigned char* live(std::uintptr_t start, std::size_t page) {
-  return reinterpret_cast<const unsigned char*>(start + page * page_bytes);
-}
 
 // QUORL_SNAP_CHECK: a number n checks every n-th save and load; "0" and other
 // texts mean 1; a value that is not valid text leaves the checks off.
@@ -61,11 +58,8 @@ void log_text(const std::string& text) { fmt::print(stderr, "{}\n", text); }
 void pause_prefault_thread() {}
 void resume_prefault_thread() {}
 
-OperationScope::OperationScope() : saved_suspension_(routing::set_suspension_mark(true)) { pause_prefault_thread(); }
-OperationScope::~OperationScope() {
-  resume_prefault_thread();
-  routing::set_suspension_mark(saved_suspension_);
-}
+OperationScope::OperationScope() { pause_prefault_thread(); }
+OperationScope::~OperationScope() { resume_prefault_thread(); }
 
 std::uint64_t arena_length() {
   std::uintptr_t base = arena::base();
@@ -94,24 +88,25 @@ void parallel_copy(unsigned char* dst, const unsigned char* src, std::size_t len
   if (chunks == 0) quorl::panic("chunk size must be non-zero");
   if (len == 0) return;
   std::size_t chunk = round_up_page((len + chunks - 1) / chunks);
-  bool saved = arena::suspend_routing();
-  std::vector<std::thread> threads;
-  threads.reserve((len + chunk - 1) / chunk);
   bool spawn_failed = false;
-  for (std::size_t at = 0; at < len; at += chunk) {
-    std::size_t n = std::min(chunk, len - at);
-    try {
-      threads.emplace_back([dst, src, at, n] {
-        routing::set_suspension_mark(true);
-        std::memcpy(dst + at, src + at, n);
-      });
-    } catch (const std::system_error&) {
-      spawn_failed = true;
-      break;
+  {
+    routing::SuspendScope off_arena;
+    std::vector<std::thread> threads;
+    threads.reserve((len + chunk - 1) / chunk);
+    for (std::size_t at = 0; at < len; at += chunk) {
+      std::size_t n = std::min(chunk, len - at);
+      try {
+        threads.emplace_back([dst, src, at, n] {
+          routing::SuspendScope thread_off_arena;
+          std::memcpy(dst + at, src + at, n);
+        });
+      } catch (const std::system_error&) {
+        spawn_failed = true;
+        break;
+      }
     }
+    for (std::thread& t : threads) t.join();
   }
-  for (std::thread& t : threads) t.join();
-  arena::restore_routing(saved);
   if (spawn_failed) quorl::panic("failed to spawn thread");
 }
 
@@ -348,13 +343,13 @@ const unsigned char* Snapshotter::base_page(std::size_t range, std::size_t page)
   if (range == 0) {
     if (offset >= arena_length_at_capture) return zero_page();
     if (cow_started_ && offset + page_bytes <= cow::length()) return cow::pre_write_page(page);
-    return live(r.start, page);
+    return detail::live_page(r.start, page);
   }
   if (range == 1 && base_copy_started_ && cow::base_copy_active() &&
       (page >= cow::base_copy_pages() || !cow::base_copy_page_valid(page))) {
     // Not copied yet, so not written since the capture.
     if (offset + page_bytes > r.length) return zero_page();
-    return live(r.start, page);
+    return detail::live_page(r.start, page);
   }
   const ByteBuffer& copy = base_copies[range];
   if (offset + page_bytes <= copy.size) return copy.data.get() + offset;

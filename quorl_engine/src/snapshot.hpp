@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "quorl_core/src/alloc/routing.hpp"
 #include "quorl_engine/src/page_bits.hpp"
 
 namespace quorl_engine::snapshot {
@@ -205,7 +206,7 @@ class OperationScope {
   OperationScope& operator=(const OperationScope&) = delete;
 
  private:
-  bool saved_suspension_;
+  quorl::alloc::routing::SuspendScope suspend_;
 };
 
 // Range 0's current length (the arena's used part, page-rounded).

@@ -11,16 +11,20 @@
 #include "quorl_core/src/panic.hpp"
 #include "quorl_engine/src/cow.hpp"
 #include "quorl_engine/src/snapshot.hpp"
+#include "quorl_engine/src/snapshot_internal.hpp"
 #include "quorl_os/src/process.hpp"
 
 namespace quorl_engine::snapshot {
 
 namespace {
 
+using detail::fnv_offset;
+using detail::fnv_prime;
+using detail::live_page;
+using detail::same_page;
+
 constexpr std::size_t detailed_pages = 8;
 constexpr std::size_t diff_line_offsets = 6;
-constexpr std::uint64_t fnv_offset = 0xcbf29ce484222325;
-constexpr std::uint64_t fnv_prime = 0x100000001b3;
 
 // "[0a, ff]"
 std::string hex_list(const unsigned char* bytes, std::size_t n) {
@@ -38,13 +42,7 @@ std::string number_list(const std::vector<T>& items) {
   return fmt::format("[{}]", fmt::join(items, ", "));
 }
 
-bool same_page(const unsigned char* a, const unsigned char* b) { return std::memcmp(a, b, page_bytes) == 0; }
-
 bool all_zero(const unsigned char* page) { return same_page(page, zero_page()); }
-
-const unsigned char* live_page(std::uint64_t start, std::size_t page) {
-  return reinterpret_cast<const unsigned char*>(start + std::uint64_t{page} * page_bytes);
-}
 
 std::uint64_t fnv1a(std::uint64_t h, const unsigned char* bytes, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) h = (h ^ bytes[i]) * fnv_prime;

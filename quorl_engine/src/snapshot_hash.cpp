@@ -10,9 +10,10 @@
 #include <thread>
 
 #include "quorl_core/src/panic.hpp"
-#include "quorl_engine/src/arena.hpp"
+#include "quorl_core/src/alloc/routing.hpp"
 #include "quorl_engine/src/host_ranges.hpp"
 #include "quorl_engine/src/snapshot.hpp"
+#include "quorl_engine/src/snapshot_internal.hpp"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -24,22 +25,12 @@ namespace quorl_engine::snapshot {
 
 namespace {
 
-constexpr std::uint64_t fnv_offset = 0xcbf29ce484222325;
-constexpr std::uint64_t fnv_prime = 0x100000001b3;
+using detail::fnv_offset;
+using detail::fnv_prime;
+using detail::live_page;
+
 constexpr std::size_t parallel_threshold = 2048;
 constexpr std::size_t digest_threads = 6;
-
-// Keeps the calling thread's allocations out of the game arena while alive.
-class SuspendRouting {
- public:
-  SuspendRouting() : saved_(arena::suspend_routing()) {}
-  ~SuspendRouting() { arena::restore_routing(saved_); }
-  SuspendRouting(const SuspendRouting&) = delete;
-  SuspendRouting& operator=(const SuspendRouting&) = delete;
-
- private:
-  bool saved_;
-};
 
 inline std::uint64_t load_le64(const unsigned char* p) {
   std::uint64_t v;
@@ -59,7 +50,7 @@ std::vector<DigestResult> digest_span(std::span<const DigestWork> work, std::uin
     if (offset + page_bytes > live_len) {
       quorl::panicf("page {} lies beyond the host block ({:#x} bytes)", w.page, live_len);
     }
-    std::uint64_t live = page_digest(w.page, reinterpret_cast<const unsigned char*>(live_start + offset), page_bytes);
+    std::uint64_t live = page_digest(w.page, live_page(live_start, w.page), page_bytes);
     std::uint64_t base = w.base_digest.flag ? w.base_digest.digest : page_digest(w.page, w.base, page_bytes);
     out.push_back(DigestResult{live != base, live, w.page, base});
   }
@@ -219,7 +210,7 @@ std::vector<std::vector<DigestResult>> digest_in_parallel(const std::vector<Dige
     std::span<const DigestWork> part(work.data() + c * chunk_size, std::min(chunk_size, work.size() - c * chunk_size));
     try {
       threads.push_back(quorl_os::thread::spawn("snapshot-digest", [&, part, c] {
-        SuspendRouting suspended;
+        quorl::alloc::routing::SuspendScope suspended;
         try {
           results[c] = digest_span(part, live_start, live_len);
         } catch (...) {
@@ -255,7 +246,7 @@ std::uint32_t Snapshotter::state_hash() {
   {
     const std::vector<std::uint32_t> work = pages_to_digest(candidates, page_count, rec.digested, rec.changed);
     if (work.size() >= parallel_threshold && !hash_verify) {
-      SuspendRouting suspended;
+      quorl::alloc::routing::SuspendScope suspended;
       const std::size_t chunk = (work.size() + digest_threads - 1) / digest_threads;
       const auto results = digest_in_parallel(digest_work(work, *this, rec.base_digests), chunk, block.start,
                                               block.length);
@@ -271,9 +262,6 @@ std::uint32_t Snapshotter::state_hash() {
     }
   }
 
-  auto live_page = [&](std::uint32_t p) {
-    return reinterpret_cast<const unsigned char*>(block.start + std::uint64_t{p} * page_bytes);
-  };
   auto base_digest = [&](std::uint32_t p) {
     DigestEntry& e = rec.base_digests[p];
     if (!e.flag) e = DigestEntry{1, page_digest(p, base_page(1, p), page_bytes)};
@@ -283,13 +271,13 @@ std::uint32_t Snapshotter::state_hash() {
   std::uint64_t h = fnv_offset;
   for (std::uint32_t p : candidates) {
     if (rec.changed.test(p) || !rec.digested.test(p)) {
-      std::uint64_t live = page_digest(p, live_page(p), page_bytes);
+      std::uint64_t live = page_digest(p, live_page(block.start, p), page_bytes);
       std::uint64_t base = base_digest(p);
       stats.pages_digested += 1;
       rec.digest_table[p] = DigestEntry{live != base, live};
       rec.digested.set(p);
     } else if (hash_verify) {
-      std::uint64_t live = page_digest(p, live_page(p), page_bytes);
+      std::uint64_t live = page_digest(p, live_page(block.start, p), page_bytes);
       std::uint64_t base = base_digest(p);
       const DigestEntry& stored = rec.digest_table[p];
       bool fresh = stored.flag ? live != base && live == stored.digest : live == base;

@@ -8,15 +8,17 @@
 #include "quorl_core/src/gstatic.hpp"
 #include "quorl_core/src/panic.hpp"
 #include "quorl_engine/src/snapshot.hpp"
+#include "quorl_engine/src/snapshot_internal.hpp"
 
 namespace quorl_engine::snapshot {
 namespace {
 
+using detail::live_page;
+using detail::same_page;
+
 // A statics byte nothing else uses: the checker test after loads bumps it so
 // that the check must report it.
 QUORL_GBSS volatile unsigned char check_poke_byte;
-
-bool same_page(const unsigned char* a, const unsigned char* b) { return std::memcmp(a, b, page_bytes) == 0; }
 
 PagePtr take_page(PagePool& pool) {
   {
@@ -96,7 +98,7 @@ std::pair<StatePtr, std::uint64_t> Snapshotter::save_from(const StatePtr& base) 
     for (std::uint32_t p : candidates) {
       pass_base_pages_below(p);
       const Page* in_base = bi < b.size() && b[bi].first == p ? b[bi].second.get() : nullptr;
-      const unsigned char* now = reinterpret_cast<const unsigned char*>(start + std::uint64_t{p} * page_bytes);
+      const unsigned char* now = live_page(start, p);
       if (!implicit && in_base && same_page(in_base->bytes, now)) {
         pages.push_back(b[bi]);
       } else if (!implicit && same_page(now, base_page(r, p))) {

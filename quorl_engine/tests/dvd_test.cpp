@@ -68,21 +68,17 @@ struct Engine : quorl_runtime_test::FakeOs {
   tcm::Disc disc;
   dvd::Device device;
   quorl_runtime_test::CaptureReports reports;
+  quorl_runtime_test::StubInterrupts interrupts;
+  quorl_runtime_test::SystemHeapZero heap_zero;
   static std::int32_t saved_us;
 
   explicit Engine(const fx::DiscBuilder& b = sample_disc()) : disc(open(dir, b)), device(disc) {
     files::install(device);
-    OSDisableInterrupts.fn = [] { return std::int32_t{1}; };
-    OSRestoreInterrupts.fn = [](std::int32_t) { return std::int32_t{0}; };
     lbLang_IsSavedLanguageUS.fn = [] { return saved_us; };
-    lbHeap_State.heap_array[0] = {0, lbMemory_NoHandle(), 0, 0, LbHeapType_System, 0, LbHeapStatus_Create};
   }
   ~Engine() {
     files::uninstall();
-    OSDisableInterrupts.fn = nullptr;
-    OSRestoreInterrupts.fn = nullptr;
     lbLang_IsSavedLanguageUS.fn = nullptr;
-    lbHeap_State.heap_array[0].status = LbHeapStatus_Destroy;
   }
   static tcm::Disc open(const quorl::test::TempDir& dir, const fx::DiscBuilder& b) {
     b.write(dir.path / "game.iso");

@@ -9,23 +9,13 @@
 #include "quorl_core/src/panic.hpp"
 #include "quorl_runtime/src/os_slots.hpp"
 #include "quorl_runtime/src/tu/memory.hpp"
+#include "tests/support/panic_text.hpp"
 
 namespace {
 
 using quorl_engine::os::HeapTable;
 
-std::string panic_text(const std::function<void()>& f) {
-  quorl::PanicHook previous = quorl::take_panic_hook();
-  quorl::set_panic_hook([](const quorl::PanicInfo&) {});
-  std::string text;
-  try {
-    f();
-  } catch (const quorl::Panic& p) {
-    text = p.message();
-  }
-  quorl::set_panic_hook(std::move(previous));
-  return text;
-}
+using quorl::test::panic_text;
 
 TEST(OSHeaps, InitAllocKeepsTwelveBytesPerHeap) {
   HeapTable t;

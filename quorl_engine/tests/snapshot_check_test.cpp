@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -9,8 +8,8 @@
 
 #include "quorl_core/src/panic.hpp"
 #include "quorl_engine/src/snapshot.hpp"
+#include "tests/support/capture_stderr.hpp"
 #include "tests/support/child.hpp"
-#include "tests/support/temp_dir.hpp"
 
 namespace quorl_engine::snapshot_testing {
 // In snapshot_hash_test.cpp: unsets the snapshot switches (the statics are
@@ -103,23 +102,15 @@ std::vector<quorl_engine::PageBits> host_only(const snap::Snapshotter& s) {
 // Standard error written while `f` runs, and the text of the panic it ends
 // with (empty when none).
 std::pair<std::string, std::string> stderr_and_panic(const std::function<void()>& f) {
-  quorl::test::TempDir dir;
-  const auto path = dir.path / "err";
-  std::fflush(stderr);
-  int saved = ::dup(2);
-  FILE* file = std::fopen(path.c_str(), "w");
-  ::dup2(::fileno(file), 2);
   std::string panic;
-  try {
-    f();
-  } catch (const quorl::Panic& p) {
-    panic = p.message();
-  }
-  std::fflush(stderr);
-  ::dup2(saved, 2);
-  ::close(saved);
-  std::fclose(file);
-  return {quorl::test::read_file(path), panic};
+  std::string err = quorl::test::capture_stderr([&] {
+    try {
+      f();
+    } catch (const quorl::Panic& p) {
+      panic = p.message();
+    }
+  });
+  return {err, panic};
 }
 
 TEST(SnapshotCheck, ReportsTheExactBytesOfADifferingPage) {

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <iterator>
+#include <optional>
 #include <string_view>
 
 #include "quorl_os/src/fault_dispatch.hpp"
@@ -322,6 +323,25 @@ const Probe& probe() {
   return result;
 }
 
+// A page-aligned sub-range of a watch: its address and its pages [first, last).
+struct Span {
+  State* state;
+  std::uintptr_t at;
+  std::size_t first;
+  std::size_t last;
+};
+
+// The span of [start, start + bytes) when the watch holds it; else none, errno EINVAL.
+std::optional<Span> span_of(const std::unique_ptr<State>& state, void* start, std::size_t bytes) {
+  auto at = reinterpret_cast<std::uintptr_t>(start);
+  if (!state || !state->contains(at, bytes)) {
+    errno = EINVAL;
+    return std::nullopt;
+  }
+  std::size_t first = (at - state->begin) / page_size;
+  return Span{state.get(), at, first, first + bytes / page_size};
+}
+
 }  // namespace
 
 bool userfaultfd_available() { return probe().works; }
@@ -392,28 +412,20 @@ Backend Watch::backend() const { return state_ ? state_->backend : Backend::auto
 
 bool Watch::get_and_reset(void* start, std::size_t bytes, std::vector<std::uintptr_t>& pages) {
   pages.clear();
-  auto at = reinterpret_cast<std::uintptr_t>(start);
-  if (!state_ || !state_->contains(at, bytes)) {
-    errno = EINVAL;
-    return false;
-  }
-  State& s = *state_;
-  if (s.backend == Backend::userfaultfd) return scan_userfaultfd(s, at, bytes, pages);
-  std::size_t first = (at - s.begin) / page_size;
-  return take_protected(s, first, first + bytes / page_size, &pages);
+  std::optional<Span> span = span_of(state_, start, bytes);
+  if (!span) return false;
+  State& s = *span->state;
+  if (s.backend == Backend::userfaultfd) return scan_userfaultfd(s, span->at, bytes, pages);
+  return take_protected(s, span->first, span->last, &pages);
 }
 
 bool Watch::peek(void* start, std::size_t bytes, std::vector<std::uintptr_t>& pages) {
   pages.clear();
-  auto at = reinterpret_cast<std::uintptr_t>(start);
-  if (!state_ || !state_->contains(at, bytes)) {
-    errno = EINVAL;
-    return false;
-  }
-  State& s = *state_;
-  if (s.backend == Backend::userfaultfd) return scan_userfaultfd(s, at, bytes, pages, false);
-  std::size_t first = (at - s.begin) / page_size;
-  std::size_t last = first + bytes / page_size;
+  std::optional<Span> span = span_of(state_, start, bytes);
+  if (!span) return false;
+  State& s = *span->state;
+  if (s.backend == Backend::userfaultfd) return scan_userfaultfd(s, span->at, bytes, pages, false);
+  const std::size_t first = span->first, last = span->last;
   for (std::size_t w = first / bits_per_word; first < last && w <= (last - 1) / bits_per_word; ++w) {
     for (std::uint64_t bits = s.written[w].load(std::memory_order_acquire); bits; bits &= bits - 1) {
       std::size_t p = w * bits_per_word + static_cast<std::size_t>(__builtin_ctzll(bits));
@@ -424,32 +436,23 @@ bool Watch::peek(void* start, std::size_t bytes, std::vector<std::uintptr_t>& pa
 }
 
 bool Watch::reset(void* start, std::size_t bytes) {
-  auto at = reinterpret_cast<std::uintptr_t>(start);
-  if (!state_ || !state_->contains(at, bytes)) {
-    errno = EINVAL;
-    return false;
-  }
-  State& s = *state_;
+  std::optional<Span> span = span_of(state_, start, bytes);
+  if (!span) return false;
+  State& s = *span->state;
   if (bytes == 0) return true;
-  if (s.backend == Backend::userfaultfd) return write_protect(s, at, bytes);
-  std::size_t first = (at - s.begin) / page_size;
-  return take_protected(s, first, first + bytes / page_size, nullptr);
+  if (s.backend == Backend::userfaultfd) return write_protect(s, span->at, bytes);
+  return take_protected(s, span->first, span->last, nullptr);
 }
 
 bool Watch::arm(void* start, std::size_t bytes) {
-  auto at = reinterpret_cast<std::uintptr_t>(start);
-  if (!state_ || !state_->contains(at, bytes)) {
-    errno = EINVAL;
-    return false;
-  }
-  State& s = *state_;
+  std::optional<Span> span = span_of(state_, start, bytes);
+  if (!span) return false;
+  State& s = *span->state;
   if (bytes == 0) return true;
-  if (s.backend == Backend::userfaultfd) return write_protect(s, at, bytes);
-  std::size_t first = (at - s.begin) / page_size;
-  std::size_t last = first + bytes / page_size;
+  if (s.backend == Backend::userfaultfd) return write_protect(s, span->at, bytes);
   // Armed before protected: a write after the protection finds the page ours.
-  if (!s.all_armed) set_bits(s.armed.get(), first, last, true);
-  set_bits(s.written.get(), first, last, false);
+  if (!s.all_armed) set_bits(s.armed.get(), span->first, span->last, true);
+  set_bits(s.written.get(), span->first, span->last, false);
   return ::mprotect(start, bytes, PROT_READ) == 0;
 }
 

@@ -28,12 +28,12 @@ struct FakeDisc : FakeOs {
   std::int32_t saved_us = 0;
   std::int32_t setting_us = 0;
   CaptureReports reports;
+  StubInterrupts interrupts;
+  SystemHeapZero heap_zero;
 
   static FakeDisc& self() { return static_cast<FakeDisc&>(*active()); }
 
   FakeDisc() {
-    OSDisableInterrupts.fn = [] { return std::int32_t{1}; };
-    OSRestoreInterrupts.fn = [](std::int32_t) { return std::int32_t{0}; };
     DVDConvertPathToEntrynum.fn = [](const char* path) {
       const auto& f = self().files;
       for (std::size_t i = 0; i < f.size(); ++i) {
@@ -63,12 +63,8 @@ struct FakeDisc : FakeOs {
     lb_800195D0.fn = [] { ++self().wait_steps; };
     lbLang_IsSavedLanguageUS.fn = [] { return self().saved_us; };
     lbLang_IsSettingUS.fn = [] { return self().setting_us; };
-    Heap& h = lbHeap_State.heap_array[0];
-    h = {0, lbMemory_NoHandle(), 0, 0, LbHeapType_System, 0, LbHeapStatus_Create};
   }
   ~FakeDisc() {
-    OSDisableInterrupts.fn = nullptr;
-    OSRestoreInterrupts.fn = nullptr;
     DVDConvertPathToEntrynum.fn = nullptr;
     DVDFastOpen.fn = nullptr;
     DVDClose.fn = nullptr;
@@ -77,7 +73,6 @@ struct FakeDisc : FakeOs {
     lbLang_IsSavedLanguageUS.fn = nullptr;
     lbLang_IsSettingUS.fn = nullptr;
     lbDvd_8001819C.fn = nullptr;
-    lbHeap_State.heap_array[0].status = LbHeapStatus_Destroy;
   }
 
   void add(std::string name, std::vector<std::uint8_t> bytes) { files.push_back({std::move(name), std::move(bytes)}); }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "quorl_runtime/src/os_slots.hpp"
+#include "quorl_runtime/src/tu/lbheap.hpp"
 #include "quorl_runtime/src/tu/memory.hpp"
 
 namespace quorl_runtime_test {
@@ -78,6 +79,27 @@ struct FakeOs {
     _TKV_RObjForgetMemory.fn = nullptr;
     active() = nullptr;
   }
+};
+
+// Interrupts as the fixtures' single thread needs them: disabling answers
+// "were enabled", restoring does nothing.
+struct StubInterrupts {
+  StubInterrupts() {
+    OSDisableInterrupts.fn = [] { return std::int32_t{1}; };
+    OSRestoreInterrupts.fn = [](std::int32_t) { return std::int32_t{0}; };
+  }
+  ~StubInterrupts() {
+    OSDisableInterrupts.fn = nullptr;
+    OSRestoreInterrupts.fn = nullptr;
+  }
+};
+
+// Game heap 0 as a system heap over the console heap FakeOs stands in for.
+struct SystemHeapZero {
+  SystemHeapZero() {
+    lbHeap_State.heap_array[0] = {0, lbMemory_NoHandle(), 0, 0, LbHeapType_System, 0, LbHeapStatus_Create};
+  }
+  ~SystemHeapZero() { lbHeap_State.heap_array[0].status = LbHeapStatus_Destroy; }
 };
 
 }  // namespace quorl_runtime_test

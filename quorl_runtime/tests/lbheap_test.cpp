@@ -29,10 +29,9 @@ Pending pending;
 // device commands only record themselves and complete at once.
 struct GameHeaps : FakeOs {
   CaptureReports reports;
+  quorl_runtime_test::StubInterrupts interrupts;
   GameHeaps() {
     pending = {};
-    OSDisableInterrupts.fn = [] { return std::int32_t{1}; };
-    OSRestoreInterrupts.fn = [](std::int32_t) { return std::int32_t{0}; };
     ARAlloc.fn = [](std::uint32_t) { return aram_lo; };
     ARFree.fn = [](std::uint32_t*) { return std::uint32_t{0}; };
     ARGetSize.fn = [] { return aram_size; };
@@ -51,8 +50,6 @@ struct GameHeaps : FakeOs {
     lbMemory_Init();
   }
   ~GameHeaps() {
-    OSDisableInterrupts.fn = nullptr;
-    OSRestoreInterrupts.fn = nullptr;
     ARAlloc.fn = nullptr;
     ARFree.fn = nullptr;
     ARGetSize.fn = nullptr;

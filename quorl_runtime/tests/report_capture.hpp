@@ -2,11 +2,10 @@
 // Test helpers: reports captured as text, and a panic's message.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 
-#include "quorl_core/src/panic.hpp"
 #include "quorl_runtime/src/tu/lbext.hpp"
+#include "tests/support/panic_text.hpp"
 
 namespace quorl_runtime_test {
 
@@ -28,18 +27,6 @@ struct CaptureReports {
   }
 };
 
-// The message of the panic `f` raises ("" when it returns).
-inline std::string panic_text(const std::function<void()>& f) {
-  quorl::PanicHook previous = quorl::take_panic_hook();
-  quorl::set_panic_hook([](const quorl::PanicInfo&) {});
-  std::string text;
-  try {
-    f();
-  } catch (const quorl::Panic& p) {
-    text = p.message();
-  }
-  quorl::set_panic_hook(std::move(previous));
-  return text;
-}
+using quorl::test::panic_text;
 
 }  // namespace quorl_runtime_test

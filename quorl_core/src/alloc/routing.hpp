@@ -2,8 +2,9 @@
 // The marks that decide whether an allocation goes into the game arena: a
 // process-wide routing switch and, per thread, the game-thread mark, the
 // suspension mark and the recording mark. The arena's scoped pairs
-// (enable ... set, suspend ... restore) are built on these setters; the
-// tracking allocator only reads them. Nothing here allocates or locks.
+// (enable ... set, suspend ... restore) and SuspendScope are built on these
+// setters; the tracking allocator only reads them. Nothing here allocates or
+// locks.
 #include <cstdint>
 
 namespace quorl::alloc::routing {
@@ -22,6 +23,20 @@ void mark_game_thread();
 // after leave_game_scope() the mark stays set whatever is written.
 bool suspension_mark();
 bool set_suspension_mark(bool on);
+
+// Sets the calling thread's suspension mark for its lifetime and then puts
+// back the value it found: the thread's allocations meanwhile are the
+// process's, never the game arena's.
+class SuspendScope {
+ public:
+  SuspendScope() : saved_(set_suspension_mark(true)) {}
+  ~SuspendScope() { set_suspension_mark(saved_); }
+  SuspendScope(const SuspendScope&) = delete;
+  SuspendScope& operator=(const SuspendScope&) = delete;
+
+ private:
+  bool saved_;
+};
 
 // Keeps the calling thread out of the game arena for good (crash handling,
 // service threads).

@@ -136,13 +136,14 @@ void write_all(std::string_view s) {
 // arena and out of the every-N-th count, which is the game's alone.
 __attribute__((noinline)) void print_big_alloc(std::size_t size) {
   if (report_busy.exchange(true, std::memory_order_acquire)) return;
-  bool was_suspended = routing::set_suspension_mark(true);
-  try {
-    write_all(fmt::format("big alloc {} bytes:\n{}\n", size, quorl_os::symbols::format_backtrace()));
-  } catch (...) {
-    // Out of memory while reporting: the report is dropped, the request goes on.
+  {
+    routing::SuspendScope off_arena;
+    try {
+      write_all(fmt::format("big alloc {} bytes:\n{}\n", size, quorl_os::symbols::format_backtrace()));
+    } catch (...) {
+      // Out of memory while reporting: the report is dropped, the request goes on.
+    }
   }
-  routing::set_suspension_mark(was_suspended);
   report_busy.store(false, std::memory_order_release);
 }
 
