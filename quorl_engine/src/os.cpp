@@ -2,11 +2,15 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <iterator>
 
 #include "quorl_core/src/gstatic.hpp"
 #include "quorl_core/src/panic.hpp"
+#include "quorl_os/src/process.hpp"
+#include "quorl_os/src/vm.hpp"
 #include "quorl_runtime/src/os_slots.hpp"
 
 namespace quorl_engine::os {
@@ -132,6 +136,84 @@ void install_runtime_slots() {
   ::TKV_SetHeap.fn = &quorl_engine::TKV_SetHeap;
   ::OSDisableInterrupts.fn = &quorl_engine::OSDisableInterrupts;
   ::OSRestoreInterrupts.fn = &quorl_engine::OSRestoreInterrupts;
+}
+
+namespace {
+
+thread_local RecordingHeap* current_recording = nullptr;
+
+void* ptr(std::uintptr_t a) { return reinterpret_cast<void*>(a); }
+
+// Commits [from, to) of a reservation; `from` need not be page-aligned (the
+// page it lies in is already committed or about to be).
+bool commit_range(std::uintptr_t from, std::uintptr_t to) {
+  std::uintptr_t page = from & ~std::uintptr_t{quorl_os::vm::page_size - 1};
+  return quorl_os::vm::commit(ptr(page), to - page);
+}
+
+}  // namespace
+
+quorl::Result<RecordingHeap> reserve_recording_heap() {
+  void* range = quorl_os::vm::reserve(recording_log_limit);
+  if (range == nullptr) {
+    return quorl::err(fmt::format("cannot reserve the recording heap: {}", quorl_os::process::error_text(errno)));
+  }
+  RecordingHeap h;
+  h.base = reinterpret_cast<std::uintptr_t>(range);
+  h.cursor = h.base;
+  h.area_committed = h.base;
+  h.blocks = reinterpret_cast<RecordingBlock*>(h.base + recording_area_limit);
+  h.blocks_committed = h.base + recording_area_limit;
+  h.log = reinterpret_cast<std::uint64_t*>(h.base + recording_blocks_limit);
+  h.log_committed = h.base + recording_blocks_limit;
+  return h;
+}
+
+void release_recording_heap(const RecordingHeap& heap) { quorl_os::vm::release(ptr(heap.base), recording_log_limit); }
+
+RecordingHeap* current_recording_heap() { return current_recording; }
+
+RecordingHeap* set_current_recording_heap(RecordingHeap* heap) {
+  RecordingHeap* previous = current_recording;
+  current_recording = heap;
+  return previous;
+}
+
+void* recording_alloc(std::uint64_t alignment, std::uint64_t size) {
+  RecordingHeap* h = current_recording;
+  if (h == nullptr || size > recording_area_limit || alignment > recording_area_limit) return nullptr;
+  std::uint64_t align = alignment <= 16 ? 16 : alignment;
+  // Offsets from the base, so a huge size cannot wrap an address.
+  std::uint64_t start = (h->cursor - h->base + align - 1) / align * align;
+  std::uint64_t next = start + std::max<std::uint64_t>(size, 1) + 16;  // 16 bytes nobody is given
+  if (next > recording_area_limit) return nullptr;
+  if (h->base + next > h->area_committed) {
+    std::uintptr_t to = h->base + (next + recording_area_step - 1) / recording_area_step * recording_area_step;
+    if (!commit_range(h->area_committed, to)) return nullptr;
+    h->area_committed = to;
+  }
+  std::uintptr_t entry_end = reinterpret_cast<std::uintptr_t>(h->blocks + h->block_count + 1);
+  if (entry_end > h->blocks_committed) {
+    if (entry_end > h->base + recording_blocks_limit) return nullptr;
+    if (!commit_range(h->blocks_committed, h->blocks_committed + recording_list_step)) return nullptr;
+    h->blocks_committed += recording_list_step;
+  }
+  h->blocks[h->block_count++] = RecordingBlock{h->base + start, size, alignment, 1};
+  h->cursor = h->base + next;
+  return ptr(h->base + start);
+}
+
+bool recording_log_push(std::uint64_t word) {
+  RecordingHeap* h = current_recording;
+  if (h == nullptr) return false;
+  std::uintptr_t word_end = reinterpret_cast<std::uintptr_t>(h->log + h->log_count + 1);
+  if (word_end > h->base + recording_log_limit) return false;
+  if (word_end > h->log_committed) {
+    if (!commit_range(h->log_committed, h->log_committed + recording_list_step)) return false;
+    h->log_committed += recording_list_step;
+  }
+  h->log[h->log_count++] = word;
+  return true;
 }
 
 }  // namespace quorl_engine::os

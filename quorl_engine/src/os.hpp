@@ -1,7 +1,8 @@
 #pragma once
 // The console's heap calls over the game arena: a table of heaps whose free
 // and live blocks are kept in ordered maps outside the heaps' own memory, so
-// a heap can span any address range and no block header is ever written.
+// a heap can span any address range and no block header is ever written;
+// and the allocation and log steps of a thread's recording heap.
 //
 // The process's table is reached through a game static and created with
 // `new` by OSInitAlloc: the engine calls it with arena routing on, so the
@@ -10,6 +11,8 @@
 #include <cstdint>
 #include <map>
 #include <vector>
+
+#include "quorl_core/src/result.hpp"
 
 namespace quorl_engine::os {
 
@@ -53,6 +56,53 @@ class HeapTable {
 
 // Fills the runtime's console call slots with the answers below.
 void install_runtime_slots();
+
+// The recording heap's range: its block area, then the block list, then the
+// operation log, each up to its limit (offsets from the base).
+inline constexpr std::uint64_t recording_area_limit = 0x3C000000;    // 960 MiB
+inline constexpr std::uint64_t recording_blocks_limit = 0x3E000000;  // 992 MiB
+inline constexpr std::uint64_t recording_log_limit = 0x40000000;     // 1 GiB
+inline constexpr std::uint64_t recording_area_step = 0x40000;        // 256 KiB
+inline constexpr std::uint64_t recording_list_step = 0x10000;        // 64 KiB
+
+struct RecordingBlock {
+  std::uint64_t address;
+  std::uint64_t size;
+  std::uint64_t alignment;
+  std::uint64_t live;  // 1 = live
+};
+
+// One thread's recording heap: a reserved range committed only as the cursor,
+// the block list and the log advance. Blocks are never freed inside the
+// area; the range goes back whole.
+struct RecordingHeap {
+  std::uintptr_t base = 0;
+  std::uintptr_t cursor = 0;
+  std::uintptr_t area_committed = 0;
+  RecordingBlock* blocks = nullptr;  // base + recording_area_limit
+  std::uint64_t block_count = 0;
+  std::uintptr_t blocks_committed = 0;
+  std::uint64_t* log = nullptr;  // base + recording_blocks_limit
+  std::uint64_t log_count = 0;
+  std::uintptr_t log_committed = 0;
+};
+
+// Reserves a range for one recording; nothing is committed yet and the cursor
+// stands at the base.
+quorl::Result<RecordingHeap> reserve_recording_heap();
+void release_recording_heap(const RecordingHeap& heap);
+
+// The calling thread's recording heap (null: none); set answers the previous.
+RecordingHeap* current_recording_heap();
+RecordingHeap* set_current_recording_heap(RecordingHeap* heap);
+
+// The allocation step of the thread's recording heap: a block of `size`
+// bytes aligned to max(alignment, 16), recorded in the block list; null when
+// a limit is reached, a commit fails or the thread has no recording heap.
+void* recording_alloc(std::uint64_t alignment, std::uint64_t size);
+// Appends a word to the thread's operation log; false when it was dropped
+// (log full past 1 GiB, a failed commit, no recording heap).
+bool recording_log_push(std::uint64_t word);
 
 }  // namespace quorl_engine::os
 

@@ -1,15 +1,19 @@
 #pragma once
 // Console reports and stops of the runtime library: printf-style reports to
-// the console (standard error here), the console's assertion stop and the
-// assertion texts of the library units.
+// the console (standard error here), the console's assertion stop, the
+// assertion texts of the library units, the fixed stops of paths that have
+// no implementation, the hash-table lookup and the process and pose-capture
+// timings.
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
 
 #include "quorl_runtime/src/call_slots.hpp"
 #include "quorl_runtime/src/cformat.hpp"
+#include "quorl_runtime/src/tu/gobj.hpp"
 
 using OSReportArg = quorl_runtime::cformat::Arg;
 
@@ -71,3 +75,117 @@ void OSReportText(const char* text, std::uint32_t length);
 [[noreturn]] void TKV_AssertStop(const char* unit, std::uint32_t line, const char* condition);
 [[noreturn]] void TKV_AssertLineStop(std::uint32_t line, const char* condition);
 [[noreturn]] void TKV_AssertHexStop(const char* unit, std::uint32_t line, const char* condition);
+
+// Entries of library units that are not carried over:
+// "not yet implemented: <name> (<file>)".
+[[noreturn]] void TKV_NotImplemented(const char* name, const char* file);
+// Calls into joint and animation units that are not carried over:
+// "TODO cross-TU: <name>".
+[[noreturn]] void TKV_CrossTUStop(const char* name);
+// The assertion stops of the particle, texture-expression and particle
+// display units.
+[[noreturn]] void TKV_ParticleAssertStop(std::uint32_t line);
+[[noreturn]] void TKV_TExpAssertStop(std::uint32_t line, const char* message);
+[[noreturn]] void TKV_PsDispAssertStop(std::uint32_t line);
+
+// Hash tables of the library: a class record with the bucket and key
+// operations, and chains of entries per bucket.
+struct _TKV_ClassInfo;
+
+struct _TKV_ClassInfoHead {
+  void (*info_init)();
+  std::uint32_t flags;
+  char* library_name;
+  char* class_name;
+  std::int16_t obj_size;
+  std::int16_t info_size;
+  _TKV_ClassInfo* parent;
+  _TKV_ClassInfo* next;
+  _TKV_ClassInfo* child;
+  std::uint32_t nb_exist;
+  std::uint32_t nb_peak;
+};
+
+struct _TKV_Class {
+  _TKV_ClassInfo* class_info;
+};
+
+struct _TKV_ClassInfo {
+  _TKV_ClassInfoHead head;
+  _TKV_Class* (*alloc)(_TKV_ClassInfo* info);
+  int (*init)(_TKV_Class* object);
+  void (*release)(_TKV_Class* object);
+  void (*destroy)(_TKV_Class* object);
+  void (*amnesia)(_TKV_ClassInfo* info);
+};
+
+struct TKV_Hash;
+
+struct TKV_HashEntry {
+  TKV_HashEntry* next;
+  void* key;
+  void* value;
+};
+
+struct TKV_HashClassInfo {
+  _TKV_ClassInfo base;
+  std::uint32_t (*getidx)(TKV_Hash* hash, void* key);
+  // Non-zero when the two keys differ.
+  int (*keycheck)(TKV_Hash* hash, void* entry_key, void* key);
+};
+
+struct TKV_Hash {
+  _TKV_Class parent;  // its class_info is a TKV_HashClassInfo
+  TKV_HashEntry** table;
+  std::uint32_t table_size;
+};
+
+// The value stored under `key`, or null; `found` (optional) is set to 1 when
+// the key is present, else 0.
+void* TKV_HashLookup(TKV_Hash* hash, void* key, std::int32_t* found);
+
+// Process timing: on when QUORL_PROFILE_PROC_CPU is set (read once). The
+// process pass then calls GObj_SlowProcLog after each callback with the
+// monotonic instant (quorl_os::time::now_ns) it took before the call.
+bool GObj_ProcTimingOn();
+void GObj_SlowProcLog(std::uint64_t start_ns, std::uint8_t priority, GObj* gobj, TKV_GObjEvent callback);
+
+namespace quorl_runtime::proctime {
+
+inline constexpr std::uint8_t slow_proc_event_kind = 9;
+inline constexpr std::uint64_t slow_proc_threshold_us = 300;
+
+// GObj_SlowProcLog with the current instant given: records a frame-profiler
+// event (when a profiler runs) for a callback of 300 microseconds or more.
+void slow_proc_log_at(std::uint64_t start_ns, std::uint64_t now_ns, std::uint8_t priority, const GObj* gobj,
+                      TKV_GObjEvent callback);
+
+}  // namespace quorl_runtime::proctime
+
+namespace quorl_runtime::posecap {
+
+__extension__ using u128 = unsigned __int128;
+
+inline constexpr std::uint64_t report_frames = 600;
+
+// On when QUORL_SHOW_FPS is set (read once).
+bool timing_on();
+// A start instant while timing is on, else none.
+std::optional<std::uint64_t> start();
+// Adds the time since `start` (none adds nothing; a start in the future adds
+// 0) to the process's pose-capture time total.
+void accumulate(std::optional<std::uint64_t> start);
+void accumulate_at(std::optional<std::uint64_t> start, std::uint64_t now_ns);
+
+// Nanoseconds spent in pose capture since the last report. Game thread only.
+u128 total();
+void set_total(u128 ns);
+
+// "jx: perf: pose capture ..." for a total and the joints and slots captured
+// over the last 600 frames.
+std::string report_text(u128 total_ns, std::uint64_t joints, std::uint64_t slots);
+// Writes report_text of the current total to standard error and sets the
+// total back to 0 (the frame step resets its own counts).
+void report(std::uint64_t joints, std::uint64_t slots);
+
+}  // namespace quorl_runtime::posecap
