@@ -1,0 +1,68 @@
+#pragma once
+// The slot: a nullable function-pointer cell through which game code calls a
+// game function (an override slot tested at a function's entry, or a unit's
+// import slot of another unit's function). Empty at load; filled at boot and
+// re-pointed afterwards by name.
+//
+// A call follows one rule: the slot's function when set, else the body the
+// slot was declared with, else the missing-function rule (see missing.hpp).
+#include <source_location>
+#include <type_traits>
+#include <utility>
+
+#include "quorl_core/src/link/missing.hpp"
+
+namespace quorl::link {
+
+// The value a tolerated missing call answers: 0, 0.0, false, null, nothing.
+template <class R>
+R zero_result() {
+  if constexpr (!std::is_void_v<R>) return R{};
+}
+
+template <class Sig>
+struct Slot;
+
+template <class R, class... A>
+struct Slot<R(A...)> {
+  using Signature = R(A...);
+  using Fn = R (*)(A...);
+
+  const char* name;
+  Fn fn = nullptr;
+  // The fallback when the slot is empty; null when the caller cannot reach one.
+  Fn body = nullptr;
+  Missing missing{};
+
+  constexpr Slot(const char* name) : name(name) {}
+  // A slot bound at load (fn), and one whose caller reaches the body.
+  constexpr Slot(const char* name, Fn fn, Fn body = nullptr) : name(name), fn(fn), body(body) {}
+  constexpr Slot(const char* name, Missing missing) : name(name), missing(missing) {}
+
+  bool installed() const { return fn != nullptr; }
+
+  R operator()(A... args, std::source_location where = std::source_location::current()) const {
+    if (Fn f = fn) return f(std::forward<A>(args)...);
+    if (Fn b = body) return b(std::forward<A>(args)...);
+    return on_empty(where);
+  }
+
+ private:
+  [[gnu::cold, gnu::noinline]] R on_empty(std::source_location where) const {
+    if constexpr (std::is_reference_v<R>) {
+      // No zero value exists to read through: stops in the lenient window too.
+      stop(missing_text(missing, name), where);
+    } else {
+      on_missing(missing, name, true, where);
+      return zero_result<R>();
+    }
+  }
+};
+
+// Both kinds of slot share the cell and the rule; the names say the role.
+template <class Sig>
+using OverrideSlot = Slot<Sig>;
+template <class Sig>
+using ImportSlot = Slot<Sig>;
+
+}  // namespace quorl::link

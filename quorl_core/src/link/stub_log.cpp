@@ -1,0 +1,40 @@
+#include "quorl_core/src/link/stub_log.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "quorl_core/src/env.hpp"
+
+namespace quorl::link {
+
+bool read_log_stubs(std::optional<std::string_view> value) { return value.has_value() && *value != "0"; }
+
+bool StubLog::first_time(std::string_view text) {
+  std::lock_guard lock(mutex_);
+  if (std::find(seen_.begin(), seen_.end(), text) != seen_.end()) return false;
+  seen_.emplace_back(text);
+  return true;
+}
+
+std::string stub_log_line(std::string_view text) {
+  std::string line = "render-stub: ";
+  line.append(text);
+  line.push_back('\n');
+  return line;
+}
+
+void log_stub_once(std::string_view text) {
+  static const bool on = [] {
+    auto value = quorl::env::raw("QUORL_LOG_STUBS");
+    return read_log_stubs(value ? std::optional<std::string_view>(*value) : std::nullopt);
+  }();
+  if (!on) return;
+  static StubLog log;
+  if (!log.first_time(text)) return;
+  // One write per line so lines of several threads do not interleave.
+  std::string line = stub_log_line(text);
+  [[maybe_unused]] ssize_t n = ::write(2, line.data(), line.size());
+}
+
+}  // namespace quorl::link
