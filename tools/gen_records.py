@@ -1,0 +1,487 @@
+#!/usr/bin/env python3
+"""Generates the native record types and their decoders from the record
+layout files (data/records/*.tsv).
+
+Layout file format (tab-separated; '#' starts a comment line; blank lines
+are ignored):
+
+  family  <name>  [<record count>]
+      First row. The count, when given, is the number of records the family
+      must define; a mismatch fails the build.
+  record  <Name>  <console size>  <alignment>
+      Starts a record; its field rows follow, in console order.
+  declare <Name>  <console size>
+      A record whose fields a later family fills in: an empty native type
+      with its getter.
+  <offset> <field> <size> <console type> <decoded as>
+      One field. Offsets and sizes are console bytes (decimal or 0x...).
+      The field name '-' marks padding that has no native field. Every byte
+      of the record must be covered exactly once, in order.
+
+Decoded as (space-separated words):
+  u8 i8 u16 i16 u32 i32 u64 f32 usize      scalar of that width (usize: 4)
+  u8[N] f32[N] ...                        inline array of scalars
+  inline T | inline T[N]                  nested record(s), decoded in place
+  ref T                                   pointer to the one native T
+  bytes                                   byte pointer (in place or a text copy)
+  inplace                                 untyped pointer (in place or null)
+  fnword                                  named function pointer: word checked, null
+  fnsig                                   function pointer by signature: not read, null
+  pad                                     not read (field name '-')
+  array E count=F[*A][+B][/min=M] | const=N | implied
+                                          array by pointer; E is a scalar, a
+                                          record, *T (references), *u8 (texts)
+                                          or f32[4]-style rows; the count of
+                                          field F is clamped to at least M
+                                          (default 0) before A and B apply; a
+                                          count field stored after the array
+                                          is read first
+  terminated T <value>                    list up to the element whose first
+                                          word is <value>
+  records T | arrays T | runs T           pointer lists of single records, of
+                                          guessed arrays, of relocated runs
+  union <field> m=<kind>[@<mask>=<value>] ...
+                                          one native slot; the first member
+                                          whose (field & mask) == value holds,
+                                          a member without @ is the default.
+                                          Member kinds: ref:T, runs:T, word
+
+Usage: gen_records.py --out DIR --chunks N FILE.tsv...
+Writes DIR/quorl_types/gen/records.hpp and DIR/records_<k>.cpp, k < N.
+"""
+import argparse
+import os
+import re
+import sys
+
+SCALARS = {
+    'u8': ('std::uint8_t', 1), 'i8': ('std::int8_t', 1), 'u16': ('std::uint16_t', 2),
+    'i16': ('std::int16_t', 2), 'u32': ('std::uint32_t', 4), 'i32': ('std::int32_t', 4),
+    'u64': ('std::uint64_t', 8), 'f32': ('float', 4), 'usize': ('std::uintptr_t', 4),
+}
+READERS = {1: 'read_u8', 2: 'read_u16', 4: 'read_u32', 8: 'read_u64'}
+NAMESPACE = 'quorl_types::gen'
+
+
+class LayoutError(Exception):
+    pass
+
+
+class Field:
+    def __init__(self, where, offset, name, size, ctype, words):
+        self.where, self.offset, self.name, self.size, self.ctype = where, offset, name, size, ctype
+        self.kind = words[0]
+        self.args = words[1:]
+        self.decoded_as = ' '.join(words)
+
+
+class Rec:
+    def __init__(self, where, family, name, size, align, declared=False):
+        self.where, self.family, self.name, self.size, self.align = where, family, name, size, align
+        self.declared = declared
+        self.fields = []
+
+
+def num(text, where):
+    try:
+        return int(text, 0)
+    except ValueError:
+        raise LayoutError(f'{where}: not a number: {text!r}')
+
+
+def parse_file(path):
+    family, expected, records = None, None, []
+    cur = None
+    with open(path, encoding='utf-8') as f:
+        for lineno, line in enumerate(f, 1):
+            where = f'{path}:{lineno}'
+            line = line.rstrip('\n')
+            if not line.strip() or line.lstrip().startswith('#'):
+                continue
+            cols = line.split('\t')
+            if cols[0] == 'family':
+                if family is not None:
+                    raise LayoutError(f'{where}: second family row')
+                family = cols[1]
+                expected = num(cols[2], where) if len(cols) > 2 and cols[2] else None
+                continue
+            if family is None:
+                raise LayoutError(f'{where}: the first row must be the family row')
+            if cols[0] == 'record':
+                if len(cols) != 4:
+                    raise LayoutError(f'{where}: record rows have 4 columns')
+                cur = Rec(where, family, cols[1], num(cols[2], where), num(cols[3], where))
+                records.append(cur)
+            elif cols[0] == 'declare':
+                records.append(Rec(where, family, cols[1], num(cols[2], where), 4, declared=True))
+                cur = None
+            else:
+                if cur is None:
+                    raise LayoutError(f'{where}: field row outside a record')
+                if len(cols) != 5:
+                    raise LayoutError(f'{where}: field rows have 5 columns, found {len(cols)}')
+                words = cols[4].split()
+                if not words:
+                    raise LayoutError(f'{where}: empty decoded-as column')
+                cur.fields.append(Field(where, num(cols[0], where), cols[1], num(cols[2], where), cols[3], words))
+    if family is None:
+        raise LayoutError(f'{path}: no family row')
+    defined = [r for r in records if not r.declared]
+    if expected is not None and len(defined) != expected:
+        raise LayoutError(f'{path}: family {family} defines {len(defined)} records, expected {expected}')
+    return records
+
+
+def elem_info(text, recs, where):
+    """(native type, console stride) of an array element spelled `text`."""
+    m = re.fullmatch(r'(\w+)\[(\d+)\]', text)
+    if m and m.group(1) in SCALARS:
+        t, w = SCALARS[m.group(1)]
+        return f'std::array<{t}, {m.group(2)}>', w * int(m.group(2))
+    if text in SCALARS and text != 'usize':
+        return SCALARS[text]
+    if text == '*u8':
+        return 'std::uint8_t*', 4
+    if text.startswith('*'):
+        need_record(text[1:], recs, where)
+        return f'{text[1:]}*', 4
+    need_record(text, recs, where)
+    return text, recs[text].size
+
+
+def need_record(name, recs, where):
+    if name not in recs:
+        raise LayoutError(f'{where}: unknown type {name!r}')
+
+
+def field_native(rec, f, recs):
+    """Checks one field; returns (native declaration type, array suffix)."""
+    w = f.where
+    k, a = f.kind, f.args
+
+    def size_is(n):
+        if f.size != n:
+            raise LayoutError(f'{w}: {rec.name}.{f.name} is {f.size} bytes, but {f.decoded_as} takes {n}')
+
+    m = re.fullmatch(r'(\w+)\[(\d+)\]', k)
+    if k in SCALARS:
+        size_is(SCALARS[k][1])
+        return SCALARS[k][0], ''
+    if m and m.group(1) in SCALARS:
+        size_is(SCALARS[m.group(1)][1] * int(m.group(2)))
+        return SCALARS[m.group(1)][0], f'[{m.group(2)}]'
+    if k == 'pad':
+        if f.name != '-':
+            raise LayoutError(f'{w}: padding must be named -')
+        return None, ''
+    if f.name == '-':
+        raise LayoutError(f'{w}: only padding may be named -')
+    if k == 'inline':
+        m = re.fullmatch(r'(\w+)(?:\[(\d+)\])?', a[0] if a else '')
+        if not m:
+            raise LayoutError(f'{w}: inline needs a type')
+        need_record(m.group(1), recs, w)
+        n = int(m.group(2) or 1)
+        size_is(recs[m.group(1)].size * n)
+        return m.group(1), f'[{n}]' if m.group(2) else ''
+    size_is(4)
+    if k == 'ref':
+        need_record(a[0], recs, w)
+        return f'{a[0]}*', ''
+    if k == 'bytes':
+        return 'std::uint8_t*', ''
+    if k in ('inplace', 'fnword', 'fnsig'):
+        return 'void*', ''
+    if k == 'array':
+        t, _ = elem_info(a[0], recs, w)
+        if len(a) != 2 or not re.fullmatch(r'count=\w+(\*\d+)?(\+\d+)?(/min=-?\d+)?|const=\d+|implied', a[1]):
+            raise LayoutError(f'{w}: array needs count=..., const=N or implied')
+        if a[1].startswith('count='):
+            src = re.match(r'count=(\w+)', a[1]).group(1)
+            counts = [g for g in rec.all_fields if g.name == src]
+            if not counts or counts[0].kind not in SCALARS or counts[0].kind in ('f32', 'u64'):
+                raise LayoutError(f'{w}: count field {src!r} is not an integer field of {rec.name}')
+        return f'{t}*', ''
+    if k == 'terminated':
+        need_record(a[0], recs, w)
+        num(a[1], w)
+        return f'{a[0]}*', ''
+    if k in ('records', 'arrays', 'runs'):
+        need_record(a[0], recs, w)
+        return f'{a[0]}**', ''
+    if k == 'union':
+        if not a or a[0] not in [g.name for g in rec.fields]:
+            raise LayoutError(f'{w}: union selector must be an earlier field of {rec.name}')
+        for member in a[1:]:
+            mm = re.fullmatch(r'(\w+)=(ref:\w+|runs:\w+|word)(@0x[0-9a-fA-F]+=0x[0-9a-fA-F]+)?', member)
+            if not mm:
+                raise LayoutError(f'{w}: bad union member {member!r}')
+            if ':' in mm.group(2):
+                need_record(mm.group(2).split(':')[1], recs, w)
+        return f.ctype.replace('union ', ''), ''
+    raise LayoutError(f'{w}: unknown decoded-as {f.decoded_as!r}')
+
+
+def check_record(rec, recs):
+    rec.all_fields = rec.fields
+    names = set()
+    at = 0
+    natives = []
+    for f in rec.fields:
+        if f.offset < at:
+            raise LayoutError(f'{f.where}: {rec.name}.{f.name} at {f.offset} overlaps or is out of order '
+                              f'(previous field ends at {at})')
+        if f.offset > at:
+            raise LayoutError(f'{f.where}: gap of {f.offset - at} bytes before {rec.name}.{f.name} '
+                              f'(list it as padding)')
+        if f.name != '-':
+            if f.name in names:
+                raise LayoutError(f'{f.where}: duplicate field {rec.name}.{f.name}')
+            names.add(f.name)
+        natives.append(field_native(rec, f, recs))
+        at = f.offset + f.size
+    if not rec.declared and at != rec.size:
+        raise LayoutError(f'{rec.where}: fields of {rec.name} add up to {at} bytes, its console size is {rec.size}')
+    return natives
+
+
+def union_members(f, recs):
+    out = []
+    for member in f.args[1:]:
+        mm = re.fullmatch(r'(\w+)=(ref:\w+|runs:\w+|word)(?:@(0x[0-9a-fA-F]+)=(0x[0-9a-fA-F]+))?', member)
+        kind = mm.group(2)
+        cond = (int(mm.group(3), 16), int(mm.group(4), 16)) if mm.group(3) else None
+        if kind == 'word':
+            ntype = 'std::uintptr_t'
+        elif kind.startswith('ref:'):
+            ntype = kind[4:] + '*'
+        else:
+            ntype = kind[5:] + '**'
+        out.append((mm.group(1), kind, cond, ntype))
+    return out
+
+
+def order_for_inline(records):
+    """Records ordered so that inline members are complete before use."""
+    by = {r.name: r for r in records}
+    done, out = set(), []
+
+    def visit(r, stack):
+        if r.name in done:
+            return
+        if r.name in stack:
+            raise LayoutError(f'{r.where}: {r.name} contains itself inline')
+        for f in r.fields:
+            if f.kind == 'inline':
+                visit(by[re.match(r'\w+', f.args[0]).group(0)], stack | {r.name})
+        done.add(r.name)
+        out.append(r)
+
+    for r in records:
+        visit(r, set())
+    return out
+
+
+def decode_stmt(rec, f, recs):
+    a = f'a + {f.offset:#x}'
+    o = f'out.{f.name}'
+    k, args = f.kind, f.args
+    m = re.fullmatch(r'(\w+)\[(\d+)\]', k)
+    if k in SCALARS:
+        t, w = SCALARS[k]
+        return [f'{o} = {t}(d.{"read_f32" if k == "f32" else READERS[w]}({a}));']
+    if m:
+        t, w = SCALARS[m.group(1)]
+        rd = 'read_f32' if m.group(1) == 'f32' else READERS[w]
+        return [f'for (std::uint32_t i = 0; i < {m.group(2)}; ++i) {o}[i] = {t}(d.{rd}({a} + i * {w}));']
+    if k == 'inline':
+        mm = re.fullmatch(r'(\w+)(?:\[(\d+)\])?', args[0])
+        t = mm.group(1)
+        if mm.group(2):
+            return [f'for (std::uint32_t i = 0; i < {mm.group(2)}; ++i) '
+                    f'Record<{t}>::decode(d, {a} + i * {recs[t].size}, {o}[i]);']
+        return [f'Record<{t}>::decode(d, {a}, {o});']
+    if k == 'ref':
+        return [f'{o} = record_ref_at<{args[0]}>(d, {a});']
+    if k == 'bytes':
+        return [f'{o} = byte_ref_at(d, {a});']
+    if k == 'inplace':
+        return [f'{o} = void_ref_at(d, {a});']
+    if k == 'fnword':
+        return [f'{o} = function_word_at(d, {a});']
+    if k in ('fnsig', 'pad'):
+        return []
+    if k == 'array':
+        t, _ = elem_info(args[0], recs, f.where)
+        spec = args[1]
+        if spec == 'implied':
+            return [f'{o} = span_array_ref_at<{t}>(d, {a});']
+        if spec.startswith('const='):
+            return [f'{o} = array_ref_at<{t}>(d, {a}, {spec[6:]});']
+        mm = re.fullmatch(r'count=(\w+)(?:\*(\d+))?(?:\+(\d+))?(?:/min=(-?\d+))?', spec)
+        src, mul, add, mn = mm.group(1), mm.group(2) or '1', mm.group(3) or '0', mm.group(4) or '0'
+        cf = next(g for g in rec.fields if g.name == src)
+        if cf.offset < f.offset:
+            value = f'out.{src}'
+        else:  # a count stored after its array is read first, from the image
+            ct, cw = SCALARS[cf.kind]
+            value = f'{ct}(d.{READERS[cw]}(a + {cf.offset:#x}))'
+        return [f'{o} = array_ref_at<{t}>(d, {a}, std::uint64_t(std::max<std::int64_t>(std::int64_t({value}), '
+                f'{mn}) * {mul} + {add}));']
+    if k == 'terminated':
+        return [f'{o} = terminated_list_ref_at<{args[0]}>(d, {a}, {num(args[1], f.where)}u);']
+    if k == 'records':
+        return [f'{o} = record_list_ref_at<{args[0]}>(d, {a});']
+    if k == 'arrays':
+        return [f'{o} = array_list_ref_at<{args[0]}>(d, {a});']
+    if k == 'runs':
+        return [f'{o} = run_list_ref_at<{args[0]}>(d, {a});']
+    if k == 'union':
+        lines = []
+        sel = f'std::uint32_t(out.{args[0]})'
+        default = None
+        first = True
+        for name, kind, cond, _ in union_members(f, recs):
+            if kind == 'word':
+                stmt = f'{o}.{name} = d.read_u32({a});'
+            elif kind.startswith('ref:'):
+                stmt = f'{o}.{name} = record_ref_at<{kind[4:]}>(d, {a});'
+            else:
+                stmt = f'{o}.{name} = run_list_ref_at<{kind[5:]}>(d, {a});'
+            if cond is None:
+                default = stmt
+                continue
+            lines.append(f'{"if" if first else "else if"} (({sel} & {cond[0]:#x}u) == {cond[1]:#x}u) {stmt}')
+            first = False
+        if default:
+            lines.append(f'else {default}' if lines else default)
+        return lines
+    raise LayoutError(f'{f.where}: no decoder for {f.decoded_as!r}')
+
+
+def generate(records, out_dir, chunks):
+    # A declaration gives way to the family that defines the record.
+    defined = {r.name for r in records if not r.declared}
+    seen_decl = set()
+    kept = []
+    for r in records:
+        if r.declared and (r.name in defined or r.name in seen_decl):
+            continue
+        seen_decl.add(r.name) if r.declared else None
+        kept.append(r)
+    records = kept
+    recs = {}
+    for r in records:
+        if r.name in recs:
+            prev = recs[r.name]
+            raise LayoutError(f'{r.where}: duplicate record {r.name} (first at {prev.where})')
+        recs[r.name] = r
+    natives = {r.name: check_record(r, recs) for r in records}
+    ordered = order_for_inline(records)
+
+    h = ['// Generated by tools/gen_records.py from data/records/*.tsv. Do not edit.', '#pragma once',
+         '#include <array>', '#include <cstdint>', '#include <span>', '#include <string_view>', '',
+         '#include "quorl_core/src/decode/records.hpp"', '', f'namespace {NAMESPACE} {{', '']
+    for r in records:
+        h.append(f'struct {r.name};')
+    h.append('')
+    for r in ordered:
+        h.append(f'// {r.size} console bytes ({r.family})')
+        h.append(f'struct {r.name} {{')
+        for f, (ntype, suffix) in zip(r.fields, natives[r.name]):
+            if ntype is None:
+                continue
+            if f.kind == 'union':
+                h.append(f'  union {ntype} {{')
+                for name, _, _, mtype in union_members(f, recs):
+                    h.append(f'    {mtype} {name};')
+                h.append(f'  }} {f.name};')
+            else:
+                h.append(f'  {ntype} {f.name}{suffix};')
+        h.append('};')
+    h += ['', '// One row per console field, for tools and the tests\' record writer.', 'struct FieldInfo {',
+          '  std::string_view name;', '  std::uint32_t console_offset;', '  std::uint32_t console_size;',
+          '  std::string_view decoded_as;', '  std::size_t native_offset;', '};', 'struct RecordInfo {',
+          '  std::string_view name;', '  std::uint32_t console_size;', '  std::uint32_t console_align;',
+          '  std::span<const FieldInfo> fields;', '};', 'std::span<const RecordInfo> all_records();',
+          '// Null when no record has that name.', 'const RecordInfo* find_record(std::string_view name);', '',
+          f'}}  // namespace {NAMESPACE}', '', 'namespace quorl::tcdecode {', '']
+    for r in records:
+        h.append(f'template <>\nstruct Record<{NAMESPACE}::{r.name}> {{')
+        h.append(f'  static constexpr std::string_view name = "{NAMESPACE}::{r.name}";')
+        h.append(f'  static constexpr std::uint32_t console_size = {r.size};')
+        h.append(f'  static void decode(Decoder& d, std::uint32_t a, {NAMESPACE}::{r.name}& out);')
+        h.append('};')
+    h += ['', '}  // namespace quorl::tcdecode', '']
+
+    header_dir = os.path.join(out_dir, 'quorl_types', 'gen')
+    os.makedirs(header_dir, exist_ok=True)
+    write_if_changed(os.path.join(header_dir, 'records.hpp'), '\n'.join(h))
+
+    parts = [[] for _ in range(chunks)]
+    for i, r in enumerate(records):
+        parts[i % chunks].append(r)
+    for k, part in enumerate(parts):
+        c = ['// Generated by tools/gen_records.py. Do not edit.', '#include <algorithm>', '#include <cstddef>',
+             '', '#include "quorl_types/gen/records.hpp"', '', 'namespace quorl::tcdecode {',
+             f'using namespace {NAMESPACE};', '']
+        for r in part:
+            used = bool(r.fields)
+            c.append(f'void Record<{r.name}>::decode(Decoder&{" d" if used else ""}, std::uint32_t{" a" if used else ""}, '
+                     f'{r.name}&{" out" if used else ""}) {{')
+            for f in r.fields:
+                for line in decode_stmt(r, f, recs):
+                    c.append('  ' + line)
+            c.append('}')
+        c += ['', '}  // namespace quorl::tcdecode', '']
+        if k == 0:
+            c += [f'namespace {NAMESPACE} {{', 'namespace {']
+            for r in records:
+                rows = [f for f in r.fields if f.name != '-']
+                if not rows:
+                    continue
+                c.append(f'constexpr FieldInfo fields_{r.name}[] = {{')
+                for f in rows:
+                    c.append(f'    {{"{f.name}", {f.offset}, {f.size}, "{f.decoded_as}", offsetof({r.name}, {f.name})}},')
+                c.append('};')
+            c.append('constexpr RecordInfo records[] = {')
+            for r in sorted(records, key=lambda r: r.name):
+                fields = f'fields_{r.name}' if any(f.name != '-' for f in r.fields) else '{}'
+                c.append(f'    {{"{r.name}", {r.size}, {r.align}, {fields}}},')
+            c += ['};', '}  // namespace', '', 'std::span<const RecordInfo> all_records() { return records; }', '',
+                  'const RecordInfo* find_record(std::string_view name) {',
+                  '  auto it = std::lower_bound(std::begin(records), std::end(records), name,',
+                  '                             [](const RecordInfo& r, std::string_view n) { return r.name < n; });',
+                  '  return it != std::end(records) && it->name == name ? &*it : nullptr;', '}', '',
+                  f'}}  // namespace {NAMESPACE}', '']
+        write_if_changed(os.path.join(out_dir, f'records_{k}.cpp'), '\n'.join(c))
+
+
+def write_if_changed(path, text):
+    if os.path.exists(path):
+        with open(path, encoding='utf-8') as f:
+            if f.read() == text:
+                return
+    with open(path, 'w', encoding='utf-8') as f:
+        f.write(text)
+
+
+def main(argv):
+    ap = argparse.ArgumentParser()
+    ap.add_argument('--out', required=True)
+    ap.add_argument('--chunks', type=int, default=4)
+    ap.add_argument('files', nargs='+')
+    args = ap.parse_args(argv)
+    try:
+        records = []
+        for path in args.files:
+            records += parse_file(path)
+        generate(records, args.out, max(1, args.chunks))
+    except LayoutError as e:
+        print(f'gen_records: {e}', file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv[1:]))
