@@ -10,6 +10,10 @@ are ignored):
       must define; a mismatch fails the build.
   record  <Name>  <console size>  <alignment>
       Starts a record; its field rows follow, in console order.
+  union   <Name>  <console size>  <alignment>
+      Starts a union record: every member row is at offset 0, none is larger
+      than the union and the largest fills it. The first member is decoded,
+      the rest of the native union stays zero.
   declare <Name>  <console size>
       A record whose fields a later family fills in: an empty native type
       with its getter.
@@ -28,6 +32,18 @@ Decoded as (space-separated words):
   fnword                                  named function pointer: word checked, null
   fnsig                                   function pointer by signature: not read, null
   pad                                     not read (field name '-')
+  unread                                  pointer not read: null
+  ref T  (field of 4*N bytes, N > 1)      N pointers, each by the pointer rule
+  script T                                command pointer: in place when the
+                                          decoder has a base, else ref T
+  number E                                pointer to one number: E is
+                                          f32 u16 u32 i16 i32
+  fixed E                                 pointer to a fixed array: u8[2],
+                                          f32[4] or f32[4][3]
+  table E count=F[/min=M] | const=N       pointer table of E arrays (E: u16,
+                                          i32), its length from the span
+  rowtable T count=F                      rows of four pointer slots, each
+                                          marked slot an array of T
   array E count=F[*A][+B][/min=M] | const=N | implied
                                           array by pointer; E is a scalar, a
                                           record, *T (references), *u8 (texts)
@@ -44,7 +60,12 @@ Decoded as (space-separated words):
                                           one native slot; the first member
                                           whose (field & mask) == value holds,
                                           a member without @ is the default.
-                                          Member kinds: ref:T, runs:T, word
+  union reloc m=<kind>@reloc m=<kind> ... the member marked @reloc when the
+                                          word is relocated, else the default.
+                                          Member kinds: ref:T, runs:T, word,
+                                          f32 (the word's bits as a float)
+
+Field names that are C++ keywords get a trailing '_' natively.
 
 Usage: gen_records.py --out DIR --chunks N FILE.tsv...
 Writes DIR/quorl_types/gen/records.hpp and DIR/records_<k>.cpp, k < N.
@@ -61,6 +82,22 @@ SCALARS = {
 }
 READERS = {1: 'read_u8', 2: 'read_u16', 4: 'read_u32', 8: 'read_u64'}
 NAMESPACE = 'quorl_types::gen'
+CPP_KEYWORDS = frozenset('''alignas alignof and and_eq asm auto bitand bitor bool break case catch char char8_t
+char16_t char32_t class compl concept const consteval constexpr constinit const_cast continue co_await co_return
+co_yield decltype default delete do double dynamic_cast else enum explicit export extern false float for friend goto
+if inline int long mutable namespace new noexcept not not_eq nullptr operator or or_eq private protected public
+register reinterpret_cast requires return short signed sizeof static static_assert static_cast struct switch template
+this thread_local throw true try typedef typeid typename union unsigned using virtual void volatile wchar_t while xor
+xor_eq'''.split())
+NUMBERS = {'f32': 'float', 'u16': 'std::uint16_t', 'u32': 'std::uint32_t', 'i16': 'std::int16_t', 'i32': 'std::int32_t'}
+FIXED = {'u8[2]': 'std::array<std::uint8_t, 2>', 'f32[4]': 'std::array<float, 4>',
+         'f32[4][3]': 'std::array<std::array<float, 4>, 3>'}
+TABLES = {'u16': 'std::uint16_t', 'i32': 'std::int32_t'}
+
+
+def cname(name):
+    """The native spelling of a console field name."""
+    return name + '_' if name in CPP_KEYWORDS else name
 
 
 class LayoutError(Exception):
@@ -79,6 +116,7 @@ class Rec:
     def __init__(self, where, family, name, size, align, declared=False):
         self.where, self.family, self.name, self.size, self.align = where, family, name, size, align
         self.declared = declared
+        self.is_union = False
         self.fields = []
 
 
@@ -107,10 +145,11 @@ def parse_file(path):
                 continue
             if family is None:
                 raise LayoutError(f'{where}: the first row must be the family row')
-            if cols[0] == 'record':
+            if cols[0] in ('record', 'union'):
                 if len(cols) != 4:
-                    raise LayoutError(f'{where}: record rows have 4 columns')
+                    raise LayoutError(f'{where}: {cols[0]} rows have 4 columns')
                 cur = Rec(where, family, cols[1], num(cols[2], where), num(cols[3], where))
+                cur.is_union = cols[0] == 'union'
                 records.append(cur)
             elif cols[0] == 'declare':
                 records.append(Rec(where, family, cols[1], num(cols[2], where), 4, declared=True))
@@ -184,10 +223,36 @@ def field_native(rec, f, recs):
         n = int(m.group(2) or 1)
         size_is(recs[m.group(1)].size * n)
         return m.group(1), f'[{n}]' if m.group(2) else ''
-    size_is(4)
     if k == 'ref':
         need_record(a[0], recs, w)
+        if f.size % 4 or f.size == 0:
+            raise LayoutError(f'{w}: {rec.name}.{f.name} is {f.size} bytes, not a whole number of pointers')
+        return f'{a[0]}*', f'[{f.size // 4}]' if f.size > 4 else ''
+    size_is(4)
+    if k == 'unread':
+        return 'void*', ''
+    if k == 'script':
+        need_record(a[0], recs, w)
         return f'{a[0]}*', ''
+    if k == 'number':
+        if len(a) != 1 or a[0] not in NUMBERS:
+            raise LayoutError(f'{w}: number needs one of {" ".join(NUMBERS)}')
+        return f'{NUMBERS[a[0]]}*', ''
+    if k == 'fixed':
+        if len(a) != 1 or a[0] not in FIXED:
+            raise LayoutError(f'{w}: fixed needs one of {" ".join(FIXED)}')
+        return f'{FIXED[a[0]]}*', ''
+    if k == 'table':
+        if len(a) != 2 or a[0] not in TABLES or not re.fullmatch(r'count=\w+(/min=-?\d+)?|const=\d+', a[1]):
+            raise LayoutError(f'{w}: table needs u16 or i32 and count=F[/min=M] or const=N')
+        check_count_field(rec, a[1], w)
+        return f'{TABLES[a[0]]}**', ''
+    if k == 'rowtable':
+        need_record(a[0] if a else '', recs, w)
+        if len(a) != 2 or not re.fullmatch(r'count=\w+', a[1]):
+            raise LayoutError(f'{w}: rowtable needs count=F')
+        check_count_field(rec, a[1], w)
+        return f'std::array<{a[0]}*, 4>*', ''
     if k == 'bytes':
         return 'std::uint8_t*', ''
     if k in ('inplace', 'fnword', 'fnsig'):
@@ -196,11 +261,7 @@ def field_native(rec, f, recs):
         t, _ = elem_info(a[0], recs, w)
         if len(a) != 2 or not re.fullmatch(r'count=\w+(\*\d+)?(\+\d+)?(/min=-?\d+)?|const=\d+|implied', a[1]):
             raise LayoutError(f'{w}: array needs count=..., const=N or implied')
-        if a[1].startswith('count='):
-            src = re.match(r'count=(\w+)', a[1]).group(1)
-            counts = [g for g in rec.all_fields if g.name == src]
-            if not counts or counts[0].kind not in SCALARS or counts[0].kind in ('f32', 'u64'):
-                raise LayoutError(f'{w}: count field {src!r} is not an integer field of {rec.name}')
+        check_count_field(rec, a[1], w)
         return f'{t}*', ''
     if k == 'terminated':
         need_record(a[0], recs, w)
@@ -210,10 +271,12 @@ def field_native(rec, f, recs):
         need_record(a[0], recs, w)
         return f'{a[0]}**', ''
     if k == 'union':
-        if not a or a[0] not in [g.name for g in rec.fields]:
-            raise LayoutError(f'{w}: union selector must be an earlier field of {rec.name}')
+        by_reloc = bool(a) and a[0] == 'reloc'
+        if not a or not by_reloc and a[0] not in [g.name for g in rec.fields]:
+            raise LayoutError(f'{w}: union selector must be reloc or an earlier field of {rec.name}')
+        cond = r'@reloc' if by_reloc else r'@0x[0-9a-fA-F]+=0x[0-9a-fA-F]+'
         for member in a[1:]:
-            mm = re.fullmatch(r'(\w+)=(ref:\w+|runs:\w+|word)(@0x[0-9a-fA-F]+=0x[0-9a-fA-F]+)?', member)
+            mm = re.fullmatch(rf'(\w+)=(ref:\w+|runs:\w+|word|f32)({cond})?', member)
             if not mm:
                 raise LayoutError(f'{w}: bad union member {member!r}')
             if ':' in mm.group(2):
@@ -222,8 +285,38 @@ def field_native(rec, f, recs):
     raise LayoutError(f'{w}: unknown decoded-as {f.decoded_as!r}')
 
 
+def check_count_field(rec, spec, where):
+    if not spec.startswith('count='):
+        return
+    src = re.match(r'count=(\w+)', spec).group(1)
+    counts = [g for g in rec.all_fields if g.name == src]
+    if not counts or counts[0].kind not in SCALARS or counts[0].kind in ('f32', 'u64'):
+        raise LayoutError(f'{where}: count field {src!r} is not an integer field of {rec.name}')
+
+
+def check_union(rec, recs):
+    natives = []
+    names = set()
+    widest = 0
+    for f in rec.fields:
+        if f.offset != 0:
+            raise LayoutError(f'{f.where}: union member {rec.name}.{f.name} must be at offset 0')
+        if f.size > rec.size:
+            raise LayoutError(f'{f.where}: union member {rec.name}.{f.name} is larger than the union')
+        if f.name in names or f.name == '-':
+            raise LayoutError(f'{f.where}: bad or duplicate union member {rec.name}.{f.name}')
+        names.add(f.name)
+        widest = max(widest, f.size)
+        natives.append(field_native(rec, f, recs))
+    if not rec.fields or widest != rec.size:
+        raise LayoutError(f'{rec.where}: the largest member of {rec.name} has {widest} bytes, the union {rec.size}')
+    return natives
+
+
 def check_record(rec, recs):
     rec.all_fields = rec.fields
+    if rec.is_union:
+        return check_union(rec, recs)
     names = set()
     at = 0
     natives = []
@@ -248,11 +341,13 @@ def check_record(rec, recs):
 def union_members(f, recs):
     out = []
     for member in f.args[1:]:
-        mm = re.fullmatch(r'(\w+)=(ref:\w+|runs:\w+|word)(?:@(0x[0-9a-fA-F]+)=(0x[0-9a-fA-F]+))?', member)
+        mm = re.fullmatch(r'(\w+)=(ref:\w+|runs:\w+|word|f32)(?:@(?:(reloc)|(0x[0-9a-fA-F]+)=(0x[0-9a-fA-F]+)))?', member)
         kind = mm.group(2)
-        cond = (int(mm.group(3), 16), int(mm.group(4), 16)) if mm.group(3) else None
+        cond = 'reloc' if mm.group(3) else (int(mm.group(4), 16), int(mm.group(5), 16)) if mm.group(4) else None
         if kind == 'word':
             ntype = 'std::uintptr_t'
+        elif kind == 'f32':
+            ntype = 'float'
         elif kind.startswith('ref:'):
             ntype = kind[4:] + '*'
         else:
@@ -284,7 +379,7 @@ def order_for_inline(records):
 
 def decode_stmt(rec, f, recs):
     a = f'a + {f.offset:#x}'
-    o = f'out.{f.name}'
+    o = f'out.{cname(f.name)}'
     k, args = f.kind, f.args
     m = re.fullmatch(r'(\w+)\[(\d+)\]', k)
     if k in SCALARS:
@@ -301,8 +396,22 @@ def decode_stmt(rec, f, recs):
             return [f'for (std::uint32_t i = 0; i < {mm.group(2)}; ++i) '
                     f'Record<{t}>::decode(d, {a} + i * {recs[t].size}, {o}[i]);']
         return [f'Record<{t}>::decode(d, {a}, {o});']
+    if k == 'ref' and f.size > 4:
+        return [f'for (std::uint32_t i = 0; i < {f.size // 4}; ++i) {o}[i] = record_ref_at<{args[0]}>(d, {a} + 4 * i);']
     if k == 'ref':
         return [f'{o} = record_ref_at<{args[0]}>(d, {a});']
+    if k == 'unread':
+        return []
+    if k == 'script':
+        return [f'{o} = script_ref_at<{args[0]}>(d, {a});']
+    if k == 'number':
+        return [f'{o} = number_ref_at<{NUMBERS[args[0]]}>(d, {a});']
+    if k == 'fixed':
+        return [f'{o} = cached_fixed_array<{FIXED[args[0]]}>(d, {a});']
+    if k == 'table':
+        return [f'{o} = cached_pointer_table<{TABLES[args[0]]}>(d, {a}, {count_expr(rec, f, args[1])});']
+    if k == 'rowtable':
+        return [f'{o} = row_table_ref_at<{args[0]}>(d, {a}, {count_expr(rec, f, args[1])});']
     if k == 'bytes':
         return [f'{o} = byte_ref_at(d, {a});']
     if k == 'inplace':
@@ -318,16 +427,7 @@ def decode_stmt(rec, f, recs):
             return [f'{o} = span_array_ref_at<{t}>(d, {a});']
         if spec.startswith('const='):
             return [f'{o} = array_ref_at<{t}>(d, {a}, {spec[6:]});']
-        mm = re.fullmatch(r'count=(\w+)(?:\*(\d+))?(?:\+(\d+))?(?:/min=(-?\d+))?', spec)
-        src, mul, add, mn = mm.group(1), mm.group(2) or '1', mm.group(3) or '0', mm.group(4) or '0'
-        cf = next(g for g in rec.fields if g.name == src)
-        if cf.offset < f.offset:
-            value = f'out.{src}'
-        else:  # a count stored after its array is read first, from the image
-            ct, cw = SCALARS[cf.kind]
-            value = f'{ct}(d.{READERS[cw]}(a + {cf.offset:#x}))'
-        return [f'{o} = array_ref_at<{t}>(d, {a}, std::uint64_t(std::max<std::int64_t>(std::int64_t({value}), '
-                f'{mn}) * {mul} + {add}));']
+        return [f'{o} = array_ref_at<{t}>(d, {a}, {count_expr(rec, f, spec)});']
     if k == 'terminated':
         return [f'{o} = terminated_list_ref_at<{args[0]}>(d, {a}, {num(args[1], f.where)}u);']
     if k == 'records':
@@ -338,12 +438,15 @@ def decode_stmt(rec, f, recs):
         return [f'{o} = run_list_ref_at<{args[0]}>(d, {a});']
     if k == 'union':
         lines = []
-        sel = f'std::uint32_t(out.{args[0]})'
+        sel = f'std::uint32_t(out.{cname(args[0])})'
         default = None
         first = True
         for name, kind, cond, _ in union_members(f, recs):
+            name = cname(name)
             if kind == 'word':
                 stmt = f'{o}.{name} = d.read_u32({a});'
+            elif kind == 'f32':
+                stmt = f'{o}.{name} = d.read_f32({a});'
             elif kind.startswith('ref:'):
                 stmt = f'{o}.{name} = record_ref_at<{kind[4:]}>(d, {a});'
             else:
@@ -351,12 +454,28 @@ def decode_stmt(rec, f, recs):
             if cond is None:
                 default = stmt
                 continue
-            lines.append(f'{"if" if first else "else if"} (({sel} & {cond[0]:#x}u) == {cond[1]:#x}u) {stmt}')
+            test = f'd.is_relocated({a})' if cond == 'reloc' else f'({sel} & {cond[0]:#x}u) == {cond[1]:#x}u'
+            lines.append(f'{"if" if first else "else if"} ({test}) {stmt}')
             first = False
         if default:
             lines.append(f'else {default}' if lines else default)
         return lines
     raise LayoutError(f'{f.where}: no decoder for {f.decoded_as!r}')
+
+
+def count_expr(rec, f, spec):
+    """C++ expression of an array count: count=F[*A][+B][/min=M] or const=N."""
+    if spec.startswith('const='):
+        return spec[6:]
+    mm = re.fullmatch(r'count=(\w+)(?:\*(\d+))?(?:\+(\d+))?(?:/min=(-?\d+))?', spec)
+    src, mul, add, mn = mm.group(1), mm.group(2) or '1', mm.group(3) or '0', mm.group(4) or '0'
+    cf = next(g for g in rec.fields if g.name == src)
+    if cf.offset < f.offset:
+        value = f'out.{cname(src)}'
+    else:  # a count stored after its array is read first, from the image
+        ct, cw = SCALARS[cf.kind]
+        value = f'{ct}(d.{READERS[cw]}(a + {cf.offset:#x}))'
+    return f'std::uint64_t(std::max<std::int64_t>(std::int64_t({value}), {mn}) * {mul} + {add})'
 
 
 def generate(records, out_dir, chunks):
@@ -383,21 +502,21 @@ def generate(records, out_dir, chunks):
          '#include <array>', '#include <cstdint>', '#include <span>', '#include <string_view>', '',
          '#include "quorl_core/src/decode/records.hpp"', '', f'namespace {NAMESPACE} {{', '']
     for r in records:
-        h.append(f'struct {r.name};')
+        h.append(f'{"union" if r.is_union else "struct"} {r.name};')
     h.append('')
     for r in ordered:
         h.append(f'// {r.size} console bytes ({r.family})')
-        h.append(f'struct {r.name} {{')
+        h.append(f'{"union" if r.is_union else "struct"} {r.name} {{')
         for f, (ntype, suffix) in zip(r.fields, natives[r.name]):
             if ntype is None:
                 continue
             if f.kind == 'union':
                 h.append(f'  union {ntype} {{')
                 for name, _, _, mtype in union_members(f, recs):
-                    h.append(f'    {mtype} {name};')
-                h.append(f'  }} {f.name};')
+                    h.append(f'    {mtype} {cname(name)};')
+                h.append(f'  }} {cname(f.name)};')
             else:
-                h.append(f'  {ntype} {f.name}{suffix};')
+                h.append(f'  {ntype} {cname(f.name)}{suffix};')
         h.append('};')
     h += ['', '// One row per console field, for tools and the tests\' record writer.', 'struct FieldInfo {',
           '  std::string_view name;', '  std::uint32_t console_offset;', '  std::uint32_t console_size;',
@@ -426,12 +545,12 @@ def generate(records, out_dir, chunks):
              '', '#include "quorl_types/gen/records.hpp"', '', 'namespace quorl::tcdecode {',
              f'using namespace {NAMESPACE};', '']
         for r in part:
-            used = bool(r.fields)
+            # A union decodes its first member only.
+            body = [line for f in (r.fields[:1] if r.is_union else r.fields) for line in decode_stmt(r, f, recs)]
+            used = bool(body)
             c.append(f'void Record<{r.name}>::decode(Decoder&{" d" if used else ""}, std::uint32_t{" a" if used else ""}, '
                      f'{r.name}&{" out" if used else ""}) {{')
-            for f in r.fields:
-                for line in decode_stmt(r, f, recs):
-                    c.append('  ' + line)
+            c += ['  ' + line for line in body]
             c.append('}')
         c += ['', '}  // namespace quorl::tcdecode', '']
         if k == 0:
@@ -442,7 +561,7 @@ def generate(records, out_dir, chunks):
                     continue
                 c.append(f'constexpr FieldInfo fields_{r.name}[] = {{')
                 for f in rows:
-                    c.append(f'    {{"{f.name}", {f.offset}, {f.size}, "{f.decoded_as}", offsetof({r.name}, {f.name})}},')
+                    c.append(f'    {{"{f.name}", {f.offset}, {f.size}, "{f.decoded_as}", offsetof({r.name}, {cname(f.name)})}},')
                 c.append('};')
             c.append('constexpr RecordInfo records[] = {')
             for r in sorted(records, key=lambda r: r.name):

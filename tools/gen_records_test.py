@@ -29,6 +29,10 @@ BAD = [
     ('union selector', 'family\tt\nrecord\tA\t4\t4\n0\tu\t4\tunion U\tunion f a=word\n', 'union selector'),
     ('inline size', 'family\tt\nrecord\tV\t8\t4\n0\tx\t4\tf32\tf32\n4\ty\t4\tf32\tf32\n'
      'record\tA\t12\t4\n0\tv\t12\tV\tinline V\n', 'but inline V takes 8'),
+    ('union member offset', 'family\tt\nunion\tU\t4\t4\n0\ta\t4\tu32\tu32\n2\tb\t2\tu16\tu16\n', 'must be at offset 0'),
+    ('union too wide', 'family\tt\nunion\tU\t8\t4\n0\ta\t4\tu32\tu32\n', 'largest member of U has 4 bytes'),
+    ('reloc member', 'family\tt\nrecord\tA\t4\t4\n0\tu\t4\tunion U\tunion reloc a=word@0x1=0x1\n', 'bad union member'),
+    ('fixed kind', 'family\tt\nrecord\tA\t4\t4\n0\tp\t4\tu8 *\tfixed u8[3]\n', 'fixed needs one of'),
     ('no family', 'record\tA\t4\t4\n0\tx\t4\tu32\tu32\n', 'first row must be the family row'),
     ('bad number', 'family\tt\nrecord\tA\tfour\t4\n', "not a number: 'four'"),
 ]

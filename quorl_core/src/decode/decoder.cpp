@@ -19,12 +19,54 @@ constexpr std::uint64_t hash_k = 0x517cc1b727220a95ull;
 std::uint64_t mix(std::uint64_t h, std::uint64_t v) { return (((h << 5) | (h >> 59)) ^ v) * hash_k; }
 
 constinit std::atomic<IssueHook> issue_hook{nullptr};
+constinit std::atomic<bool> timing_switch{false};
+constinit std::atomic<bool> zero_tail_switch{true};
+
+struct TimingTable {
+  std::array<TimingRow, 32> rows{};
+  std::size_t used = 0;
+};
+thread_local TimingTable timing_table;
 
 const TypeIdentity text_identity = identity_of("text", "u8");
 
 }  // namespace
 
 void set_issue_hook(IssueHook hook) { issue_hook.store(hook, std::memory_order_relaxed); }
+
+void set_decode_timing(bool on) { timing_switch.store(on, std::memory_order_relaxed); }
+bool decode_timing() { return timing_switch.load(std::memory_order_relaxed); }
+void set_zero_tail(bool on) { zero_tail_switch.store(on, std::memory_order_relaxed); }
+bool zero_tail() { return zero_tail_switch.load(std::memory_order_relaxed); }
+bool read_decode_zero_tail(const char* value) { return value == nullptr || std::string_view(value) != "off"; }
+
+void trace_timing(std::string_view type_name, std::string_view label, std::uint64_t count, Clock::time_point start) {
+  auto nanos = std::uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count());
+  TimingTable& t = timing_table;
+  for (std::size_t i = 0; i < t.used; ++i) {
+    TimingRow& r = t.rows[i];
+    if (r.type_name == type_name && r.label == label) {
+      r.count += count;
+      r.nanos += nanos;
+      return;
+    }
+  }
+  if (t.used < t.rows.size()) t.rows[t.used++] = {type_name, label, count, nanos};
+}
+
+std::vector<TimingRow> take_timing_table() {
+  TimingTable& t = timing_table;
+  std::vector<TimingRow> out(t.rows.begin(), t.rows.begin() + std::ptrdiff_t(t.used));
+  t.used = 0;
+  return out;
+}
+
+std::vector<std::string> hex_words(std::span<const std::uint32_t> words) {
+  std::vector<std::string> out;
+  out.reserve(words.size());
+  for (std::uint32_t w : words) out.push_back(fmt::format("{:08X}", w));
+  return out;
+}
 
 void* alloc_zeroed(std::size_t bytes, std::size_t align) {
   void* p = ::operator new(bytes == 0 ? 1 : bytes, std::align_val_t(align));
@@ -225,6 +267,25 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>>& Decoder::spans(std::uint32
   return spans_[SpanKey{cls, terminator, id}];
 }
 
+Mirror* Decoder::find_mirror(std::uint32_t cls, const TypeIdentity& id) {
+  auto it = mirrors_.find(SpanKey{cls, 0, id});
+  return it == mirrors_.end() ? nullptr : &it->second;
+}
+
+Mirror& Decoder::add_mirror(std::uint32_t cls, const TypeIdentity& id, Mirror m) {
+  return mirrors_.emplace(SpanKey{cls, 0, id}, std::move(m)).first->second;
+}
+
+DecodeStats Decoder::stats() const {
+  DecodeStats s;
+  s.objects = registry_.size();
+  for (const DecodedObject& o : registry_.objects()) s.object_bytes += o.bytes;
+  s.shared_tables = mirrors_.size();
+  for (const auto& [key, m] : mirrors_) s.shared_slots += m.length;
+  s.cached = object_cache_.size() + array_cache_.size();
+  return s;
+}
+
 void Decoder::run_pending() {
   while (!pending_.empty()) {
     PendingFill f = pending_.back();
@@ -284,6 +345,22 @@ void* function_word_at(Decoder& d, std::uint32_t field) {
   std::uint32_t w = d.read_u32(field);
   if (w != 0) d.push_issue(fmt::format("function pointer word {:#x} at {:#x}: read as None", w, field));
   return nullptr;
+}
+
+namespace {
+void fill_text_cell(Decoder& d, std::uint32_t address, void* dest) {
+  d.set_current("*mut *mut u8", address);
+  std::uint8_t* text = byte_ref_at(d, address);
+  std::memcpy(dest, &text, sizeof text);
+}
+}  // namespace
+
+std::uint8_t** cached_text_cell(Decoder& d, std::uint32_t field) {
+  static const Product p{"*mut *mut u8", identity_of("text-cell", "u8"), sizeof(std::uint8_t*),
+                         alignof(std::uint8_t*), &fill_text_cell,
+                         &drop_one<sizeof(std::uint8_t*), alignof(std::uint8_t*)>};
+  PtrRead r = d.read_ptr(field);
+  return r.valid ? static_cast<std::uint8_t**>(d.cached(p, r.word)) : nullptr;
 }
 
 // --- Lists ---------------------------------------------------------------

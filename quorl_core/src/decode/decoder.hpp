@@ -7,6 +7,8 @@
 // stack, so chains and cycles in the data never deepen the call stack.
 // Bad data never stops decoding: it reads as zero or null and leaves an
 // issue text.
+#include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -116,6 +118,23 @@ struct Product {
   DropFn drop;
 };
 
+// Counts of what a decoder made, for the load profile.
+struct DecodeStats {
+  std::uint64_t objects = 0;       // registry entries
+  std::uint64_t object_bytes = 0;  // their bytes
+  std::uint64_t shared_tables = 0;  // shared mirrors
+  std::uint64_t shared_slots = 0;   // their elements
+  std::uint64_t cached = 0;         // record cache plus array cache entries
+};
+
+// One native copy of the whole image for one element type and alignment
+// class, decoded element by element on demand.
+struct Mirror {
+  void* values = nullptr;
+  std::vector<std::uint8_t> decoded;  // 1 once element i is decoded
+  std::uint64_t length = 0;
+};
+
 struct PtrRead {
   bool valid = false;
   std::uint32_t word = 0;
@@ -158,6 +177,8 @@ class Decoder {
   bool issues_full() const { return issues_.size() >= max_issues; }
   const std::vector<std::string>& issues() const { return issues_; }
   std::uint64_t dropped_issues() const { return dropped_; }
+  // Counts issues that were skipped because their outcome is known.
+  void add_dropped(std::uint64_t n) { dropped_ += n; }
 
   // The record being filled, named by every issue raised meanwhile.
   void set_current(std::string_view type_name, std::uint32_t address) {
@@ -197,8 +218,19 @@ class Decoder {
                       std::uint64_t bytes) {
     registry_.append({drop, type_name, ptr, count, bytes});
   }
+  // The mirror of (class, identity), or null.
+  Mirror* find_mirror(std::uint32_t cls, const TypeIdentity& id);
+  Mirror& add_mirror(std::uint32_t cls, const TypeIdentity& id, Mirror m);
+
   const Registry& registry() const { return registry_; }
   std::size_t pending() const { return pending_.size(); }
+  DecodeStats stats() const;
+  // Sizes of every table a decode can grow; equal footprints before and
+  // after an element mean it touched nothing but its own storage.
+  std::array<std::size_t, 6> footprint() const {
+    return {pending_.size(), registry_.size(), object_cache_.size(), array_cache_.size(), mirrors_.size(),
+            spans_.size()};
+  }
 
   // Runs queued fills, last queued first, until none is left.
   void run_pending();
@@ -240,6 +272,7 @@ class Decoder {
   std::unordered_map<Key, void*, KeyHash> object_cache_;
   std::unordered_map<Key, void*, KeyHash> array_cache_;
   std::unordered_map<SpanKey, std::vector<std::pair<std::uint32_t, std::uint32_t>>, SpanKeyHash> spans_;
+  std::unordered_map<SpanKey, Mirror, SpanKeyHash> mirrors_;  // terminator unused (0)
   std::vector<std::string> issues_;
   std::uint64_t dropped_ = 0;
   std::string_view cur_type_ = "(root)";
@@ -252,6 +285,36 @@ struct Finished {
   std::vector<std::string> issues;
 };
 Finished finish(Decoder&& d);
+
+inline DecodeStats decode_stats(const Decoder& d) { return d.stats(); }
+
+// --- Process-wide switches and the timing trace --------------------------
+
+// Times array decodes of 64 elements or more while on; off at start.
+void set_decode_timing(bool on);
+bool decode_timing();
+// Lets long runs past the image end be filled by copying; on at start.
+void set_zero_tail(bool on);
+bool zero_tail();
+// The zero-tail setting that a QUORL_DECODE_ZERO_TAIL value asks for (null:
+// unset); only exactly "off" turns it off.
+bool read_decode_zero_tail(const char* value);
+
+using Clock = std::chrono::steady_clock;
+struct TimingRow {
+  std::string_view type_name;
+  std::string_view label;  // "array" or "shared"
+  std::uint64_t count = 0;
+  std::uint64_t nanos = 0;
+};
+// Adds to this thread's row of (type, label); at most 32 rows, further
+// pairs are dropped.
+void trace_timing(std::string_view type_name, std::string_view label, std::uint64_t count, Clock::time_point start);
+// This thread's rows, leaving its table empty.
+std::vector<TimingRow> take_timing_table();
+
+// Each word as exactly 8 upper-case hex digits (12 -> "0000000C").
+std::vector<std::string> hex_words(std::span<const std::uint32_t> words);
 
 // --- Field rules ---------------------------------------------------------
 
@@ -267,5 +330,8 @@ std::uint8_t* byte_ref_at(Decoder& d, std::uint32_t field);
 void* void_ref_at(Decoder& d, std::uint32_t field);
 // A named function-pointer word: never followed, always null.
 void* function_word_at(Decoder& d, std::uint32_t field);
+// Text cell: the field points at a word holding a text pointer; one cell
+// per target, filled later.
+std::uint8_t** cached_text_cell(Decoder& d, std::uint32_t field);
 
 }  // namespace quorl::tcdecode
