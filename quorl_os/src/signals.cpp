@@ -58,6 +58,7 @@ FaultRecord make_record(int sig, const siginfo_t* info, const void* context) {
     r.fp = static_cast<std::uintptr_t>(regs[REG_RBP]);
     r.error_bits = static_cast<std::uint64_t>(regs[REG_ERR]);
     r.has_context = true;
+    r.context = context;
   }
 #endif
   r.page_fault = info && r.has_context && is_page_fault(sig, r.code);

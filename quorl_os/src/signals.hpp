@@ -24,6 +24,7 @@ struct FaultRecord {
   std::uint64_t error_bits = 0;  // page-fault error code
   bool page_fault = false;       // the error bits and address come from a page fault
   bool has_context = false;
+  const void* context = nullptr;  // the interrupted ucontext_t, valid during the handler only
 };
 
 // Runs in signal context: no allocation, no locks, no stdio before it hands

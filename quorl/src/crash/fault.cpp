@@ -1,9 +1,13 @@
 // The fault path: classifies the fault, writes the raw stage from static
 // buffers only, then hands over to the symbolised report writer. Before that
 // hand-over nothing here allocates, locks or uses stdio.
+#include <optional>
+
 #include "quorl/src/crash/crash.hpp"
 #include "quorl/src/crash/fault_text.hpp"
+#include "quorl/src/crash/minidump.hpp"
 #include "quorl/src/crash/state.hpp"
+#include "quorl_core/src/alloc/diag_link.hpp"
 #include "quorl_core/src/alloc/routing.hpp"
 #include "quorl_core/src/alloc/tracking.hpp"
 #include "quorl_os/src/process.hpp"
@@ -52,6 +56,7 @@ void unhandled_fault(const quorl_os::signals::FaultRecord& r) {
   if (filter_entries.fetch_add(1) != 0) second_fault_stop(r.signal);
   alloc::enter_bypass();
   alloc::routing::leave_game_scope();
+  std::optional<alloc::NoAllocScope> no_alloc(std::in_place);
 
   State& st = state();
   auto limits = quorl_os::thread::stack_limits();
@@ -74,6 +79,7 @@ void unhandled_fault(const quorl_os::signals::FaultRecord& r) {
     frames = quorl_os::stack::capture(raw_frames, max_raw_frames);
   }
   append_raw_frames(details, {raw_frames, frames}, base);
+  note_fault_for_dump(r, kind.code, description.view());
 
   if (!st.report_started.load()) {
     auto now = quorl_os::time::local_time_in_signal();
@@ -81,6 +87,7 @@ void unhandled_fault(const quorl_os::signals::FaultRecord& r) {
     append_raw_stage(raw_stage, now, description.view(), details.view());
     write_raw_stage_file(now, raw_stage.view());
   }
+  no_alloc.reset();
   crash_report_write("exception", description.view(), details.view());
 }
 

@@ -17,6 +17,7 @@
 #include "quorl_os/src/process.hpp"
 #include "quorl_os/src/signals.hpp"
 #include "quorl_os/src/symbols.hpp"
+#include "quorl_os/src/thread_stop.hpp"
 
 namespace quorl::crash {
 namespace {
@@ -104,11 +105,11 @@ void install_crash_handlers() {
   st.stack_hits.store(stack_hits_from(hits ? std::optional<std::string_view>(*hits) : std::nullopt));
   st.module_base.store(quorl_os::process::image_base());
   install_fault_filter();
+  // The minidump holds the other threads still to read them.
+  quorl_os::thread_stop::install();
 }
 
 void note_disc_path(std::string_view path) { state().disc_path.set(std::string(path)); }
-
-void write_minidump() {}
 
 void crash_report_write(std::string_view exit_path, std::string_view reason, std::string_view extra) {
   State& st = state();

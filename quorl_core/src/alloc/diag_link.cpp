@@ -7,6 +7,7 @@ constinit std::atomic<ProfilerAllocCounters*> prof_counters{nullptr};
 constinit std::atomic<RecordEvent> prof_record{nullptr};
 constinit thread_local bool prof_suppressed = false;
 constinit std::atomic<const HeapTraceOps*> trace{nullptr};
+constinit thread_local int no_alloc = 0;
 }  // namespace
 
 void set_profiler_switch(bool on) { prof_switch.store(on, std::memory_order_release); }
@@ -23,5 +24,9 @@ bool profiler_suppressed() { return prof_suppressed; }
 
 void set_heap_trace(const HeapTraceOps* ops) { trace.store(ops, std::memory_order_release); }
 const HeapTraceOps* heap_trace() { return trace.load(std::memory_order_acquire); }
+
+int no_alloc_depth() { return no_alloc; }
+NoAllocScope::NoAllocScope() { ++no_alloc; }
+NoAllocScope::~NoAllocScope() { --no_alloc; }
 
 }  // namespace quorl::alloc

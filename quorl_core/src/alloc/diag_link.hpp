@@ -46,4 +46,16 @@ struct HeapTraceOps {
 void set_heap_trace(const HeapTraceOps* ops);
 const HeapTraceOps* heap_trace();
 
+// Sections that must not allocate (signal-context stages, code that runs
+// while other threads are held) mark themselves, so a checking heap trace
+// can catch an allocation inside one.
+int no_alloc_depth();
+class NoAllocScope {
+ public:
+  NoAllocScope();
+  ~NoAllocScope();
+  NoAllocScope(const NoAllocScope&) = delete;
+  NoAllocScope& operator=(const NoAllocScope&) = delete;
+};
+
 }  // namespace quorl::alloc

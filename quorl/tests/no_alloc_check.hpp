@@ -1,0 +1,25 @@
+#pragma once
+// Catches allocations inside sections marked with alloc::NoAllocScope: a
+// heap trace that ends the process at once when one happens. For forked
+// children only (it replaces the process's heap trace).
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "quorl_core/src/alloc/diag_link.hpp"
+
+namespace quorl::test {
+
+inline void install_no_alloc_check() {
+  static constexpr alloc::HeapTraceOps ops{
+      [](void*, std::size_t) {
+        if (alloc::no_alloc_depth() == 0) return;
+        static constexpr char msg[] = "allocation inside a no-allocation section\n";
+        (void)!::write(2, msg, sizeof msg - 1);
+        std::abort();
+      },
+      [](void*) {}};
+  alloc::set_heap_trace(&ops);
+}
+
+}  // namespace quorl::test
