@@ -1,0 +1,252 @@
+// The link name table and calls by name through the seam dispatcher.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <string>
+
+#include "quorl_core/src/link/switches.hpp"
+#include "quorl_link/src/link_table.hpp"
+#include "quorl_link/src/seams.hpp"
+#include "quorl_link/src/view_aspect.hpp"
+#include "quorl_link_abi/src/by_name.hpp"
+#include "quorl_link_abi/src/seam_site.hpp"
+#include "quorl_runtime/src/tu/gobjplink.hpp"
+#include "tests/support/panic_text.hpp"
+
+using quorl::link::StubSwitch;
+using quorl::link::StubSwitchScope;
+using quorl_link_abi::CallSite;
+
+namespace {
+
+std::uint64_t call(std::string_view name, std::initializer_list<std::uint64_t> words = {}) {
+  std::uint64_t dummy = 0;
+  return quorl_link_abi::call_by_name(CallSite::one_slot, name, words.size() ? words.begin() : &dummy, words.size());
+}
+
+class ByName : public ::testing::Test {
+ protected:
+  void SetUp() override { quorl_link::seams_gen::install_defaults(); }
+};
+
+TEST(LinkTable, SortedByBytesWithoutDuplicates) {
+  for (auto table : {quorl_link::link_table(), quorl_link::link_table_two_object()}) {
+    for (std::size_t i = 1; i < table.size(); ++i) {
+      std::string_view a(table[i - 1].name, table[i - 1].length), b(table[i].name, table[i].length);
+      ASSERT_LT(quorl_link::compare_names(a, b), 0) << a << " / " << b;
+    }
+  }
+  auto t = quorl_link::link_table();
+  ASSERT_EQ(t.size(), 7249u);
+  EXPECT_EQ(std::string_view(t.front().name, t.front().length), "Camera_8002A4AC");
+  EXPECT_EQ(std::string_view(t.back().name, t.back().length), "wrapper");
+  auto two = quorl_link::link_table_two_object();
+  ASSERT_EQ(two.size(), 76u);
+  EXPECT_EQ(std::string_view(two.front().name, two.front().length), "GObj_GXReorder");
+  EXPECT_EQ(std::string_view(two.back().name, two.back().length), "plStale_UpdateStaleMovesFromItem");
+}
+
+TEST(LinkTable, BothLookupsFindEveryName) {
+  auto names = quorl_link::link_names();
+  auto table = quorl_link::link_table();
+  ASSERT_EQ(names.size(), table.size());
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    std::string_view n(names[i].name, names[i].length);
+    ASSERT_EQ(n, std::string_view(table[i].name, table[i].length));
+    ASSERT_EQ(quorl_link::find_exact(table, n), table[i].entry) << n;
+    // The folded scan finds the first record that folds equal: itself or its
+    // upper-case twin, which sorts first.
+    quorl_link::LinkFn folded = quorl_link::find_folded(table, n);
+    ASSERT_NE(folded, nullptr) << n;
+  }
+  for (const auto& e : quorl_link::link_table_two_object()) {
+    std::string_view n(e.name, e.length);
+    EXPECT_EQ(quorl_link::lookup(quorl_link::link_table_two_object(), n), e.entry);
+    EXPECT_EQ(quorl_link::lookup(table, n), nullptr) << n;
+  }
+}
+
+TEST(LinkTable, LookupEdgeCases) {
+  auto t = quorl_link::link_table();
+  auto exact = quorl_link::find_exact(t, "ftcamera_800762f4");
+  ASSERT_NE(exact, nullptr);
+  EXPECT_NE(exact, quorl_link::find_exact(t, "ftCamera_800762F4"));
+  EXPECT_EQ(quorl_link::find_exact(t, "FTCAMERA_800762F4"), nullptr);
+  EXPECT_EQ(quorl_link::lookup(t, "FTCAMERA_800762F4"), quorl_link::find_exact(t, "ftCamera_800762F4"));
+  EXPECT_EQ(quorl_link::lookup(t, "ftCo"), nullptr);
+  EXPECT_EQ(quorl_link::lookup(t, ""), nullptr);
+  EXPECT_EQ(quorl_link::lookup(t, std::string(59, 'a')), nullptr);
+  EXPECT_EQ(quorl_link::lookup(t, "GObj_GXReorder"), nullptr);
+  // A do-nothing name returns without effect.
+  auto nothing = quorl_link::find_exact(t, "ftQf_SpecialAirSStart_IASA");
+  EXPECT_EQ(nothing, reinterpret_cast<quorl_link::LinkFn>(&quorl_link::do_nothing_entry));
+  nothing();
+}
+
+TEST(LinkTable, UnbuiltEntryFollowsTheMissingRule) {
+  auto t = quorl_link::link_table();
+  auto entry = reinterpret_cast<std::uint64_t (*)()>(quorl_link::find_exact(t, "Camera_8002A4AC"));
+  StubSwitchScope boot(StubSwitch::boot, true), render(StubSwitch::render, true);
+  EXPECT_EQ(entry(), 0u);
+}
+
+TEST(LinkTableDeath, UnbuiltEntryOutsideTheRenderPassEndsTheProcess) {
+  auto entry = reinterpret_cast<std::uint64_t (*)()>(quorl_link::find_exact(quorl_link::link_table(), "Camera_8002A4AC"));
+  EXPECT_DEATH(entry(), "TODO: Camera_8002A4AC is not ported");
+}
+
+TEST(LinkTable, BuiltEntryReachesTheRuntimeFunction) {
+  auto entry = quorl_link::find_exact(quorl_link::link_table(), "TKV_GObjFree");
+  EXPECT_EQ(entry, reinterpret_cast<quorl_link::LinkFn>(quorl_link_abi::guarded<&::TKV_GObjFree>));
+}
+
+TEST_F(ByName, WordsFollowTheConversionRules) {
+  // fabsf reads only the low 32 bits of its word.
+  EXPECT_EQ(call("fabsf", {0xFFFFFFFF80000000ull}), 0u);
+  EXPECT_EQ(quorl_link_abi::call_by_name_as<float>(CallSite::one_slot, "fabsf", -2.5f), 2.5f);
+  struct Case { std::uint64_t w, h, fmt, mip, levels, size; };
+  for (Case c : {Case{640, 480, 4, 0, 0, 614400}, Case{640, 480, 0, 0, 0, 153600}, Case{640, 480, 6, 0, 0, 1228800},
+                 Case{1, 1, 0, 1, 8, 32}, Case{0x10000 + 640, 480, 4, 0, 0, 614400}}) {
+    EXPECT_EQ(call("GXGetTexBufferSize", {c.w, c.h, c.fmt, c.mip, c.levels}), c.size) << c.w << " " << c.fmt;
+  }
+}
+
+TEST_F(ByName, MissingNamesTakeEachPath) {
+  EXPECT_EQ(call("OSReport"), 0u);
+  EXPECT_EQ(call("GXBegin"), 0u);
+  EXPECT_EQ(call("Vuru_DefineBaseKind"), ~0ull);
+  EXPECT_EQ(call("Vuru_DefineIsNone"), 0u);
+  EXPECT_EQ(call("Gfx_SeedCoreCount"), 0u);
+  EXPECT_EQ(quorl::test::panic_text([] { call("gxbegin"); }), "TODO ext: gxbegin is in a TU that is not ported yet");
+  EXPECT_EQ(quorl::test::panic_text([] { call("GXBegin "); }), "TODO ext: GXBegin  is in a TU that is not ported yet");
+  {
+    StubSwitchScope boot(StubSwitch::boot, true), render(StubSwitch::render, true);
+    EXPECT_EQ(call("gxbegin"), 0u);
+    EXPECT_EQ(call("TKV_JObjRemoveAll", {1}), 0u);  // native not built: tolerated
+  }
+  StubSwitchScope boot(StubSwitch::boot, true);
+  EXPECT_EQ(quorl::test::panic_text([] { call("Unknown_Name"); }),
+            "TODO ext: Unknown_Name is in a TU that is not ported yet");
+  EXPECT_EQ(quorl::test::panic_text([] { call("TKV_JObjRemoveAll", {1}); }), "TODO: TKV_JObjRemoveAll is not ported");
+  EXPECT_EQ(quorl::test::panic_text([] { call("TKV_JObjRemoveAll"); }),
+            "index out of bounds: the len is 0 but the index is 0");
+}
+
+TEST_F(ByName, EmptySlotsStop) {
+  quorl_link_abi::set_resolver(quorl_link_abi::Resolver::fallback, nullptr);
+  EXPECT_EQ(quorl::test::panic_text([] { call("GXBegin"); }), "TODO: GXBegin is not ported");
+}
+
+std::uint64_t host_resolver(const char*, std::uint64_t, const std::uint64_t*, std::uint64_t) { return 77; }
+
+TEST_F(ByName, PrimaryIsKeptOnceSet) {
+  quorl_link_abi::set_resolver(quorl_link_abi::Resolver::primary, &host_resolver);
+  quorl_link::seams_gen::install_primary();
+  std::uint64_t dummy = 0;
+  EXPECT_EQ(quorl_link_abi::call_by_name(CallSite::two_slot, "GXBegin", &dummy, 0), 77u);
+  EXPECT_EQ(quorl_link_abi::call_by_name(CallSite::one_slot, "GXBegin", &dummy, 0), 0u);
+  quorl_link_abi::set_resolver(quorl_link_abi::Resolver::primary, nullptr);
+  quorl_link::seams_gen::install_primary();
+  EXPECT_EQ(quorl_link_abi::resolver(quorl_link_abi::Resolver::primary), &quorl_link::seams_gen::dispatch);
+}
+
+TEST_F(ByName, AspectBitsAndSceneKind) {
+  quorl_link::view::set_aspect(quorl_link::view::unset);
+  EXPECT_EQ(call("View_AspectBits"), 0x3FAAAAABu);
+  quorl_link::view::set_aspect(std::bit_cast<std::uint32_t>(2.0f));
+  call("View_SceneBegin", {3});
+  EXPECT_EQ(call("View_AspectBits"), std::bit_cast<std::uint32_t>(2.0f));
+  call("View_SceneBegin", {5});
+  EXPECT_EQ(call("View_AspectBits"), 0x3FAAAAABu);
+  quorl_link::view::set_aspect(quorl_link::view::unset);
+}
+
+TEST(FormatPrintf, Cases) {
+  const char* ab = "ab";
+  struct Case { const char* format; std::uint64_t word; const char* out; };
+  for (Case c : {Case{"%-3s", reinterpret_cast<std::uintptr_t>(ab), " ab"}, Case{"100%%", 0, "100%"},
+                 Case{"%05d", 0xFFFFFFFF, "-0001"}, Case{"%x/%X", 0xAB, "ab/0"}, Case{"%4u", 7, "   7"},
+                 Case{"%q", 1, "q"}}) {
+    EXPECT_EQ(quorl_link::seams::format_printf(c.format, &c.word, 1), c.out) << c.format;
+  }
+  EXPECT_EQ(quorl_link::seams::format_printf(nullptr, nullptr, 0), "");
+}
+
+TEST(ViewAspect, SetAndParse) {
+  using namespace quorl_link::view;
+  set_aspect(std::bit_cast<std::uint32_t>(1.0f));
+  EXPECT_EQ(fixed_aspect(), 0u);
+  set_aspect(std::bit_cast<std::uint32_t>(4.0f));
+  EXPECT_EQ(fixed_aspect(), aspect_32_9);
+  set_aspect(unset);
+  struct Case { const char* text; bool valid; std::uint32_t bits; };
+  for (Case c : {Case{"wide:40000000", true, 0x40000000}, Case{"wide:+40000000", true, 0x40000000},
+                 Case{"wide:0040000000", true, 0x40000000}, Case{"wide:3F800000", false, 0x3F800000},
+                 Case{"wide:", false, 0}, Case{"wide:+", false, 0}, Case{"  4:3 ", true, 0}}) {
+    ParsedAspect p = parse_aspect(c.text);
+    EXPECT_EQ(p.valid, c.valid) << c.text;
+    if (c.valid) {
+      EXPECT_EQ(p.bits, c.bits) << c.text;
+    }
+  }
+  set_camera_mode(true);
+  set_widescreen(true);
+  set_window_size(4, 3);
+  EXPECT_EQ(camera_mode_aspect(), 0u);
+  set_window_size(21, 9);
+  EXPECT_EQ(camera_mode_aspect(), std::bit_cast<std::uint32_t>(21.0f / 9.0f));
+  set_window_size(5, 0);
+  EXPECT_EQ(camera_mode_aspect(), std::bit_cast<std::uint32_t>(21.0f / 9.0f));
+  set_camera_mode(false);
+  set_window_size(1000, 250);
+  EXPECT_EQ(render_aspect(), std::bit_cast<float>(aspect_32_9));
+  set_widescreen(false);
+}
+
+}  // namespace
+
+// Units of the test that import functions not built yet through seams.
+std::int64_t OSGetTime();
+std::int32_t CARDProbe(std::int32_t channel);
+std::int32_t Wb_RenderOption(std::int32_t option, std::int32_t fallback);
+std::int32_t Qel_SlotInternal(std::int32_t slot);
+
+namespace seam_unit {
+QUORL_IMPORT_SEAM(OSGetTime);
+QUORL_IMPORT_SEAM(CARDProbe);
+QUORL_IMPORT_SEAM(Wb_RenderOption);
+QUORL_IMPORT_SEAM(Qel_SlotInternal);
+}  // namespace seam_unit
+
+// Boot fills the seams before any test runs, so no import stays unbuilt.
+static const bool seams_booted = (quorl_link::seams_gen::install_defaults(), true);
+
+namespace {
+
+std::int32_t real_card_probe(std::int32_t) { return 5; }
+std::uint64_t ticks() { return 3; }
+
+TEST(Seams, FilledOnlyWhereEmptyWithTheirNeutralAnswers) {
+  ASSERT_TRUE(seams_booted);
+  seam_unit::OSGetTime.fn = nullptr;
+  seam_unit::CARDProbe.fn = &real_card_probe;
+  quorl_link_abi::set_seam_tick_source(&ticks);
+  quorl_link::seams_gen::install_defaults();
+  EXPECT_EQ(seam_unit::CARDProbe(0), 5);  // a real body is kept
+  EXPECT_EQ(seam_unit::OSGetTime(), 3 * 675000);
+  EXPECT_EQ(seam_unit::Wb_RenderOption(1, 42), 42);
+  EXPECT_EQ(seam_unit::Qel_SlotInternal(0), -1);
+  EXPECT_EQ(quorl_link::gen::match_seam("Not_A_Seam", 10), 0);
+  auto os_time = seam_unit::OSGetTime.fn;
+  quorl_link::seams_gen::install_defaults();  // a second boot changes nothing
+  EXPECT_EQ(seam_unit::OSGetTime.fn, os_time);
+  auto answered = quorl_link_abi::seams_answered();
+  EXPECT_NE(std::find(answered.begin(), answered.end(), "OSGetTime"), answered.end());
+  seam_unit::CARDProbe.fn = nullptr;
+  quorl_link::seams_gen::install_defaults();
+  EXPECT_EQ(seam_unit::CARDProbe(0), -3);
+  quorl_link_abi::set_seam_tick_source(nullptr);
+}
+
+}  // namespace
