@@ -128,10 +128,11 @@ TEST(BuildReport, ListsImportsWhoseSlotIsStillEmpty) {
   EXPECT_EQ(list[1].text, "not yet implemented: Report_NotBuiltB: installed by quorl_link");
   ASSERT_EQ(list[1].files.size(), 1u);
   EXPECT_NE(list[1].files[0].find("link_groups_test.cpp"), std::string::npos);
-  EXPECT_EQ(report_text(),
-            "not built: Report_NotBuiltA (1 imports): TODO: Report_NotBuiltA is not ported\n"
-            "not built: Report_NotBuiltB (1 imports): not yet implemented: Report_NotBuiltB: installed by quorl_link\n"
-            "2 game functions are not built yet\n");
+  // The answered seams follow, and differ with what ran before in this process.
+  EXPECT_TRUE(report_text().starts_with(
+      "not built: Report_NotBuiltA (1 imports): TODO: Report_NotBuiltA is not ported\n"
+      "not built: Report_NotBuiltB (1 imports): not yet implemented: Report_NotBuiltB: installed by quorl_link\n"
+      "2 game functions are not built yet\n"));
   // Once linked, a function is no longer reported.
   report_unit::Report_NotBuiltB.fn = &fake_b;
   list = unbuilt_functions();
