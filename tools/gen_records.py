@@ -27,6 +27,9 @@ Decoded as (space-separated words):
   u8[N] f32[N] ...                        inline array of scalars
   inline T | inline T[N]                  nested record(s), decoded in place
   ref T                                   pointer to the one native T
+  cell T                                  pointer to a one-entry pointer cell:
+                                          the first word of a table of T
+                                          pointers, resolved by the pointer rule
   bytes                                   byte pointer (in place or a text copy)
   inplace                                 untyped pointer (in place or null)
   fnword                                  named function pointer: word checked, null
@@ -234,6 +237,11 @@ def field_native(rec, f, recs):
     if k == 'script':
         need_record(a[0], recs, w)
         return f'{a[0]}*', ''
+    if k == 'cell':
+        if len(a) != 1:
+            raise LayoutError(f'{w}: cell needs one record type')
+        need_record(a[0], recs, w)
+        return f'{a[0]}**', ''
     if k == 'number':
         if len(a) != 1 or a[0] not in NUMBERS:
             raise LayoutError(f'{w}: number needs one of {" ".join(NUMBERS)}')
@@ -404,6 +412,8 @@ def decode_stmt(rec, f, recs):
         return []
     if k == 'script':
         return [f'{o} = script_ref_at<{args[0]}>(d, {a});']
+    if k == 'cell':
+        return [f'if (PtrRead p = d.read_ptr({a}); p.valid) {o} = cached_pointer_cell<{args[0]}>(d, p.word);']
     if k == 'number':
         return [f'{o} = number_ref_at<{NUMBERS[args[0]]}>(d, {a});']
     if k == 'fixed':

@@ -33,6 +33,8 @@ BAD = [
     ('union too wide', 'family\tt\nunion\tU\t8\t4\n0\ta\t4\tu32\tu32\n', 'largest member of U has 4 bytes'),
     ('reloc member', 'family\tt\nrecord\tA\t4\t4\n0\tu\t4\tunion U\tunion reloc a=word@0x1=0x1\n', 'bad union member'),
     ('fixed kind', 'family\tt\nrecord\tA\t4\t4\n0\tp\t4\tu8 *\tfixed u8[3]\n', 'fixed needs one of'),
+    ('cell arity', 'family\tt\nrecord\tA\t4\t4\n0\tc\t4\tA **\tcell A A\n', 'cell needs one record type'),
+    ('cell type', 'family\tt\nrecord\tA\t4\t4\n0\tc\t4\tB **\tcell B\n', "unknown type 'B'"),
     ('no family', 'record\tA\t4\t4\n0\tx\t4\tu32\tu32\n', 'first row must be the family row'),
     ('bad number', 'family\tt\nrecord\tA\tfour\t4\n', "not a number: 'four'"),
 ]
