@@ -1,0 +1,2 @@
+// Placeholder until the library's first unit lands.
+namespace quorl_modes {}
