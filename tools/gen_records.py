@@ -10,10 +10,16 @@ are ignored):
       must define; a mismatch fails the build.
   record  <Name>  <console size>  <alignment>
       Starts a record; its field rows follow, in console order.
-  union   <Name>  <console size>  <alignment>
+  union   <Name>  <console size>  <alignment>  [by=<field>]
       Starts a union record: every member row is at offset 0, none is larger
       than the union and the largest fills it. The first member is decoded,
       the rest of the native union stays zero.
+      With by=<field> the union is a set of layouts that share a common
+      part: every member is 'inline T [when=V[,V...]]', each T begins with
+      the fields of the member without when= (the default, exactly one),
+      and <field> is an integer field of that common part. The decoder zeroes
+      the whole union, reads <field> and decodes the member whose when=
+      lists its value, else the default; tails of other lengths stay zero.
   declare <Name>  <console size>
       A record whose fields a later family fills in: an empty native type
       with its getter.
@@ -67,6 +73,11 @@ Decoded as (space-separated words):
                                           word is relocated, else the default.
                                           Member kinds: ref:T, runs:T, word,
                                           f32 (the word's bits as a float)
+  bits <name>:<width> ...                 a byte of bit-fields, copied whole;
+                                          the first name holds the top bits,
+                                          as the console allocates them. The
+                                          byte keeps the field's name and each
+                                          bit-field is named natively too.
 
 Field names that are C++ keywords get a trailing '_' natively.
 
@@ -120,6 +131,7 @@ class Rec:
         self.where, self.family, self.name, self.size, self.align = where, family, name, size, align
         self.declared = declared
         self.is_union = False
+        self.selector = None
         self.fields = []
 
 
@@ -149,10 +161,15 @@ def parse_file(path):
             if family is None:
                 raise LayoutError(f'{where}: the first row must be the family row')
             if cols[0] in ('record', 'union'):
-                if len(cols) != 4:
-                    raise LayoutError(f'{where}: {cols[0]} rows have 4 columns')
+                if len(cols) != 4 and not (cols[0] == 'union' and len(cols) == 5):
+                    raise LayoutError(f'{where}: {cols[0]} rows have 4 columns (a union may add by=<field>)')
                 cur = Rec(where, family, cols[1], num(cols[2], where), num(cols[3], where))
                 cur.is_union = cols[0] == 'union'
+                if len(cols) == 5:
+                    m = re.fullmatch(r'by=(\w+)', cols[4])
+                    if not m:
+                        raise LayoutError(f'{where}: the fifth column of a union row is by=<field>, not {cols[4]!r}')
+                    cur.selector = m.group(1)
                 records.append(cur)
             elif cols[0] == 'declare':
                 records.append(Rec(where, family, cols[1], num(cols[2], where), 4, declared=True))
@@ -223,9 +240,15 @@ def field_native(rec, f, recs):
         if not m:
             raise LayoutError(f'{w}: inline needs a type')
         need_record(m.group(1), recs, w)
+        extra = a[1:]
+        if extra and not (rec.selector and len(extra) == 1 and re.fullmatch(r'when=\d+(,\d+)*', extra[0])):
+            raise LayoutError(f'{w}: inline takes one type; only members of a by= union add when=V[,V...]')
         n = int(m.group(2) or 1)
         size_is(recs[m.group(1)].size * n)
         return m.group(1), f'[{n}]' if m.group(2) else ''
+    if k == 'bits':
+        size_is(1)
+        return 'std::uint8_t', ''
     if k == 'ref':
         need_record(a[0], recs, w)
         if f.size % 4 or f.size == 0:
@@ -302,6 +325,58 @@ def check_count_field(rec, spec, where):
         raise LayoutError(f'{where}: count field {src!r} is not an integer field of {rec.name}')
 
 
+def bit_fields(f):
+    """(name, width) of each bit-field of a 'bits' field, in console order."""
+    if f.kind != 'bits':
+        return []
+    out = []
+    for word in f.args:
+        m = re.fullmatch(r'(\w+):(\d+)', word)
+        if not m or not 1 <= int(m.group(2)) <= 8:
+            raise LayoutError(f'{f.where}: bad bit-field {word!r} (name:width, width 1 to 8)')
+        out.append((m.group(1), int(m.group(2))))
+    if not out:
+        raise LayoutError(f'{f.where}: bits needs at least one name:width')
+    if sum(w for _, w in out) > 8:
+        raise LayoutError(f'{f.where}: bit-fields of {f.name} take {sum(w for _, w in out)} bits, the byte has 8')
+    return out
+
+
+def check_selected_union(rec, recs):
+    """A by= union: members share the default member's fields as their
+    common part, the selector among them; values pick one member each."""
+    defaults = [f for f in rec.fields if not any(x.startswith('when=') for x in f.args[1:])]
+    for f in rec.fields:
+        if f.kind != 'inline' or '[' in f.args[0]:
+            raise LayoutError(f'{f.where}: member {rec.name}.{f.name} of a by= union must be inline T')
+    if len(defaults) != 1:
+        raise LayoutError(f'{rec.where}: a by= union needs exactly one member without when=, {rec.name} has '
+                          f'{len(defaults)}')
+    common = recs[defaults[0].args[0]].fields
+    sel = [g for g in common if g.name == rec.selector]
+    if not sel or sel[0].kind not in SCALARS or sel[0].kind in ('f32', 'u64', 'usize'):
+        raise LayoutError(f'{rec.where}: selector {rec.selector!r} is not an integer field of the common part '
+                          f'{defaults[0].args[0]}')
+    seen = {}
+    for f in rec.fields:
+        mine = recs[f.args[0]].fields
+        shape = [(g.offset, g.name, g.size, g.decoded_as) for g in common]
+        if [(g.offset, g.name, g.size, g.decoded_as) for g in mine[:len(common)]] != shape:
+            raise LayoutError(f'{f.where}: {f.args[0]} does not begin with the common part {defaults[0].args[0]}')
+        for value in union_values(f):
+            if value in seen:
+                raise LayoutError(f'{f.where}: value {value} selects both {seen[value]} and {f.name}')
+            seen[value] = f.name
+    return sel[0]
+
+
+def union_values(f):
+    for x in f.args[1:]:
+        if x.startswith('when='):
+            return [int(v) for v in x[5:].split(',')]
+    return []
+
+
 def check_union(rec, recs):
     natives = []
     names = set()
@@ -318,6 +393,10 @@ def check_union(rec, recs):
         natives.append(field_native(rec, f, recs))
     if not rec.fields or widest != rec.size:
         raise LayoutError(f'{rec.where}: the largest member of {rec.name} has {widest} bytes, the union {rec.size}')
+    if rec.selector:
+        rec.selector_field = check_selected_union(rec, recs)
+    elif any(f.kind == 'bits' for f in rec.fields):
+        raise LayoutError(f'{rec.where}: a union member cannot be a byte of bit-fields')
     return natives
 
 
@@ -335,10 +414,12 @@ def check_record(rec, recs):
         if f.offset > at:
             raise LayoutError(f'{f.where}: gap of {f.offset - at} bytes before {rec.name}.{f.name} '
                               f'(list it as padding)')
-        if f.name != '-':
-            if f.name in names:
-                raise LayoutError(f'{f.where}: duplicate field {rec.name}.{f.name}')
-            names.add(f.name)
+        for name in [f.name] + [b for b, _ in bit_fields(f)]:
+            if name == '-':
+                continue
+            if name in names:
+                raise LayoutError(f'{f.where}: duplicate field {rec.name}.{name}')
+            names.add(name)
         natives.append(field_native(rec, f, recs))
         at = f.offset + f.size
     if not rec.declared and at != rec.size:
@@ -397,6 +478,8 @@ def decode_stmt(rec, f, recs):
         t, w = SCALARS[m.group(1)]
         rd = 'read_f32' if m.group(1) == 'f32' else READERS[w]
         return [f'for (std::uint32_t i = 0; i < {m.group(2)}; ++i) {o}[i] = {t}(d.{rd}({a} + i * {w}));']
+    if k == 'bits':
+        return [f'{o} = d.read_u8({a});']
     if k == 'inline':
         mm = re.fullmatch(r'(\w+)(?:\[(\d+)\])?', args[0])
         t = mm.group(1)
@@ -473,6 +556,24 @@ def decode_stmt(rec, f, recs):
     raise LayoutError(f'{f.where}: no decoder for {f.decoded_as!r}')
 
 
+def selected_union_body(rec):
+    """Zeroes the union, then decodes the member its selector picks."""
+    sel = rec.selector_field
+    t, w = SCALARS[sel.kind]
+    lines = ['std::memset(static_cast<void*>(&out), 0, sizeof out);',
+             f'switch ({t}(d.{READERS[w]}(a + {sel.offset:#x}))) {{']
+    default = None
+    for f in rec.fields:
+        values = union_values(f)
+        call = f'Record<{f.args[0]}>::decode(d, a, out.{cname(f.name)});'
+        if not values:
+            default = call
+            continue
+        lines += [f'  case {v}:' for v in values] + [f'    {call}', '    break;']
+    lines += ['  default:', f'    {default}', '    break;', '}']
+    return lines
+
+
 def count_expr(rec, f, spec):
     """C++ expression of an array count: count=F[*A][+B][/min=M] or const=N."""
     if spec.startswith('const='):
@@ -520,7 +621,17 @@ def generate(records, out_dir, chunks):
         for f, (ntype, suffix) in zip(r.fields, natives[r.name]):
             if ntype is None:
                 continue
-            if f.kind == 'union':
+            if f.kind == 'bits':
+                # The console fills a byte from its top bit, this ABI from
+                # its bottom: declare the fields bottom first.
+                bits = bit_fields(f)
+                h += ['  union {', f'    std::uint8_t {cname(f.name)};', '    struct {']
+                spare = 8 - sum(w for _, w in bits)
+                if spare:
+                    h.append(f'      std::uint8_t : {spare};')
+                h += [f'      std::uint8_t {cname(b)} : {w};' for b, w in reversed(bits)]
+                h += ['    };', '  };']
+            elif f.kind == 'union':
                 h.append(f'  union {ntype} {{')
                 for name, _, _, mtype in union_members(f, recs):
                     h.append(f'    {mtype} {cname(name)};')
@@ -552,11 +663,15 @@ def generate(records, out_dir, chunks):
         parts[i % chunks].append(r)
     for k, part in enumerate(parts):
         c = ['// Generated by tools/gen_records.py. Do not edit.', '#include <algorithm>', '#include <cstddef>',
+             '#include <cstring>',
              '', '#include "quorl_types/gen/records.hpp"', '', 'namespace quorl::tcdecode {',
              f'using namespace {NAMESPACE};', '']
         for r in part:
             # A union decodes its first member only.
-            body = [line for f in (r.fields[:1] if r.is_union else r.fields) for line in decode_stmt(r, f, recs)]
+            if r.selector:
+                body = selected_union_body(r)
+            else:
+                body = [line for f in (r.fields[:1] if r.is_union else r.fields) for line in decode_stmt(r, f, recs)]
             used = bool(body)
             c.append(f'void Record<{r.name}>::decode(Decoder&{" d" if used else ""}, std::uint32_t{" a" if used else ""}, '
                      f'{r.name}&{" out" if used else ""}) {{')

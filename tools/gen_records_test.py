@@ -14,6 +14,12 @@ LAYOUTS = sorted(glob.glob(os.path.join(HERE, '..', 'data', 'records', '*.tsv'))
 
 GOOD = 'family\tt\t1\nrecord\tA\t8\t4\n0\tx\t4\tu32\tu32\n4\ty\t4\tf32\tf32\n'
 
+# A common part C (selector k) and a longer layout L that repeats it.
+BASE = ('family\tt\nrecord\tC\t4\t4\n0\tk\t4\tu32\tu32\n'
+        'record\tL\t8\t4\n0\tk\t4\tu32\tu32\n4\tv\t4\tf32\tf32\n')
+SELECTED = BASE + ('union\tU\t8\t4\tby=k\n0\tc\t4\tC\tinline C\n0\tl\t8\tL\tinline L when=1,7\n'
+                   'record\tF\t1\t1\n0\tb\t1\tu8\tbits p:1 q:2\n')
+
 BAD = [
     ('unknown type', 'family\tt\nrecord\tA\t4\t4\n0\tp\t4\tB *\tref B\n', "unknown type 'B'"),
     ('unknown kind', 'family\tt\nrecord\tA\t4\t4\n0\tp\t4\tx\tquux\n', "unknown decoded-as 'quux'"),
@@ -37,6 +43,27 @@ BAD = [
     ('cell type', 'family\tt\nrecord\tA\t4\t4\n0\tc\t4\tB **\tcell B\n', "unknown type 'B'"),
     ('no family', 'record\tA\t4\t4\n0\tx\t4\tu32\tu32\n', 'first row must be the family row'),
     ('bad number', 'family\tt\nrecord\tA\tfour\t4\n', "not a number: 'four'"),
+    ('union fifth column', 'family\tt\nunion\tU\t4\t4\tsel=k\n0\ta\t4\tu32\tu32\n', 'is by=<field>'),
+    ('record fifth column', 'family\tt\nrecord\tA\t4\t4\tby=k\n0\ta\t4\tu32\tu32\n', 'record rows have 4 columns'),
+    ('when outside by union', BASE + 'record\tA\t4\t4\n0\tc\t4\tC\tinline C when=1\n', 'inline takes one type'),
+    ('two defaults', BASE + 'union\tU\t8\t4\tby=k\n0\tc\t4\tC\tinline C\n0\tl\t8\tL\tinline L\n',
+     'exactly one member without when=, U has 2'),
+    ('no common part', BASE + 'record\tM\t8\t4\n0\tx\t4\tu32\tu32\n4\tk\t4\tu32\tu32\n'
+     'union\tU\t8\t4\tby=k\n0\tc\t4\tC\tinline C\n0\tm\t8\tM\tinline M when=1\n',
+     'M does not begin with the common part C'),
+    ('selector kind', 'family\tt\nrecord\tC\t4\t4\n0\tk\t4\tf32\tf32\n'
+     'union\tU\t4\t4\tby=k\n0\tc\t4\tC\tinline C\n', "selector 'k' is not an integer field"),
+    ('selector missing', BASE + 'union\tU\t4\t4\tby=q\n0\tc\t4\tC\tinline C\n', "selector 'q'"),
+    ('value twice', BASE + 'union\tU\t8\t4\tby=k\n0\tc\t4\tC\tinline C\n0\tl\t8\tL\tinline L when=1,2\n'
+     '0\tm\t8\tL\tinline L when=2\n', 'value 2 selects both l and m'),
+    ('member not inline', BASE + 'union\tU\t4\t4\tby=k\n0\tc\t4\tC\tinline C\n0\tw\t4\tu32\tu32\n',
+     'must be inline T'),
+    ('bits too many', 'family\tt\nrecord\tA\t1\t1\n0\tb\t1\tu8\tbits p:4 q:5\n', 'take 9 bits, the byte has 8'),
+    ('bits width', 'family\tt\nrecord\tA\t1\t1\n0\tb\t1\tu8\tbits p:0\n', "bad bit-field 'p:0'"),
+    ('bits size', 'family\tt\nrecord\tA\t2\t1\n0\tb\t2\tu16\tbits p:1\n', 'but bits p:1 takes 1'),
+    ('bits name', 'family\tt\nrecord\tA\t2\t1\n0\tp\t1\tu8\tu8\n1\tb\t1\tu8\tbits p:1\n',
+     'duplicate field A.p'),
+    ('bits in union', 'family\tt\nunion\tU\t1\t1\n0\tb\t1\tu8\tbits p:1\n', 'cannot be a byte of bit-fields'),
 ]
 
 
@@ -69,6 +96,27 @@ class GenRecordsTest(unittest.TestCase):
                 header = f.read()
             self.assertIn('struct A {\n  std::uint32_t x;\n  float y;\n};', header)
             self.assertTrue(os.path.exists(os.path.join(tmp, 'records_1.cpp')))
+
+    def test_selected_union_and_bit_fields(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, 'good.tsv')
+            with open(path, 'w') as f:
+                f.write(SELECTED)
+            r = run([path], tmp)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            with open(os.path.join(tmp, 'quorl_types', 'gen', 'records.hpp')) as f:
+                header = f.read()
+            code = ''
+            for k in range(2):
+                with open(os.path.join(tmp, f'records_{k}.cpp')) as f:
+                    code += f.read()
+            self.assertIn('union U {\n  C c;\n  L l;\n};', header)
+            # Console bits fill from the top, native ones from the bottom.
+            self.assertIn('    std::uint8_t b;\n    struct {\n      std::uint8_t : 5;\n'
+                          '      std::uint8_t q : 2;\n      std::uint8_t p : 1;\n', header)
+            self.assertIn('switch (std::uint32_t(d.read_u32(a + 0x0))) {\n    case 1:\n    case 7:\n'
+                          '      Record<L>::decode(d, a, out.l);', code)
+            self.assertIn('    default:\n      Record<C>::decode(d, a, out.c);', code)
 
     def test_repository_layouts_are_valid(self):
         with tempfile.TemporaryDirectory() as tmp:

@@ -229,7 +229,7 @@ TEST(RuntimeRecords, TextureObjectTablesHoldTheirFirstEntry) {
 }
 
 TEST(RuntimeRecords, PolygonExpressionAndShadow) {
-  Bytes img(400, 0);
+  Bytes img(448, 0);  // room for the whole camera at 280
   std::vector<std::uint32_t> relocs;
   // TKV_PObj at 0 whose flags name an envelope list: u is still a joint.
   ptr(img, relocs, 8, 224);
