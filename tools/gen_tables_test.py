@@ -1,0 +1,90 @@
+#!/usr/bin/env python3
+"""gen_tables.py must generate from the repository's data and refuse bad data."""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+GEN = os.path.join(ROOT, "tools", "gen_tables.py")
+DATA = os.path.join(ROOT, "data", "tables")
+
+
+def run(data, out):
+    return subprocess.run([sys.executable, GEN, "--data", data, "--out", out], capture_output=True, text=True)
+
+
+def with_change(tmp, file, edit):
+    data = os.path.join(tmp, "data")
+    shutil.rmtree(data, ignore_errors=True)
+    shutil.copytree(DATA, data)
+    path = os.path.join(data, file)
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(edit(text))
+    return data
+
+
+def swap_slot(row_prefix, old, new):
+    """Edits the one row starting with row_prefix, replacing a field."""
+    def edit(text):
+        lines = text.split("\n")
+        for i, line in enumerate(lines):
+            if line.startswith(row_prefix):
+                fields = line.split("\t")
+                fields[fields.index(old)] = new
+                lines[i] = "\t".join(fields)
+        return "\n".join(lines)
+    return edit
+
+
+CASES = [
+    ("a wrong null total", "common.tsv", lambda t: t.replace("# total null 69", "# total null 70"),
+     "null slots, the total says"),
+    ("a null where a callback was", "common.tsv", swap_slot("14\tWait\t", "*", "-"), "null slots, the total says"),
+    ("a no-op where a null was", "demo.tsv",
+     lambda t: swap_slot("1\tunnamed\t", "-", "nop")(t.replace("# total null 67", "# total null 66")),
+     "nop slots, the total says"),
+    ("a missing row", "common.tsv", lambda t: t.replace("340\tBarrel", "#340\tBarrel"), "rows, the total says"),
+    ("ids out of order", "common.tsv", lambda t: t.replace("15\tWalk", "16\tWalk", 1), "out of order"),
+    ("a row count unlike the list", "motion_states.txt", lambda t: t.replace("ftData_803C52A0\t14", "ftData_803C52A0\t15")
+     .replace("# total rows 1369", "# total rows 1370").replace("# total slots 6845", "# total slots 6850")
+     .replace("# total function 5561", "# total function 5566"), "the list says"),
+    ("set totals that do not add up", "motion_states.txt", lambda t: t.replace("# total nop 918", "# total nop 917"),
+     "do not add up"),
+    ("more no-op slots than the set has", "motion_states.txt",
+     lambda t: t.replace("# total nop 918", "# total nop 80").replace("# total function 5561", "# total function 6399"),
+     "nop in the tables"),
+    ("numbers in a table read from the disc", "common.tsv", lambda t: t.replace("0\tDeadDown\tdisc", "0\tDeadDown\t-1"),
+     "no numbers of its own"),
+    ("a malformed flag word", "demo.tsv", lambda t: t.replace("3\tunnamed\t3\t00000000", "3\tunnamed\t3\t0000"),
+     "malformed numbers"),
+    ("an unnamed row by the rule", "demo.tsv", swap_slot("4\tunnamed\t", "-", "*"), "unnamed row names"),
+    ("one function in two kinds of field", "common.tsv", swap_slot("12\tRebirth\t", "ftCo_Rebirth_Cam",
+                                                                   "ftCo_Wait_Anim"), "fills both"),
+    ("a built name in no table", "built.tsv", lambda t: t + "ftCo_Nothing_Anim\tquorl_fighter/src/x.hpp\n",
+     "is in no table"),
+]
+
+
+def main():
+    failures = 0
+    with tempfile.TemporaryDirectory() as tmp:
+        out = os.path.join(tmp, "out")
+        ok = run(DATA, out)
+        if ok.returncode != 0:
+            print("repository data rejected:", ok.stderr)
+            return 1
+        for what, file, edit, message in CASES:
+            result = run(with_change(tmp, file, edit), out)
+            if result.returncode == 0 or message not in result.stderr:
+                print(f"{what}: not refused as expected: {result.stderr!r}")
+                failures += 1
+    print(f"{len(CASES) - failures} passed, {failures} failed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
