@@ -1,2 +1,0 @@
-// Placeholder until the library's first unit lands.
-namespace quorl_modes {}
