@@ -6,6 +6,7 @@
 
 #include "quorl_core/src/decode/records.hpp"
 #include "quorl_types/gen/records.hpp"
+#include "tests/fixtures/record_image.hpp"
 #include "tests/fixtures/record_writer.hpp"
 
 namespace {
@@ -13,29 +14,18 @@ namespace {
 using namespace quorl::tcdecode;
 using namespace quorl::fixtures;
 
-const RecordLayouts& layouts() {
-  static const RecordLayouts l = RecordLayouts::load(QUORL_SOURCE_DIR "/data/records");
-  return l;
-}
-
+// A built archive and the offset of the record decoded from it.
 struct Image {
-  Bytes data;
-  std::vector<std::uint32_t> relocs;
+  RecordImage record;
   std::uint32_t root = 0;
 };
 
-Image image_of(const ArchiveBuilder& b, std::uint32_t root) {
-  Image out{b.data(), {}, root};
-  Bytes file = b.build();
-  ArchiveLayout l = b.layout();
-  for (std::uint32_t at = l.reloc_table; at < l.public_table; at += 4) out.relocs.push_back(get_u32(file, at));
-  return out;
-}
+Image image_of(const ArchiveBuilder& b, std::uint32_t root) { return {record_image(b), root}; }
 
 // A fighter with hurt capsules, dynamics, sounds and wait tables.
 Image fighter_file() {
   ArchiveBuilder b;
-  RecordWriter w(b, layouts());
+  RecordWriter w(b, record_layouts());
   auto root = w.add("ftData");
   auto attrs = w.add("ftCo_DatAttrs");
   auto hurt = w.add("ftData_x30");
@@ -60,7 +50,7 @@ Image fighter_file() {
 // A joint tree: each joint has a child chain and a sibling.
 Image joint_tree(std::uint32_t joints) {
   ArchiveBuilder b;
-  RecordWriter w(b, layouts());
+  RecordWriter w(b, record_layouts());
   auto all = w.add_array("TKV_Joint", joints);
   for (std::uint32_t i = 0; i < joints; ++i) {
     auto j = w.at("TKV_Joint", all.offset() + 64 * i);
@@ -74,7 +64,7 @@ Image joint_tree(std::uint32_t joints) {
 template <class T>
 void decode_root(benchmark::State& state, const Image& img) {
   for (auto _ : state) {
-    Decoder d(img.data, img.relocs);
+    Decoder d(img.record.data, img.record.relocs);
     T* root = cached_record<T>(d, img.root);
     Finished f = finish(std::move(d));
     benchmark::DoNotOptimize(root);

@@ -1,31 +1,17 @@
 #!/usr/bin/env python3
 """gen_names.py must generate from the repository's data and refuse bad data."""
 import os
-import shutil
-import subprocess
 import sys
 import tempfile
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-GEN = os.path.join(ROOT, "tools", "gen_names.py")
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+from gen_test_common import ROOT, accepted, changed_copy, count_refusal_misses, run_tool  # noqa: E402
+
 DATA = os.path.join(ROOT, "data", "names")
 
 
 def run(data, out):
-    return subprocess.run([sys.executable, GEN, "--data", data, "--out", out, "--chunks", "2"], capture_output=True,
-                          text=True)
-
-
-def with_change(tmp, file, edit):
-    data = os.path.join(tmp, "data")
-    shutil.rmtree(data, ignore_errors=True)
-    shutil.copytree(DATA, data)
-    path = os.path.join(data, file)
-    with open(path, encoding="utf-8") as f:
-        text = f.read()
-    with open(path, "w", encoding="utf-8") as f:
-        f.write(edit(text))
-    return data
+    return run_tool("gen_names.py", "--data", data, "--out", out, "--chunks", "2")
 
 
 CASES = [
@@ -47,13 +33,11 @@ def main():
     with tempfile.TemporaryDirectory() as tmp:
         out = os.path.join(tmp, "out")
         # The repository's data, in any file order, gives the same sorted table.
-        ok = run(DATA, out)
-        if ok.returncode != 0:
-            print("repository data rejected:", ok.stderr)
+        if not accepted(run(DATA, out)):
             return 1
         with open(os.path.join(out, "names_table.cpp"), encoding="utf-8") as f:
             first = f.read()
-        shuffled = with_change(tmp, "link_table.txt", lambda t: "\n".join(reversed(t.splitlines())) + "\n")
+        shuffled = changed_copy(DATA, tmp, "link_table.txt", lambda t: "\n".join(reversed(t.splitlines())) + "\n")
         if run(shuffled, out).returncode != 0:
             print("reversed data rejected")
             return 1
@@ -61,11 +45,7 @@ def main():
             if f.read() != first:
                 print("the table depends on the file order")
                 failures += 1
-        for what, file, edit, message in CASES:
-            result = run(with_change(tmp, file, edit), out)
-            if result.returncode == 0 or message not in result.stderr:
-                print(f"{what}: not refused as expected: {result.stderr!r}")
-                failures += 1
+        failures += count_refusal_misses(CASES, DATA, tmp, lambda data: run(data, out))
     return 1 if failures else 0
 
 

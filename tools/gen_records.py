@@ -89,6 +89,9 @@ import os
 import re
 import sys
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+from gen_common import DataError, data_lines, run, split, write_if_changed  # noqa: E402
+
 SCALARS = {
     'u8': ('std::uint8_t', 1), 'i8': ('std::int8_t', 1), 'u16': ('std::uint16_t', 2),
     'i16': ('std::int16_t', 2), 'u32': ('std::uint32_t', 4), 'i32': ('std::int32_t', 4),
@@ -114,7 +117,7 @@ def cname(name):
     return name + '_' if name in CPP_KEYWORDS else name
 
 
-class LayoutError(Exception):
+class LayoutError(DataError):
     pass
 
 
@@ -145,44 +148,42 @@ def num(text, where):
 def parse_file(path):
     family, expected, records = None, None, []
     cur = None
-    with open(path, encoding='utf-8') as f:
-        for lineno, line in enumerate(f, 1):
-            where = f'{path}:{lineno}'
-            line = line.rstrip('\n')
-            if not line.strip() or line.lstrip().startswith('#'):
-                continue
-            cols = line.split('\t')
-            if cols[0] == 'family':
-                if family is not None:
-                    raise LayoutError(f'{where}: second family row')
-                family = cols[1]
-                expected = num(cols[2], where) if len(cols) > 2 and cols[2] else None
-                continue
-            if family is None:
-                raise LayoutError(f'{where}: the first row must be the family row')
-            if cols[0] in ('record', 'union'):
-                if len(cols) != 4 and not (cols[0] == 'union' and len(cols) == 5):
-                    raise LayoutError(f'{where}: {cols[0]} rows have 4 columns (a union may add by=<field>)')
-                cur = Rec(where, family, cols[1], num(cols[2], where), num(cols[3], where))
-                cur.is_union = cols[0] == 'union'
-                if len(cols) == 5:
-                    m = re.fullmatch(r'by=(\w+)', cols[4])
-                    if not m:
-                        raise LayoutError(f'{where}: the fifth column of a union row is by=<field>, not {cols[4]!r}')
-                    cur.selector = m.group(1)
-                records.append(cur)
-            elif cols[0] == 'declare':
-                records.append(Rec(where, family, cols[1], num(cols[2], where), 4, declared=True))
-                cur = None
-            else:
-                if cur is None:
-                    raise LayoutError(f'{where}: field row outside a record')
-                if len(cols) != 5:
-                    raise LayoutError(f'{where}: field rows have 5 columns, found {len(cols)}')
-                words = cols[4].split()
-                if not words:
-                    raise LayoutError(f'{where}: empty decoded-as column')
-                cur.fields.append(Field(where, num(cols[0], where), cols[1], num(cols[2], where), cols[3], words))
+    for lineno, line in data_lines(path):
+        where = f'{path}:{lineno}'
+        if line.lstrip().startswith('#'):
+            continue
+        cols = line.split('\t')
+        if cols[0] == 'family':
+            if family is not None:
+                raise LayoutError(f'{where}: second family row')
+            family = cols[1]
+            expected = num(cols[2], where) if len(cols) > 2 and cols[2] else None
+            continue
+        if family is None:
+            raise LayoutError(f'{where}: the first row must be the family row')
+        if cols[0] in ('record', 'union'):
+            if len(cols) != 4 and not (cols[0] == 'union' and len(cols) == 5):
+                raise LayoutError(f'{where}: {cols[0]} rows have 4 columns (a union may add by=<field>)')
+            cur = Rec(where, family, cols[1], num(cols[2], where), num(cols[3], where))
+            cur.is_union = cols[0] == 'union'
+            if len(cols) == 5:
+                m = re.fullmatch(r'by=(\w+)', cols[4])
+                if not m:
+                    raise LayoutError(f'{where}: the fifth column of a union row is by=<field>, not {cols[4]!r}')
+                cur.selector = m.group(1)
+            records.append(cur)
+        elif cols[0] == 'declare':
+            records.append(Rec(where, family, cols[1], num(cols[2], where), 4, declared=True))
+            cur = None
+        else:
+            if cur is None:
+                raise LayoutError(f'{where}: field row outside a record')
+            if len(cols) != 5:
+                raise LayoutError(f'{where}: field rows have 5 columns, found {len(cols)}')
+            words = cols[4].split()
+            if not words:
+                raise LayoutError(f'{where}: empty decoded-as column')
+            cur.fields.append(Field(where, num(cols[0], where), cols[1], num(cols[2], where), cols[3], words))
     if family is None:
         raise LayoutError(f'{path}: no family row')
     defined = [r for r in records if not r.declared]
@@ -658,10 +659,7 @@ def generate(records, out_dir, chunks):
     os.makedirs(header_dir, exist_ok=True)
     write_if_changed(os.path.join(header_dir, 'records.hpp'), '\n'.join(h))
 
-    parts = [[] for _ in range(chunks)]
-    for i, r in enumerate(records):
-        parts[i % chunks].append(r)
-    for k, part in enumerate(parts):
+    for k, part in enumerate(split(records, chunks)):
         c = ['// Generated by tools/gen_records.py. Do not edit.', '#include <algorithm>', '#include <cstddef>',
              '#include <cstring>',
              '', '#include "quorl_types/gen/records.hpp"', '', 'namespace quorl::tcdecode {',
@@ -701,30 +699,19 @@ def generate(records, out_dir, chunks):
         write_if_changed(os.path.join(out_dir, f'records_{k}.cpp'), '\n'.join(c))
 
 
-def write_if_changed(path, text):
-    if os.path.exists(path):
-        with open(path, encoding='utf-8') as f:
-            if f.read() == text:
-                return
-    with open(path, 'w', encoding='utf-8') as f:
-        f.write(text)
-
-
 def main(argv):
     ap = argparse.ArgumentParser()
     ap.add_argument('--out', required=True)
     ap.add_argument('--chunks', type=int, default=4)
     ap.add_argument('files', nargs='+')
     args = ap.parse_args(argv)
-    try:
+
+    def parse_and_generate():
         records = []
         for path in args.files:
             records += parse_file(path)
         generate(records, args.out, max(1, args.chunks))
-    except LayoutError as e:
-        print(f'gen_records: {e}', file=sys.stderr)
-        return 1
-    return 0
+    return run('gen_records', parse_and_generate)
 
 
 if __name__ == '__main__':

@@ -3,14 +3,14 @@
 names the problem, and accepts the repository's own layouts."""
 import glob
 import os
-import subprocess
 import sys
 import tempfile
 import unittest
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-GEN = os.path.join(HERE, 'gen_records.py')
-LAYOUTS = sorted(glob.glob(os.path.join(HERE, '..', 'data', 'records', '*.tsv')))
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+from gen_test_common import ROOT, run_tool  # noqa: E402
+
+LAYOUTS = sorted(glob.glob(os.path.join(ROOT, 'data', 'records', '*.tsv')))
 
 GOOD = 'family\tt\t1\nrecord\tA\t8\t4\n0\tx\t4\tu32\tu32\n4\ty\t4\tf32\tf32\n'
 
@@ -68,8 +68,22 @@ BAD = [
 
 
 def run(files, out):
-    return subprocess.run([sys.executable, GEN, '--out', out, '--chunks', '2'] + files,
-                          capture_output=True, text=True)
+    return run_tool('gen_records.py', '--out', out, '--chunks', '2', *files)
+
+
+def layout_file(tmp, name, text):
+    path = os.path.join(tmp, name)
+    with open(path, 'w') as f:
+        f.write(text)
+    return path
+
+
+def generated_header(test, tmp, text):
+    """Generates into `tmp` from one layout file holding `text`; answers the header."""
+    r = run([layout_file(tmp, 'good.tsv', text)], tmp)
+    test.assertEqual(r.returncode, 0, r.stderr)
+    with open(os.path.join(tmp, 'quorl_types', 'gen', 'records.hpp')) as f:
+        return f.read()
 
 
 class GenRecordsTest(unittest.TestCase):
@@ -77,35 +91,20 @@ class GenRecordsTest(unittest.TestCase):
         with tempfile.TemporaryDirectory() as tmp:
             for name, text, message in BAD:
                 with self.subTest(name):
-                    path = os.path.join(tmp, 'bad.tsv')
-                    with open(path, 'w') as f:
-                        f.write(text)
-                    r = run([path], os.path.join(tmp, 'out'))
+                    r = run([layout_file(tmp, 'bad.tsv', text)], os.path.join(tmp, 'out'))
                     self.assertEqual(r.returncode, 1, r.stderr)
                     self.assertIn(message, r.stderr)
                     self.assertTrue(r.stderr.startswith('gen_records: '), r.stderr)
 
     def test_accepts_good_layout(self):
         with tempfile.TemporaryDirectory() as tmp:
-            path = os.path.join(tmp, 'good.tsv')
-            with open(path, 'w') as f:
-                f.write(GOOD)
-            r = run([path], tmp)
-            self.assertEqual(r.returncode, 0, r.stderr)
-            with open(os.path.join(tmp, 'quorl_types', 'gen', 'records.hpp')) as f:
-                header = f.read()
+            header = generated_header(self, tmp, GOOD)
             self.assertIn('struct A {\n  std::uint32_t x;\n  float y;\n};', header)
             self.assertTrue(os.path.exists(os.path.join(tmp, 'records_1.cpp')))
 
     def test_selected_union_and_bit_fields(self):
         with tempfile.TemporaryDirectory() as tmp:
-            path = os.path.join(tmp, 'good.tsv')
-            with open(path, 'w') as f:
-                f.write(SELECTED)
-            r = run([path], tmp)
-            self.assertEqual(r.returncode, 0, r.stderr)
-            with open(os.path.join(tmp, 'quorl_types', 'gen', 'records.hpp')) as f:
-                header = f.read()
+            header = generated_header(self, tmp, SELECTED)
             code = ''
             for k in range(2):
                 with open(os.path.join(tmp, f'records_{k}.cpp')) as f:

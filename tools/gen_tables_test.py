@@ -1,30 +1,17 @@
 #!/usr/bin/env python3
 """gen_tables.py must generate from the repository's data and refuse bad data."""
 import os
-import shutil
-import subprocess
 import sys
 import tempfile
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-GEN = os.path.join(ROOT, "tools", "gen_tables.py")
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+from gen_test_common import ROOT, accepted, count_refusal_misses, run_tool  # noqa: E402
+
 DATA = os.path.join(ROOT, "data", "tables")
 
 
 def run(data, out):
-    return subprocess.run([sys.executable, GEN, "--data", data, "--out", out], capture_output=True, text=True)
-
-
-def with_change(tmp, file, edit):
-    data = os.path.join(tmp, "data")
-    shutil.rmtree(data, ignore_errors=True)
-    shutil.copytree(DATA, data)
-    path = os.path.join(data, file)
-    with open(path, encoding="utf-8") as f:
-        text = f.read()
-    with open(path, "w", encoding="utf-8") as f:
-        f.write(edit(text))
-    return data
+    return run_tool("gen_tables.py", "--data", data, "--out", out)
 
 
 def swap_slot(row_prefix, old, new):
@@ -73,15 +60,9 @@ def main():
     failures = 0
     with tempfile.TemporaryDirectory() as tmp:
         out = os.path.join(tmp, "out")
-        ok = run(DATA, out)
-        if ok.returncode != 0:
-            print("repository data rejected:", ok.stderr)
+        if not accepted(run(DATA, out)):
             return 1
-        for what, file, edit, message in CASES:
-            result = run(with_change(tmp, file, edit), out)
-            if result.returncode == 0 or message not in result.stderr:
-                print(f"{what}: not refused as expected: {result.stderr!r}")
-                failures += 1
+        failures += count_refusal_misses(CASES, DATA, tmp, lambda data: run(data, out))
     print(f"{len(CASES) - failures} passed, {failures} failed")
     return 1 if failures else 0
 

@@ -30,4 +30,11 @@ std::int32_t answer_zero() noexcept;
 MotionState* ftData_MotionStateList() noexcept;
 MotionState* ftData_803C52A0() noexcept;
 
+// First and last demo motion of an extra result motion (kinds 0, 4, 17,
+// 31); a null target is reported and left unwritten.
+void ftQd_Init_UnkDemoCallbacks0(std::int32_t motion, std::int32_t* first, std::int32_t* last) noexcept;
+void ftQh_Init_UnkDemoCallbacks0(std::int32_t motion, std::int32_t* first, std::int32_t* last) noexcept;
+void ftQz_Init_UnkDemoCallbacks0(std::int32_t motion, std::int32_t* first, std::int32_t* last) noexcept;
+void ftVg_Init_UnkDemoCallbacks0(std::int32_t motion, std::int32_t* first, std::int32_t* last) noexcept;
+
 }  // namespace quorl_link::shims

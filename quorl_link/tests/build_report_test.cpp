@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "quorl_core/src/link/slot.hpp"
 #include "quorl_link_abi/src/seam_site.hpp"
+#include "tests/support/capture_stderr.hpp"
 
 namespace {
 
@@ -62,13 +64,7 @@ TEST(BuildReport, AnsweredSeamsCountTheirImports) {
   EXPECT_EQ(none->imports, 0u);
   EXPECT_EQ(find(after, "Report_SeamQuiet"), after.end());  // installed but never answered
 
-  std::FILE* f = std::tmpfile();
-  print_build_report(f);
-  std::rewind(f);
-  std::string text;
-  char buf[256];
-  while (std::fgets(buf, sizeof buf, f)) text += buf;
-  std::fclose(f);
+  std::string text = quorl::test::capture_stderr([] { print_build_report(stderr); });
   EXPECT_NE(text.find("seam: Report_SeamTwice (2 imports): answered, not built yet\n"), std::string::npos) << text;
   EXPECT_NE(text.find(std::to_string(after.size()) + " seams answered; their functions are not built yet\n"),
             std::string::npos);

@@ -9,6 +9,7 @@
 #include "quorl_link/src/build_report.hpp"
 #include "quorl_link/src/link_groups.hpp"
 #include "quorl_link_abi/src/game_link.hpp"
+#include "tests/support/capture_stderr.hpp"
 #include "tests/support/panic_text.hpp"
 
 namespace {
@@ -109,14 +110,7 @@ namespace {
 std::int32_t fake_b(std::int32_t v) { return v; }
 
 std::string report_text() {
-  std::FILE* f = std::tmpfile();
-  print_build_report(f);
-  std::rewind(f);
-  std::string text;
-  char buf[256];
-  while (std::fgets(buf, sizeof buf, f)) text += buf;
-  std::fclose(f);
-  return text;
+  return quorl::test::capture_stderr([] { print_build_report(stderr); });
 }
 
 TEST(BuildReport, ListsImportsWhoseSlotIsStillEmpty) {

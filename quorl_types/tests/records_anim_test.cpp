@@ -6,35 +6,22 @@
 
 #include "quorl_core/src/decode/records.hpp"
 #include "quorl_types/gen/records.hpp"
+#include "quorl_types/tests/record_test_support.hpp"
 
 namespace {
 
 using namespace quorl::tcdecode;
 using namespace quorl_types::gen;
-using Bytes = std::vector<std::uint8_t>;
+using namespace quorl::record_tests;
 
 struct Image {
   Bytes bytes;
   std::vector<std::uint32_t> relocs;
   explicit Image(std::size_t n) : bytes(n, 0) {}
-  void word(std::uint32_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes.at(at + i) = std::uint8_t(v >> (24 - 8 * i));
-  }
-  void half(std::uint32_t at, std::uint16_t v) {
-    bytes.at(at) = std::uint8_t(v >> 8);
-    bytes.at(at + 1) = std::uint8_t(v);
-  }
-  void ptr(std::uint32_t at, std::uint32_t target) {
-    word(at, target);
-    relocs.push_back(at);
-  }
+  void word(std::uint32_t at, std::uint32_t v) { put32(bytes, at, v); }
+  void half(std::uint32_t at, std::uint16_t v) { put16(bytes, at, v); }
+  void ptr(std::uint32_t at, std::uint32_t target) { quorl::record_tests::ptr(bytes, relocs, at, target); }
 };
-
-std::uint64_t count_of(const Registry& r, const void* p) {
-  for (const auto& o : r.objects())
-    if (o.ptr == p) return o.count;
-  return 0;
-}
 
 TEST(AnimRecords, AnimJointTreeAndDescriptions) {
   Image m(256);

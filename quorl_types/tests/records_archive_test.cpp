@@ -4,46 +4,25 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "quorl_core/src/decode/records.hpp"
 #include "quorl_types/gen/records.hpp"
+#include "quorl_types/tests/record_test_support.hpp"
+#include "tests/fixtures/record_image.hpp"
 #include "tests/fixtures/record_writer.hpp"
 
 namespace {
 
 using namespace quorl::tcdecode;
 using namespace quorl_types::gen;
+using namespace quorl::record_tests;
 using namespace quorl::fixtures;
-
-const RecordLayouts& layouts() {
-  static const RecordLayouts l = RecordLayouts::load(QUORL_SOURCE_DIR "/data/records");
-  return l;
-}
-
-// The data block and relocated offsets of a built archive.
-struct Image {
-  Bytes data;
-  std::vector<std::uint32_t> relocs;
-};
-Image image_of(const ArchiveBuilder& b) {
-  Bytes file = b.build();
-  ArchiveLayout l = b.layout();
-  Image out{Bytes(file.begin() + 32, file.begin() + 32 + l.data_size), {}};
-  for (std::uint32_t at = l.reloc_table; at < l.public_table; at += 4) out.relocs.push_back(get_u32(file, at));
-  return out;
-}
-
-std::size_t entries_of(const Registry& r, std::string_view type) {
-  return std::size_t(std::count_if(r.objects().begin(), r.objects().end(),
-                                   [&](const DecodedObject& o) { return o.type_name == type; }));
-}
 
 TEST(RecordArchive, JointTreeWithAnimationTable) {
   ArchiveBuilder b;
-  RecordWriter w(b, layouts());
+  RecordWriter w(b, record_layouts());
   std::uint32_t name = b.add_text("root");
   auto root = w.add("TKV_Joint");
   auto child = w.add("TKV_Joint");
@@ -61,12 +40,12 @@ TEST(RecordArchive, JointTreeWithAnimationTable) {
   dobj.point("class_name", name).point("pobjdesc", pobj.offset());
   pobj.point("verts", verts.offset()).set("n_display", 7).point("u", root.offset());
   verts.set("attr", 10).set("stride", 6);
-  w.at("TKV_VtxDescList", verts.offset() + layouts().record("TKV_VtxDescList").size).set("attr", 255);
+  w.at("TKV_VtxDescList", verts.offset() + record_layouts().record("TKV_VtxDescList").size).set("attr", 255);
   b.set_pointer(anim_list, anims.offset());
   model.point("joint", root.offset()).point("anims", anim_list);
   b.add_public("scene_model", model.offset());
 
-  Image img = image_of(b);
+  RecordImage img = record_image(b);
   Decoder d(img.data, img.relocs);
   d.set_root_starts({model.offset()});
   auto* m = cached_record<DynamicModelDesc>(d, model.offset());
@@ -117,7 +96,7 @@ TEST(RecordArchive, WriterAndGeneratedTableAgree) {
   // Both come from the same layout files; a field the writer knows must sit
   // where the generated table puts it.
   for (const RecordInfo& r : all_records()) {
-    const RecordLayout& l = layouts().record(r.name);
+    const RecordLayout& l = record_layouts().record(r.name);
     EXPECT_EQ(l.size, r.console_size) << r.name;
     ASSERT_EQ(l.fields.size(), r.fields.size()) << r.name;
     for (std::size_t i = 0; i < r.fields.size(); ++i) {
@@ -125,8 +104,8 @@ TEST(RecordArchive, WriterAndGeneratedTableAgree) {
       EXPECT_EQ(l.fields[i].offset, r.fields[i].console_offset);
     }
   }
-  EXPECT_THROW(layouts().field("TKV_Joint", "nothing"), std::invalid_argument);
-  EXPECT_EQ(layouts().field("TKV_Joint", "position.y").offset, 48u);
+  EXPECT_THROW(record_layouts().field("TKV_Joint", "nothing"), std::invalid_argument);
+  EXPECT_EQ(record_layouts().field("TKV_Joint", "position.y").offset, 48u);
 }
 
 }  // namespace

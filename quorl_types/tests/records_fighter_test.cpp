@@ -9,40 +9,19 @@
 
 #include "quorl_core/src/decode/records.hpp"
 #include "quorl_types/gen/records.hpp"
+#include "quorl_types/tests/record_test_support.hpp"
+#include "tests/fixtures/record_image.hpp"
 #include "tests/fixtures/record_writer.hpp"
 
 namespace {
 
 using namespace quorl::tcdecode;
 using namespace quorl_types::gen;
+using namespace quorl::record_tests;
 using namespace quorl::fixtures;
-using Img = std::vector<std::uint8_t>;
-
-void put32(Img& b, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) b.at(at + i) = std::uint8_t(v >> (24 - 8 * i));
-}
-void ptr(Img& b, std::vector<std::uint32_t>& relocs, std::uint32_t at, std::uint32_t target) {
-  put32(b, at, target);
-  relocs.push_back(at);
-}
-
-const RecordLayouts& layouts() {
-  static const RecordLayouts l = RecordLayouts::load(QUORL_SOURCE_DIR "/data/records");
-  return l;
-}
-
-std::size_t entries_of(const Registry& r, std::string_view type) {
-  return std::size_t(std::count_if(r.objects().begin(), r.objects().end(),
-                                   [&](const DecodedObject& o) { return o.type_name == type; }));
-}
-std::uint64_t count_of(const Registry& r, const void* p) {
-  for (const DecodedObject& o : r.objects())
-    if (o.ptr == p) return o.count;
-  return 0;
-}
 
 TEST(FighterRecords, HurtboxAndLedgeBytes) {
-  Img img(128, 0);
+  Bytes img(128, 0);
   const std::uint8_t hurt[40] = {0, 0, 0, 5, 0, 0, 0, 2, 0, 0, 0, 1, 0x3f, 0x80, 0, 0, 0x40, 0, 0, 0, 0xc0, 0, 0, 0,
                                  0, 0, 0, 0, 0, 0, 0, 0, 0x3f, 0, 0, 0, 0x41, 0x20, 0, 0};
   std::memcpy(img.data(), hurt, sizeof hurt);
@@ -72,7 +51,7 @@ TEST(FighterRecords, HurtboxAndLedgeBytes) {
 }
 
 TEST(FighterRecords, WaitAnimationScriptPointerAndWideWord) {
-  Img img(64, 0);
+  Bytes img(64, 0);
   std::vector<std::uint32_t> relocs;
   ptr(img, relocs, 0, 32);         // x0: text
   put32(img, 4, 0xfffffffe);       // x4
@@ -110,7 +89,7 @@ struct RowCase {
 TEST(FighterRecords, PartsRowTableRowsFromTheSpan) {
   for (RowCase c : {RowCase{16, 1}, RowCase{15, 1}, RowCase{48, 3}}) {
     SCOPED_TRACE(c.span);
-    Img img(256, 0);
+    Bytes img(256, 0);
     std::vector<std::uint32_t> relocs;
     // Two parts descriptions pointing at one table at 64.
     put32(img, 0, 2);
@@ -156,7 +135,7 @@ struct CountCase {
 TEST(FighterRecords, HurtboxCountsBelowOneReadOneElement) {
   for (CountCase c : {CountCase{0, 1}, CountCase{-3, 1}, CountCase{3, 3}}) {
     SCOPED_TRACE(c.count);
-    Img img(256, 0);
+    Bytes img(256, 0);
     std::vector<std::uint32_t> relocs;
     put32(img, 0, std::uint32_t(c.count));
     ptr(img, relocs, 4, 8);
@@ -170,7 +149,7 @@ TEST(FighterRecords, HurtboxCountsBelowOneReadOneElement) {
 TEST(FighterRecords, DynamicsBonesFromTheSpanAndBoneSets) {
   for (CountCase c : {CountCase{50, 2}, CountCase{10, 1}}) {
     SCOPED_TRACE(c.count);
-    Img img(512, 0);
+    Bytes img(512, 0);
     std::vector<std::uint32_t> relocs;
     put32(img, 0, 99);                  // dynamicsNum does not count
     ptr(img, relocs, 4, 64);
@@ -200,7 +179,7 @@ TEST(FighterRecords, DynamicsBonesFromTheSpanAndBoneSets) {
 }
 
 TEST(FighterRecords, WaitTableEndsAtTheTerminatorElement) {
-  Img img(0x80, 0);
+  Bytes img(0x80, 0);
   std::vector<std::uint32_t> relocs;
   ptr(img, relocs, 0x24, 0x60);
   put32(img, 0x60, 5);
@@ -217,7 +196,7 @@ TEST(FighterRecords, WaitTableEndsAtTheTerminatorElement) {
 }
 
 TEST(FighterRecords, UnionsDecodeTheirFirstMemberOnly) {
-  Img img(64, 0);
+  Bytes img(64, 0);
   std::vector<std::uint32_t> relocs;
   ptr(img, relocs, 0, 16);
   std::fill(img.begin() + 16, img.begin() + 16 + 20, 0xab);
@@ -235,7 +214,7 @@ TEST(FighterRecords, UnionsDecodeTheirFirstMemberOnly) {
 // decoded and drained, every branch reached through its own field.
 TEST(FighterRecords, WholeFighterDataFile) {
   ArchiveBuilder b;
-  RecordWriter w(b, layouts());
+  RecordWriter w(b, record_layouts());
   auto root = w.add("ftData");
   auto attrs = w.add("ftCo_DatAttrs");
   auto x8 = w.add("ftData_x8");
@@ -283,16 +262,11 @@ TEST(FighterRecords, WholeFighterDataFile) {
   item.point("ortelle_grapple", grapple.offset());
   cam.set_f32("xC.z", -1.5f);
 
-  Bytes data = b.data();
-  std::vector<std::uint32_t> relocs;
-  Bytes file = b.build();
-  ArchiveLayout lay = b.layout();
-  for (std::uint32_t at = lay.reloc_table; at < lay.public_table; at += 4) relocs.push_back(get_u32(file, at));
-
-  Decoder d(data, relocs);
-  d.set_in_place_base(data.data());
-  std::vector<std::uint32_t> starts{0, std::uint32_t(data.size())};
-  for (std::uint32_t r : relocs) starts.push_back(get_u32(data, r));
+  RecordImage img = record_image(b);
+  Decoder d(img.data, img.relocs);
+  d.set_in_place_base(img.data.data());
+  std::vector<std::uint32_t> starts{0, std::uint32_t(img.data.size())};
+  for (std::uint32_t r : img.relocs) starts.push_back(get_u32(img.data, r));
   d.set_object_starts(starts);
   ftData* fd = record_at<ftData>(d, root.offset());
   Finished f = finish(std::move(d));

@@ -9,29 +9,13 @@
 
 #include "quorl_core/src/decode/records.hpp"
 #include "quorl_types/gen/records.hpp"
+#include "quorl_types/tests/record_test_support.hpp"
 
 namespace {
 
 using namespace quorl::tcdecode;
 using namespace quorl_types::gen;
-using Bytes = std::vector<std::uint8_t>;
-
-void put32(Bytes& b, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) b.at(at + i) = std::uint8_t(v >> (24 - 8 * i));
-}
-void put16(Bytes& b, std::size_t at, std::uint16_t v) {
-  b.at(at) = std::uint8_t(v >> 8);
-  b.at(at + 1) = std::uint8_t(v);
-}
-void ptr(Bytes& b, std::vector<std::uint32_t>& relocs, std::uint32_t at, std::uint32_t target) {
-  put32(b, at, target);
-  relocs.push_back(at);
-}
-std::uint32_t bits(float f) {
-  std::uint32_t w;
-  std::memcpy(&w, &f, 4);
-  return w;
-}
+using namespace quorl::record_tests;
 
 TEST(RuntimeRecords, JointReadsEveryPartAndSharesItsClass) {
   Bytes img(512, 0);

@@ -10,36 +10,14 @@
 
 #include "quorl_core/src/decode/records.hpp"
 #include "quorl_types/gen/records.hpp"
-#include "tests/fixtures/record_writer.hpp"
+#include "quorl_types/tests/record_test_support.hpp"
+#include "tests/fixtures/record_image.hpp"
 
 namespace {
 
 using namespace quorl::tcdecode;
 using namespace quorl_types::gen;
-using Img = std::vector<std::uint8_t>;
-
-void put32(Img& b, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) b.at(at + i) = std::uint8_t(v >> (24 - 8 * i));
-}
-void put16(Img& b, std::size_t at, std::uint16_t v) {
-  b.at(at) = std::uint8_t(v >> 8);
-  b.at(at + 1) = std::uint8_t(v);
-}
-std::uint32_t bits(float f) {
-  std::uint32_t w;
-  std::memcpy(&w, &f, 4);
-  return w;
-}
-void putf(Img& b, std::size_t at, float f) { put32(b, at, bits(f)); }
-void ptr(Img& b, std::vector<std::uint32_t>& relocs, std::uint32_t at, std::uint32_t target) {
-  put32(b, at, target);
-  relocs.push_back(at);
-}
-std::uint64_t count_of(const Registry& r, const void* p) {
-  for (const DecodedObject& o : r.objects())
-    if (o.ptr == p) return o.count;
-  return 0;
-}
+using namespace quorl::record_tests;
 
 struct CamCase {
   std::uint16_t type;
@@ -49,7 +27,7 @@ struct CamCase {
 TEST(SceneRecords, CameraDescriptionReadsTheTailItsProjectionTypeNames) {
   for (CamCase c : {CamCase{0, 0}, CamCase{1, 2}, CamCase{2, 4}, CamCase{3, 4}, CamCase{4, 0}, CamCase{65535, 0}}) {
     SCOPED_TRACE(c.type);
-    Img img(160, 0);
+    Bytes img(160, 0);
     std::vector<std::uint32_t> relocs;
     ptr(img, relocs, 0, 128);
     put16(img, 4, 0x8001);
@@ -105,7 +83,7 @@ TEST(SceneRecords, CameraDescriptionReadsTheTailItsProjectionTypeNames) {
 }
 
 TEST(SceneRecords, WriterFindsFieldsThroughTheChosenLayouts) {
-  const auto l = quorl::fixtures::RecordLayouts::load(QUORL_SOURCE_DIR "/data/records");
+  const auto& l = quorl::fixtures::record_layouts();
   EXPECT_EQ(l.field("TKV_CObjDesc", "perspective.aspect").offset, 52u);
   EXPECT_EQ(l.field("TKV_CObjDesc", "ortho.right").offset, 60u);
   EXPECT_EQ(l.field("TKV_CObjDesc", "common.scissor.bottom").offset, 22u);
@@ -113,7 +91,7 @@ TEST(SceneRecords, WriterFindsFieldsThroughTheChosenLayouts) {
 }
 
 TEST(SceneRecords, SceneListsAndFirstAnimationCells) {
-  Img img(512, 0);
+  Bytes img(512, 0);
   std::vector<std::uint32_t> relocs;
   // SceneDesc at 0; three models listed at 16, then the null that ends them.
   ptr(img, relocs, 0, 16);
@@ -186,7 +164,7 @@ TEST(SceneRecords, SceneListsAndFirstAnimationCells) {
 }
 
 TEST(SceneRecords, FogScreenImageAndLightPointer) {
-  Img img(256, 0);
+  Bytes img(256, 0);
   std::vector<std::uint32_t> relocs;
   // TKV_FogDesc at 0, its adjustment at 20, TKV_SObjDesc at 88, a light
   // description at 96 whose u points at 200.
@@ -239,7 +217,7 @@ TEST(SceneRecords, FogScreenImageAndLightPointer) {
 }
 
 TEST(SceneRecords, RunTimeCameraLightAndWorldObjects) {
-  Img img(512, 0);
+  Bytes img(512, 0);
   std::vector<std::uint32_t> relocs;
   // TKV_CObj at 0: a frustum camera; eye TKV_WObj at 160, light at 192.
   put16(img, 4, 1);
@@ -329,7 +307,7 @@ TEST(SceneRecords, RunTimeCameraLightAndWorldObjects) {
 }
 
 TEST(SceneRecords, CameraSubjectKeepsItsBitFieldByte) {
-  Img img(128, 0);
+  Bytes img(128, 0);
   std::vector<std::uint32_t> relocs;
   ptr(img, relocs, 0, 0);
   put32(img, 8, 3);
@@ -370,7 +348,7 @@ TEST(SceneRecords, CameraSubjectKeepsItsBitFieldByte) {
 }
 
 TEST(SceneRecords, MatchCameraFromADumpWithoutRelocations) {
-  Img img(924, 0);
+  Bytes img(924, 0);
   put32(img, 0, 0x80001234);                 // gobj: a raw address
   put32(img, 4, 6);
   img[8] = 0x10;
@@ -463,7 +441,7 @@ TEST(SceneRecords, MatchCameraFromADumpWithoutRelocations) {
 }
 
 TEST(SceneRecords, OrbitFlagsHoldTheTopThreeBits) {
-  Img img(12, 0);
+  Bytes img(12, 0);
   img[0] = 0x60;                             // pitch and yaw set
   put16(img, 2, 0xff38);
   putf(img, 8, 1.5f);

@@ -1,0 +1,58 @@
+#include "quorl_modes/src/tu/ext_hook.hpp"
+
+#include <fmt/format.h>
+
+#include <cstdio>
+#include <mutex>
+
+#include "quorl_core/src/env.hpp"
+#include "quorl_core/src/link/stub_log.hpp"
+
+namespace ext_hook {
+namespace {
+
+// Written when a game starts with sound, read by every audio call.
+constinit std::atomic<ByNameDispatch> audio_hook_cell{nullptr};
+constinit std::atomic<bool> audio_stub_cell{false};
+
+struct StubNotes {
+  std::mutex mutex;
+  std::vector<std::string> names;
+};
+
+StubNotes& stub_notes() {
+  static StubNotes notes;
+  return notes;
+}
+
+}  // namespace
+
+ByNameDispatch audio_hook() { return audio_hook_cell.load(std::memory_order_relaxed); }
+void set_audio_hook(ByNameDispatch fn) { audio_hook_cell.store(fn, std::memory_order_relaxed); }
+bool audio_stub_switch() { return audio_stub_cell.load(std::memory_order_relaxed); }
+void set_audio_stub_switch(bool on) { audio_stub_cell.store(on, std::memory_order_relaxed); }
+
+quorl_link_abi::DispatchAnswer audio_dispatch(const char* name, std::uint64_t length, const std::uint64_t* words,
+                                              std::uint64_t count) {
+  if (ByNameDispatch hook = audio_hook()) return hook(name, length, words, count);
+  return quorl_link_abi::not_handled;
+}
+
+std::string stub_note_line(std::string_view name) { return fmt::format("engine: stub {} -> 0x0 (audio)\n", name); }
+
+void log_stub(std::string_view name) {
+  // Read on every call: a test or a run may switch it at any time.
+  std::optional<std::string> value = quorl::env::raw("QUORL_LOG_STUBS");
+  if (!quorl::link::read_log_stubs(value ? std::optional<std::string_view>(*value) : std::nullopt)) return;
+  StubNotes& notes = stub_notes();
+  std::lock_guard lock(notes.mutex);
+  for (const std::string& seen : notes.names) {
+    if (seen == name) return;
+  }
+  notes.names.emplace_back(name);
+  std::string line = stub_note_line(name);
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace ext_hook

@@ -1,0 +1,249 @@
+#pragma once
+// The mode layer's side of calls by name: the hook cells through which an
+// extension can take over its functions by name, the typed argument cells of
+// the unit hooks, and the fixed call patterns of its forwarders, as templates
+// over the forwarded function's signature. The entries themselves are
+// generated from data/modes (tools/gen_mode_forwarders.py) and only name
+// their pattern.
+#include <atomic>
+#include <bit>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "quorl_link_abi/src/by_name.hpp"
+#include "quorl_link_abi/src/casts.hpp"
+#include "quorl_link_abi/src/game_link.hpp"
+#include "quorl_link_abi/src/oracle.hpp"
+
+namespace ext_hook {
+
+using quorl_link_abi::ByNameDispatch;
+using quorl_link_abi::ByNameResolver;
+
+// ---- Typed argument cells of the unit hooks and the mode and scene entry hook.
+
+enum class CellTag : std::uint32_t { integer = 0, f32 = 1, f64 = 2, pointer = 3, text = 4, output = 6 };
+
+struct TypedCell {
+  std::uint32_t tag = 0;
+  std::uint32_t f32_bits = 0;  // tag f32 only
+  std::uint64_t value = 0;     // the integer, the f64's bits, or an address
+  std::uint64_t reserved = 0;
+};
+static_assert(sizeof(TypedCell) == 24);
+
+// A pointer to the caller's output location, passed as an output cell.
+template <class T>
+struct Out {
+  T* where;
+};
+
+template <class T>
+struct is_out : std::false_type {};
+template <class T>
+struct is_out<Out<T>> : std::true_type {};
+
+template <class T>
+TypedCell typed_cell(T v) {
+  if constexpr (std::is_same_v<T, float>) {
+    return {static_cast<std::uint32_t>(CellTag::f32), std::bit_cast<std::uint32_t>(v), 0, 0};
+  } else if constexpr (std::is_same_v<T, double>) {
+    return {static_cast<std::uint32_t>(CellTag::f64), 0, std::bit_cast<std::uint64_t>(v), 0};
+  } else if constexpr (is_out<T>::value) {
+    return {static_cast<std::uint32_t>(CellTag::output), 0, reinterpret_cast<std::uintptr_t>(v.where), 0};
+  } else if constexpr (std::is_same_v<std::remove_cv_t<std::remove_pointer_t<T>>, char> && std::is_pointer_v<T>) {
+    return {static_cast<std::uint32_t>(CellTag::text), 0, reinterpret_cast<std::uintptr_t>(v), 0};
+  } else if constexpr (std::is_pointer_v<T> || std::is_null_pointer_v<T>) {
+    return {static_cast<std::uint32_t>(CellTag::pointer), 0, reinterpret_cast<std::uintptr_t>(v), 0};
+  } else if constexpr (std::is_same_v<T, bool>) {
+    return {static_cast<std::uint32_t>(CellTag::integer), 0, v ? 1u : 0u, 0};
+  } else if constexpr (std::is_integral_v<T> || std::is_enum_v<T>) {
+    // Widened without sign from the value's own width.
+    using Base = typename std::conditional_t<std::is_enum_v<T>, std::underlying_type<T>, std::type_identity<T>>::type;
+    using U = std::make_unsigned_t<Base>;
+    return {static_cast<std::uint32_t>(CellTag::integer), 0, static_cast<std::uint64_t>(static_cast<U>(v)), 0};
+  } else {
+    static_assert(sizeof(T) == 0, "no typed cell for this type");
+  }
+}
+
+using UnitHook = std::uint64_t (*)(const char* name, std::uint64_t length, const TypedCell* cells,
+                                   std::uint64_t count);
+
+// One unit's hook: empty at start, read afresh on every call.
+class UnitHookCell {
+ public:
+  constexpr UnitHookCell() = default;
+  UnitHook get() const { return fn_.load(std::memory_order_relaxed); }
+  void set(UnitHook fn) { fn_.store(fn, std::memory_order_relaxed); }
+
+ private:
+  std::atomic<UnitHook> fn_{nullptr};
+};
+
+// The mode and scene entry hook; the versus unit hook (the minor scenes'
+// callbacks); the result-screen unit's hook; the hooks of the two copies of
+// the mode-state callbacks.
+inline constinit UnitHookCell entry_hook;
+inline constinit UnitHookCell versus_hook;
+inline constinit UnitHookCell gmresult_hook;
+inline constinit UnitHookCell mode_state_hook_a;
+inline constinit UnitHookCell mode_state_hook_b;
+
+// ---- The mode-layer by-name hook, the audio hook and the audio stub switch.
+
+inline ByNameResolver mode_hook() { return quorl_link_abi::resolver(quorl_link_abi::Resolver::mode_hook); }
+inline void set_mode_hook(ByNameResolver fn) { quorl_link_abi::set_resolver(quorl_link_abi::Resolver::mode_hook, fn); }
+
+ByNameDispatch audio_hook();
+void set_audio_hook(ByNameDispatch fn);
+bool audio_stub_switch();
+void set_audio_stub_switch(bool on);
+
+// The audio dispatch: the audio hook's answer, not handled when it is empty.
+quorl_link_abi::DispatchAnswer audio_dispatch(const char* name, std::uint64_t length, const std::uint64_t* words,
+                                              std::uint64_t count);
+
+// Notes a skipped audio call once per name while QUORL_LOG_STUBS is on:
+// "engine: stub <name> -> 0x0 (audio)" on standard output.
+void log_stub(std::string_view name);
+// The note's line for a name, line end included.
+std::string stub_note_line(std::string_view name);
+
+// ---- Call patterns.
+
+template <class R>
+R answer_as(std::uint64_t word) {
+  if constexpr (!std::is_void_v<R>) return quorl_link_abi::from_word<R>(word);
+}
+
+// Words built in a heap list instead of on the stack (same words, same order).
+template <class R, class... A>
+R call_listed(quorl_link_abi::CallSite site, std::string_view name, A... args) {
+  std::vector<std::uint64_t> words{quorl_link_abi::to_word(args)...};
+  static constexpr std::uint64_t dummy = 0;
+  const std::uint64_t* data = words.empty() ? &dummy : words.data();
+  std::uint64_t answer = quorl_link_abi::call_by_name(site, name, data, words.size());
+  return answer_as<R>(answer);
+}
+
+// Resolver, then fallback, else stop.
+template <class R, class... A>
+R forward_resolver(std::string_view name, std::type_identity_t<A>... args) {
+  return quorl_link_abi::call_by_name_as<R, A...>(quorl_link_abi::CallSite::two_slot, name, args...);
+}
+
+// Own override slot, then the fallback resolver only, else stop.
+template <bool listed, class R, class... A>
+R forward_own_slot(const quorl::link::Slot<R(std::type_identity_t<A>...)>& own, std::string_view name,
+                   std::type_identity_t<A>... args) {
+  if (auto f = own.fn) return f(args...);
+  if constexpr (listed) {
+    return call_listed<R, A...>(quorl_link_abi::CallSite::one_slot, name, args...);
+  } else {
+    return quorl_link_abi::call_by_name_as<R, A...>(quorl_link_abi::CallSite::one_slot, name, args...);
+  }
+}
+
+// Oracle, then the fallback resolver only, else stop.
+template <class R, class... A>
+R forward_oracle(std::string_view name, std::type_identity_t<A>... args) {
+  return quorl_link_abi::call_by_name_offered<R, A...>(quorl_link_abi::CallSite::one_slot, name, args...);
+}
+
+template <class R, class... A>
+bool offer(std::string_view name, A... args) {
+  const quorl_link_abi::OracleArg cells[sizeof...(A) == 0 ? 1 : sizeof...(A)] = {quorl_link_abi::oracle_arg(args)...};
+  return quorl_link_abi::OracleCall(name, std::span<const quorl_link_abi::OracleArg>(cells, sizeof...(A)), {},
+                                    quorl_link_abi::oracle_result<R>())
+      .handled;
+}
+
+// Oracle, else the function itself (procedures only).
+template <class... A, class... B>
+void forward_oracle_or_native(const quorl::link::Slot<void(B...)>& native, std::string_view name, A... args) {
+  if (offer<void>(name, args...)) return;
+  native(quorl_link_abi::link_cast<B>(args)...);
+}
+
+struct AudioOptions {
+  bool oracle_first = false;
+};
+
+// Own override slot (when the entry has one), oracle (where asked), audio
+// hook, stub note under the audio stub switch, else the audio function.
+template <class R, class... A, class Native>
+R forward_audio(const quorl::link::Slot<R(std::type_identity_t<A>...)>* own, AudioOptions options,
+                std::string_view name, const Native& native, std::type_identity_t<A>... args) {
+  if (own != nullptr) {
+    if (auto f = own->fn) return f(args...);
+  }
+  if (options.oracle_first && offer<R, A...>(name, args...)) return quorl::link::zero_result<R>();
+  if (ByNameDispatch hook = audio_hook()) {
+    auto words = quorl_link_abi::pack_words(args...);
+    quorl_link_abi::DispatchAnswer a = hook(name.data(), name.size(), words.data(), words.count());
+    if ((a.handled & 1) != 0) return answer_as<R>(a.value);
+  }
+  if (audio_stub_switch()) {
+    log_stub(name);
+    return quorl::link::zero_result<R>();
+  }
+  return native();
+}
+
+// The hookable mode-layer function: the mode-layer by-name hook takes the
+// whole call when set; else the own override slot (when the member has one);
+// else the native body, its result widened to the member's type.
+template <class R, class... A, class Native>
+R hookable(std::string_view name, const quorl::link::Slot<R(std::type_identity_t<A>...)>* own, const Native& native,
+           std::type_identity_t<A>... args) {
+  if (ByNameResolver hook = mode_hook()) {
+    auto words = quorl_link_abi::pack_words(args...);
+    return answer_as<R>(hook(name.data(), name.size(), words.data(), words.count()));
+  }
+  if (own != nullptr) {
+    if (auto f = own->fn) return f(args...);
+  }
+  if constexpr (std::is_void_v<R>) {
+    native(args...);
+  } else {
+    return quorl_link_abi::link_cast<R>(native(args...));
+  }
+}
+
+// A unit hook member: the unit's hook with typed cells, else the native.
+template <class R, class... A>
+R unit_hooked(const UnitHookCell& hook_cell, std::string_view name,
+              const quorl::link::Slot<R(std::type_identity_t<A>...)>& native, std::type_identity_t<A>... args) {
+  if (UnitHook hook = hook_cell.get()) {
+    const TypedCell cells[sizeof...(A) == 0 ? 1 : sizeof...(A)] = {typed_cell(args)...};
+    return answer_as<R>(hook(name.data(), name.size(), cells, sizeof...(A)));
+  }
+  return native(args...);
+}
+
+// A mode or scene entry: every argument is a pointer cell.
+template <class... A>
+std::uint64_t entry_hooked(const UnitHookCell& hook_cell, std::string_view name,
+                           const quorl::link::Slot<std::uint64_t(std::type_identity_t<A>...)>& native,
+                           std::type_identity_t<A>... args) {
+  return unit_hooked<std::uint64_t, A...>(hook_cell, name, native, args...);
+}
+
+// A mode-state callback: only the scene context reaches the hook.
+template <class R, class Ctx, class... Rest>
+R unit_hooked_first(const UnitHookCell& hook_cell, std::string_view name,
+                    const quorl::link::Slot<R(std::type_identity_t<Ctx>, std::type_identity_t<Rest>...)>& native,
+                    std::type_identity_t<Ctx> ctx, std::type_identity_t<Rest>... rest) {
+  if (UnitHook hook = hook_cell.get()) {
+    const TypedCell cells[1] = {typed_cell(ctx)};
+    return answer_as<R>(hook(name.data(), name.size(), cells, 1));
+  }
+  return native(ctx, rest...);
+}
+
+}  // namespace ext_hook

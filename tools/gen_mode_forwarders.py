@@ -1,0 +1,260 @@
+#!/usr/bin/env python3
+"""Generates the mode layer's by-name forwarders, hookable functions, unit hook
+members and hookable mode and scene entries from data/modes/forwarders.tsv.
+
+Input: one entry per line, tab-separated; "#" starts a comment, except
+"# total <n>" (the number of entries, checked):
+
+  pattern  namespace  symbol  name  result  args  options
+
+  pattern    R   resolver, then fallback, else stop
+             R1  own override slot, then fallback, else stop (words on the stack)
+             R1L the same with the words in a heap list
+             O   oracle, then fallback, else stop
+             OL  oracle, else the native (procedures)
+             A   audio: [own slot], [oracle], audio hook, stub note, native
+             S   mode-layer by-name hook, else the native
+             S2  mode-layer by-name hook, own override slot, else the native
+             U   unit hook with typed cells, else the native
+             U1  the same passing only the first argument to the hook
+             E   mode or scene entry (result std::uint64_t), else the native
+  namespace  C++ namespace of the entry (the unit)
+  symbol     C++ name of the entry (a copy's symbol may differ from the name)
+  name       the name passed by name
+  result     C++ result type (void for none)
+  args       comma-separated C++ argument types, "-" for none
+  options    ";"-separated: own (own override slot), oracle (audio: offer
+             first), hook=<cell> (U, U1, E: a cell of ext_hook.hpp),
+             native=<name> (default: the name), native_result=<type> (S, S2:
+             the native's result when it differs), native_none (E: the
+             native does nothing and answers 0); "-" for none
+
+Natives are import slots in <namespace>::native without a body: a call
+follows the missing-function rule until the link layer binds a body.
+
+Outputs (--out DIR): quorl_modes/gen/mode_forwarders.hpp and
+mode_forwarders_<k>.cpp for k < --chunks.
+"""
+import argparse
+import os
+import re
+import sys
+
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+from gen_common import write_if_changed  # noqa: E402
+
+PATTERNS = {"R", "R1", "R1L", "O", "OL", "A", "S", "S2", "U", "U1", "E"}
+HOOKS = {"entry_hook", "versus_hook", "gmresult_hook", "mode_state_hook_a", "mode_state_hook_b"}
+IDENT = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*$")
+NAMESPACE = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*(::[A-Za-z_][A-Za-z0-9_]*)*$")
+TYPE = re.compile(r"^[A-Za-z_:][A-Za-z0-9_: ]*\**$")
+
+
+class DataError(Exception):
+    pass
+
+
+class Entry:
+    def __init__(self, fields, where):
+        self.where = where
+        (self.pattern, self.ns, self.symbol, self.name, self.result, args, options) = fields
+        if self.pattern not in PATTERNS:
+            raise DataError(f"{where}: unknown pattern {self.pattern!r}")
+        for what, value in (("symbol", self.symbol), ("name", self.name)):
+            if not IDENT.match(value):
+                raise DataError(f"{where}: malformed {what} {value!r}")
+        if not NAMESPACE.match(self.ns):
+            raise DataError(f"{where}: malformed namespace {self.ns!r}")
+        self.args = [] if args == "-" else [a.strip() for a in args.split(",")]
+        for t in [self.result] + self.args:
+            if not TYPE.match(t):
+                raise DataError(f"{where}: malformed type {t!r}")
+        self.options = {}
+        if options != "-":
+            for opt in options.split(";"):
+                key, _, value = opt.partition("=")
+                self.options[key] = value
+        known = {"own", "oracle", "hook", "native", "native_result", "native_none"}
+        for key in self.options:
+            if key not in known:
+                raise DataError(f"{where}: unknown option {key!r}")
+        self.own = "own" in self.options or self.pattern in ("R1", "R1L", "S2")
+        if self.pattern in ("R1", "R1L", "S2") and "own" in self.options:
+            raise DataError(f"{where}: pattern {self.pattern} always has its own slot")
+        self.hook = self.options.get("hook")
+        if self.pattern in ("U", "U1", "E"):
+            if self.hook not in HOOKS:
+                raise DataError(f"{where}: pattern {self.pattern} needs hook=<one of {sorted(HOOKS)}>")
+        elif self.hook is not None:
+            raise DataError(f"{where}: hook= only for U, U1, E")
+        if self.pattern == "E" and self.result != "std::uint64_t":
+            raise DataError(f"{where}: an entry answers std::uint64_t")
+        if self.pattern == "U1" and not self.args:
+            raise DataError(f"{where}: U1 needs a first argument")
+        if self.pattern == "OL" and self.result != "void":
+            raise DataError(f"{where}: OL entries are procedures")
+        self.native = self.options.get("native", self.name)
+        self.native_result = self.options.get("native_result", self.result)
+        self.native_none = "native_none" in self.options
+        self.has_native = self.pattern in ("OL", "A", "S", "S2", "U", "U1", "E")
+
+    def native_sig(self):
+        return f"{self.native_result}({', '.join(self.args)})"
+
+    def sig(self):
+        return f"{self.result}({', '.join(self.args)})"
+
+
+def read_entries(path):
+    entries, total = [], None
+    with open(path, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            line = line.rstrip("\n")
+            where = f"{os.path.basename(path)}:{number}"
+            if not line.strip():
+                continue
+            if line.startswith("#"):
+                words = line[1:].split()
+                if words[:1] == ["total"]:
+                    if len(words) != 2 or not words[1].isdigit():
+                        raise DataError(f"{where}: malformed total")
+                    total = int(words[1])
+                continue
+            fields = line.split("\t")
+            if len(fields) != 7:
+                raise DataError(f"{where}: expected 7 fields, found {len(fields)}")
+            entries.append(Entry(fields, where))
+    if total is None:
+        raise DataError(f"{os.path.basename(path)}: no '# total' line")
+    if total != len(entries):
+        raise DataError(f"{os.path.basename(path)}: total says {total}, found {len(entries)}")
+    seen = {}
+    for e in entries:
+        key = (e.ns, e.symbol)
+        if key in seen:
+            raise DataError(f"{e.where}: {e.ns}::{e.symbol} already defined at {seen[key]}")
+        seen[key] = e.where
+    natives = {}
+    for e in entries:
+        if not e.has_native:
+            continue
+        key = (e.ns, e.native)
+        if key in natives and natives[key][0] != (e.native_sig(), e.native_none):
+            raise DataError(f"{e.where}: native {e.native} differs from its use at {natives[key][1]}")
+        natives.setdefault(key, ((e.native_sig(), e.native_none), e.where))
+    return entries
+
+
+def params(e):
+    return ", ".join(f"{t} a{i}" for i, t in enumerate(e.args))
+
+
+def arg_names(e):
+    return "".join(f", a{i}" for i in range(len(e.args)))
+
+
+def targs(e):
+    return ", ".join([e.result] + e.args)
+
+
+def header(entries):
+    out = ["// Generated by tools/gen_mode_forwarders.py from data/modes/forwarders.tsv. Do not edit.",
+           "#pragma once", "#include <cstdint>", "",
+           '#include "quorl_modes/src/tu/ext_hook.hpp"',
+           '#include "quorl_modes/src/tu/gm_1A3F.hpp"',
+           '#include "quorl_runtime/src/tu/gobj.hpp"', ""]
+    namespaces = []
+    for e in entries:
+        if e.ns not in namespaces:
+            namespaces.append(e.ns)
+    for ns in namespaces:
+        mine = [e for e in entries if e.ns == ns]
+        out.append(f"namespace {ns} {{")
+        natives = {}
+        for e in mine:
+            if e.has_native:
+                natives.setdefault(e.native, e)
+        if natives:
+            out.append("namespace native {")
+            for name, e in natives.items():
+                sig = e.native_sig()
+                if e.native_none:
+                    lam = f"+[]({', '.join(e.args)}) -> {e.native_result} {{ return 0; }}"
+                    out.append(f'inline constinit ::quorl::link::ImportSlot<{sig}> {name}{{"{name}", nullptr, {lam}}};')
+                else:
+                    out.append(f'inline constinit ::quorl::link::ImportSlot<{sig}> {name}{{"{name}", '
+                               f"::quorl::link::Missing{{}}}};")
+                    out.append(f"inline const ::quorl::link::Unbuilt {name}_unbuilt_{{{name}, __FILE__}};")
+            out.append("}  // namespace native")
+        for e in mine:
+            out.append(f"{e.result} {e.symbol}({params(e)});")
+            if e.own:
+                out.append(f'inline constinit ::quorl::link::OverrideSlot<{e.sig()}> {e.symbol}_override{{"{e.name}"}};')
+        out.append(f"}}  // namespace {ns}")
+        out.append("")
+    return "\n".join(out)
+
+
+def body(e):
+    n = f'"{e.name}"'
+    a = arg_names(e)
+    own = f"&{e.symbol}_override" if e.own else "nullptr"
+    p = e.pattern
+    if p == "R":
+        call = f"::ext_hook::forward_resolver<{targs(e)}>({n}{a})"
+    elif p in ("R1", "R1L"):
+        listed = "true" if p == "R1L" else "false"
+        call = f"::ext_hook::forward_own_slot<{listed}, {targs(e)}>({e.symbol}_override, {n}{a})"
+    elif p == "O":
+        call = f"::ext_hook::forward_oracle<{targs(e)}>({n}{a})"
+    elif p == "OL":
+        call = f"::ext_hook::forward_oracle_or_native(native::{e.native}, {n}{a})"
+    elif p == "A":
+        oracle = "true" if "oracle" in e.options else "false"
+        lam_args = ", ".join(f"a{i}" for i in range(len(e.args)))
+        call = (f"::ext_hook::forward_audio<{targs(e)}>({own}, ::ext_hook::AudioOptions{{{oracle}}}, {n}, "
+                f"[&] {{ return native::{e.native}({lam_args}); }}{a})")
+    elif p in ("S", "S2"):
+        call = f"::ext_hook::hookable<{targs(e)}>({n}, {own}, native::{e.native}{a})"
+    elif p == "U":
+        call = f"::ext_hook::unit_hooked<{targs(e)}>(::ext_hook::{e.hook}, {n}, native::{e.native}{a})"
+    elif p == "U1":
+        call = f"::ext_hook::unit_hooked_first<{targs(e)}>(::ext_hook::{e.hook}, {n}, native::{e.native}{a})"
+    else:
+        inner = ", ".join(e.args)
+        call = f"::ext_hook::entry_hooked<{inner}>(::ext_hook::{e.hook}, {n}, native::{e.native}{a})"
+    return f"{e.result} {e.ns}::{e.symbol}({params(e)}) {{ return {call}; }}"
+
+
+def sources(entries, chunks):
+    files = []
+    for k in range(chunks):
+        out = ["// Generated by tools/gen_mode_forwarders.py from data/modes/forwarders.tsv. Do not edit.",
+               '#include "quorl_modes/gen/mode_forwarders.hpp"', ""]
+        for i, e in enumerate(entries):
+            if i % chunks == k:
+                out.append(body(e))
+        files.append("\n".join(out) + "\n")
+    return files
+
+
+def main(argv):
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--data", required=True)
+    parser.add_argument("--out", required=True)
+    parser.add_argument("--chunks", type=int, default=2)
+    args = parser.parse_args(argv)
+    try:
+        entries = read_entries(os.path.join(args.data, "forwarders.tsv"))
+    except DataError as err:
+        print(f"gen_mode_forwarders: {err}", file=sys.stderr)
+        return 1
+    os.makedirs(os.path.join(args.out, "quorl_modes", "gen"), exist_ok=True)
+    write_if_changed(os.path.join(args.out, "quorl_modes", "gen", "mode_forwarders.hpp"), header(entries) + "\n")
+    for k, text in enumerate(sources(entries, args.chunks)):
+        write_if_changed(os.path.join(args.out, f"mode_forwarders_{k}.cpp"), text)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

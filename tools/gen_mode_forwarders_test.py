@@ -1,0 +1,55 @@
+#!/usr/bin/env python3
+"""gen_mode_forwarders.py must generate from the repository's data and refuse bad data."""
+import os
+import subprocess
+import sys
+import tempfile
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+GEN = os.path.join(ROOT, "tools", "gen_mode_forwarders.py")
+DATA = os.path.join(ROOT, "data", "modes", "forwarders.tsv")
+
+GOOD = "R\text_hook::by_name\tgm_801A4B60\tgm_801A4B60\tstd::uint64_t\t-\t-"
+
+# (what, lines after the total line, total, expected text of the failure)
+BAD = [
+    ("wrong total", [GOOD], 2, "total says 2, found 1"),
+    ("unknown pattern", [GOOD.replace("R\t", "Q\t", 1)], 1, "unknown pattern"),
+    ("missing field", ["R\tns\tx\tx\tvoid\t-"], 1, "expected 7 fields"),
+    ("duplicate symbol", [GOOD, GOOD], 2, "already defined"),
+    ("unit hook without a cell", ["U\tgmresult\tefLib_Init\tefLib_Init\tvoid\t-\t-"], 1, "needs hook="),
+    ("unknown hook cell", ["E\tns\tf\tf\tstd::uint64_t\t-\thook=nope"], 1, "needs hook="),
+    ("entry with a narrow result", ["E\tns\tf\tf\tvoid\t-\thook=entry_hook"], 1, "answers std::uint64_t"),
+    ("malformed name", ["R\tns\tf\tf-x\tvoid\t-\t-"], 1, "malformed name"),
+    ("unknown option", ["R\tns\tf\tf\tvoid\t-\tfast"], 1, "unknown option"),
+    ("one native, two signatures",
+     ["S\tns\tf\tn\tvoid\tstd::int32_t\tnative=g", "S\tns\th\tn\tvoid\tfloat\tnative=g"], 2, "differs"),
+]
+
+
+def run(data, out):
+    return subprocess.run([sys.executable, GEN, "--data", data, "--out", out, "--chunks", "2"], capture_output=True,
+                          text=True)
+
+
+def main():
+    failures = 0
+    with tempfile.TemporaryDirectory() as tmp:
+        result = run(os.path.dirname(DATA), os.path.join(tmp, "out"))
+        if result.returncode != 0:
+            print(f"repository data rejected: {result.stderr}")
+            failures += 1
+        for what, lines, total, expected in BAD:
+            data = os.path.join(tmp, what.replace(" ", "_"))
+            os.makedirs(data)
+            with open(os.path.join(data, "forwarders.tsv"), "w", encoding="utf-8") as f:
+                f.write(f"# total {total}\n" + "\n".join(lines) + "\n")
+            result = run(data, os.path.join(tmp, "out_bad"))
+            if result.returncode == 0 or expected not in result.stderr:
+                print(f"{what}: expected a failure naming {expected!r}, got {result.returncode}: {result.stderr}")
+                failures += 1
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
