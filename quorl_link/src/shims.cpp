@@ -67,4 +67,20 @@ void ftVg_Init_UnkDemoCallbacks0(std::int32_t motion, std::int32_t* first, std::
   demo_range(57502, std::span(zoldrusk_ranges), motion, first, last);
 }
 
+float grMulbrekRoute_802087B0() noexcept { return 10.0f; }
+
+std::vector<std::uintptr_t> archive_word_list(std::uintptr_t first, const std::uintptr_t* further,
+                                              std::uint32_t count) {
+  std::vector<std::uintptr_t> words{first};
+  words.insert(words.end(), further, further + count);
+  if (words.back() != 0) words.push_back(0);
+  return words;
+}
+
+bool lbArchive_80017040(const char* file, TKV_Archive** out, std::uintptr_t first, const std::uintptr_t* further,
+                        std::uint32_t count) {
+  std::vector<std::uintptr_t> words = archive_word_list(first, further, count);
+  return ::lbArchive_80017040(out, file, words.data(), static_cast<std::int32_t>(words.size()));
+}
+
 }  // namespace quorl_link::shims

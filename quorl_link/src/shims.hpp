@@ -3,8 +3,10 @@
 // differ in form, so no generated entry fits. Each has the signature of the
 // slot it fills and keeps no state.
 #include <cstdint>
+#include <vector>
 
 #include "quorl_link/src/tables_motion.hpp"
+#include "quorl_runtime/src/tu/lbarchive.hpp"
 
 namespace quorl_link::shims {
 
@@ -36,5 +38,16 @@ void ftQd_Init_UnkDemoCallbacks0(std::int32_t motion, std::int32_t* first, std::
 void ftQh_Init_UnkDemoCallbacks0(std::int32_t motion, std::int32_t* first, std::int32_t* last) noexcept;
 void ftQz_Init_UnkDemoCallbacks0(std::int32_t motion, std::int32_t* first, std::int32_t* last) noexcept;
 void ftVg_Init_UnkDemoCallbacks0(std::int32_t motion, std::int32_t* first, std::int32_t* last) noexcept;
+
+// The route stage's constant speed.
+float grMulbrekRoute_802087B0() noexcept;
+
+// The C form of the preload-aware symbol load: the words arrive as a first
+// word and `count` further ones. The list ends with a null word (added
+// unless the last word is already null).
+std::vector<std::uintptr_t> archive_word_list(std::uintptr_t first, const std::uintptr_t* further,
+                                              std::uint32_t count);
+bool lbArchive_80017040(const char* file, TKV_Archive** out, std::uintptr_t first, const std::uintptr_t* further,
+                        std::uint32_t count);
 
 }  // namespace quorl_link::shims

@@ -5,6 +5,7 @@
 
 #include "quorl_core/src/env.hpp"
 #include "quorl_core/src/panic.hpp"
+#include "quorl_link/src/tables_item.hpp"
 #include "quorl_link/src/tables_kind.hpp"
 
 namespace quorl_link {
@@ -35,6 +36,7 @@ quorl::Result<GameTableData> read_game_table_data(const quorl_engine::tcm::Disc&
 void install_game_tables(const GameTableData& data) {
   install_motion_states(data.motion);
   install_fighter_kind_tables();
+  install_item_tables();
 }
 
 namespace {

@@ -291,14 +291,17 @@ TEST(SceneTables, LookupsAndWalks) {
 
 TEST(SceneEnter, FindsTheNextHigherStateInTheRealTable) {
   SceneEnv env;
-  gm_1A3F::gm_Scene_Results_OnEnter.fn = [](void*) { note("results enter"); };
+  ext_hook::entries::native::gm_Scene_Results_OnEnter.fn = [](void*) -> std::uint64_t {
+    note("results enter");
+    return 0;
+  };
   GameMode* m = gm_1A3F::GameModeLoad(14);
   gm_1A3F::gm_GameModeStatus.current_state = 2;
   SceneRecord rec = gm_1A3F::SceneEnter(m);
   EXPECT_EQ(gm_1A3F::gm_GameModeStatus.current_state, 3);
   EXPECT_EQ(rec.info->scene_kind, 5);
   EXPECT_EQ(events().back(), "results enter");
-  gm_1A3F::gm_Scene_Results_OnEnter.fn = nullptr;
+  ext_hook::entries::native::gm_Scene_Results_OnEnter.fn = nullptr;
 }
 
 TEST(Timing, TickPeriodAndDueFlags) {

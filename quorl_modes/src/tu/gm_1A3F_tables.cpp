@@ -29,19 +29,23 @@ void mode31_on_load() {
 
 }  // namespace
 
-#define F(name) &call_entry<name>
-#define D(name) &data_entry<name>
-#define S(name) &state_entry<name>
+// Hookable entries of the mode layer; import slots where it has none.
+#define F(name) &hooked_call<&ext_hook::entries::name>
+#define D(name) &hooked_data<&ext_hook::entries::name>
+#define S(name) &hooked_state<&ext_hook::entries::name>
+#define SLOT_F(name) &call_entry<name>
+#define SLOT_D(name) &data_entry<name>
+#define SLOT_S(name) &state_entry<name>
 
 // Versus family: select, stage select, match, sudden death, results, the
 // challenger's approach and match, the prize notice.
-#define VS_FAMILY_ROWS                                                              \
-  row(0, 8, 3, S(gmVsQuorl_EnterCss), S(gmVsQuorl_ExitCss)),                        \
-      row(1, 9, 3, S(gmVsQuorl_EnterSss), S(gmVsQuorl_ExitSss)),                    \
-      row(2, 2, 3, S(gmVsQuorl_EnterVs), S(gmVsQuorl_ExitVs)),                      \
-      row(3, 3, 3, S(gmVsQuorl_EnterSuddenDeath), S(gmVsQuorl_ExitSuddenDeath)),    \
-      row(4, 5, 3, S(gmVsQuorl_EnterResults), S(gmVsQuorl_ExitResults)),            \
-      row(128, 41, 2, S(gm_ModeState_Approach_OnEnter)),                            \
+#define VS_FAMILY_ROWS                                                                       \
+  row(0, 8, 3, SLOT_S(gmVsQuorl_EnterCss), SLOT_S(gmVsQuorl_ExitCss)),                       \
+      row(1, 9, 3, SLOT_S(gmVsQuorl_EnterSss), SLOT_S(gmVsQuorl_ExitSss)),                   \
+      row(2, 2, 3, SLOT_S(gmVsQuorl_EnterVs), SLOT_S(gmVsQuorl_ExitVs)),                     \
+      row(3, 3, 3, SLOT_S(gmVsQuorl_EnterSuddenDeath), SLOT_S(gmVsQuorl_ExitSuddenDeath)),   \
+      row(4, 5, 3, SLOT_S(gmVsQuorl_EnterResults), SLOT_S(gmVsQuorl_ExitResults)),           \
+      row(128, 41, 2, S(gm_ModeState_Approach_OnEnter)),                                     \
       row(129, 2, 2, S(gm_ModeState_ApproachVs_OnEnter), S(gm_ModeState_ApproachVs_OnExit)), \
       row(192, 39, 2, S(gm_ModeState_Prize_OnEnter), S(gm_ModeState_Prize_OnExit))
 
@@ -124,7 +128,7 @@ QUORL_GDATA GameModeState gm_ChallengerApproachStates[5] = {end_row(), end_row()
 QUORL_GDATA GameModeState gm_BootStates[2] = {end_row(), end_row()};
 QUORL_GDATA GameModeState gm_CardInterruptStates[2] = {end_row(), end_row()};
 
-#define VS_LOAD F(gmVsQuorl_ResetKOCounts), nullptr, F(gm_InitVsMode)
+#define VS_LOAD SLOT_F(gmVsQuorl_ResetKOCounts), nullptr, SLOT_F(gm_InitVsMode)
 #define TEN_MAN F(gm_Mode_10ManVs_OnLoad), nullptr, F(gm_Mode_10ManVs_OnInit)
 
 // Table order: kinds 0, 2-20, 1, 21-44, 46, 47, then the terminator.
@@ -160,7 +164,7 @@ QUORL_GDATA GameMode gm_GameModes[GM_MODE_ROWS] = {
     {1, 28, F(gm_Mode_Training_OnLoad), nullptr, F(gm_Mode_Training_OnInit), states_28},
     {0, 29, VS_LOAD, states_29},
     {0, 30, F(gm_Mode_GiantVs_OnLoad), nullptr, F(gm_Mode_GiantVs_OnInit), states_30},
-    {1, 31, &mode31_on_load, nullptr, F(gm_InitVsMode), states_31},
+    {1, 31, &mode31_on_load, nullptr, SLOT_F(gm_InitVsMode), states_31},
     {1, 32, F(gm_Mode_Vovarir_OnLoad), nullptr, F(gm_Mode_Vovarir_OnInit), states_32},
     {1, 33, TEN_MAN, states_33},
     {1, 34, TEN_MAN, states_34},
@@ -222,10 +226,10 @@ QUORL_GDATA GameScene gm_GameScenes[GM_SCENE_ROWS] = {
     scene(40, F(gm_Scene_ProgScan_OnFrame), D(gm_Scene_ProgScan_OnEnter), D(gm_Scene_ProgScan_OnExit)),
     scene(41, F(gm_Scene_Approach_OnFrame), D(gm_Scene_Approach_OnEnter), D(gm_Scene_Approach_OnExit)),
     scene(42, F(gm_Scene_MemCard_OnFrame), D(gm_Scene_MemCard_OnEnter), D(gm_Scene_MemCard_OnExit)),
-    scene(43, F(gmStaffRoll_OnFrame), D(gmStaffRoll_OnEnter), &staff_roll_exit),
+    scene(43, SLOT_F(gmStaffRoll_OnFrame), SLOT_D(gmStaffRoll_OnEnter), &staff_roll_exit),
     scene(44, F(gm_Scene_CameraVs_OnFrame), D(gm_Scene_CameraVs_OnEnter), D(gm_Scene_CameraVs_OnExit)),
     scene(46, F(gm_Scene_Frontend_OnFrame), D(gm_Scene_Frontend_OnEnter), D(gm_Scene_Frontend_OnExit)),
-    scene(47, F(BossSlot_Scene_OnFrame), D(BossSlot_Scene_OnEnter), nullptr),
+    scene(47, SLOT_F(BossSlot_Scene_OnFrame), SLOT_D(BossSlot_Scene_OnEnter), nullptr),
     scene(GM_KIND_END, nullptr, nullptr, nullptr),
 };
 
