@@ -120,6 +120,22 @@ extern TKV_GObjLibState TKV_GObjLib;
 
 void TKV_GObjInit(const TKV_GObjLibInitDataType* init);
 
+// Links `gobj` into one of its lists right after `after` (at the head when
+// `after` is null); `Next`/`Prev` pick the process or the render links.
+template <GObj* GObj::*Next, GObj* GObj::*Prev>
+inline void GObj_InsertAfter(GObj* gobj, GObj* after, GObj*& head, GObj*& tail) {
+  gobj->*Prev = after;
+  GObj*& link = after != nullptr ? after->*Next : head;
+  gobj->*Next = link;
+  link = gobj;
+  if (gobj->*Next != nullptr) {
+    gobj->*Next->*Prev = gobj;
+  } else {
+    tail = gobj;
+  }
+}
+
+
 std::uint8_t tkv_gobj_jobj_kind();
 std::uint8_t tkv_gobj_camera_kind();
 std::uint8_t tkv_gobj_lobj_kind();

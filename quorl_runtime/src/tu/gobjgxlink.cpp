@@ -11,20 +11,8 @@ constexpr const char* kGXLinkCond = "gx_link <= TKV_GObjLibInitData.gx_link_max"
 std::uint8_t extra_list() { return static_cast<std::uint8_t>(TKV_GObjLibInitData.gx_link_max + 1); }
 
 void insert_after(GObj* gobj, GObj* at) {
-  GObj*& head = TKV_GObjLib.gxlink_head[gobj->gx_link];
-  GObj*& tail = TKV_GObjLib.gxlink_tail[gobj->gx_link];
-  gobj->prev_gx = at;
-  gobj->next_gx = at != nullptr ? at->next_gx : head;
-  if (gobj->next_gx != nullptr) {
-    gobj->next_gx->prev_gx = gobj;
-  } else {
-    tail = gobj;
-  }
-  if (at != nullptr) {
-    at->next_gx = gobj;
-  } else {
-    head = gobj;
-  }
+  GObj_InsertAfter<&GObj::next_gx, &GObj::prev_gx>(gobj, at, TKV_GObjLib.gxlink_head[gobj->gx_link],
+                                                  TKV_GObjLib.gxlink_tail[gobj->gx_link]);
 }
 
 // Walking from the last object: after the first of lower or equal priority.

@@ -32,20 +32,8 @@ void check_mode(const char* caller, std::uint32_t mode, const GObj* gobj, std::u
 }
 
 void insert_after(GObj* gobj, GObj* at) {
-  GObj*& head = TKV_GObjLib.plink_head[gobj->p_link];
-  GObj*& tail = TKV_GObjLib.plink_tail[gobj->p_link];
-  gobj->prev = at;
-  gobj->next = at != nullptr ? at->next : head;
-  if (gobj->next != nullptr) {
-    gobj->next->prev = gobj;
-  } else {
-    tail = gobj;
-  }
-  if (at != nullptr) {
-    at->next = gobj;
-  } else {
-    head = gobj;
-  }
+  GObj_InsertAfter<&GObj::next, &GObj::prev>(gobj, at, TKV_GObjLib.plink_head[gobj->p_link],
+                                            TKV_GObjLib.plink_tail[gobj->p_link]);
 }
 
 void link(GObj* gobj, std::uint32_t mode, GObj* target) {
