@@ -29,13 +29,15 @@ are ignored):
       of the record must be covered exactly once, in order.
 
 Decoded as (space-separated words):
-  u8 i8 u16 i16 u32 i32 u64 f32 usize      scalar of that width (usize: 4)
+  u8 i8 u16 i16 u32 i32 u64 i64 f32 usize  scalar of that width (usize: 4)
   u8[N] f32[N] ...                        inline array of scalars
   inline T | inline T[N]                  nested record(s), decoded in place
   ref T                                   pointer to the one native T
   cell T                                  pointer to a one-entry pointer cell:
                                           the first word of a table of T
                                           pointers, resolved by the pointer rule
+  textcell                                pointer to a one-entry cell whose word
+                                          is a text pointer (byte-pointer rule)
   bytes                                   byte pointer (in place or a text copy)
   inplace                                 untyped pointer (in place or null)
   fnword                                  named function pointer: word checked, null
@@ -72,7 +74,8 @@ Decoded as (space-separated words):
   union reloc m=<kind>@reloc m=<kind> ... the member marked @reloc when the
                                           word is relocated, else the default.
                                           Member kinds: ref:T, runs:T, word,
-                                          f32 (the word's bits as a float)
+                                          f32 (the word's bits as a float),
+                                          byte (the first byte, rest zero)
   bits <name>:<width> ...                 a byte of bit-fields, copied whole;
                                           the first name holds the top bits,
                                           as the console allocates them. The
@@ -95,7 +98,7 @@ from gen_common import DataError, data_lines, run, split, write_if_changed  # no
 SCALARS = {
     'u8': ('std::uint8_t', 1), 'i8': ('std::int8_t', 1), 'u16': ('std::uint16_t', 2),
     'i16': ('std::int16_t', 2), 'u32': ('std::uint32_t', 4), 'i32': ('std::int32_t', 4),
-    'u64': ('std::uint64_t', 8), 'f32': ('float', 4), 'usize': ('std::uintptr_t', 4),
+    'u64': ('std::uint64_t', 8), 'i64': ('std::int64_t', 8), 'f32': ('float', 4), 'usize': ('std::uintptr_t', 4),
 }
 READERS = {1: 'read_u8', 2: 'read_u16', 4: 'read_u32', 8: 'read_u64'}
 NAMESPACE = 'quorl_types::gen'
@@ -261,6 +264,10 @@ def field_native(rec, f, recs):
     if k == 'script':
         need_record(a[0], recs, w)
         return f'{a[0]}*', ''
+    if k == 'textcell':
+        if a:
+            raise LayoutError(f'{w}: textcell takes no type')
+        return 'std::uint8_t**', ''
     if k == 'cell':
         if len(a) != 1:
             raise LayoutError(f'{w}: cell needs one record type')
@@ -308,7 +315,7 @@ def field_native(rec, f, recs):
             raise LayoutError(f'{w}: union selector must be reloc or an earlier field of {rec.name}')
         cond = r'@reloc' if by_reloc else r'@0x[0-9a-fA-F]+=0x[0-9a-fA-F]+'
         for member in a[1:]:
-            mm = re.fullmatch(rf'(\w+)=(ref:\w+|runs:\w+|word|f32)({cond})?', member)
+            mm = re.fullmatch(rf'(\w+)=(ref:\w+|runs:\w+|word|f32|byte)({cond})?', member)
             if not mm:
                 raise LayoutError(f'{w}: bad union member {member!r}')
             if ':' in mm.group(2):
@@ -322,7 +329,7 @@ def check_count_field(rec, spec, where):
         return
     src = re.match(r'count=(\w+)', spec).group(1)
     counts = [g for g in rec.all_fields if g.name == src]
-    if not counts or counts[0].kind not in SCALARS or counts[0].kind in ('f32', 'u64'):
+    if not counts or counts[0].kind not in SCALARS or counts[0].kind in ('f32', 'u64', 'i64'):
         raise LayoutError(f'{where}: count field {src!r} is not an integer field of {rec.name}')
 
 
@@ -355,7 +362,7 @@ def check_selected_union(rec, recs):
                           f'{len(defaults)}')
     common = recs[defaults[0].args[0]].fields
     sel = [g for g in common if g.name == rec.selector]
-    if not sel or sel[0].kind not in SCALARS or sel[0].kind in ('f32', 'u64', 'usize'):
+    if not sel or sel[0].kind not in SCALARS or sel[0].kind in ('f32', 'u64', 'i64', 'usize'):
         raise LayoutError(f'{rec.where}: selector {rec.selector!r} is not an integer field of the common part '
                           f'{defaults[0].args[0]}')
     seen = {}
@@ -431,13 +438,15 @@ def check_record(rec, recs):
 def union_members(f, recs):
     out = []
     for member in f.args[1:]:
-        mm = re.fullmatch(r'(\w+)=(ref:\w+|runs:\w+|word|f32)(?:@(?:(reloc)|(0x[0-9a-fA-F]+)=(0x[0-9a-fA-F]+)))?', member)
+        mm = re.fullmatch(r'(\w+)=(ref:\w+|runs:\w+|word|f32|byte)(?:@(?:(reloc)|(0x[0-9a-fA-F]+)=(0x[0-9a-fA-F]+)))?', member)
         kind = mm.group(2)
         cond = 'reloc' if mm.group(3) else (int(mm.group(4), 16), int(mm.group(5), 16)) if mm.group(4) else None
         if kind == 'word':
             ntype = 'std::uintptr_t'
         elif kind == 'f32':
             ntype = 'float'
+        elif kind == 'byte':
+            ntype = 'std::uint8_t'
         elif kind.startswith('ref:'):
             ntype = kind[4:] + '*'
         else:
@@ -496,6 +505,8 @@ def decode_stmt(rec, f, recs):
         return []
     if k == 'script':
         return [f'{o} = script_ref_at<{args[0]}>(d, {a});']
+    if k == 'textcell':
+        return [f'{o} = cached_text_cell(d, {a});']
     if k == 'cell':
         return [f'if (PtrRead p = d.read_ptr({a}); p.valid) {o} = cached_pointer_cell<{args[0]}>(d, p.word);']
     if k == 'number':
@@ -541,6 +552,8 @@ def decode_stmt(rec, f, recs):
                 stmt = f'{o}.{name} = d.read_u32({a});'
             elif kind == 'f32':
                 stmt = f'{o}.{name} = d.read_f32({a});'
+            elif kind == 'byte':
+                stmt = f'{o}.{name} = d.read_u8({a});'
             elif kind.startswith('ref:'):
                 stmt = f'{o}.{name} = record_ref_at<{kind[4:]}>(d, {a});'
             else:
