@@ -324,10 +324,10 @@ def field_native(rec, f, recs):
     raise LayoutError(f'{w}: unknown decoded-as {f.decoded_as!r}')
 
 
-def check_count_field(rec, spec, where):
-    if not spec.startswith('count='):
+def check_count_field(rec, rule, where):
+    if not rule.startswith('count='):
         return
-    src = re.match(r'count=(\w+)', spec).group(1)
+    src = re.match(r'count=(\w+)', rule).group(1)
     counts = [g for g in rec.all_fields if g.name == src]
     if not counts or counts[0].kind not in SCALARS or counts[0].kind in ('f32', 'u64', 'i64'):
         raise LayoutError(f'{where}: count field {src!r} is not an integer field of {rec.name}')
@@ -527,12 +527,12 @@ def decode_stmt(rec, f, recs):
         return []
     if k == 'array':
         t, _ = elem_info(args[0], recs, f.where)
-        spec = args[1]
-        if spec == 'implied':
+        rule = args[1]
+        if rule == 'implied':
             return [f'{o} = span_array_ref_at<{t}>(d, {a});']
-        if spec.startswith('const='):
-            return [f'{o} = array_ref_at<{t}>(d, {a}, {spec[6:]});']
-        return [f'{o} = array_ref_at<{t}>(d, {a}, {count_expr(rec, f, spec)});']
+        if rule.startswith('const='):
+            return [f'{o} = array_ref_at<{t}>(d, {a}, {rule[6:]});']
+        return [f'{o} = array_ref_at<{t}>(d, {a}, {count_expr(rec, f, rule)});']
     if k == 'terminated':
         return [f'{o} = terminated_list_ref_at<{args[0]}>(d, {a}, {num(args[1], f.where)}u);']
     if k == 'records':
@@ -588,11 +588,11 @@ def selected_union_body(rec):
     return lines
 
 
-def count_expr(rec, f, spec):
+def count_expr(rec, f, rule):
     """C++ expression of an array count: count=F[*A][+B][/min=M] or const=N."""
-    if spec.startswith('const='):
-        return spec[6:]
-    mm = re.fullmatch(r'count=(\w+)(?:\*(\d+))?(?:\+(\d+))?(?:/min=(-?\d+))?', spec)
+    if rule.startswith('const='):
+        return rule[6:]
+    mm = re.fullmatch(r'count=(\w+)(?:\*(\d+))?(?:\+(\d+))?(?:/min=(-?\d+))?', rule)
     src, mul, add, mn = mm.group(1), mm.group(2) or '1', mm.group(3) or '0', mm.group(4) or '0'
     cf = next(g for g in rec.fields if g.name == src)
     if cf.offset < f.offset:

@@ -228,7 +228,7 @@ def generate(data, out):
             "// The tables built so far, in installation order.",
             f"inline constexpr std::size_t motion_table_count = {len(tables)};",
             f"inline constexpr bool motion_tables_complete = {'true' if complete else 'false'};",
-            f"extern const MotionTableSpec motion_tables[{len(tables)}];", ""]
+            f"extern const MotionTableInfo motion_tables[{len(tables)}];", ""]
     for i, t in enumerate(tables):
         hpp.append(f"inline constexpr std::size_t {t['name']}_index = {i};")
     hpp += ["", "}  // namespace gen", "", "}  // namespace quorl_link"]
@@ -264,7 +264,7 @@ def generate(data, out):
                 cpp.append(f"    {{{anim_id}, {{{fb}}}, {{{mb}}}}},")
             cpp += ["};", ""]
     cpp += ["}  // namespace", "", "namespace gen {", "",
-            f"const MotionTableSpec motion_tables[{len(tables)}] = {{"]
+            f"const MotionTableInfo motion_tables[{len(tables)}] = {{"]
     for i, t in enumerate(tables):
         numbers = "nullptr" if t["disc"] is not None else f"numbers_{i}"
         address = f"0x{t['disc']:08X}" if t["disc"] is not None else "0"

@@ -1,4 +1,4 @@
-"""Pieces shared by the generator tests in tools/: running a generator, and
+"""Helpers shared by the generator tests in tools/: running a generator, and
 feeding it a copy of a data folder with one file edited."""
 import os
 import shutil

@@ -6,7 +6,7 @@
 namespace quorl::codes {
 
 std::optional<std::string> requested(const std::vector<std::string>& args) {
-  if (auto spec = cli::flag_value(args, "--codes")) return spec;
+  if (auto list = cli::flag_value(args, "--codes")) return list;
   return env::non_empty("QUORL_CODES");
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// Gameplay codes given on the command line ("--codes <spec>") or in
+// Gameplay codes given on the command line ("--codes <list>") or in
 // QUORL_CODES.
 #include <optional>
 #include <string>
@@ -9,7 +9,7 @@
 
 namespace quorl::codes {
 
-// The requested code specification: the argument after the first "--codes",
+// The requested code list: the argument after the first "--codes",
 // else QUORL_CODES when set and not empty; absent when neither is given.
 std::optional<std::string> requested(const std::vector<std::string>& args);
 

@@ -52,8 +52,8 @@ void LineLog::write(std::string_view text) {
 std::vector<lab::Command> read_lab_cmds(std::optional<std::string_view> value) {
   std::vector<lab::Command> out;
   if (!value) return out;
-  for (std::string_view piece : text::split(*value, ';')) {
-    if (auto cmd = lab::parse_command(piece)) out.push_back(*cmd);
+  for (std::string_view command : text::split(*value, ';')) {
+    if (auto cmd = lab::parse_command(command)) out.push_back(*cmd);
   }
   return out;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The pieces of the start-up sequence that decide something: allocator modes
+// The steps of the start-up sequence that decide something: allocator modes
 // from the environment, the launcher's command-line form and its variables,
 // the bridge and cloud-save lines.
 #include <cstdint>

@@ -72,7 +72,7 @@ TEST(EnvSwitches, Numbers) {
 }
 
 TEST(EnvSwitches, LabCommandsNeedTheLabParser) {
-  // The lab's parser is not built, so it rejects every piece.
+  // The lab's parser is not built, so it rejects every command.
   EXPECT_TRUE(sw::read_lab_cmds("jump;;wait 5").empty());
   EXPECT_TRUE(sw::read_lab_cmds(std::nullopt).empty());
 }

@@ -222,7 +222,7 @@ void collect_write_watch(std::uintptr_t span_start, std::uint64_t span_len, std:
 // Copies `len` bytes in `chunks` parts on scoped threads.
 void parallel_copy(unsigned char* dst, const unsigned char* src, std::size_t len, unsigned chunks);
 
-// --- state hash pieces
+// --- state hash steps
 std::uint64_t page_digest(std::uint64_t page, const unsigned char* data, std::uint64_t len);
 // The same digest through a chosen instruction set (tests compare them).
 enum class DigestForm { best, scalar, sse2 };

@@ -35,10 +35,10 @@ bool ends_with_ci(std::string_view name, std::string_view suffix) {
   return name.size() >= suffix.size() && ascii_equal_ci(name.substr(name.size() - suffix.size()), suffix);
 }
 
-std::vector<std::string_view> path_pieces(std::string_view path) {
+std::vector<std::string_view> path_components(std::string_view path) {
   std::vector<std::string_view> out;
-  for (auto piece : quorl::text::split(path, '/'))
-    if (!piece.empty()) out.push_back(piece);
+  for (auto component : quorl::text::split(path, '/'))
+    if (!component.empty()) out.push_back(component);
   return out;
 }
 
@@ -106,11 +106,11 @@ std::string_view FileTable::name(std::uint32_t i) const {
   return std::string_view(start, std::size_t(static_cast<const char*>(zero) - start));
 }
 
-std::optional<std::uint32_t> FileTable::child(std::uint32_t dir, std::string_view piece) const {
+std::optional<std::uint32_t> FileTable::child(std::uint32_t dir, std::string_view component) const {
   std::uint32_t end = std::min(word(dir, 2), count_);
   std::uint32_t i = dir + 1;
   while (i < end) {
-    if (ascii_equal_ci(name(i), piece)) return i;
+    if (ascii_equal_ci(name(i), component)) return i;
     // A subdirectory is skipped whole; a "next" that does not lead forward
     // (a damaged table) moves on by one so the walk always ends.
     std::uint32_t next = is_dir(i) ? word(i, 2) : i + 1;
@@ -120,19 +120,19 @@ std::optional<std::uint32_t> FileTable::child(std::uint32_t dir, std::string_vie
 }
 
 std::int32_t FileTable::entry_num(std::string_view path) const {
-  auto pieces = path_pieces(path);
-  if (pieces.empty() || count_ == 0) return -1;
+  auto components = path_components(path);
+  if (components.empty() || count_ == 0) return -1;
   std::uint32_t at = 0;
-  for (std::size_t k = 0; k < pieces.size(); ++k) {
-    auto found = child(at, pieces[k]);
+  for (std::size_t k = 0; k < components.size(); ++k) {
+    auto found = child(at, components[k]);
     if (!found) break;
-    if (k + 1 == pieces.size()) return std::int32_t(*found);
+    if (k + 1 == components.size()) return std::int32_t(*found);
     if (!is_dir(*found)) return -1;
     at = *found;
   }
-  if (pieces.size() != 1) return -1;
+  if (components.size() != 1) return -1;
   for (std::uint32_t i = 1; i < count_; ++i)
-    if (!is_dir(i) && ascii_equal_ci(name(i), pieces[0])) return std::int32_t(i);
+    if (!is_dir(i) && ascii_equal_ci(name(i), components[0])) return std::int32_t(i);
   return -1;
 }
 

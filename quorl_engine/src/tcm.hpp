@@ -52,8 +52,8 @@ class FileTable {
 
  private:
   std::uint32_t word(std::uint32_t i, int k) const;
-  // Index of the child of `dir` named `piece`, or none.
-  std::optional<std::uint32_t> child(std::uint32_t dir, std::string_view piece) const;
+  // Index of the child of `dir` named `component`, or none.
+  std::optional<std::uint32_t> child(std::uint32_t dir, std::string_view component) const;
 
   Bytes bytes_;
   std::uint32_t count_ = 0;

@@ -173,10 +173,10 @@ std::string format_printf(const char* format, const std::uint64_t* words, std::u
       out.push_back(*p);
       continue;
     }
-    const char* spec = ++p;
+    const char* flags_start = ++p;
     while (*p != '\0' && ((*p >= '0' && *p <= '9') || *p == '-' || *p == '.' || *p == 'l')) ++p;
     if (*p == '\0') break;
-    std::string_view flags(spec, static_cast<std::size_t>(p - spec));
+    std::string_view flags(flags_start, static_cast<std::size_t>(p - flags_start));
     char conv = *p;
     if (conv == '%' && flags.empty()) {
       out.push_back('%');

@@ -41,20 +41,20 @@ quorl::Result<std::vector<MotionNumbers>> parse_motion_numbers(std::span<const s
   return out;
 }
 
-std::span<const MotionTableSpec> motion_tables() { return gen::motion_tables; }
+std::span<const MotionTableInfo> motion_tables() { return gen::motion_tables; }
 
 quorl::Result<MotionNumberSet> read_motion_numbers(const quorl_engine::tcm::Disc& disc,
-                                                   std::span<const MotionTableSpec> tables) {
+                                                   std::span<const MotionTableInfo> tables) {
   MotionNumberSet set;
   set.by_table.resize(tables.size());
   for (std::size_t t = 0; t < tables.size(); ++t) {
-    const MotionTableSpec& spec = tables[t];
-    if (spec.numbers != nullptr) continue;
-    auto bytes = quorl_engine::tcm::read_pvx_memory(disc, spec.disc_address,
-                                                    static_cast<std::uint32_t>(spec.count * console_row_size));
-    if (!bytes) return quorl::err(fmt::format("{}: {}", spec.name, bytes.error()));
-    auto numbers = parse_motion_numbers(*bytes, spec.count);
-    if (!numbers) return quorl::err(fmt::format("{}: {}", spec.name, numbers.error()));
+    const MotionTableInfo& table_info = tables[t];
+    if (table_info.numbers != nullptr) continue;
+    auto bytes = quorl_engine::tcm::read_pvx_memory(disc, table_info.disc_address,
+                                                    static_cast<std::uint32_t>(table_info.count * console_row_size));
+    if (!bytes) return quorl::err(fmt::format("{}: {}", table_info.name, bytes.error()));
+    auto numbers = parse_motion_numbers(*bytes, table_info.count);
+    if (!numbers) return quorl::err(fmt::format("{}: {}", table_info.name, numbers.error()));
     set.by_table[t] = std::move(*numbers);
   }
   return set;
@@ -64,20 +64,20 @@ quorl::Result<MotionNumberSet> read_motion_numbers(const quorl_engine::tcm::Disc
   return read_motion_numbers(disc, motion_tables());
 }
 
-void install_motion_states(std::span<const MotionTableSpec> tables, const MotionNumberSet& numbers) {
+void install_motion_states(std::span<const MotionTableInfo> tables, const MotionNumberSet& numbers) {
   for (std::size_t t = 0; t < tables.size(); ++t) {
-    const MotionTableSpec& spec = tables[t];
-    const MotionNumbers* from = spec.numbers;
+    const MotionTableInfo& table_info = tables[t];
+    const MotionNumbers* from = table_info.numbers;
     if (from == nullptr) {
-      if (t >= numbers.by_table.size() || numbers.by_table[t].size() != spec.count) {
-        quorl::panic(fmt::format("install_motion_states: no numbers for {}", spec.name));
+      if (t >= numbers.by_table.size() || numbers.by_table[t].size() != table_info.count) {
+        quorl::panic(fmt::format("install_motion_states: no numbers for {}", table_info.name));
       }
       from = numbers.by_table[t].data();
     }
-    for (std::size_t i = 0; i < spec.count; ++i) {
-      MotionState& row = spec.rows[i];
+    for (std::size_t i = 0; i < table_info.count; ++i) {
+      MotionState& row = table_info.rows[i];
       const MotionNumbers& n = from[i];
-      const MotionCallbacks& c = spec.callbacks[i];
+      const MotionCallbacks& c = table_info.callbacks[i];
       row.anim_id = n.anim_id;
       std::copy(n.flags.begin(), n.flags.end(), row.x4_flags);
       row.x8 = {n.move[0], n.move[1], n.move[2], n.move[3]};

@@ -76,7 +76,7 @@ struct MotionNumbers {
 };
 
 // One table as the generator describes it.
-struct MotionTableSpec {
+struct MotionTableInfo {
   const char* name;
   MotionState* rows;
   std::size_t count;
@@ -103,15 +103,15 @@ quorl::Result<std::vector<MotionNumbers>> parse_motion_numbers(std::span<const s
 quorl::Result<MotionNumberSet> read_motion_numbers(const quorl_engine::tcm::Disc& disc);
 // The same over a given table list (tests).
 quorl::Result<MotionNumberSet> read_motion_numbers(const quorl_engine::tcm::Disc& disc,
-                                                   std::span<const MotionTableSpec> tables);
+                                                   std::span<const MotionTableInfo> tables);
 
 // Writes every field of every table: numbers, then the callbacks that are
 // not null (null slots keep the zero of static storage).
 void install_motion_states(const MotionNumberSet& numbers);
-void install_motion_states(std::span<const MotionTableSpec> tables, const MotionNumberSet& numbers);
+void install_motion_states(std::span<const MotionTableInfo> tables, const MotionNumberSet& numbers);
 
 // The generated tables.
-std::span<const MotionTableSpec> motion_tables();
+std::span<const MotionTableInfo> motion_tables();
 
 // The common table's size, the demo table's size.
 inline constexpr std::int32_t common_motion_states = 341;

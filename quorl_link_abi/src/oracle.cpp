@@ -376,9 +376,9 @@ OracleAnswer call_with_text(std::string_view name, std::span<const OracleArg> ar
   std::string_view chosen = kinds;
   for (std::string_view rest = kinds;;) {
     std::size_t bar = rest.find('|');
-    std::string_view piece = rest.substr(0, bar);
-    if (piece.size() == varargs.size()) {
-      chosen = piece;
+    std::string_view shape = rest.substr(0, bar);
+    if (shape.size() == varargs.size()) {
+      chosen = shape;
       break;
     }
     if (bar == std::string_view::npos) break;

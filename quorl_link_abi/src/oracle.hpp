@@ -163,7 +163,7 @@ std::string printf_kinds(std::string_view format);
 OracleAnswer call_printf_like(std::string_view name, std::span<const OracleArg> args, std::uint64_t format_index,
                               std::span<const OracleVararg> varargs, OracleResult result);
 // For variadic callees whose caller spells the kinds out ("ip|iip": the first
-// piece as long as the varargs, else the whole text).
+// shape as long as the varargs, else the whole text).
 OracleAnswer call_with_text(std::string_view name, std::span<const OracleArg> args, std::string_view kinds,
                             std::span<const OracleVararg> varargs, OracleResult result);
 // The shared tail: kinds d, i, p, q, s, one per vararg.

@@ -14,16 +14,16 @@ bool is_length(char c) { return std::strchr("hlLqjzt", c) != nullptr && c != 0; 
 bool is_float_conv(char c) { return std::strchr("eEfFgGaA", c) != nullptr && c != 0; }
 
 template <class T>
-void append_printf(std::string& out, const std::string& spec, T value) {
+void append_printf(std::string& out, const std::string& directive, T value) {
   char small[128];
-  int n = std::snprintf(small, sizeof small, spec.c_str(), value);
+  int n = std::snprintf(small, sizeof small, directive.c_str(), value);
   if (n < 0) return;
   if (static_cast<std::size_t>(n) < sizeof small) {
     out.append(small, static_cast<std::size_t>(n));
     return;
   }
   std::string big(static_cast<std::size_t>(n) + 1, '\0');
-  std::snprintf(big.data(), big.size(), spec.c_str(), value);
+  std::snprintf(big.data(), big.size(), directive.c_str(), value);
   big.resize(static_cast<std::size_t>(n));
   out += big;
 }
@@ -42,14 +42,14 @@ Directive read_directive(std::string_view f, std::size_t percent) {
   Directive d{percent + 1, 0, "%"};
   std::size_t i = percent + 1;
   if (i < f.size() && f[i] == '%') return {i + 1, 0, "%%"};
-  while (i < f.size() && is_flag(f[i])) d.spec += f[i++];
-  while (i < f.size() && is_digit(f[i])) d.spec += f[i++];
+  while (i < f.size() && is_flag(f[i])) d.directive += f[i++];
+  while (i < f.size() && is_digit(f[i])) d.directive += f[i++];
   if (i < f.size() && f[i] == '.') {
-    d.spec += f[i++];
-    while (i < f.size() && is_digit(f[i])) d.spec += f[i++];
+    d.directive += f[i++];
+    while (i < f.size() && is_digit(f[i])) d.directive += f[i++];
   }
   while (i < f.size() && is_length(f[i])) ++i;
-  if (i >= f.size()) return {f.size(), 0, d.spec};
+  if (i >= f.size()) return {f.size(), 0, d.directive};
   d.conversion = f[i];
   d.end = i + 1;
   return d;
@@ -67,25 +67,25 @@ std::string format(std::string_view f, std::span<const Arg> args) {
     }
     Directive d = read_directive(f, i);
     i = d.end;
-    if (d.spec == "%%") {
+    if (d.directive == "%%") {
       out += '%';
       continue;
     }
     if (d.conversion == 0) break;
     char c = d.conversion;
     if (is_float_conv(c)) {
-      append_printf(out, d.spec + c, as_double(take()));
+      append_printf(out, d.directive + c, as_double(take()));
     } else if (c == 's') {
       Arg a = take();
       const char* text = a.kind == kind_text ? reinterpret_cast<const char*>(static_cast<std::uintptr_t>(a.value)) : nullptr;
-      append_printf(out, d.spec + 's', text ? text : "(null)");
+      append_printf(out, d.directive + 's', text ? text : "(null)");
     } else if (c == 'd' || c == 'i') {
-      append_printf(out, d.spec + 'd', static_cast<std::int32_t>(take().value));
+      append_printf(out, d.directive + 'd', static_cast<std::int32_t>(take().value));
     } else if (c == 'u' || c == 'x' || c == 'X' || c == 'o' || c == 'c') {
-      append_printf(out, d.spec + c, static_cast<std::uint32_t>(take().value));
+      append_printf(out, d.directive + c, static_cast<std::uint32_t>(take().value));
     } else if (c == 'p') {
       // The console prints pointers as 32-bit hexadecimal numbers.
-      append_printf(out, "%#" + d.spec.substr(1) + "x", static_cast<std::uint32_t>(take().value));
+      append_printf(out, "%#" + d.directive.substr(1) + "x", static_cast<std::uint32_t>(take().value));
     } else if (c == 'n') {
       take();
     } else {

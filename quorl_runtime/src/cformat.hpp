@@ -30,7 +30,7 @@ std::string format(std::string_view format, std::span<const Arg> args);
 struct Directive {
   std::size_t end;
   char conversion;
-  std::string spec;
+  std::string directive;
 };
 Directive read_directive(std::string_view format, std::size_t percent);
 

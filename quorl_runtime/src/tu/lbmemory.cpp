@@ -34,7 +34,7 @@ void arm_copy_step() {
   OSSetAlarm(&lbMemory_Alarm, copy_step_ticks, &lbMemory_CopyStep);
 }
 
-// Blocks only move down, so a forward copy in pieces never overwrites bytes
+// Blocks only move down, so a forward copy in steps never overwrites bytes
 // it has still to read.
 void lbMemory_CopyStep(OSAlarm*, void*) {
   lbMemory_Move& m = lbMemory.move;
