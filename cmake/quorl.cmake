@@ -50,3 +50,39 @@ function(quorl_process_tests lib)
   add_dependencies(${t} quorl)
   gtest_discover_tests(${t} PROPERTIES LABELS process DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# quorl_generate(<target> SCRIPT <gen_x.py> OUTPUTS <files...>
+#                [CHUNKS <prefix> <n>] [DATA <inputs...>] [ARGS <args...>] COMMENT <text>)
+# Runs tools/<script> at build time into <build>/gen (never committed), adds
+# its outputs to <target> and the folder to its includes, and registers the
+# generator's own test tools/<script stem>_test.py when there is one.
+function(quorl_generate target)
+  cmake_parse_arguments(G "" "SCRIPT;COMMENT" "OUTPUTS;CHUNKS;DATA;ARGS" ${ARGN})
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/gen)
+  list(TRANSFORM G_OUTPUTS PREPEND ${dir}/ OUTPUT_VARIABLE outputs)
+  set(chunk_args)
+  if(G_CHUNKS)
+    list(GET G_CHUNKS 0 prefix)
+    list(GET G_CHUNKS 1 count)
+    math(EXPR last "${count} - 1")
+    foreach(k RANGE ${last})
+      list(APPEND outputs ${dir}/${prefix}_${k}.cpp)
+    endforeach()
+    set(chunk_args --chunks ${count})
+  endif()
+  set(script ${PROJECT_SOURCE_DIR}/tools/${G_SCRIPT})
+  add_custom_command(
+    OUTPUT ${outputs}
+    COMMAND ${Python3_EXECUTABLE} ${script} --out ${dir} ${chunk_args} ${G_ARGS}
+    DEPENDS ${script} ${PROJECT_SOURCE_DIR}/tools/gen_common.py ${G_DATA}
+    COMMENT "${G_COMMENT}"
+    VERBATIM)
+  target_sources(${target} PRIVATE ${outputs})
+  target_include_directories(${target} PUBLIC ${dir})
+  get_filename_component(stem ${G_SCRIPT} NAME_WE)
+  if(EXISTS ${PROJECT_SOURCE_DIR}/tools/${stem}_test.py)
+    add_test(NAME ${stem}_rejects_bad_data COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/${stem}_test.py)
+    set_tests_properties(${stem}_rejects_bad_data PROPERTIES LABELS unit)
+  endif()
+endfunction()
