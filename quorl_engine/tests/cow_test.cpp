@@ -7,23 +7,18 @@
 #include <vector>
 
 #include "quorl_core/src/alloc/arena_link.hpp"
-#include "quorl_os/src/signals.hpp"
-#include "quorl_os/src/vm.hpp"
+#include "tests/support/page_mapping.hpp"
 
 namespace {
 
 namespace cow = quorl_engine::cow;
 using quorl_engine::page_bytes;
 
-struct Block {
-  std::size_t bytes;
-  unsigned char* p;
-  explicit Block(std::size_t pages) : bytes(pages * page_bytes), p(static_cast<unsigned char*>(quorl_os::vm::map(bytes))) {
-    quorl_os::signals::ensure_alt_stack();
+// Pages with a recognisable pattern, so copies can be told from zeros.
+struct Block : quorl::test::PageMapping {
+  explicit Block(std::size_t pages) : PageMapping(pages) {
     for (std::size_t i = 0; i < bytes; ++i) p[i] = static_cast<unsigned char>(i / page_bytes * 7 + i % 251);
   }
-  ~Block() { quorl_os::vm::release(p, bytes); }
-  std::uintptr_t at() const { return reinterpret_cast<std::uintptr_t>(p); }
 };
 
 TEST(CopyOnWrite, BeginTwiceFailsAndBeginAfterEndWorks) {

@@ -4,21 +4,15 @@
 
 #include <vector>
 
-#include "quorl_os/src/signals.hpp"
-#include "quorl_os/src/vm.hpp"
+#include "tests/support/page_mapping.hpp"
 
 namespace {
 
 namespace pw = quorl_engine::pagewatch;
 using quorl_engine::page_bytes;
 
-struct Mapping {
-  std::size_t bytes;
-  unsigned char* p;
-  explicit Mapping(std::size_t pages) : bytes(pages * page_bytes), p(static_cast<unsigned char*>(quorl_os::vm::map(bytes))) {
-    quorl_os::signals::ensure_alt_stack();
-  }
-  ~Mapping() { quorl_os::vm::release(p, bytes); }
+struct Mapping : quorl::test::PageMapping {
+  using PageMapping::PageMapping;
   pw::Range range(std::size_t first, std::size_t pages) const {
     return {reinterpret_cast<std::uintptr_t>(p + first * page_bytes), pages * page_bytes};
   }
