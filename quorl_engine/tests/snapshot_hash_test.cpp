@@ -10,6 +10,7 @@
 #include "quorl_engine/src/host_ranges.hpp"
 #include "quorl_engine/src/snapshot.hpp"
 #include "tests/support/child.hpp"
+#include "tests/support/panic_text.hpp"
 
 namespace {
 
@@ -180,14 +181,7 @@ TEST(DigestInParallel, ChunksComeBackInOrder) {
   EXPECT_TRUE(snap::digest_in_parallel({}, 4, b.live_start(), b.live.size()).empty());
 }
 
-std::string panic_text(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const quorl::Panic& p) {
-    return p.message();
-  }
-  return "(no panic)";
-}
+using quorl::test::panic_text;
 
 TEST(DigestInParallel, Failures) {
   Blocks b(2);
