@@ -12,7 +12,8 @@ Input: one entry per line, tab-separated; "#" starts a comment, except
              R1L the same with the words in a heap list
              O   oracle, then fallback, else stop
              OL  oracle, else the native (procedures)
-             A   audio: [own slot], [oracle], audio hook, stub note, native
+             A   audio: [own slot], [own name offered], [oracle], audio hook,
+                 stub note, native
              S   mode-layer by-name hook, else the native
              S2  mode-layer by-name hook, own override slot, else the native
              U   unit hook with typed cells, else the native
@@ -27,10 +28,16 @@ Input: one entry per line, tab-separated; "#" starts a comment, except
              first), hook=<cell> (U, U1, E: a cell of ext_hook.hpp),
              native=<name> (default: the name), native_result=<type> (S, S2:
              the native's result when it differs), native_none (E: the
-             native does nothing and answers 0); "-" for none
+             native does nothing and answers 0), body=<C++ function> (the
+             native's body, declared in ext_hook_bodies.hpp),
+             fixed=<type>:<value>,... (A: arguments the entry adds after its
+             own; its own override slot then bears its symbol), offer_self
+             (A: the entry's own symbol is offered to the oracle first,
+             without arguments); "-" for none
 
-Natives are import slots in <namespace>::native without a body: a call
-follows the missing-function rule until the link layer binds a body.
+Natives are import slots in <namespace>::native, without a body unless
+body= names one: a call follows the missing-function rule until the link
+layer binds a body.
 
 Outputs (--out DIR): quorl_modes/gen/mode_forwarders.hpp and
 mode_forwarders_<k>.cpp for k < --chunks.
@@ -48,6 +55,7 @@ HOOKS = {"entry_hook", "versus_hook", "gmresult_hook", "mode_state_hook_a", "mod
 IDENT = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*$")
 NAMESPACE = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*(::[A-Za-z_][A-Za-z0-9_]*)*$")
 TYPE = re.compile(r"^[A-Za-z_:][A-Za-z0-9_: ]*\**$")
+LITERAL = re.compile(r"^-?(0x[0-9A-Fa-f]+|[0-9]+)$")
 
 
 class DataError(Exception):
@@ -74,7 +82,7 @@ class Entry:
             for opt in options.split(";"):
                 key, _, value = opt.partition("=")
                 self.options[key] = value
-        known = {"own", "oracle", "hook", "native", "native_result", "native_none"}
+        known = {"own", "oracle", "hook", "native", "native_result", "native_none", "body", "fixed", "offer_self"}
         for key in self.options:
             if key not in known:
                 raise DataError(f"{where}: unknown option {key!r}")
@@ -97,9 +105,33 @@ class Entry:
         self.native_result = self.options.get("native_result", self.result)
         self.native_none = "native_none" in self.options
         self.has_native = self.pattern in ("OL", "A", "S", "S2", "U", "U1", "E")
+        self.body = self.options.get("body")
+        if self.body is not None:
+            if not self.has_native or not NAMESPACE.match(self.body):
+                raise DataError(f"{where}: body= names a C++ function, for entries with a native")
+            if self.native_none:
+                raise DataError(f"{where}: body= and native_none exclude each other")
+        self.fixed = []
+        if "fixed" in self.options:
+            if self.pattern != "A":
+                raise DataError(f"{where}: fixed= only for A")
+            for item in self.options["fixed"].split(","):
+                t, _, value = item.strip().rpartition(":")
+                if not TYPE.match(t) or not LITERAL.match(value):
+                    raise DataError(f"{where}: malformed fixed argument {item!r}")
+                self.fixed.append((t, value))
+        self.offer_self = "offer_self" in self.options
+        if self.offer_self and (self.pattern != "A" or self.result != "void"):
+            raise DataError(f"{where}: offer_self only for A procedures")
+        # The own override slot overrides what callers call: the entry itself
+        # when it adds arguments, else the function it stands for.
+        self.slot_name = self.symbol if self.fixed else self.name
+
+    def call_types(self):
+        return self.args + [t for t, _ in self.fixed]
 
     def native_sig(self):
-        return f"{self.native_result}({', '.join(self.args)})"
+        return f"{self.native_result}({', '.join(self.call_types())})"
 
     def sig(self):
         return f"{self.result}({', '.join(self.args)})"
@@ -139,9 +171,10 @@ def read_entries(path):
         if not e.has_native:
             continue
         key = (e.ns, e.native)
-        if key in natives and natives[key][0] != (e.native_sig(), e.native_none):
+        shape = (e.native_sig(), e.native_none, e.body)
+        if key in natives and natives[key][0] != shape:
             raise DataError(f"{e.where}: native {e.native} differs from its use at {natives[key][1]}")
-        natives.setdefault(key, ((e.native_sig(), e.native_none), e.where))
+        natives.setdefault(key, (shape, e.where))
     return entries
 
 
@@ -161,6 +194,7 @@ def header(entries):
     out = ["// Generated by tools/gen_mode_forwarders.py from data/modes/forwarders.tsv. Do not edit.",
            "#pragma once", "#include <cstdint>", "",
            '#include "quorl_modes/src/tu/ext_hook.hpp"',
+           '#include "quorl_modes/src/tu/ext_hook_bodies.hpp"',
            '#include "quorl_modes/src/tu/gm_1A3F.hpp"',
            '#include "quorl_runtime/src/tu/gobj.hpp"', ""]
     namespaces = []
@@ -181,6 +215,9 @@ def header(entries):
                 if e.native_none:
                     lam = f"+[]({', '.join(e.args)}) -> {e.native_result} {{ return 0; }}"
                     out.append(f'inline constinit ::quorl::link::ImportSlot<{sig}> {name}{{"{name}", nullptr, {lam}}};')
+                elif e.body is not None:
+                    out.append(f'inline constinit ::quorl::link::ImportSlot<{sig}> {name}{{"{name}", nullptr, '
+                               f"&::{e.body}}};")
                 else:
                     out.append(f'inline constinit ::quorl::link::ImportSlot<{sig}> {name}{{"{name}", '
                                f"::quorl::link::Missing{{}}}};")
@@ -189,10 +226,22 @@ def header(entries):
         for e in mine:
             out.append(f"{e.result} {e.symbol}({params(e)});")
             if e.own:
-                out.append(f'inline constinit ::quorl::link::OverrideSlot<{e.sig()}> {e.symbol}_override{{"{e.name}"}};')
+                out.append(f'inline constinit ::quorl::link::OverrideSlot<{e.sig()}> {e.symbol}_override'
+                           f'{{"{e.slot_name}"}};')
         out.append(f"}}  // namespace {ns}")
         out.append("")
     return "\n".join(out)
+
+
+def audio_call(e):
+    """The audio pattern's steps after the entry's own: the call's arguments
+    are the entry's and then its fixed ones."""
+    values = [f"a{i}" for i in range(len(e.args))] + [f"static_cast<{t}>({v})" for t, v in e.fixed]
+    listed = ", ".join(values)
+    oracle = "true" if "oracle" in e.options else "false"
+    types = ", ".join([e.result] + e.call_types())
+    return (f"::ext_hook::forward_audio<{types}>(::ext_hook::AudioOptions{{{oracle}}}, \"{e.name}\", "
+            f"[&] {{ return native::{e.native}({listed}); }}{''.join(', ' + v for v in values)})")
 
 
 def body(e):
@@ -200,6 +249,14 @@ def body(e):
     a = arg_names(e)
     own = f"&{e.symbol}_override" if e.own else "nullptr"
     p = e.pattern
+    if p == "A":
+        steps = []
+        if e.own:
+            steps.append(f"if (auto f = {e.symbol}_override.fn) return f({a[2:]});")
+        if e.offer_self:
+            steps.append(f'if (::ext_hook::offer<void>("{e.symbol}")) return;')
+        steps.append(f"return {audio_call(e)};")
+        return f"{e.result} {e.ns}::{e.symbol}({params(e)}) {{\n  " + "\n  ".join(steps) + "\n}"
     if p == "R":
         call = f"::ext_hook::forward_resolver<{targs(e)}>({n}{a})"
     elif p in ("R1", "R1L"):
@@ -209,11 +266,6 @@ def body(e):
         call = f"::ext_hook::forward_oracle<{targs(e)}>({n}{a})"
     elif p == "OL":
         call = f"::ext_hook::forward_oracle_or_native(native::{e.native}, {n}{a})"
-    elif p == "A":
-        oracle = "true" if "oracle" in e.options else "false"
-        lam_args = ", ".join(f"a{i}" for i in range(len(e.args)))
-        call = (f"::ext_hook::forward_audio<{targs(e)}>({own}, ::ext_hook::AudioOptions{{{oracle}}}, {n}, "
-                f"[&] {{ return native::{e.native}({lam_args}); }}{a})")
     elif p in ("S", "S2"):
         call = f"::ext_hook::hookable<{targs(e)}>({n}, {own}, native::{e.native}{a})"
     elif p == "U":

@@ -24,6 +24,16 @@ BAD = [
     ("unknown option", ["R\tns\tf\tf\tvoid\t-\tfast"], 1, "unknown option"),
     ("one native, two signatures",
      ["S\tns\tf\tn\tvoid\tstd::int32_t\tnative=g", "S\tns\th\tn\tvoid\tfloat\tnative=g"], 2, "differs"),
+    ("one native, two bodies",
+     ["S\tns\tf\tn\tvoid\t-\tnative=g;body=ns::a", "S\tns\th\tn\tvoid\t-\tnative=g;body=ns::b"], 2, "differs"),
+    ("body without a native", ["R\tns\tf\tf\tvoid\t-\tbody=ns::g"], 1, "body= names"),
+    ("body of a native that does nothing", ["E\tns\tf\tf\tstd::uint64_t\t-\thook=entry_hook;native_none;body=ns::g"],
+     1, "exclude each other"),
+    ("fixed arguments outside the audio pattern", ["R\tns\tf\tf\tvoid\t-\tfixed=std::int32_t:1"], 1,
+     "fixed= only for A"),
+    ("malformed fixed argument", ["A\tns\tf\tg\tvoid\t-\tfixed=std::int32_t:one"], 1, "malformed fixed argument"),
+    ("own name offered by a function", ["A\tns\tf\tg\tstd::int32_t\t-\toffer_self"], 1,
+     "offer_self only for A procedures"),
 ]
 
 

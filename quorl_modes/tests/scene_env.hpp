@@ -13,6 +13,7 @@
 #include "quorl_modes/src/tu/gmscene.hpp"
 #include "quorl_modes/src/tu/lb_0195.hpp"
 #include "quorl_runtime/src/tu/gobjproc.hpp"
+#include "quorl_runtime/src/tu/padlib.hpp"
 #include "quorl_runtime/tests/gobj_env.hpp"
 
 namespace quorl_modes_test {
@@ -81,10 +82,10 @@ struct SceneEnv : quorl_runtime_test::GObjEnv {
     for (auto* s : {&gmscene::TKV_PerfSetStartTime, &gmscene::TKV_PerfSetCPUTime, &gmscene::TKV_PerfSetDrawTime, &gmscene::TKV_PerfSetTotalTime,
                     &gmscene::TKV_PerfInitStat, &gmscene::TKV_VIWaitXFBFlush, &gmscene::TKV_ObjAllocTopUp, &gmscene::TKV_SObjLib_803A44A4,
                     &gmscene::Camera_RefreshViewingMtx, &gmscene::Camera_ForgetGameCamera, &gmscene::ifMagnify_UpdateLogicOffscreen,
-                    &gmscene::ifMagnify_LogicDisarm, &gmscene::lbDvd_PreloadCompletionStep, &gmscene::un_802FF78C, &gmscene::lb_80014534,
-                    &gmscene::gm_EvaluateAllControllerInputs, &gmscene::gm_ControllerMapInit, &gmscene::Player_ForgetEntities}) {
+                    &gmscene::ifMagnify_LogicDisarm, &gmscene::lbDvd_PreloadCompletionStep, &gmscene::un_802FF78C, &gmscene::Player_ForgetEntities}) {
       quiet(*s);
     }
+    quiet(gmscene::lb_80014534);
     gmscene::TKV_VIWaitXFBFlush.fn = [] { note("wait xfb"); };
     gmscene::lbCardGame_InitScene.fn = [] { note("card init"); };
     gmscene::ScriptGame_StageEnd.fn = [] { note("stage end"); };
@@ -98,7 +99,7 @@ struct SceneEnv : quorl_runtime_test::GObjEnv {
       return 0;
     };
     gmscene::TKV_PadGetResetSwitch.fn = [] {
-      return std::uint8_t{reset_after >= 0 && reset_queries++ >= reset_after};
+      return reset_after >= 0 && reset_queries++ >= reset_after;
     };
     quiet(gmscene::TKV_PadFlushQueue);
     gmscene::TKV_GObj_RunProcs.fn = [] { quorl_runtime_test::run_pass(); };
@@ -122,6 +123,8 @@ struct SceneEnv : quorl_runtime_test::GObjEnv {
     lb_0195::lb_BusClock = 162000000;
     lb_0195::lb_804D6000 = {};
     lb_0195::lb_TimingInit([] {});
+    for (int i = 0; i < TKV_PAD_PORTS; ++i) TKV_PadCopyStatus()[i] = {};
+    TKV_PadLibData = {};
     gm_1A3F::gm_GameModeStatus = {};
     gm_1A3F::gm_InterruptModeEntered = 0;
     gmscene::gm_SceneBarrier = 0;

@@ -4,7 +4,8 @@
 // the unit hooks, and the fixed call patterns of its forwarders, as templates
 // over the forwarded function's signature. The entries themselves are
 // generated from data/modes (tools/gen_mode_forwarders.py) and only name
-// their pattern.
+// their pattern; the few with a short body of their own are in
+// ext_hook_bodies.
 #include <atomic>
 #include <bit>
 #include <cstdint>
@@ -121,14 +122,22 @@ R answer_as(std::uint64_t word) {
   if constexpr (!std::is_void_v<R>) return quorl_link_abi::from_word<R>(word);
 }
 
-// Words built in a heap list instead of on the stack (same words, same order).
+// Words built in a heap list instead of on the stack (same words, same order),
+// then the caller's further words of a variable argument list.
 template <class R, class... A>
-R call_listed(quorl_link_abi::CallSite site, std::string_view name, A... args) {
+R call_listed_with(quorl_link_abi::CallSite site, std::string_view name, std::span<const std::uint64_t> further,
+                   A... args) {
   std::vector<std::uint64_t> words{quorl_link_abi::to_word(args)...};
+  words.insert(words.end(), further.begin(), further.end());
   static constexpr std::uint64_t dummy = 0;
   const std::uint64_t* data = words.empty() ? &dummy : words.data();
   std::uint64_t answer = quorl_link_abi::call_by_name(site, name, data, words.size());
   return answer_as<R>(answer);
+}
+
+template <class R, class... A>
+R call_listed(quorl_link_abi::CallSite site, std::string_view name, A... args) {
+  return call_listed_with<R, A...>(site, name, {}, args...);
 }
 
 // Resolver, then fallback, else stop.
@@ -174,14 +183,10 @@ struct AudioOptions {
   bool oracle_first = false;
 };
 
-// Own override slot (when the entry has one), oracle (where asked), audio
-// hook, stub note under the audio stub switch, else the audio function.
+// Oracle (where asked), audio hook, stub note under the audio stub switch,
+// else the audio function. An entry's own override slot is tried before.
 template <class R, class... A, class Native>
-R forward_audio(const quorl::link::Slot<R(std::type_identity_t<A>...)>* own, AudioOptions options,
-                std::string_view name, const Native& native, std::type_identity_t<A>... args) {
-  if (own != nullptr) {
-    if (auto f = own->fn) return f(args...);
-  }
+R forward_audio(AudioOptions options, std::string_view name, const Native& native, std::type_identity_t<A>... args) {
   if (options.oracle_first && offer<R, A...>(name, args...)) return quorl::link::zero_result<R>();
   if (ByNameDispatch hook = audio_hook()) {
     auto words = quorl_link_abi::pack_words(args...);

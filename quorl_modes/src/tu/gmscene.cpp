@@ -260,7 +260,20 @@ void gm_OverlayUpdate() {
 
 void gm_801A4B60() { gm_80479D58.unk_C = 1; }
 
-bool gm_DefaultCheckPause() { return gm_PadCheckPause(); }
-bool gm_DefaultCheckFrameStep() { return gm_PadCheckFrameStep(); }
+namespace {
+
+bool some_pad(std::uint32_t trigger, std::uint32_t held) {
+  const TKV_PadStatus* pads = TKV_PadCopyStatus();
+  for (int i = 0; i < TKV_PAD_PORTS; ++i) {
+    const TKV_PadStatus& p = pads[i];
+    if (p.err == 0 && (p.trigger & trigger) != 0 && (p.button & held) == held) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool gm_DefaultCheckPause() { return some_pad(PAD_BUTTON_UP, PAD_BUTTON_X); }
+bool gm_DefaultCheckFrameStep() { return some_pad(PAD_TRIGGER_Z, 0); }
 
 }  // namespace gmscene

@@ -5,8 +5,11 @@
 #include <cstdint>
 
 #include "quorl_link_abi/src/game_link.hpp"
+#include "quorl_modes/src/tu/ext_hook_bodies.hpp"
+#include "quorl_modes/src/tu/gm_1A36.hpp"
 #include "quorl_modes/src/tu/gm_1A3F.hpp"
 #include "quorl_runtime/src/tu/gobj.hpp"
+#include "quorl_runtime/src/tu/padlib.hpp"
 
 struct gm_DbPauseInputHandlers {
   bool (*check_pause)();
@@ -49,7 +52,6 @@ std::int32_t TKV_StartRender(std::uint32_t pass);
 std::int32_t TKV_VICopyXFBAsync(std::uint32_t pass);
 void TKV_VIWaitXFBFlush();
 void TKV_ObjAllocTopUp();
-std::uint8_t TKV_PadGetResetSwitch();
 void TKV_PadFlushQueue(std::uint32_t mode);
 void TKV_GObj_RunProcs();
 void TKV_GObj_80390FC0();
@@ -60,14 +62,9 @@ void ifMagnify_UpdateLogicOffscreen();
 void ifMagnify_LogicDisarm();
 void lbDvd_PreloadCompletionStep();
 void un_802FF78C();
-void lb_80014534();
-void gm_EvaluateAllControllerInputs();
-void gm_ControllerMapInit();
 void lbCardGame_InitScene();
 void ScriptGame_StageEnd();
 void Player_ForgetEntities();
-bool gm_PadCheckPause();
-bool gm_PadCheckFrameStep();
 std::uint32_t BossSlot_State();
 void BossSlot_Update();
 GObj* DevText_GetGObj();
@@ -107,7 +104,9 @@ void gm_OverlayUpdate();
 // The end-of-scene request.
 void gm_801A4B60();
 
-// The default pause predicates over the four pads.
+// The default pause predicates over the four pads' copy status: pause when a
+// pad that reads without error presses up on the cross while X is held;
+// frame step when one presses Z.
 bool gm_DefaultCheckPause();
 bool gm_DefaultCheckFrameStep();
 
@@ -120,7 +119,7 @@ QUORL_IMPORT_MISSING(TKV_StartRender);
 QUORL_IMPORT_MISSING(TKV_VICopyXFBAsync);
 QUORL_IMPORT_MISSING(TKV_VIWaitXFBFlush);
 QUORL_IMPORT_MISSING(TKV_ObjAllocTopUp);
-QUORL_IMPORT_MISSING(TKV_PadGetResetSwitch);
+QUORL_IMPORT_NS(ext_hook::direct, TKV_PadGetResetSwitch);
 QUORL_IMPORT_MISSING(TKV_PadFlushQueue);
 QUORL_IMPORT_MISSING(TKV_GObj_RunProcs);
 QUORL_IMPORT_MISSING(TKV_GObj_80390FC0);
@@ -131,14 +130,13 @@ QUORL_IMPORT_MISSING(ifMagnify_UpdateLogicOffscreen);
 QUORL_IMPORT_MISSING(ifMagnify_LogicDisarm);
 QUORL_IMPORT_MISSING(lbDvd_PreloadCompletionStep);
 QUORL_IMPORT_MISSING(un_802FF78C);
-QUORL_IMPORT_MISSING(lb_80014534);
-QUORL_IMPORT_MISSING(gm_EvaluateAllControllerInputs);
-QUORL_IMPORT_MISSING(gm_ControllerMapInit);
+QUORL_IMPORT_NS(ext_hook::direct, lb_80014534);
+QUORL_IMPORT_NS(gm_1A36, gm_EvaluateAllControllerInputs);
+QUORL_IMPORT_NS(gm_1A36, gm_ControllerMapInit);
 QUORL_IMPORT_MISSING(lbCardGame_InitScene);
 QUORL_IMPORT_MISSING(ScriptGame_StageEnd);
 QUORL_IMPORT_MISSING(Player_ForgetEntities);
-QUORL_IMPORT_MISSING(gm_PadCheckPause);
-QUORL_IMPORT_MISSING(gm_PadCheckFrameStep);
+QUORL_IMPORT(TKV_PadCopyStatus);
 QUORL_IMPORT_MISSING(BossSlot_State);
 QUORL_IMPORT_MISSING(BossSlot_Update);
 QUORL_IMPORT_MISSING(DevText_GetGObj);

@@ -15,20 +15,23 @@ namespace {
 
 constexpr std::int32_t MEMCARD_BUSY = 11;
 
-std::uint64_t f64_to_u64_saturating(double v) {
+}  // namespace
+
+std::uint64_t lb_TicksSaturating(double v) {
   if (std::isnan(v) || v <= 0.0) return 0;
   if (v >= 18446744073709551616.0) return UINT64_MAX;
   return static_cast<std::uint64_t>(v);
 }
 
-}  // namespace
-
 std::uint64_t lb_SixtiethTicks(std::uint32_t bus_clock) {
   float ticks = static_cast<float>(bus_clock / 4) * 0.016666668f;
-  return f64_to_u64_saturating(static_cast<double>(ticks));
+  return lb_TicksSaturating(static_cast<double>(ticks));
 }
 
-void lb_80019880(std::uint64_t ticks) { lb_804D6000.target = ticks; }
+void lb_80019880(std::uint64_t ticks) {
+  QUORL_OVERRIDE(lb_80019880, ticks);
+  lb_804D6000.target = ticks;
+}
 
 void lb_Retime() {
   lb_TickTiming& t = lb_804D6000;
@@ -113,7 +116,8 @@ void lb_TickAlarmHandler(OSAlarm*, void*) {
 }
 
 void lb_RetraceService() {
-  std::uint8_t pressed = lb_ResetQuery_override.installed() ? lb_ResetQuery_override.fn() : TKV_PadResetSwitch();
+  std::uint8_t pressed =
+      lb_ResetQuery_override.installed() ? lb_ResetQuery_override.fn() : TKV_PadLibData.reset_switch;
   if (pressed != 0) {
     lbAudioAx_80027DBC();
     while (lbCardNew_TaskStatus() == MEMCARD_BUSY) {

@@ -6,6 +6,7 @@
 
 #include "quorl_link_abi/src/game_link.hpp"
 #include "quorl_runtime/src/os_slots.hpp"
+#include "quorl_runtime/src/tu/padlib.hpp"
 
 struct lb_TickTiming {
   std::uint64_t period;
@@ -31,7 +32,6 @@ void TKV_PadTickReads();             // the pad library's two per-tick reads
 void lbCard_AlarmStep();
 void lbDvd_CheckDiskStatus(void (*retrace_service)());
 void lbCardGame_Step();
-std::uint8_t TKV_PadResetSwitch();
 void lbAudioAx_80027DBC();
 std::int32_t lbCardNew_TaskStatus();
 void lbCardNew_CompleteNextTask();
@@ -50,8 +50,12 @@ extern std::uint32_t lb_BusClock;
 
 // OS timer ticks per sixtieth of a second, in the console's steps.
 std::uint64_t lb_SixtiethTicks(std::uint32_t bus_clock);
+// A tick count computed in floating point, as the console converts it: NaN
+// and negative values give 0, values of 2^64 and above the largest count.
+std::uint64_t lb_TicksSaturating(double ticks);
 
 void lb_80019880(std::uint64_t ticks);
+QUORL_OVERRIDE_SLOT(lb_80019880);
 std::uint32_t lb_80019894();
 void lb_800195D0();
 void lb_800198E0();
@@ -71,7 +75,6 @@ QUORL_IMPORT_MISSING(TKV_PadTickReads);
 QUORL_IMPORT_MISSING(lbCard_AlarmStep);
 QUORL_IMPORT_MISSING(lbDvd_CheckDiskStatus);
 QUORL_IMPORT_MISSING(lbCardGame_Step);
-QUORL_IMPORT_MISSING(TKV_PadResetSwitch);
 QUORL_IMPORT_MISSING(lbAudioAx_80027DBC);
 QUORL_IMPORT_MISSING(lbCardNew_TaskStatus);
 QUORL_IMPORT_MISSING(lbCardNew_CompleteNextTask);
@@ -81,7 +84,7 @@ QUORL_IMPORT_MISSING(VISetBlack);
 QUORL_IMPORT_MISSING(VIFlush);
 QUORL_IMPORT_MISSING(VIWaitForRetrace);
 QUORL_IMPORT_MISSING(OSResetSystem);
-// The reset query's override; the pad library's reset byte without one.
+// The reset query's override; the pad library's reset request without one.
 inline constinit quorl::link::OverrideSlot<std::uint8_t()> lb_ResetQuery_override{"lb_ResetQuery"};
 
 }  // namespace lb_0195

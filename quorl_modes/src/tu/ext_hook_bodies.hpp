@@ -1,0 +1,70 @@
+#pragma once
+// The mode layer's entries that carry a short body of their own: the title
+// processes and the symbol loader that go by name with arguments of their
+// making, the scene units' direct entries, and the bodies that generated
+// entries run as their native.
+#include <cstdint>
+#include <span>
+
+#include "quorl_link_abi/src/game_link.hpp"
+#include "quorl_modes/src/tu/ext_hook.hpp"
+#include "quorl_runtime/src/tu/gobj.hpp"
+
+// The frame range a menu joint animation keeps to; a loop frame of -0.1
+// means no loop.
+struct AnimLoopSettings {
+  float start_frame;
+  float end_frame;
+  float loop_frame;
+};
+
+namespace ext_hook::by_name {
+
+// Per-frame processes of the title screen's objects, each over the object
+// attached to its game object: the background's and the logo's animation
+// loops, and the fog's animation.
+void gmTitle_801A146C(GObj* gobj);
+void gmTitle_801A1630(GObj* gobj);
+void gmTitle_801A1A18(GObj* gobj);
+
+inline constexpr AnimLoopSettings gmTitle_BackgroundLoop{0.0f, 1330.0f, 130.0f};
+inline constexpr AnimLoopSettings gmTitle_LogoLoop{0.0f, 1600.0f, 400.0f};
+
+// Loads an archive and binds its symbols: the file name, the first output
+// pointer, then the caller's further (symbol name, output pointer) words.
+std::uint64_t lbArchive_LoadSymbols(const char* file, void* first, std::span<const std::uint64_t> further);
+
+}  // namespace ext_hook::by_name
+
+namespace ext_hook::direct {
+
+// True while the pad library has a reset requested.
+bool TKV_PadGetResetSwitch();
+// Development reports that do nothing here.
+void tkvDumpClassStat(void* class_info, std::uint32_t a, std::uint32_t b);
+void TKV_Init_803755A8();
+// Ticks of the console's 40.5 MHz timer since the first call.
+std::uint64_t OSGetTime();
+// The scene units' report is not carried over: it always stops.
+[[noreturn]] void OSReport(const char* format, const TypedCell* cells, std::uint64_t count);
+// Loads the rumble data ("lbRumbleData" of "LbRb.dat") into lb_RumbleData
+// and answers it.
+void* lb_80014534();
+extern void* lb_RumbleData;
+// Sets the frame period for a game speed factor (1.0: sixty frames a second).
+void gm_SetGameSpeed(float factor);
+QUORL_OVERRIDE_SLOT(gm_SetGameSpeed);
+
+}  // namespace ext_hook::direct
+
+namespace ext_hook::bodies {
+
+// Console timer ticks (40.5 MHz) for nanoseconds, truncating.
+std::uint64_t os_ticks(std::uint64_t ns);
+// OS timer ticks per frame at a game speed factor, in the console's steps:
+// (bus clock / 4) × (1/60 / factor) in single precision, saturated.
+std::uint64_t game_speed_ticks(std::uint32_t bus_clock, float factor);
+void gm_SetGameSpeed(float factor);
+void memzero(void* memory, std::uint32_t count);
+
+}  // namespace ext_hook::bodies
