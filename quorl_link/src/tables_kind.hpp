@@ -1,9 +1,12 @@
 #pragma once
 // Per-kind fighter tables: arrays of 127 entries indexed by fighter kind,
 // holding each kind's callbacks and the names of its files. The installer
-// fills kinds 0-32; the fighter module fills added kinds later.
+// fills kinds 0-32 from constant data generated from data/tables; the
+// fighter module fills added kinds later.
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "quorl_link/src/tables.hpp"
 #include "quorl_link/src/tables_motion.hpp"
@@ -72,6 +75,8 @@ extern KindArray<MotionState*> ftData_KindMotionStates;
 extern KindArray<MotionState*> ftData_UnkMotionStates0;
 extern KindArray<MotionFileString> ftData_803C24EC;
 extern KindArray<DemoMotionRange> ftData_UnkDemoCallbacks0;
+extern KindArray<TKV_GObjEvent> ftData_UnkMotionStates4;
+extern KindArray<TKV_GObjEvent> ftKindCalcIndiviParamTable;
 
 // Rows 0-26 and 38-40 by number; rows 27-37 are null.
 extern void* const ftData_FunctionTables[function_table_rows];
@@ -82,9 +87,54 @@ void* ftData_GetFunctionEntry(std::uint32_t row, std::uintptr_t kind) noexcept;
 // The two-letter code of a game kind ("Qd" for 0).
 const char* fighter_kind_code(std::int32_t kind);
 
-// The entry of a kind routine not built yet: the missing-function rule
-// under "ft<code>_<suffix>".
-void unbuilt_kind_routine_run(std::int32_t owner, const char* suffix) noexcept;
+// Kind 4's extra result-scene motion files: motion 11 and 14; any other
+// motion stops with the index-out-of-bounds report.
+const char* ftQh_Init_GetMotionFileString(std::int32_t motion);
+
+// One game kind's names as the data gives them.
+struct KindNames {
+  const char* code;  // two letters
+  const char* name;  // internal name
+  FighterDataFile data;
+  const char* anim_file;
+  const Fighter_CostumeStrings* costumes;
+  std::uint8_t costume_count;
+  UnkCostumeStruct* costume_records;  // costume_count zeroed records
+  const Fighter_DemoStrings* demo;    // null: the kind has none
+  bool owned;  // copies made at boot; else these, the kind module's own
+};
+
+// One per-kind array: where kind k's entry goes and the entries of the game
+// kinds (null entries are not written).
+template <class T>
+struct KindColumn {
+  T* (*slot)(std::size_t kind);
+  std::array<T, game_fighter_kinds> entries;
+};
+
+// The entries of kind routines, by the array's element type: a routine not
+// built yet (the missing-function rule under its name) and the shared
+// routine that does nothing.
+template <class Fn>
+struct KindRoutine;
+template <class R, class... A>
+struct KindRoutine<R (*)(A...)> {
+  template <CallbackName Name>
+  static R unbuilt(A...) noexcept {
+    unbuilt_callback_run(Name.text);
+    if constexpr (!std::is_void_v<R>) return R{};
+  }
+  static R empty(A...) noexcept {
+    if constexpr (!std::is_void_v<R>) return R{};
+  }
+};
+
+// Callbacks of the action-state form share the rows' no-op routine.
+template <class Fn>
+constexpr Fn empty_entry() {
+  if constexpr (std::is_same_v<Fn, TKV_GObjEvent>) return &motion_nop;
+  else return &KindRoutine<Fn>::empty;
+}
 
 // Fills kinds 0-32; the same values on every run (names are made anew).
 void install_fighter_kind_tables();

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "quorl_link/gen/motion_tables.hpp"
 #include "quorl_link/src/shims.hpp"
 #include "quorl_link/src/tables_kind.hpp"
 
@@ -16,16 +20,16 @@ struct KindTables : ::testing::Test {
 };
 
 TEST_F(KindTables, EntriesPerRow) {
-  // Non-null entries of kinds 0-32, rows 0-26 and 38-40 (rows 3 and 40 wait
-  // for the kinds' action-state tables).
+  // Non-null entries of kinds 0-32, rows 0-26 and 38-40 (row 3 holds the
+  // kinds' action-state tables that are built so far: kind 32's).
   struct Case {
     std::uint32_t row;
     int filled;
   };
-  const Case cases[] = {{0, 33}, {1, 33}, {2, 1},  {3, 0},  {4, 28},  {5, 28},  {6, 27},  {7, 27},
+  const Case cases[] = {{0, 33}, {1, 33}, {2, 1},  {3, 1},  {4, 28},  {5, 28},  {6, 27},  {7, 27},
                         {8, 27}, {9, 27}, {10, 28}, {11, 27}, {12, 2},  {13, 30}, {16, 30}, {18, 30},
                         {19, 1}, {20, 1}, {21, 26}, {22, 26}, {23, 3},  {24, 6},  {25, 33}, {26, 2},
-                        {38, 4}, {39, 4}, {40, 0}};
+                        {38, 4}, {39, 4}, {40, 4}};
   for (const Case& c : cases) {
     int filled = 0;
     for (std::uintptr_t k = 0; k < fighter_kind_slots; ++k) filled += entry(c.row, k) != nullptr;
@@ -57,6 +61,41 @@ TEST_F(KindTables, ClonesAndSharedRoutines) {
   EXPECT_NE(entry(13, 6), entry(13, 20));
   // One routine, one entry: kind 0 holds Init_OnItemPickup in both rows.
   EXPECT_EQ(entry(13, 0), entry(17, 0));
+}
+
+TEST_F(KindTables, RoutinesByName) {
+  using Event = KindRoutine<TKV_GObjEvent>;
+  using Flag = KindRoutine<FighterFlagEvent>;
+  struct Case {
+    std::uint32_t row;
+    std::uintptr_t kind;
+    void* routine;
+  };
+  const Case cases[] = {
+      {0, 32, reinterpret_cast<void*>(&Event::unbuilt<"ftJz_Init_OnLoad">)},
+      {2, 15, reinterpret_cast<void*>(&Event::unbuilt<"ftQx_Init_OnUserDataRemove">)},
+      {4, 21, reinterpret_cast<void*>(&Event::unbuilt<"ftQd_SpecialN_Enter">)},
+      {4, 31, reinterpret_cast<void*>(&Event::unbuilt<"ftQj_SpecialN_Enter">)},
+      {4, 8, reinterpret_cast<void*>(&Event::unbuilt<"ftQm_SpecialNStart_Enter">)},
+      {7, 22, reinterpret_cast<void*>(&Event::unbuilt<"ftQb_SpecialAirSStart_Enter">)},
+      {9, 16, reinterpret_cast<void*>(&Event::unbuilt<"ftQy_SpecialAirHiStart_Enter">)},
+      {11, 11, reinterpret_cast<void*>(&Event::unbuilt<"ftQp_SpecialAirLw_Enter">)},
+      {13, 20, reinterpret_cast<void*>(&Flag::unbuilt<"ftJf_Init_OnItemPickupExt">)},
+      {17, 20, reinterpret_cast<void*>(&Flag::unbuilt<"ftJf_Init_OnItemPickup">)},
+      {18, 11, reinterpret_cast<void*>(&Flag::unbuilt<"ftQp_Init_OnItemDrop">)},
+      {24, 13, reinterpret_cast<void*>(&Event::unbuilt<"ftQv_Init_UnkMotionStates4">)},
+      {26, 15, reinterpret_cast<void*>(&KindRoutine<FighterModelRender>::unbuilt<"ftQx_Init_OnModelRender">)},
+      {38, 17, reinterpret_cast<void*>(&KindRoutine<MotionFileString>::unbuilt<"ftQz_Init_GetMotionFileString">)},
+      {38, 4, reinterpret_cast<void*>(quorl_link_abi::guarded<&ftQh_Init_GetMotionFileString>)},
+      {39, 31, reinterpret_cast<void*>(&shims::ftVg_Init_UnkDemoCallbacks0)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(entry(c.row, c.kind), c.routine) << c.row << " " << c.kind;
+  EXPECT_EQ(ftData_FunctionTables[24], ftData_UnkMotionStates4);
+  EXPECT_EQ(ftData_FunctionTables[25], ftKindCalcIndiviParamTable);
+  EXPECT_EQ(ftData_KindResetCallbacks[4], &KindRoutine<KindReset>::unbuilt<"ftQh_ResetKindSlots">);
+  EXPECT_EQ(ftData_KindAccessoryMotion[4].on_accessory_frame, &Event::unbuilt<"ftQh_Init_UnkCallbackPairs0_1">);
+  EXPECT_EQ(fighter_kind_code(31), std::string("Vg"));
+  EXPECT_EQ(fighter_kind_code(33), std::string("??"));
 }
 
 TEST_F(KindTables, EmptyEntriesDoNothing) {
@@ -130,6 +169,52 @@ TEST_F(KindTables, OtherArrays) {
   EXPECT_EQ(ftData_KindAccessoryMotion[15].on_motion_change, nullptr);
   EXPECT_NE(ftData_KindExtCallbacks[4], nullptr);
   EXPECT_EQ(ftData_KindExtCallbacks[15], nullptr);
+}
+
+TEST_F(KindTables, ActionStateTablesOfTheKinds) {
+  // The tables whose numbers are given whole: kind 32's own and the four
+  // demo extra tables.
+  std::vector<MotionTableInfo> given;
+  for (const MotionTableInfo& t : motion_tables()) {
+    if (t.numbers != nullptr) given.push_back(t);
+  }
+  install_motion_states(given, MotionNumberSet{});
+
+  MotionState* own = ftData_KindMotionStates[32];
+  ASSERT_EQ(own, ftData_MotionStates_Kind32);
+  // State 341 is kind 32's only own state.
+  const MotionState* wait = motion_row(341, common_motion_states, ftData_MotionStateList, own);
+  EXPECT_EQ(wait, own);
+  EXPECT_EQ(wait->anim_id, 295);
+  EXPECT_EQ(state_flags(*wait), 0u);
+  EXPECT_EQ(wait->x8.move_id, 1);
+  EXPECT_EQ(wait->x8.x9, 0x40);
+  EXPECT_EQ(wait->anim_cb, &unbuilt_callback<"ftJz_WaitReverse_Anim">);
+  EXPECT_EQ(wait->cam_cb, &unbuilt_callback<"ftCamera_UpdateCameraBox">);
+
+  const std::pair<int, std::size_t> demo[] = {{0, 2}, {4, 4}, {17, 2}, {31, 1}};
+  for (auto [kind, count] : demo) {
+    SCOPED_TRACE(kind);
+    MotionState* rows = ftData_UnkMotionStates0[kind];
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(entry(40, kind), rows);
+    auto info = std::find_if(given.begin(), given.end(), [&](const MotionTableInfo& t) { return t.rows == rows; });
+    ASSERT_NE(info, given.end());
+    EXPECT_EQ(info->count, count);
+    for (std::size_t j = 0; j < count; ++j) {
+      // Demo state 14 + j is row j.
+      const MotionState* r = motion_row(14 + j, demo_motion_states, ftData_803C52A0, rows);
+      EXPECT_EQ(r, rows + j);
+      EXPECT_EQ(r->anim_id, 14 + static_cast<std::int32_t>(j));
+      EXPECT_EQ(state_flags(*r), 0u);
+      EXPECT_EQ(r->x8.move_id, 1);
+      EXPECT_EQ(r->x8.x9, 0);
+      EXPECT_EQ(r->phys_cb, &unbuilt_callback<"ftco_800c7158">);
+      for (TKV_GObjEvent cb : {r->anim_cb, r->input_cb, r->coll_cb, r->cam_cb}) EXPECT_EQ(cb, nullptr);
+    }
+  }
+  for (int kind : {29, 30}) EXPECT_EQ(ftData_KindMotionStates[kind], nullptr) << kind;
+  EXPECT_EQ(ftData_UnkMotionStates0[1], nullptr);
 }
 
 TEST(DemoRanges, AnswersAndNulls) {
