@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "quorl_core/src/env.hpp"
+#include "quorl_core/src/fmath.hpp"
 #include "quorl_core/src/link/missing.hpp"
 #include "quorl_core/src/link/stub_log.hpp"
 #include "quorl_core/src/link/switches.hpp"
 #include "quorl_core/src/panic.hpp"
 #include "quorl_link/gen/names.hpp"
+#include "quorl_link/src/dispatch_native.hpp"
 #include "quorl_link/src/view_aspect.hpp"
 #include "quorl_link_abi/src/seam_site.hpp"
 #include "quorl_runtime/src/tu/lbarchive.hpp"
@@ -61,6 +63,8 @@ std::uint64_t run_row(NativeRow row, const std::uint64_t* words, std::uint64_t c
   }
   switch (row) {
     case NativeRow::fabsf: return static_cast<std::uint32_t>(words[0]) & 0x7FFFFFFFu;
+    case NativeRow::fres: return quorl::fmath::fres_bits(words[0]);
+    case NativeRow::frsqrte: return quorl::fmath::frsqrte_bits(words[0]);
     case NativeRow::OSReport: return 0;
     case NativeRow::GxTex_OpenUI:
     case NativeRow::GxTex_OpenEnv: return ~std::uint64_t{0};
@@ -91,6 +95,7 @@ std::uint64_t run_row(NativeRow row, const std::uint64_t* words, std::uint64_t c
                              static_cast<std::int32_t>(list.size()));
       return 0;
     }
+    case NativeRow::DVDConvertPathToEntrynum: return dispatch_native::disc_entry(words[0]);
     default: return not_built(info.name);
   }
 }
