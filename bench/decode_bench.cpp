@@ -2,6 +2,7 @@
 // both written by field name and decoded from their roots.
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <vector>
 
 #include "quorl_core/src/decode/records.hpp"
@@ -84,5 +85,18 @@ void BM_DecodeJointTree(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_DecodeJointTree)->Arg(1024)->Arg(16384);
+
+// One fighter memory image decoded by value, as the dump tools do for
+// every fighter of every frame: no relocations, no fills run afterwards.
+void BM_DecodeFighterImage(benchmark::State& state) {
+  const std::vector<std::uint8_t> image(record_layouts().record("Fighter").size, 0);
+  auto fighter = std::make_unique<quorl_types::gen::Fighter>();
+  for (auto _ : state) {
+    Decoder d(image, {});
+    Record<quorl_types::gen::Fighter>::decode(d, 0, *fighter);
+    benchmark::DoNotOptimize(fighter.get());
+  }
+}
+BENCHMARK(BM_DecodeFighterImage);
 
 }  // namespace

@@ -8,8 +8,11 @@ are ignored):
   family  <name>  [<record count>]
       First row. The count, when given, is the number of records the family
       must define; a mismatch fails the build.
-  record  <Name>  <console size>  <alignment>
-      Starts a record; its field rows follow, in console order.
+  record  <Name>  <console size>  <alignment>  [zeroed]  [fields=<n>]
+      Starts a record; its field rows follow, in console order. With
+      zeroed the decoder clears the whole native record before it reads a
+      field (records that callers decode into storage of their own); with
+      fields=<n> the record must have exactly n native fields.
   union   <Name>  <console size>  <alignment>  [by=<field>]
       Starts a union record: every member row is at offset 0, none is larger
       than the union and the largest fills it. The first member is decoded,
@@ -20,6 +23,8 @@ are ignored):
       and <field> is an integer field of that common part. The decoder zeroes
       the whole union, reads <field> and decodes the member whose when=
       lists its value, else the default; tails of other lengths stay zero.
+      With reads=<member>,<member>... the decoder reads those members in that
+      order instead of the first (a raw view, then the words laid over it).
   declare <Name>  <console size>
       A record whose fields a later family fills in: an empty native type
       with its getter.
@@ -39,7 +44,8 @@ Decoded as (space-separated words):
   textcell                                pointer to a one-entry cell whose word
                                           is a text pointer (byte-pointer rule)
   bytes                                   byte pointer (in place or a text copy)
-  inplace                                 untyped pointer (in place or null)
+  inplace                                 untyped pointer (in place or null);
+                                          a field of 4*N bytes holds N of them
   fnword                                  named function pointer: word checked, null
   fnsig                                   function pointer by signature: not read, null
   pad                                     not read (field name '-')
@@ -76,6 +82,9 @@ Decoded as (space-separated words):
                                           Member kinds: ref:T, runs:T, word,
                                           f32 (the word's bits as a float),
                                           byte (the first byte, rest zero)
+  anon U                                  an anonymous union U (a union row):
+                                          its members are fields of the record
+                                          itself; the first one is decoded
   bits <name>:<width> ...                 a byte of bit-fields, copied whole;
                                           the first name holds the top bits,
                                           as the console allocates them. The
@@ -136,8 +145,11 @@ class Rec:
     def __init__(self, where, family, name, size, align, declared=False):
         self.where, self.family, self.name, self.size, self.align = where, family, name, size, align
         self.declared = declared
+        self.zeroed = False
+        self.field_count = None
         self.is_union = False
         self.selector = None
+        self.reads = []
         self.fields = []
 
 
@@ -146,6 +158,18 @@ def num(text, where):
         return int(text, 0)
     except ValueError:
         raise LayoutError(f'{where}: not a number: {text!r}')
+
+
+def record_options(rec, options, where):
+    """The optional columns of a record row: zeroed, fields=<n>, each once."""
+    for option in options:
+        m = re.fullmatch(r'fields=(\d+)', option)
+        if option == 'zeroed' and not rec.zeroed:
+            rec.zeroed = True
+        elif m and rec.field_count is None:
+            rec.field_count = int(m.group(1))
+        else:
+            raise LayoutError(f'{where}: record rows have 4 columns, then zeroed and fields=<n>, not {option!r}')
 
 
 def parse_file(path):
@@ -165,15 +189,23 @@ def parse_file(path):
         if family is None:
             raise LayoutError(f'{where}: the first row must be the family row')
         if cols[0] in ('record', 'union'):
-            if len(cols) != 4 and not (cols[0] == 'union' and len(cols) == 5):
-                raise LayoutError(f'{where}: {cols[0]} rows have 4 columns (a union may add by=<field>)')
+            if len(cols) < 4 or cols[0] == 'union' and len(cols) > 5:
+                raise LayoutError(f'{where}: {cols[0]} rows have 4 columns (a union may add by=<field>, '
+                                  f'a record zeroed and fields=<n>)')
             cur = Rec(where, family, cols[1], num(cols[2], where), num(cols[3], where))
             cur.is_union = cols[0] == 'union'
-            if len(cols) == 5:
+            if cur.is_union and len(cols) == 5:
                 m = re.fullmatch(r'by=(\w+)', cols[4])
-                if not m:
-                    raise LayoutError(f'{where}: the fifth column of a union row is by=<field>, not {cols[4]!r}')
-                cur.selector = m.group(1)
+                r = re.fullmatch(r'reads=(\w+(?:,\w+)+)', cols[4])
+                if not m and not r:
+                    raise LayoutError(f'{where}: the fifth column of a union row is by=<field> or '
+                                      f'reads=<member>,<member>..., not {cols[4]!r}')
+                if m:
+                    cur.selector = m.group(1)
+                else:
+                    cur.reads = r.group(1).split(',')
+            elif not cur.is_union:
+                record_options(cur, cols[4:], where)
             records.append(cur)
         elif cols[0] == 'declare':
             records.append(Rec(where, family, cols[1], num(cols[2], where), 4, declared=True))
@@ -253,6 +285,19 @@ def field_native(rec, f, recs):
     if k == 'bits':
         size_is(1)
         return 'std::uint8_t', ''
+    if k == 'anon':
+        if len(a) != 1:
+            raise LayoutError(f'{w}: anon needs one union type')
+        need_record(a[0], recs, w)
+        u = recs[a[0]]
+        if not u.is_union or u.selector or rec.is_union:
+            raise LayoutError(f'{w}: anon takes a union without by= and stands in a record, not in {rec.name}')
+        size_is(u.size)
+        return None, ''
+    if k == 'inplace' and f.size > 4:
+        if f.size % 4 or a:
+            raise LayoutError(f'{w}: {rec.name}.{f.name} is {f.size} bytes, not a whole number of pointers')
+        return 'void*', f'[{f.size // 4}]'
     if k == 'ref':
         need_record(a[0], recs, w)
         if f.size % 4 or f.size == 0:
@@ -401,6 +446,8 @@ def check_union(rec, recs):
         natives.append(field_native(rec, f, recs))
     if not rec.fields or widest != rec.size:
         raise LayoutError(f'{rec.where}: the largest member of {rec.name} has {widest} bytes, the union {rec.size}')
+    if rec.reads and (len(set(rec.reads)) != len(rec.reads) or not set(rec.reads) <= names):
+        raise LayoutError(f'{rec.where}: reads= of {rec.name} must name distinct members of it')
     if rec.selector:
         rec.selector_field = check_selected_union(rec, recs)
     elif any(f.kind == 'bits' for f in rec.fields):
@@ -422,8 +469,8 @@ def check_record(rec, recs):
         if f.offset > at:
             raise LayoutError(f'{f.where}: gap of {f.offset - at} bytes before {rec.name}.{f.name} '
                               f'(list it as padding)')
-        for name in [f.name] + [b for b, _ in bit_fields(f)]:
-            if name == '-':
+        for name in [f.name] + [b for b, _ in bit_fields(f)] + [g.name for g in anon_members(f, recs)]:
+            if name == '-' or f.kind == 'anon' and name == f.name:
                 continue
             if name in names:
                 raise LayoutError(f'{f.where}: duplicate field {rec.name}.{name}')
@@ -432,7 +479,30 @@ def check_record(rec, recs):
         at = f.offset + f.size
     if not rec.declared and at != rec.size:
         raise LayoutError(f'{rec.where}: fields of {rec.name} add up to {at} bytes, its console size is {rec.size}')
+    count = len(native_rows(rec, recs))
+    if rec.field_count is not None and count != rec.field_count:
+        raise LayoutError(f'{rec.where}: {rec.name} has {count} native fields, expected {rec.field_count}')
     return natives
+
+
+def anon_members(f, recs):
+    """The members of an anon field's union, as fields at the field's offset."""
+    if f.kind != 'anon' or f.args[0] not in recs:
+        return []
+    return [Field(f.where, f.offset + g.offset, g.name, g.size, g.ctype, g.decoded_as.split())
+            for g in recs[f.args[0]].fields]
+
+
+def native_rows(rec, recs):
+    """The console fields that are native fields of `rec`: padding has none,
+    an anonymous union gives one per member."""
+    rows = []
+    for f in rec.fields:
+        if f.kind == 'anon':
+            rows += anon_members(f, recs)
+        elif f.name != '-':
+            rows.append(f)
+    return rows
 
 
 def union_members(f, recs):
@@ -466,7 +536,7 @@ def order_for_inline(records):
         if r.name in stack:
             raise LayoutError(f'{r.where}: {r.name} contains itself inline')
         for f in r.fields:
-            if f.kind == 'inline':
+            if f.kind in ('inline', 'anon'):  # an anonymous union's members land in place too
                 visit(by[re.match(r'\w+', f.args[0]).group(0)], stack | {r.name})
         done.add(r.name)
         out.append(r)
@@ -474,6 +544,15 @@ def order_for_inline(records):
     for r in records:
         visit(r, set())
     return out
+
+
+def elaborated(ntype, rec, recs):
+    """`struct T` where a field of `rec` is itself named T: a member may not
+    change the meaning of a type name used in its class."""
+    name = re.match(r'\w+', ntype).group(0)
+    if name in recs and any(g.name == name for g in native_rows(rec, recs)):
+        return f'{"union" if recs[name].is_union else "struct"} {ntype}'
+    return ntype
 
 
 def decode_stmt(rec, f, recs):
@@ -519,8 +598,12 @@ def decode_stmt(rec, f, recs):
         return [f'{o} = row_table_ref_at<{args[0]}>(d, {a}, {count_expr(rec, f, args[1])});']
     if k == 'bytes':
         return [f'{o} = byte_ref_at(d, {a});']
+    if k == 'inplace' and f.size > 4:
+        return [f'for (std::uint32_t i = 0; i < {f.size // 4}; ++i) {o}[i] = void_ref_at(d, {a} + 4 * i);']
     if k == 'inplace':
         return [f'{o} = void_ref_at(d, {a});']
+    if k == 'anon':
+        return decode_stmt(rec, anon_members(f, recs)[0], recs)
     if k == 'fnword':
         return [f'{o} = function_word_at(d, {a});']
     if k in ('fnsig', 'pad'):
@@ -633,7 +716,7 @@ def generate(records, out_dir, chunks):
         h.append(f'// {r.size} console bytes ({r.family})')
         h.append(f'{"union" if r.is_union else "struct"} {r.name} {{')
         for f, (ntype, suffix) in zip(r.fields, natives[r.name]):
-            if ntype is None:
+            if ntype is None and f.kind != 'anon':
                 continue
             if f.kind == 'bits':
                 # The console fills a byte from its top bit, this ABI from
@@ -645,19 +728,25 @@ def generate(records, out_dir, chunks):
                     h.append(f'      std::uint8_t : {spare};')
                 h += [f'      std::uint8_t {cname(b)} : {w};' for b, w in reversed(bits)]
                 h += ['    };', '  };']
+            elif f.kind == 'anon':
+                h.append('  union {')
+                for g, (gtype, gsuffix) in zip(recs[f.args[0]].fields, natives[f.args[0]]):
+                    h.append(f'    {gtype} {cname(g.name)}{gsuffix};')
+                h.append('  };')
             elif f.kind == 'union':
                 h.append(f'  union {ntype} {{')
                 for name, _, _, mtype in union_members(f, recs):
                     h.append(f'    {mtype} {cname(name)};')
                 h.append(f'  }} {cname(f.name)};')
             else:
-                h.append(f'  {ntype} {cname(f.name)}{suffix};')
+                h.append(f'  {elaborated(ntype, r, recs)} {cname(f.name)}{suffix};')
         h.append('};')
     h += ['', '// One row per console field, for tools and the tests\' record writer.', 'struct FieldInfo {',
           '  std::string_view name;', '  std::uint32_t console_offset;', '  std::uint32_t console_size;',
           '  std::string_view decoded_as;', '  std::size_t native_offset;', '};', 'struct RecordInfo {',
           '  std::string_view name;', '  std::uint32_t console_size;', '  std::uint32_t console_align;',
-          '  std::span<const FieldInfo> fields;', '};', 'std::span<const RecordInfo> all_records();',
+          '  std::span<const FieldInfo> fields;', '  std::size_t native_size;', '};',
+          'std::span<const RecordInfo> all_records();',
           '// Null when no record has that name.', 'const RecordInfo* find_record(std::string_view name);', '',
           f'}}  // namespace {NAMESPACE}', '', 'namespace quorl::tcdecode {', '']
     for r in records:
@@ -682,7 +771,10 @@ def generate(records, out_dir, chunks):
             if r.selector:
                 body = selected_union_body(r)
             else:
-                body = [line for f in (r.fields[:1] if r.is_union else r.fields) for line in decode_stmt(r, f, recs)]
+                read = [next(f for f in r.fields if f.name == m) for m in r.reads] or r.fields[:1]
+                body = [line for f in (read if r.is_union else r.fields) for line in decode_stmt(r, f, recs)]
+                if r.zeroed:
+                    body.insert(0, 'std::memset(static_cast<void*>(&out), 0, sizeof out);')
             used = bool(body)
             c.append(f'void Record<{r.name}>::decode(Decoder&{" d" if used else ""}, std::uint32_t{" a" if used else ""}, '
                      f'{r.name}&{" out" if used else ""}) {{')
@@ -692,7 +784,7 @@ def generate(records, out_dir, chunks):
         if k == 0:
             c += [f'namespace {NAMESPACE} {{', 'namespace {']
             for r in records:
-                rows = [f for f in r.fields if f.name != '-']
+                rows = native_rows(r, recs)
                 if not rows:
                     continue
                 c.append(f'constexpr FieldInfo fields_{r.name}[] = {{')
@@ -701,8 +793,8 @@ def generate(records, out_dir, chunks):
                 c.append('};')
             c.append('constexpr RecordInfo records[] = {')
             for r in sorted(records, key=lambda r: r.name):
-                fields = f'fields_{r.name}' if any(f.name != '-' for f in r.fields) else '{}'
-                c.append(f'    {{"{r.name}", {r.size}, {r.align}, {fields}}},')
+                fields = f'fields_{r.name}' if native_rows(r, recs) else '{}'
+                c.append(f'    {{"{r.name}", {r.size}, {r.align}, {fields}, sizeof({r.name})}},')
             c += ['};', '}  // namespace', '', 'std::span<const RecordInfo> all_records() { return records; }', '',
                   'const RecordInfo* find_record(std::string_view name) {',
                   '  auto it = std::lower_bound(std::begin(records), std::end(records), name,',

@@ -20,6 +20,14 @@ BASE = ('family\tt\nrecord\tC\t4\t4\n0\tk\t4\tu32\tu32\n'
 SELECTED = BASE + ('union\tU\t8\t4\tby=k\n0\tc\t4\tC\tinline C\n0\tl\t8\tL\tinline L when=1,7\n'
                    'record\tF\t1\t1\n0\tb\t1\tu8\tbits p:1 q:2\n')
 
+# An anonymous union U of a pointer to one u32 and a word.
+ANON = ('family\tt\nunion\tU\t4\t4\n0\tp\t4\tu32 *\tnumber u32\n0\tw\t4\tu32\tu32\n')
+# A union read as raw bytes with a word laid over them, and a record
+# that clears itself and holds U anonymously.
+VIEWS = ANON + ('record\tW\t4\t4\n0\tv\t4\tu32\tu32\n'
+                'union\tR\t8\t4\treads=_,w\n0\tw\t4\tW\tinline W\n0\t_\t8\tu8[8]\tu8[8]\n'
+                'record\tA\t12\t4\tzeroed\tfields=3\n0\tanon\t4\tU\tanon U\n4\tr\t8\tR\tinline R\n')
+
 BAD = [
     ('unknown type', 'family\tt\nrecord\tA\t4\t4\n0\tp\t4\tB *\tref B\n', "unknown type 'B'"),
     ('unknown kind', 'family\tt\nrecord\tA\t4\t4\n0\tp\t4\tx\tquux\n', "unknown decoded-as 'quux'"),
@@ -70,6 +78,18 @@ BAD = [
     ('bits name', 'family\tt\nrecord\tA\t2\t1\n0\tp\t1\tu8\tu8\n1\tb\t1\tu8\tbits p:1\n',
      'duplicate field A.p'),
     ('bits in union', 'family\tt\nunion\tU\t1\t1\n0\tb\t1\tu8\tbits p:1\n', 'cannot be a byte of bit-fields'),
+    ('record option', 'family\tt\nrecord\tA\t4\t4\tcleared\n0\tx\t4\tu32\tu32\n', "zeroed and fields=<n>, not 'cleared'"),
+    ('record option twice', 'family\tt\nrecord\tA\t4\t4\tzeroed\tzeroed\n0\tx\t4\tu32\tu32\n', "not 'zeroed'"),
+    ('field total', 'family\tt\nrecord\tA\t8\t4\tfields=3\n0\tx\t4\tu32\tu32\n4\t-\t4\t\tpad\n',
+     'A has 1 native fields, expected 3'),
+    ('anon of a record', 'family\tt\nrecord\tB\t4\t4\n0\tx\t4\tu32\tu32\nrecord\tA\t4\t4\n0\tanon\t4\tB\tanon B\n',
+     'anon takes a union'),
+    ('anon member twice', ANON + 'record\tA\t8\t4\n0\tw\t4\tu32\tu32\n4\tanon\t4\tU\tanon U\n',
+     'duplicate field A.w'),
+    ('inplace size', 'family\tt\nrecord\tA\t6\t4\n0\tp\t6\tvoid *[2]\tinplace\n', 'not a whole number of pointers'),
+    ('reads unknown', 'family\tt\nunion\tU\t4\t4\treads=a,b\n0\ta\t4\tu32\tu32\n',
+     'reads= of U must name distinct members'),
+    ('reads one member', 'family\tt\nunion\tU\t4\t4\treads=a\n0\ta\t4\tu32\tu32\n', 'is by=<field>'),
 ]
 
 
@@ -122,6 +142,23 @@ class GenRecordsTest(unittest.TestCase):
             self.assertIn('switch (std::uint32_t(d.read_u32(a + 0x0))) {\n    case 1:\n    case 7:\n'
                           '      Record<L>::decode(d, a, out.l);', code)
             self.assertIn('    default:\n      Record<C>::decode(d, a, out.c);', code)
+
+    def test_anonymous_union_raw_view_and_zeroed_record(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            header = generated_header(self, tmp, VIEWS)
+            code = ''
+            for k in range(2):
+                with open(os.path.join(tmp, f'records_{k}.cpp')) as f:
+                    code += f.read()
+            self.assertIn('struct A {\n  union {\n    std::uint32_t* p;\n    std::uint32_t w;\n  };\n  R r;\n};', header)
+            self.assertIn('void Record<A>::decode(Decoder& d, std::uint32_t a, A& out) {\n'
+                          '  std::memset(static_cast<void*>(&out), 0, sizeof out);\n'
+                          '  out.p = number_ref_at<std::uint32_t>(d, a + 0x0);\n', code)
+            # The raw bytes first, then the word over them.
+            self.assertIn('out._[i] = std::uint8_t(d.read_u8(a + 0x0 + i * 1));\n'
+                          '  Record<W>::decode(d, a + 0x0, out.w);\n}', code)
+            # One field row per member of the anonymous union.
+            self.assertIn('{"p", 0, 4, "number u32", offsetof(A, p)},\n    {"w", 0, 4, "u32", offsetof(A, w)},', code)
 
     def test_repository_layouts_are_valid(self):
         with tempfile.TemporaryDirectory() as tmp:
