@@ -1,7 +1,7 @@
 #pragma once
 // Test helpers for pools and game objects: the fake console heaps, recording
 // stand-ins for the snapshot tracker and the leak tracer, a game-object
-// library over them, and a small process pass that drives "each tick".
+// library over them, and the process pass that drives "each tick".
 #include <fmt/format.h>
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include "quorl_runtime/src/tu/gobj.hpp"
 #include "quorl_runtime/src/tu/gobj_slots.hpp"
 #include "quorl_runtime/src/tu/gobjplink.hpp"
+#include "quorl_runtime/src/tu/gobjrun.hpp"
 #include "quorl_runtime/src/tu/objalloc.hpp"
 #include "quorl_runtime/tests/fake_os.hpp"
 
@@ -99,25 +100,7 @@ inline std::vector<GObj*> gxlink_list(std::uint8_t gx_link) {
   return out;
 }
 
-// One tick of the process pass: each priority list in turn, stamping each
-// process with the phase, running the deferred work after each call.
-inline void run_pass() {
-  TKV_GObjPassState& pass = TKV_GObjLib.pass;
-  pass.phase = static_cast<std::uint8_t>((pass.phase + 1) % 3);
-  for (int s = 0; s <= TKV_GObjLibInitData.gproc_pri_max; ++s) {
-    pass.cur_pri = static_cast<std::uint8_t>(s);
-    for (GObjProc* proc = TKV_GObjLib.proc_head[s]; proc != nullptr; proc = pass.next_proc) {
-      pass.next_proc = proc->next;
-      if (GObjProc_Stamp(proc) == pass.phase) continue;
-      GObjProc_SetStamp(proc, pass.phase);
-      if ((proc->flags & (GOBJPROC_FLAGS_1 | GOBJPROC_FLAGS_2)) != 0) continue;
-      pass.cur_gobj = proc->gobj;
-      pass.cur_proc = proc;
-      proc->on_invoke(proc->gobj);
-      pass.next_proc = proc->next;
-      TKV_GObj_PassAfterCall();
-    }
-  }
-}
+// One tick of the process pass: the runner the scene driver calls.
+inline void run_pass() { TKV_GObj_RunProcs(); }
 
 }  // namespace quorl_runtime_test

@@ -111,7 +111,8 @@ struct TKV_GObjLibState {
   TKV_ObjAllocData gobj_alloc;
   TKV_ObjAllocData proc_alloc;
   TKV_GObjPassState pass;
-  GObj* cur_render;
+  GObj* cur_render;  // published while its render callback runs
+  GObj* cur_camera;  // the camera object whose render callback runs
   std::uint8_t kinds[4];  // the built-in kinds: joint, camera, light, fog
 };
 

@@ -1,0 +1,74 @@
+#pragma once
+// The per-frame run of every game object's processes by priority, holding
+// and marking an object's processes, the two render passes over the render
+// lists, and the process watch (QUORL_WATCH_PROC) that names the process
+// around which a chosen word of memory changed.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "quorl_runtime/src/call_slots.hpp"
+#include "quorl_runtime/src/tu/gobj.hpp"
+
+// One frame: every priority list from 0 to gproc_pri_max, each process once,
+// with the frees and moves its callback asked for carried out after it.
+void TKV_GObj_RunProcs();
+
+// Hold (flags_1 set) and release (flags_1 clear) an object's processes.
+void TKV_GObj_80390C5C(GObj* gobj);
+void TKV_GObj_80390C84(GObj* gobj);
+// Clears flags_2 of an object's processes.
+void TKV_GObj_80390CAC(GObj* gobj);
+// Marks an object's processes as run in the current frame.
+void TKV_GObj_80390CD4(GObj* gobj);
+
+// Draws the render lists of a camera object's gxlink_prios for each pass
+// (bit) of `pass_mask`, from bit 0 upwards.
+void TKV_GObj_80390ED0(GObj* camera, std::uint32_t pass_mask);
+// Runs the render callback of every object in the camera list.
+void TKV_GObj_80390FC0();
+
+// The watch's look around a process callback: `after` 0 before the call, 1
+// after it.
+void TKV_GObj_WatchProc(std::uint8_t pri, TKV_GObjEvent callback, std::int32_t after);
+
+// The scripted-content host's process filter (non-zero lets a class-3
+// object run while processes are frozen, and asks for the after-process
+// hook) and its after-process hook. Empty slots are skipped.
+extern constinit quorl_runtime::CallSlot<std::int32_t(GObj*)> TKV_GObj_ProcFilter;
+extern constinit quorl_runtime::CallSlot<void()> TKV_GObj_AfterProcHook;
+// Around each render pass; the engine puts the random override's begin and
+// end here so that drawing never advances the game's random sequence.
+extern constinit quorl_runtime::CallSlot<void()> TKV_GObj_RenderBeginHook;
+extern constinit quorl_runtime::CallSlot<void()> TKV_GObj_RenderEndHook;
+
+// Non-zero: class-3 objects run only where the process filter lets them.
+extern std::int32_t TKV_GObj_ProcFreeze;
+
+namespace quorl_runtime::watchproc {
+
+// What the watch is looking at. Diagnostics only, never game state.
+struct Watch {
+  bool armed = false;
+  std::uint64_t address = 0;
+  std::uint32_t last = 0;
+};
+
+// The address a QUORL_WATCH_PROC value names: hexadecimal after any number of
+// leading "0x", one "+" allowed; absent when the value is not such a number.
+std::optional<std::uint64_t> parse_address(std::string_view value);
+
+// The watch for a value of the variable (absent when unset or not UTF-8). An
+// address whose word cannot be read leaves it off, with `note` set to the
+// line that says so.
+Watch configure(const std::optional<std::string>& value, std::string& note);
+
+// Reads the watched word; when it changed since the last look, remembers it
+// and answers the report line.
+std::optional<std::string> look(Watch& watch, std::uint8_t pri, TKV_GObjEvent callback, std::int32_t after);
+
+std::string change_line(std::uint64_t address, std::uint32_t old_value, std::uint32_t new_value, std::int32_t after,
+                        std::uint8_t pri, TKV_GObjEvent callback);
+
+}  // namespace quorl_runtime::watchproc
