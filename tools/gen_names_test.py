@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """gen_names.py must generate from the repository's data and refuse bad data."""
 import os
+import re
 import sys
 import tempfile
 
@@ -19,7 +20,8 @@ CASES = [
     ("a duplicate", "link_two_object.txt", lambda t: t.replace("# total 76", "# total 77") + "GObj_PReorder\n",
      "occurs twice"),
     ("a malformed name", "silent.tsv", lambda t: t + "bad name\tzero\n", "malformed name"),
-    ("a seam of a built function", "seams.tsv", lambda t: t.replace("# total zero 135", "# total zero 136")
+    ("a seam of a built function", "seams.tsv", lambda t: re.sub(r"# total zero (\d+)",
+                                                                  lambda m: f"# total zero {int(m.group(1)) + 1}", t)
      + "GObj_Create\tzero\n", "has a body"),
     ("a do-nothing name outside the table", "link_do_nothing.txt", lambda t: t.replace("# total 883", "# total 884")
      + "Nowhere_1234\n", "is not in link_table.txt"),

@@ -220,6 +220,10 @@ bool recording_log_push(std::uint64_t word) {
 
 namespace quorl_engine {
 
+constinit quorl::link::Slot<void(std::int32_t, void*, std::uint32_t)> heaptrace_on_heap_alloc{
+    "heaptrace::on_heap_alloc"};
+constinit quorl::link::Slot<void(void*)> heaptrace_on_heap_free{"heaptrace::on_heap_free"};
+
 namespace {
 
 // The process's heap table (see os.hpp); null until the first OSInitAlloc.
@@ -256,6 +260,7 @@ std::int32_t OSSetCurrentHeap(std::int32_t heap) { return table().set_current(he
 
 void* OSAllocFromHeap(std::int32_t heap, std::uint32_t size) {
   std::uintptr_t block = table().alloc(heap, size);
+  if (heaptrace_on_heap_alloc.installed()) heaptrace_on_heap_alloc(heap, reinterpret_cast<void*>(block), size);
   if (block == 0) {
     log_line(fmt::format("engine: OSAllocFromHeap(heap {}, {:#x}) failed; heap has {:#x} free", heap, size,
                          table().free_bytes(heap)));
@@ -263,7 +268,10 @@ void* OSAllocFromHeap(std::int32_t heap, std::uint32_t size) {
   return reinterpret_cast<void*>(block);
 }
 
-void OSFreeToHeap(std::int32_t heap, void* block) { table().free(heap, addr(block)); }
+void OSFreeToHeap(std::int32_t heap, void* block) {
+  if (heaptrace_on_heap_free.installed()) heaptrace_on_heap_free(block);
+  table().free(heap, addr(block));
+}
 
 std::int32_t OSCheckHeap(std::int32_t heap) { return static_cast<std::int32_t>(table().free_bytes(heap)); }
 

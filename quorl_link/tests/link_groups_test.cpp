@@ -1,4 +1,5 @@
 // The link groups' walk, later re-pointing of slots, and the build report.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -113,23 +114,37 @@ std::string report_text() {
   return quorl::test::capture_stderr([] { print_build_report(stderr); });
 }
 
+// This unit's entries of the list (the game libraries linked into the test
+// binary have their own).
+std::vector<UnbuiltFunction> report_entries() {
+  std::vector<UnbuiltFunction> mine;
+  for (const UnbuiltFunction& f : unbuilt_functions()) {
+    if (f.name.starts_with("Report_")) mine.push_back(f);
+  }
+  return mine;
+}
+
 TEST(BuildReport, ListsImportsWhoseSlotIsStillEmpty) {
   report_unit::Report_NotBuiltB.fn = nullptr;
-  auto list = unbuilt_functions();
+  auto list = report_entries();
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0].name, "Report_NotBuiltA");
   EXPECT_EQ(list[0].text, "TODO: Report_NotBuiltA is not ported");
   EXPECT_EQ(list[1].text, "not yet implemented: Report_NotBuiltB: installed by quorl_link");
   ASSERT_EQ(list[1].files.size(), 1u);
   EXPECT_NE(list[1].files[0].find("link_groups_test.cpp"), std::string::npos);
-  // The answered seams follow, and differ with what ran before in this process.
-  EXPECT_TRUE(report_text().starts_with(
-      "not built: Report_NotBuiltA (1 imports): TODO: Report_NotBuiltA is not ported\n"
-      "not built: Report_NotBuiltB (1 imports): not yet implemented: Report_NotBuiltB: installed by quorl_link\n"
-      "2 game functions are not built yet\n"));
+  const std::string text = report_text();
+  EXPECT_NE(text.find("not built: Report_NotBuiltA (1 imports): TODO: Report_NotBuiltA is not ported\n"
+                      "not built: Report_NotBuiltB (1 imports): not yet implemented: Report_NotBuiltB: installed by "
+                      "quorl_link\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find(fmt::format("{} game functions are not built yet\n", unbuilt_functions().size())),
+            std::string::npos)
+      << text;
   // Once linked, a function is no longer reported.
   report_unit::Report_NotBuiltB.fn = &fake_b;
-  list = unbuilt_functions();
+  list = report_entries();
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0].name, "Report_NotBuiltA");
   report_unit::Report_NotBuiltB.fn = nullptr;

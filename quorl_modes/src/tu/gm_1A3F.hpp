@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "quorl_link_abi/src/game_link.hpp"
+#include "quorl_link_abi/src/seam_site.hpp"
 
 struct GameModeState;
 
@@ -171,38 +172,38 @@ extern constinit quorl::link::OverrideSlot<void()> gm_InitAllModes_override;
 // The scene info of the running scene.
 GameSceneInfo* gm_GetCurrentSceneInfo();
 
-QUORL_IMPORT_MISSING(SceneReport_State);
-QUORL_IMPORT_MISSING(Ui_ScenePolicy);
-QUORL_IMPORT_MISSING(gmFrontend_AtlasStandIn);
-QUORL_IMPORT_MISSING(Ui_ScenePolicyMask);
-QUORL_IMPORT_MISSING(FighterControls_MatchClear);
-QUORL_IMPORT_MISSING(Ui_ToyProbe);
-QUORL_IMPORT_MISSING(Fad_OverlayWrap);
-QUORL_IMPORT_MISSING(Script_OnePBarrierPending);
-QUORL_IMPORT_MISSING(DVDCheckDisk);
+QUORL_IMPORT_SEAM(SceneReport_State);
+QUORL_IMPORT_SEAM(Ui_ScenePolicy);
+QUORL_IMPORT_SEAM(gmFrontend_AtlasStandIn);
+QUORL_IMPORT_SEAM(Ui_ScenePolicyMask);
+QUORL_IMPORT_SEAM(FighterControls_MatchClear);
+QUORL_IMPORT_SEAM(Ui_ToyProbe);
+QUORL_IMPORT_SEAM(Fad_OverlayWrap);
+QUORL_IMPORT_SEAM(Script_OnePBarrierPending);
+QUORL_IMPORT_SEAM(DVDCheckDisk);
 QUORL_IMPORT_MISSING(OSResetSystem);
 QUORL_IMPORT_MISSING(gmMainLib_8046B0F0_resetting);
 QUORL_IMPORT_MISSING(set_gmMainLib_8046B0F0_resetting);
 QUORL_IMPORT_MISSING(set_gmMainLib_8046B0F0_skip_intro);
 QUORL_IMPORT_MISSING(gmFrontend_NextGameMode);
 QUORL_IMPORT_MISSING(gmFrontend_ReturnGameMode);
-QUORL_IMPORT_MISSING(lbDvd_SetPreloadType);
-QUORL_IMPORT_MISSING(lbDvd_SetPreloadingActive);
-QUORL_IMPORT_MISSING(lbDvd_GetPreloadCacheScene);
-QUORL_IMPORT_MISSING(lbDvd_80018254);
-QUORL_IMPORT_MISSING(lbMthp_Stop);
-QUORL_IMPORT_MISSING(un_SetupSceneWorkArea);
-QUORL_IMPORT_MISSING(TKV_HeapQuery);
-QUORL_IMPORT_MISSING(gm_ClearPerSceneRecord);
-QUORL_IMPORT_MISSING(lbCard_ResetSceneState);
-QUORL_IMPORT_MISSING(lbCardGame_ResetSceneState);
-QUORL_IMPORT_MISSING(un_ResetSharedSceneRecord);
-QUORL_IMPORT_MISSING(gmTrophy_ResetSceneState);
-QUORL_IMPORT_MISSING(lbCardGame_WaitIdle);
-QUORL_IMPORT_MISSING(lbCardNew_TaskStatus);
+QUORL_IMPORT_SEAM(lbDvd_SetPreloadType);
+QUORL_IMPORT_SEAM(lbDvd_SetPreloadingActive);
+QUORL_IMPORT_SEAM(lbDvd_GetPreloadCacheScene);
+QUORL_IMPORT_SEAM(lbDvd_80018254);
+QUORL_IMPORT_SEAM(lbMthp_Stop);
+QUORL_IMPORT_SEAM(un_SetupSceneWorkArea);
+QUORL_IMPORT_SEAM(TKV_HeapQuery);
+QUORL_IMPORT_SEAM(gm_ClearPerSceneRecord);
+QUORL_IMPORT_SEAM(lbCard_ResetSceneState);
+QUORL_IMPORT_SEAM(lbCardGame_ResetSceneState);
+QUORL_IMPORT_SEAM(un_ResetSharedSceneRecord);
+QUORL_IMPORT_SEAM(gmTrophy_ResetSceneState);
+QUORL_IMPORT_SEAM(lbCardGame_WaitIdle);
+QUORL_IMPORT_SEAM(lbCardNew_TaskStatus);
 QUORL_IMPORT_MISSING(lbAudioAx_Reset);
-QUORL_IMPORT_MISSING(lbPad_Reset);
-QUORL_IMPORT_MISSING(lbCard_ChannelBusy);
+QUORL_IMPORT_SEAM(lbPad_Reset);
+QUORL_IMPORT_SEAM(lbCard_ChannelBusy);
 QUORL_IMPORT_MISSING(gmMainLib_InitSavedData);
 QUORL_IMPORT_MISSING(gmMainLib_SetOptionsAfterReset);
 

@@ -146,6 +146,7 @@ bool SceneFrameStep(void (*frame)(), GameSceneInfo* info) {
     gm_TickFlag = 0;
     if (s.unk_C != 0) break;
   }
+  if (gm_FrameDigestHook.installed()) gm_FrameDigestHook.fn();
   if (s.unk_C == 2) return false;
   render(true);
   TKV_PerfSetDrawTime();

@@ -5,10 +5,12 @@
 #include <cstdint>
 
 #include "quorl_link_abi/src/game_link.hpp"
+#include "quorl_link_abi/src/seam_site.hpp"
 #include "quorl_modes/src/tu/ext_hook_bodies.hpp"
 #include "quorl_modes/src/tu/gm_1A36.hpp"
 #include "quorl_modes/src/tu/gm_1A3F.hpp"
 #include "quorl_runtime/src/tu/gobj.hpp"
+#include "quorl_runtime/src/tu/gobjrun.hpp"
 #include "quorl_runtime/src/tu/padlib.hpp"
 
 struct gm_DbPauseInputHandlers {
@@ -52,9 +54,6 @@ std::int32_t TKV_StartRender(std::uint32_t pass);
 std::int32_t TKV_VICopyXFBAsync(std::uint32_t pass);
 void TKV_VIWaitXFBFlush();
 void TKV_ObjAllocTopUp();
-void TKV_PadFlushQueue(std::uint32_t mode);
-void TKV_GObj_RunProcs();
-void TKV_GObj_80390FC0();
 void TKV_SObjLib_803A44A4();
 void Camera_RefreshViewingMtx();
 void Camera_ForgetGameCamera();
@@ -94,6 +93,9 @@ extern const std::uint64_t gm_PauseMasks[8];
 extern const std::uint64_t gm_MaskRows[2];
 
 bool SceneFrameStep(void (*frame)(), GameSceneInfo* info);
+// Called once per scene frame after its logic ticks, when set: the engine's
+// per-frame digest of the game state.
+inline constinit quorl::link::OverrideSlot<void()> gm_FrameDigestHook{"gm_FrameDigestHook"};
 void gm_SceneCommonSetup();
 void gm_SceneBegin(GameSceneInfo* info);
 void gm_SceneEnded();
@@ -110,45 +112,45 @@ void gm_801A4B60();
 bool gm_DefaultCheckPause();
 bool gm_DefaultCheckFrameStep();
 
-QUORL_IMPORT_MISSING(TKV_PerfSetStartTime);
-QUORL_IMPORT_MISSING(TKV_PerfSetCPUTime);
-QUORL_IMPORT_MISSING(TKV_PerfSetDrawTime);
-QUORL_IMPORT_MISSING(TKV_PerfSetTotalTime);
-QUORL_IMPORT_MISSING(TKV_PerfInitStat);
+QUORL_IMPORT_SEAM(TKV_PerfSetStartTime);
+QUORL_IMPORT_SEAM(TKV_PerfSetCPUTime);
+QUORL_IMPORT_SEAM(TKV_PerfSetDrawTime);
+QUORL_IMPORT_SEAM(TKV_PerfSetTotalTime);
+QUORL_IMPORT_SEAM(TKV_PerfInitStat);
 QUORL_IMPORT_MISSING(TKV_StartRender);
-QUORL_IMPORT_MISSING(TKV_VICopyXFBAsync);
-QUORL_IMPORT_MISSING(TKV_VIWaitXFBFlush);
-QUORL_IMPORT_MISSING(TKV_ObjAllocTopUp);
+QUORL_IMPORT_SEAM(TKV_VICopyXFBAsync);
+QUORL_IMPORT_SEAM(TKV_VIWaitXFBFlush);
+QUORL_IMPORT_SEAM(TKV_ObjAllocTopUp);
 QUORL_IMPORT_NS(ext_hook::direct, TKV_PadGetResetSwitch);
-QUORL_IMPORT_MISSING(TKV_PadFlushQueue);
-QUORL_IMPORT_MISSING(TKV_GObj_RunProcs);
-QUORL_IMPORT_MISSING(TKV_GObj_80390FC0);
-QUORL_IMPORT_MISSING(TKV_SObjLib_803A44A4);
-QUORL_IMPORT_MISSING(Camera_RefreshViewingMtx);
-QUORL_IMPORT_MISSING(Camera_ForgetGameCamera);
-QUORL_IMPORT_MISSING(ifMagnify_UpdateLogicOffscreen);
-QUORL_IMPORT_MISSING(ifMagnify_LogicDisarm);
-QUORL_IMPORT_MISSING(lbDvd_PreloadCompletionStep);
-QUORL_IMPORT_MISSING(un_802FF78C);
+QUORL_IMPORT(TKV_PadFlushQueue);
+QUORL_IMPORT(TKV_GObj_RunProcs);
+QUORL_IMPORT(TKV_GObj_80390FC0);
+QUORL_IMPORT_SEAM(TKV_SObjLib_803A44A4);
+QUORL_IMPORT_SEAM(Camera_RefreshViewingMtx);
+QUORL_IMPORT_SEAM(Camera_ForgetGameCamera);
+QUORL_IMPORT_SEAM(ifMagnify_UpdateLogicOffscreen);
+QUORL_IMPORT_SEAM(ifMagnify_LogicDisarm);
+QUORL_IMPORT_SEAM(lbDvd_PreloadCompletionStep);
+QUORL_IMPORT_SEAM(un_802FF78C);
 QUORL_IMPORT_NS(ext_hook::direct, lb_80014534);
 QUORL_IMPORT_NS(gm_1A36, gm_EvaluateAllControllerInputs);
 QUORL_IMPORT_NS(gm_1A36, gm_ControllerMapInit);
-QUORL_IMPORT_MISSING(lbCardGame_InitScene);
-QUORL_IMPORT_MISSING(ScriptGame_StageEnd);
-QUORL_IMPORT_MISSING(Player_ForgetEntities);
+QUORL_IMPORT_SEAM(lbCardGame_InitScene);
+QUORL_IMPORT_SEAM(ScriptGame_StageEnd);
+QUORL_IMPORT_SEAM(Player_ForgetEntities);
 QUORL_IMPORT(TKV_PadCopyStatus);
-QUORL_IMPORT_MISSING(BossSlot_State);
-QUORL_IMPORT_MISSING(BossSlot_Update);
-QUORL_IMPORT_MISSING(DevText_GetGObj);
-QUORL_IMPORT_MISSING(DevText_Create);
-QUORL_IMPORT_MISSING(DevText_Show);
-QUORL_IMPORT_MISSING(DevText_HideCursor);
-QUORL_IMPORT_MISSING(DevText_SetScale);
-QUORL_IMPORT_MISSING(DevText_SetBGColor);
-QUORL_IMPORT_MISSING(DevText_StoreColorIndex);
-QUORL_IMPORT_MISSING(DevText_SetTextColor);
-QUORL_IMPORT_MISSING(DevText_HideText);
-QUORL_IMPORT_MISSING(DevText_HideBackground);
+QUORL_IMPORT_SEAM(BossSlot_State);
+QUORL_IMPORT_SEAM(BossSlot_Update);
+QUORL_IMPORT_SEAM(DevText_GetGObj);
+QUORL_IMPORT_SEAM(DevText_Create);
+QUORL_IMPORT_SEAM(DevText_Show);
+QUORL_IMPORT_SEAM(DevText_HideCursor);
+QUORL_IMPORT_SEAM(DevText_SetScale);
+QUORL_IMPORT_SEAM(DevText_SetBGColor);
+QUORL_IMPORT_SEAM(DevText_StoreColorIndex);
+QUORL_IMPORT_SEAM(DevText_SetTextColor);
+QUORL_IMPORT_SEAM(DevText_HideText);
+QUORL_IMPORT_SEAM(DevText_HideBackground);
 
 // Optional hooks: nothing runs while a slot is empty.
 inline constinit quorl::link::Slot<void()> gm_FrameBeginHook_slot{"gm_FrameBeginHook"};

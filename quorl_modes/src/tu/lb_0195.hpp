@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "quorl_link_abi/src/game_link.hpp"
+#include "quorl_link_abi/src/seam_site.hpp"
 #include "quorl_runtime/src/os_slots.hpp"
 #include "quorl_runtime/src/tu/padlib.hpp"
 
@@ -72,12 +73,12 @@ QUORL_IMPORT_MISSING(PADSetSamplingRate);
 QUORL_IMPORT_MISSING(TKV_PadRetraceCount);
 QUORL_IMPORT_MISSING(TKV_PadRead);
 QUORL_IMPORT_MISSING(TKV_PadTickReads);
-QUORL_IMPORT_MISSING(lbCard_AlarmStep);
-QUORL_IMPORT_MISSING(lbDvd_CheckDiskStatus);
-QUORL_IMPORT_MISSING(lbCardGame_Step);
+QUORL_IMPORT_SEAM(lbCard_AlarmStep);
+QUORL_IMPORT_SEAM(lbDvd_CheckDiskStatus);
+QUORL_IMPORT_SEAM(lbCardGame_Step);
 QUORL_IMPORT_MISSING(lbAudioAx_80027DBC);
-QUORL_IMPORT_MISSING(lbCardNew_TaskStatus);
-QUORL_IMPORT_MISSING(lbCardNew_CompleteNextTask);
+QUORL_IMPORT_SEAM(lbCardNew_TaskStatus);
+QUORL_IMPORT_SEAM(lbCardNew_CompleteNextTask);
 QUORL_IMPORT_MISSING(VISetPostRetraceCallback);
 QUORL_IMPORT_MISSING(VISetPreRetraceCallback);
 QUORL_IMPORT_MISSING(VISetBlack);

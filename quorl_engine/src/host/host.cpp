@@ -1,0 +1,52 @@
+#include "quorl_engine/src/host/host.hpp"
+
+#include <utility>
+
+#include "quorl_core/src/panic.hpp"
+#include "quorl_engine/src/host/not_built.hpp"
+#include "quorl_engine/src/host_block.hpp"
+#include "quorl_engine/src/host_ranges.hpp"
+
+namespace quorl_engine {
+namespace {
+
+inline constexpr std::size_t aux_ram_bytes = 33554432;  // 32 MiB
+inline constexpr std::size_t aux_page = 4096;
+
+// The last host lives until the process ends; a later boot drops the one
+// before it.
+constinit Host* current = nullptr;
+
+}  // namespace
+
+Host::Host(tcm::Disc d) : disc(std::move(d)), device(disc) {}
+
+quorl::Result<Host*> Host::boot(tcm::Disc disc, std::uint64_t size) {
+  auto block = host::reserve_low_block(size);
+  if (!block) return std::move(block).take_error();
+  host::not_built("asset service");
+  auto* fresh = new Host(std::move(disc));
+  fresh->device.aram.resize(aux_ram_bytes);
+  fresh->os.base = block->address;
+  fresh->os.size = block->size;
+  fresh->os.arena_lo = block->address;
+  fresh->os.arena_hi = block->address + block->size;
+  // The old block stays reserved, so later placements skip its addresses.
+  delete std::exchange(current, fresh);
+  host::set_host_block(block->address, block->size);
+  // The disc answers must never reach the dropped host's device.
+  dvd::set_device(&fresh->device);
+  // Commit the auxiliary memory up front: one byte of every page.
+  for (std::size_t at = 0; at < fresh->device.aram.size(); at += aux_page) fresh->device.aram[at] = 0;
+  host::not_built("disc warm-up");
+  return fresh;
+}
+
+Host& Host::get() {
+  if (current == nullptr) quorl::panic("quorl_engine::Host::boot has not run");
+  return *current;
+}
+
+bool Host::booted() { return current != nullptr; }
+
+}  // namespace quorl_engine

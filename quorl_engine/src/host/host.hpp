@@ -1,0 +1,64 @@
+#pragma once
+// The engine host: the process-wide object that stands in for the console
+// under the game. It holds the opened disc, the host block (the console's
+// main memory, below 4 GiB), the console OS arena bookkeeping, the
+// auxiliary memory and the registry of parsed archives. A later boot
+// replaces it; its host block stays reserved so the next placement skips it.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "quorl_core/src/result.hpp"
+#include "quorl_engine/src/dvd.hpp"
+#include "quorl_engine/src/tcm.hpp"
+
+namespace quorl_engine {
+
+// The console OS arena as the game sees it. The heaps themselves live in the
+// heap table of os.hpp (reached through a game static, so loads restore it).
+struct OsState {
+  std::uintptr_t base = 0;
+  std::uint64_t size = 0;
+  std::uintptr_t arena_lo = 0;
+  std::uintptr_t arena_hi = 0;
+  std::int32_t max_heaps = 0;
+  std::int32_t current_heap = -1;
+};
+
+// One parsed archive as the host registers it.
+struct HostArchive {
+  std::uintptr_t image = 0;
+  std::uint32_t length = 0;
+};
+
+class Host {
+ public:
+  // Places a host block of `size` (rounded up to 64 KiB) below 4 GiB and makes
+  // the new host the process's one. Error: "no {:#x}-byte block below 4 GiB".
+  static quorl::Result<Host*> boot(tcm::Disc disc, std::uint64_t size);
+  // The booted host; stops with "quorl_engine::Host::boot has not run".
+  static Host& get();
+  static bool booted();
+
+  tcm::Disc disc;
+  OsState os;
+  // Requests read from `disc`; its `aram` is the console's auxiliary memory
+  // (32 MiB of zeroes at boot, grown with zeroes when a transfer reaches past
+  // its end).
+  dvd::Device device;
+  std::vector<HostArchive> retired_archives;
+  std::vector<std::string> notes;
+  std::unordered_map<std::uintptr_t, HostArchive> archives;
+
+  std::uintptr_t block_start() const { return os.base; }
+  std::uint64_t block_size() const { return os.size; }
+  bool in_block(std::uintptr_t address) const { return address - os.base < os.size; }
+
+  explicit Host(tcm::Disc d);
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
+};
+
+}  // namespace quorl_engine

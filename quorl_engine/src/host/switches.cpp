@@ -1,0 +1,134 @@
+#include "quorl_engine/src/host/switches.hpp"
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "quorl_core/src/alloc/routing.hpp"
+#include "quorl_core/src/env.hpp"
+#include "quorl_core/src/link/stub_log.hpp"
+#include "quorl_engine/src/host/flags.hpp"
+#include "quorl_engine/src/host/frame.hpp"
+#include "quorl_os/src/time.hpp"
+
+namespace quorl_engine::engine {
+namespace {
+
+using quorl::alloc::routing::SuspendScope;
+
+std::optional<std::string_view> view(const std::optional<std::string>& s) {
+  return s ? std::optional<std::string_view>(*s) : std::nullopt;
+}
+
+// The first reading may come from the game thread; its scratch texts are not
+// game state.
+template <class Reader>
+auto read_outside_arena(Reader reader) {
+  SuspendScope outside_arena;
+  return reader();
+}
+
+// The process working-set watch has no counterpart here: the thread's page-fault
+// counters serve instead.
+bool fault_counters_readable() {
+  rusage usage{};
+  return getrusage(RUSAGE_THREAD, &usage) == 0;
+}
+
+}  // namespace
+
+bool read_begins_with_1(std::optional<std::string_view> text) { return text && text->starts_with('1'); }
+
+bool read_asset_sparse(std::optional<std::string_view> raw) { return !(raw && *raw == "off"); }
+
+std::optional<double> tick_spike_ms() { return host::tick_spike_threshold(); }
+
+bool reclaim_poison() {
+  static const bool v = host::env_flag("QUORL_RECLAIM_POISON");
+  return v;
+}
+
+bool reclaim_leak() {
+  static const bool v = host::env_flag("QUORL_RECLAIM_LEAK");
+  return v;
+}
+
+bool reclaim_sorted() {
+  static const bool v = host::env_flag("QUORL_RECLAIM_SORTED");
+  return v;
+}
+
+bool card_diag() {
+  static const bool v =
+      read_outside_arena([] { return read_begins_with_1(view(quorl::env::text("QUORL_CARD_DIAG"))); });
+  return v;
+}
+
+bool asset_log() {
+  static const bool v = quorl::env::present("QUORL_ASSET_LOG");
+  return v;
+}
+
+bool asset_digest() {
+  static const bool v = quorl::env::present("QUORL_ASSET_DIGEST");
+  return v;
+}
+
+bool asset_sparse() {
+  static const bool v =
+      read_outside_arena([] { return read_asset_sparse(view(quorl::env::raw("QUORL_ASSET_SPARSE"))); });
+  return v;
+}
+
+bool log_stubs() {
+  static const bool v =
+      read_outside_arena([] { return quorl::link::read_log_stubs(view(quorl::env::raw("QUORL_LOG_STUBS"))); });
+  return v;
+}
+
+bool decode_prof() {
+  static const bool v = quorl::env::present("QUORL_DECODE_PROF");
+  return v;
+}
+
+bool css_trace() {
+  static const bool v =
+      read_outside_arena([] { return read_begins_with_1(view(quorl::env::text("QUORL_CSS_TRACE"))); });
+  return v;
+}
+
+bool fault_watch() {
+  static const bool v = quorl::env::present("QUORL_FAULT_WATCH") && fault_counters_readable();
+  return v;
+}
+
+bool skip_memcard_switch() {
+  return read_outside_arena([] { return read_begins_with_1(view(quorl::env::text("QUORL_SKIP_MEMCARD"))); });
+}
+
+bool present_once(std::string_view name) {
+  struct Seen {
+    std::mutex lock;
+    std::vector<std::pair<std::string, bool>> names;
+  };
+  SuspendScope outside_arena;
+  static Seen* seen = new Seen;  // lives until exit, outside the game arena
+  std::lock_guard guard(seen->lock);
+  auto it = std::find_if(seen->names.begin(), seen->names.end(), [&](const auto& e) { return e.first == name; });
+  if (it != seen->names.end()) return it->second;
+  std::string key(name);
+  bool on = quorl::env::present(key.c_str());
+  seen->names.emplace_back(std::move(key), on);
+  return on;
+}
+
+std::uint64_t clock_origin_ns() {
+  static const std::uint64_t origin = quorl_os::time::now_ns();
+  return origin;
+}
+
+}  // namespace quorl_engine::engine

@@ -1,0 +1,318 @@
+#pragma once
+// A stand-in for the game above the engine host: every import slot of the
+// host filled with a recorder (the call's name, in order) and a small scene
+// driver over a table of test scenes. A scene's frame callback counts its
+// frames and ends the scene after a set number of them.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "quorl_core/src/alloc/routing.hpp"
+#include "quorl_engine/src/host/async.hpp"
+#include "quorl_engine/src/host/engine_state.hpp"
+#include "quorl_engine/src/host/frame.hpp"
+#include "quorl_engine/src/host/links.hpp"
+
+namespace quorl::test {
+
+namespace host = quorl_engine::host;
+namespace links = quorl_engine::host::links;
+
+struct FakeScene {
+  std::uint8_t kind = 0;
+  std::array<std::uint8_t, 16> minors{255};
+  // Frames until the scene ends (0: never).
+  int frames_to_run = 0;
+  int frames_run = 0;
+  // What the scene's frame does before it answers.
+  void (*on_frame)() = nullptr;
+};
+
+struct FakeGame {
+  std::vector<std::string> calls;
+  std::array<FakeScene, 64> scenes{};
+  links::SceneState state;
+  std::uint8_t command = links::no_scene_command;
+  bool resetting = false;
+  std::uint8_t frontend_return = 12;
+  std::uint8_t current_state = 3;
+  std::uint32_t reset_code = 7;
+  bool profiler_on = false;
+  std::optional<double> tick_spike;
+  bool card = false;
+  bool aspect_stored = false;
+  links::WideSettings wide;
+  // Routing as the scene's frame saw it.
+  bool frame_saw_routing = false;
+  bool frame_saw_game_thread = false;
+  std::array<std::uint32_t, 16> digest{};
+  struct Hitch {
+    std::string text;
+    std::uint8_t kind;
+    std::uint32_t threshold_us;
+    std::uint64_t elapsed_us;
+  };
+  std::vector<Hitch> hitches;
+
+  std::uint64_t entry(std::uint8_t major) const { return reinterpret_cast<std::uint64_t>(&scenes[major]); }
+  std::uint8_t major_of(std::uint64_t entry) const {
+    return static_cast<std::uint8_t>(reinterpret_cast<const FakeScene*>(entry) - scenes.data());
+  }
+  // The scene-enter result of a major scene.
+  host::SceneWords words(std::uint8_t major) const {
+    return {entry(major), entry(major) + 1, entry(major), 0x1000u + major};
+  }
+  void record(std::string call) { calls.push_back(std::move(call)); }
+};
+
+inline FakeGame* fake = nullptr;
+
+// A call recorded by its slot's name, answering zero.
+template <auto& S, class Sig = typename std::remove_cvref_t<decltype(S)>::Signature>
+struct Recorder;
+template <auto& S, class R, class... A>
+struct Recorder<S, R(A...)> {
+  static R call(A...) {
+    fake->record(S.name);
+    return quorl::link::zero_result<R>();
+  }
+};
+
+// Every slot the fake filled, to empty them again afterwards.
+inline std::vector<void (*)()>& filled_slots() {
+  static std::vector<void (*)()> slots;
+  return slots;
+}
+
+template <auto& S>
+void put(typename std::remove_cvref_t<decltype(S)>::Fn fn) {
+  S.fn = fn;
+  filled_slots().push_back([] { S.fn = nullptr; });
+}
+
+template <auto& S>
+void record_calls() {
+  put<S>(&Recorder<S>::call);
+}
+
+inline void clear_fake_game() {
+  for (auto clear : filled_slots()) clear();
+  filled_slots().clear();
+}
+
+namespace fake_answers {
+
+inline void scene_preload(std::uint8_t level, std::uint8_t major) {
+  fake->record("scene_preload " + std::to_string(level) + " " + std::to_string(major));
+}
+inline std::uint64_t scene_lookup(std::uint8_t major) {
+  fake->record("scene_lookup " + std::to_string(major));
+  return fake->entry(major);
+}
+inline std::uint8_t scene_entry_kind(std::uint64_t entry) { return reinterpret_cast<const FakeScene*>(entry)->kind; }
+inline std::uint64_t scene_entry_minor_list(std::uint64_t entry) {
+  return reinterpret_cast<std::uint64_t>(reinterpret_cast<const FakeScene*>(entry)->minors.data());
+}
+inline std::uint8_t scene_minor_id(std::uint64_t list, std::uint32_t index) {
+  return reinterpret_cast<const std::uint8_t*>(list)[index];
+}
+inline std::uint8_t current_state_byte() { return fake->current_state; }
+inline host::SceneWords scene_enter(std::uint64_t entry) {
+  std::uint8_t major = fake->major_of(entry);
+  fake->record("scene_enter " + std::to_string(major));
+  fake->scenes[major].frames_run = 0;
+  return fake->words(major);
+}
+inline void scene_begin(std::uint64_t rec) { fake->record("scene_begin " + std::to_string(fake->major_of(rec))); }
+inline std::uint8_t scene_frame_step(std::uint64_t frame_fn, std::uint64_t rec) {
+  std::uint8_t major = fake->major_of(rec);
+  EXPECT_EQ(frame_fn, 0x1000u + major);
+  fake->record("frame " + std::to_string(major));
+  fake->frame_saw_routing = quorl::alloc::routing::switch_on();
+  fake->frame_saw_game_thread = quorl::alloc::routing::game_thread_mark();
+  FakeScene& s = fake->scenes[major];
+  if (s.on_frame) s.on_frame();
+  ++s.frames_run;
+  return s.frames_to_run == 0 || s.frames_run < s.frames_to_run ? 1 : 0;
+}
+inline void scene_exit(const host::SceneWords& words) {
+  fake->record("scene_exit " + std::to_string(fake->major_of(words[2])));
+}
+inline void scene_unload(std::uint64_t entry) { fake->record("scene_unload " + std::to_string(fake->major_of(entry))); }
+inline links::SceneState scene_state() { return fake->state; }
+inline void set_scene_state(const links::SceneState& s) { fake->state = s; }
+inline std::uint8_t scene_command() {
+  fake->record("scene_command");
+  return fake->command;
+}
+inline bool game_resetting() { return fake->resetting; }
+inline void clear_game_resetting() {
+  fake->record("clear_game_resetting");
+  fake->resetting = false;
+}
+inline std::uint8_t next_major_id(std::uint8_t current, std::uint8_t pending) {
+  fake->record("next_major_id " + std::to_string(current) + " " + std::to_string(pending));
+  return pending;
+}
+inline std::uint8_t frontend_return_id() {
+  fake->record("frontend_return_id");
+  return fake->frontend_return;
+}
+inline void fighter_digest(std::uint32_t* words) {
+  for (std::size_t i = 0; i < 16; ++i) words[i] = fake->digest[i];
+}
+inline std::optional<double> tick_spike_ms() { return fake->tick_spike; }
+inline bool frame_profiler_on() { return fake->profiler_on; }
+inline void record_hitch(const char* text, std::uint8_t kind, std::uint32_t threshold_us, std::uint64_t elapsed_us) {
+  fake->hitches.push_back({text, kind, threshold_us, elapsed_us});
+}
+inline std::optional<std::int32_t> fighter_from_name(std::string_view name) {
+  if (name == "fox") return 2;
+  if (name == "jusk") return 7;
+  return std::nullopt;
+}
+inline void set_particle_trace(bool on) { fake->record(std::string("set_particle_trace ") + (on ? "1" : "0")); }
+inline void name_item_archive(const char* dat, const char* usd, const char* root) {
+  fake->record(std::string("name_item_archive ") + dat + " " + usd + " " + root);
+}
+inline std::uint32_t reset_code_read() {
+  fake->record("reset_code_read");
+  return fake->reset_code;
+}
+inline void runtime_library_setup(std::uint32_t value, std::uint32_t code) {
+  fake->record("runtime_library_setup " + std::to_string(value) + " " + std::to_string(code));
+}
+inline bool aspect_stored() {
+  fake->record("aspect_stored");
+  return fake->aspect_stored;
+}
+inline links::WideSettings widescreen_settings() {
+  fake->record("widescreen_settings");
+  return fake->wide;
+}
+inline void store_aspect(double ratio) { fake->record("store_aspect " + std::to_string(ratio)); }
+inline bool card_present() {
+  fake->record("card_present");
+  return fake->card;
+}
+inline void install_direct_start(bool card) { fake->record(std::string("install_direct_start ") + (card ? "1" : "0")); }
+inline void resolve_fighter_names(quorl_engine::LaunchRecord& record) {
+  fake->record("resolve_fighter_names");
+  for (auto& p : record.players) {
+    if (p.fighter <= quorl_engine::first_name_handle) p.fighter = 9;
+  }
+}
+
+}  // namespace fake_answers
+
+// Fills every import slot of the host: the scene driver with the fake
+// scenes, everything else with recorders.
+inline void install_fake_game() {
+  namespace a = fake_answers;
+  put<links::scene_preload>(&a::scene_preload);
+  put<links::scene_lookup>(&a::scene_lookup);
+  put<links::scene_entry_kind>(&a::scene_entry_kind);
+  put<links::scene_entry_minor_list>(&a::scene_entry_minor_list);
+  put<links::scene_minor_id>(&a::scene_minor_id);
+  put<links::current_state_byte>(&a::current_state_byte);
+  put<links::scene_enter>(&a::scene_enter);
+  put<links::scene_begin>(&a::scene_begin);
+  put<links::scene_frame_step>(&a::scene_frame_step);
+  record_calls<links::scene_end>();
+  put<links::scene_exit>(&a::scene_exit);
+  put<links::scene_unload>(&a::scene_unload);
+  put<links::scene_state>(&a::scene_state);
+  put<links::set_scene_state>(&a::set_scene_state);
+  put<links::scene_command>(&a::scene_command);
+  put<links::game_resetting>(&a::game_resetting);
+  put<links::clear_game_resetting>(&a::clear_game_resetting);
+  put<links::next_major_id>(&a::next_major_id);
+  put<links::frontend_return_id>(&a::frontend_return_id);
+  record_calls<links::mark_scene_exit>();
+
+  record_calls<links::install_crash_trace>();
+  put<links::fighter_from_name>(&a::fighter_from_name);
+  put<links::aspect_stored>(&a::aspect_stored);
+  put<links::widescreen_settings>(&a::widescreen_settings);
+  put<links::store_aspect>(&a::store_aspect);
+  record_calls<links::use_bridge_view>();
+  record_calls<links::use_fixed_wide_view>();
+  record_calls<links::install_engine_overrides>();
+  record_calls<links::install_digest_hook>();
+  record_calls<links::set_particles_ready>();
+  record_calls<links::item_shared_record_start>();
+  record_calls<links::install_link_groups>();
+  record_calls<links::install_game_tables>();
+  put<links::set_particle_trace>(&a::set_particle_trace);
+  record_calls<links::start_mod_host>();
+  record_calls<links::install_rand_trace>();
+  put<links::name_item_archive>(&a::name_item_archive);
+  record_calls<links::install_pad_entries>();
+  record_calls<links::install_seams>();
+  record_calls<links::install_custom_fighter_host>();
+  record_calls<links::install_control_entries>();
+  record_calls<links::install_seam_defaults>();
+  record_calls<links::install_block_entries>();
+  record_calls<links::install_primary_dispatch>();
+  record_calls<links::write_start_statics>();
+  record_calls<links::scene_object_alloc_setup>();
+  record_calls<links::pad_sampling_setup>();
+  record_calls<links::set_item_spawner_ready>();
+  record_calls<links::runtime_memory_setup>();
+  record_calls<links::runtime_file_setup>();
+  record_calls<links::card_modules_setup>();
+  record_calls<links::card_probe_setup>();
+  put<links::reset_code_read>(&a::reset_code_read);
+  put<links::runtime_library_setup>(&a::runtime_library_setup);
+  record_calls<links::main_library_setup>();
+
+  put<links::resolve_fighter_names>(&a::resolve_fighter_names);
+  record_calls<links::install_launch_entries>();
+  record_calls<links::install_one_player_launch>();
+  record_calls<links::install_versus_launch>();
+  put<links::card_present>(&a::card_present);
+  put<links::install_direct_start>(&a::install_direct_start);
+  record_calls<links::fill_versus_start_data>();
+  record_calls<links::install_memcard_scene_entries>();
+  record_calls<links::install_direct_boot_queries>();
+
+  record_calls<links::display_frame_end>();
+  put<links::fighter_digest>(&a::fighter_digest);
+  put<links::tick_spike_ms>(&a::tick_spike_ms);
+  put<links::frame_profiler_on>(&a::frame_profiler_on);
+  put<links::record_hitch>(&a::record_hitch);
+}
+
+// Each test starts on a fresh fake game and leaves the host's process-wide
+// values as it found them.
+class FakeGameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fake = &game;
+    install_fake_game();
+    host::async::reset();
+    host::set_current_major_entry(0);
+  }
+  void TearDown() override {
+    host::async::reset();
+    host::set_current_major_entry(0);
+    host::set_first_frame(false);
+    host::set_quiet(false);
+    host::set_bridge(false);
+    host::set_headless(false);
+    EXPECT_FALSE(host::mode_restore()) << "a nested scene was left open";
+    clear_fake_game();
+    fake = nullptr;
+  }
+  // Calls recorded so far, then forgotten.
+  std::vector<std::string> take_calls() { return std::exchange(game.calls, {}); }
+
+  FakeGame game;
+};
+
+}  // namespace quorl::test

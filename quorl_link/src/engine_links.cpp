@@ -1,0 +1,295 @@
+#include "quorl_link/src/engine_links.hpp"
+
+#include <bit>
+#include <cstring>
+#include <utility>
+
+#include "quorl_core/src/env.hpp"
+#include "quorl_core/src/gstatic.hpp"
+#include "quorl_engine/src/host/async.hpp"
+#include "quorl_engine/src/host/links.hpp"
+#include "quorl_engine/src/host/not_built.hpp"
+#include "quorl_engine/src/host/seam_entries.hpp"
+#include "quorl_fighter/src/ftdigest.hpp"
+#include "quorl_link/src/seams.hpp"
+#include "quorl_link/src/tables.hpp"
+#include "quorl_link/src/view_aspect.hpp"
+#include "quorl_engine/src/host/engine_state.hpp"
+#include "quorl_modes/gen/mode_forwarders.hpp"
+#include "quorl_modes/src/tu/gm_1A3F.hpp"
+#include "quorl_modes/src/tu/gmmain.hpp"
+#include "quorl_modes/src/tu/gmscene.hpp"
+#include "quorl_modes/src/tu/lb_0195.hpp"
+#include "quorl_runtime/src/os_slots.hpp"
+#include "quorl_runtime/src/tu/file_slots.hpp"
+#include "quorl_runtime/src/tu/gobj_slots.hpp"
+#include "quorl_runtime/src/tu/lbarchive.hpp"
+#include "quorl_runtime/src/tu/lbmemory.hpp"
+#include "quorl_runtime/src/tu/memory.hpp"
+#include "quorl_runtime/src/tu/pad_slots.hpp"
+#include "quorl_runtime/src/tu/padlib.hpp"
+#include "quorl_runtime/src/tu/tkvrand.hpp"
+
+namespace quorl_link {
+namespace {
+
+namespace links = quorl_engine::host::links;
+using quorl_engine::host::SceneWords;
+
+// The record of the scene entered last: the engine keeps four words of it,
+// SceneExit needs the whole record. Game state, so a load restores it.
+QUORL_GBSS SceneRecord engine_scene;
+
+GameMode* mode_of(std::uint64_t entry) { return reinterpret_cast<GameMode*>(entry); }
+std::uint64_t word_of(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
+
+// Scene words: major entry, minor entry, scene record (the scene info the
+// frame step and the begin hooks take), frame callback.
+SceneWords scene_enter(std::uint64_t entry) {
+  engine_scene = gm_1A3F::SceneEnter(mode_of(entry));
+  return {word_of(engine_scene.mode), word_of(engine_scene.state), word_of(engine_scene.info),
+          reinterpret_cast<std::uintptr_t>(engine_scene.frame)};
+}
+
+void scene_exit(const SceneWords& words) {
+  SceneRecord record = engine_scene;
+  if (word_of(record.info) != words[2]) {
+    // Not the scene entered last: its class from its info.
+    auto* info = reinterpret_cast<GameSceneInfo*>(words[2]);
+    record = {mode_of(words[0]), reinterpret_cast<GameModeState*>(words[1]), gm_1A3F::GameSceneFind(info->scene_kind),
+              info, reinterpret_cast<void (*)()>(words[3])};
+  }
+  gm_1A3F::SceneExit(&record);
+}
+
+std::uint8_t scene_frame_step(std::uint64_t frame_fn, std::uint64_t scene_rec) {
+  return gmscene::SceneFrameStep(reinterpret_cast<void (*)()>(frame_fn), reinterpret_cast<GameSceneInfo*>(scene_rec))
+             ? 1
+             : 0;
+}
+
+links::SceneState scene_state() {
+  const GameModeStatus& st = gm_1A3F::gm_GameModeStatus;
+  links::SceneState out;
+  out.current = st.current_mode;
+  out.pending = st.pending_mode;
+  out.previous = st.previous_mode;
+  out.bytes[0] = st.current_state;
+  out.bytes[1] = st.previous_state;
+  out.bytes[2] = st.next_state;
+  std::memcpy(out.saved_ids, st.saved, 4);
+  std::memcpy(out.saved_bytes, st.saved + 4, 2);
+  out.change_pending = st.change_pending;
+  return out;
+}
+
+void set_scene_state(const links::SceneState& in) {
+  GameModeStatus& st = gm_1A3F::gm_GameModeStatus;
+  st.current_mode = in.current;
+  st.pending_mode = in.pending;
+  st.previous_mode = in.previous;
+  st.current_state = in.bytes[0];
+  st.previous_state = in.bytes[1];
+  st.next_state = in.bytes[2];
+  std::memcpy(st.saved, in.saved_ids, 4);
+  std::memcpy(st.saved + 4, in.saved_bytes, 2);
+  st.change_pending = in.change_pending;
+}
+
+// The resetting state lives in the main library's record; the scene units
+// reach it through their slots.
+std::int32_t resetting() { return gm_1A3F::gmMainLib_8046B0F0.resetting; }
+void set_resetting(std::uint8_t on) { gm_1A3F::gmMainLib_8046B0F0.resetting = on; }
+void set_skip_intro(std::uint8_t on) { gm_1A3F::gmMainLib_8046B0F0.skip_intro = on; }
+
+void install_scene_links() {
+  links::scene_preload.fn = [](std::uint8_t, std::uint8_t major) { gm_1A3F::GameModeInit(major); };
+  // The entry of a major scene that is about to be entered: loading it runs
+  // its load callback and starts it at its first minor scene.
+  links::scene_lookup.fn = [](std::uint8_t major) { return word_of(gm_1A3F::GameModeLoad(major)); };
+  links::scene_entry_kind.fn = [](std::uint64_t entry) { return mode_of(entry)->kind; };
+  links::scene_entry_minor_list.fn = [](std::uint64_t entry) { return word_of(mode_of(entry)->states); };
+  links::scene_minor_id.fn = [](std::uint64_t list, std::uint32_t i) {
+    return reinterpret_cast<const GameModeState*>(list)[i].id;
+  };
+  links::current_state_byte.fn = [] { return gm_1A3F::gm_GameModeStatus.current_state; };
+  links::scene_enter.fn = &scene_enter;
+  links::scene_begin.fn = [](std::uint64_t rec) { gmscene::gm_SceneBegin(reinterpret_cast<GameSceneInfo*>(rec)); };
+  links::scene_frame_step.fn = &scene_frame_step;
+  links::scene_end.fn = &gmscene::gm_SceneEnded;
+  links::scene_exit.fn = &scene_exit;
+  links::scene_unload.fn = [](std::uint64_t entry) {
+    if (GameMode* mode = mode_of(entry); mode != nullptr && mode->on_unload != nullptr) mode->on_unload();
+  };
+  links::scene_state.fn = &scene_state;
+  links::set_scene_state.fn = &set_scene_state;
+  links::scene_command.fn = [] {
+    auto interrupt = gm_1A3F::gm_GameModeStatus.interrupt;
+    return interrupt != nullptr ? interrupt() : links::no_scene_command;
+  };
+  links::game_resetting.fn = [] { return gm_1A3F::gmMainLib_8046B0F0_resetting() != 0; };
+  links::clear_game_resetting.fn = [] { gm_1A3F::set_gmMainLib_8046B0F0_resetting(0); };
+  links::next_major_id.fn = [](std::uint8_t current, std::uint8_t pending) {
+    return gm_1A3F::gmFrontend_NextGameMode(current, pending);
+  };
+  links::frontend_return_id.fn = [] { return gm_1A3F::gmFrontend_ReturnGameMode(); };
+  links::mark_scene_exit.fn = [] {
+    if (gmscene::gm_80479D58.unk_C == 0) gmscene::gm_80479D58.unk_C = 1;
+  };
+  if (!gm_1A3F::gmMainLib_8046B0F0_resetting.installed()) gm_1A3F::gmMainLib_8046B0F0_resetting.fn = &resetting;
+  if (!gm_1A3F::set_gmMainLib_8046B0F0_resetting.installed()) {
+    gm_1A3F::set_gmMainLib_8046B0F0_resetting.fn = &set_resetting;
+  }
+  if (!gm_1A3F::set_gmMainLib_8046B0F0_skip_intro.installed()) {
+    gm_1A3F::set_gmMainLib_8046B0F0_skip_intro.fn = &set_skip_intro;
+  }
+}
+
+template <class Slot, class Fn>
+void fill_if_empty(Slot& slot, Fn fn) {
+  if (!slot.installed()) slot.fn = fn;
+}
+
+// A slot into an engine service not built yet: logs once that it is not
+// built and answers zero, until the service fills it.
+template <const char* What, class R, class... A>
+void fill_not_built(quorl::link::Slot<R(A...)>& slot) {
+  fill_if_empty(slot, &quorl_engine::host::NotBuilt<What, R(A...)>::answer);
+}
+
+inline constexpr char snapshot_service[] = "hosted snapshot service";
+inline constexpr char heap_trace[] = "heap trace";
+inline constexpr char preload_cache[] = "disc preload cache";
+
+// The runtime's notes to the snapshot service's tracker and to the heap
+// trace.
+void install_tracker_links() {
+  fill_not_built<snapshot_service>(Snap_NoteMem);
+  fill_not_built<snapshot_service>(Snap_NoteObj);
+  fill_not_built<snapshot_service>(Snap_InRender);
+  fill_not_built<snapshot_service>(Snap_NoteArena);
+  fill_not_built<snapshot_service>(Snap_RenderPoolCount);
+  fill_not_built<snapshot_service>(Snap_RenderPoolAt);
+  fill_not_built<snapshot_service>(Snap_Resimulating);
+  // Harmless defaults where no provider is installed.
+  fill_if_empty(PcTraceHeapEnabled, [] { return std::int32_t{0}; });
+  fill_if_empty(Env1, [](const char* name) { return std::int32_t{quorl::env::present(name) ? 1 : 0}; });
+  // No preloaded copy of any file: every load reads the disc.
+  fill_not_built<preload_cache>(lbDvd_8001819C);
+  fill_not_built<heap_trace>(heaptrace_on_alloc);
+  fill_not_built<heap_trace>(heaptrace_on_free);
+}
+
+// PADRead through the pad reader; without one every port reads "no
+// controller".
+std::uint32_t pad_read(PADStatus* status) {
+  if (quorl_engine::host::PadReader* reader = quorl_engine::host::pad_reader()) return reader->poll(status);
+  for (int port = 0; port < TKV_PAD_PORTS; ++port) {
+    status[port] = PADStatus{};
+    status[port].err = PAD_ERR_NO_CONTROLLER;
+  }
+  return 0;
+}
+
+// The console's pad calls are the engine's; the hooks of later subsystems
+// (rumble, rollback, the lab, mods, the controls remap) answer as if they
+// were off until their owners fill them.
+void install_pad_entries() {
+  PADRead.fn = &pad_read;
+  PADInit.fn = [] { return std::int32_t{1}; };
+  PADReset.fn = [](std::uint32_t) { return std::int32_t{1}; };
+  PADRecalibrate.fn = [](std::uint32_t) { return std::int32_t{1}; };
+  OSGetResetSwitchState.fn = [] { return std::int32_t{0}; };
+  PADControlMotor.fn = &quorl_engine::engine::PADControlMotor;
+  fill_if_empty(gmmain::PADSetSpec, [](std::uint32_t) {});
+  fill_if_empty(TKV_PadRumbleInterpret, [] {});
+  fill_if_empty(TKV_PadRumbleRemoveAll, [] {});
+  fill_if_empty(TKV_PadRumbleIdleStopHard, [](std::uint8_t) {});
+  fill_if_empty(RB_PadLatch, [](std::int32_t, std::uint16_t, std::int8_t, std::int8_t, std::int8_t, std::int8_t,
+                                std::uint8_t, std::uint8_t, std::uint8_t, std::uint8_t, std::int8_t) {});
+  fill_if_empty(Qjw_PadLatch, [](std::int32_t, std::int8_t, std::int8_t, std::int8_t, std::int8_t) {});
+  fill_if_empty(RB_PadGoverned, [](std::int32_t) { return std::int32_t{0}; });
+  fill_if_empty(LabPad_Replay, [](PADStatus*, std::uint32_t) { return std::int32_t{0}; });
+  fill_if_empty(LabPad_Record, [](const PADStatus*, std::uint32_t) {});
+  fill_if_empty(Qel_Enabled, [](const char*) { return std::int32_t{0}; });
+  fill_if_empty(Replay_ControlsRaw,
+                [](std::uint32_t) { return std::int32_t{quorl_engine::engine::Replay_ControlsRaw() ? 1 : 0}; });
+  fill_if_empty(FighterControls_Apply, [](std::int32_t, std::uint32_t buttons) { return buttons; });
+  // The scene driver's reads of the controller library.
+  lb_0195::TKV_PadRead.fn = [] { TKV_PadRenewRawStatus(false); };
+  lb_0195::TKV_PadTickReads.fn = [] {
+    TKV_PadRenewMasterStatus();
+    TKV_PadRenewCopyStatus();
+  };
+}
+
+// The tick timing's periodic alarm is the engine's pad-sampling alarm: the
+// engine runs it once per frame step, which is one retrace of the console.
+// The retraces since the last ticks-due query are game state (they decide
+// how many ticks the next frame runs), so a load restores them.
+QUORL_GBSS std::uint8_t retraces_since_read;
+QUORL_GBSS OSAlarmHandler tick_alarm_handler;
+
+void on_retrace(OSAlarm* alarm, void* context) {
+  if (retraces_since_read != 0xFF) ++retraces_since_read;
+  if (tick_alarm_handler != nullptr) tick_alarm_handler(alarm, context);
+}
+
+void install_timing_links() {
+  lb_0195::OSSetPeriodicAlarm.fn = [](OSAlarm*, std::uint64_t, std::uint64_t, OSAlarmHandler handler) {
+    tick_alarm_handler = handler;
+    quorl_engine::host::async::set_pad_alarm(&on_retrace);
+  };
+  lb_0195::OSCancelAlarm.fn = [](OSAlarm*) {
+    tick_alarm_handler = nullptr;
+    quorl_engine::host::async::set_pad_alarm(nullptr);
+  };
+  lb_0195::PADSetSamplingRate.fn = [](std::uint32_t) {};
+  lb_0195::TKV_PadRetraceCount.fn = [] { return std::exchange(retraces_since_read, std::uint8_t{0}); };
+  fill_if_empty(::OSCreateAlarm, [](OSAlarm* alarm) { *alarm = {}; });
+}
+
+// The mode layer's archive loads with one symbol, through the runtime's
+// loader (the symbol list ends with a null word).
+bool load_one_symbol(void* out, const char* file, void* slot, const char* symbol, void* end) {
+  const std::uintptr_t list[] = {reinterpret_cast<std::uintptr_t>(slot), reinterpret_cast<std::uintptr_t>(symbol),
+                                 reinterpret_cast<std::uintptr_t>(end)};
+  return ::lbArchive_80017040(static_cast<TKV_Archive**>(out), file, list, 3);
+}
+
+void install_init_links() {
+  fill_if_empty(ext_hook::own_slot::lbArchive_80017040_override, &load_one_symbol);
+  fill_if_empty(gmresult::native::TKV_Randi, &::TKV_Randi);
+  links::aspect_stored.fn = [] { return view::fixed_aspect() != view::unset; };
+  links::store_aspect.fn = [](double ratio) { view::set_aspect(std::bit_cast<std::uint32_t>(static_cast<float>(ratio))); };
+  links::use_fixed_wide_view.fn = [] { view::set_widescreen(true); };
+  links::install_digest_hook.fn = [] { gmscene::gm_FrameDigestHook.fn = &quorl_engine::engine::digest_hook; };
+  links::install_link_groups.fn = [] { quorl_link::install_link_groups(); };
+  links::install_game_tables.fn = [](const quorl_engine::tcm::Disc& disc) -> quorl::Result<void> {
+    auto data = read_game_table_data(disc);
+    if (!data) return quorl::err(data.error());
+    install_game_tables(*data);
+    return {};
+  };
+  links::install_seams.fn = [] { seams_gen::install_defaults(); };
+  links::install_seam_defaults.fn = [] { seams_gen::install_defaults(); };
+  links::install_primary_dispatch.fn = &seams_gen::install_primary;
+  links::write_start_statics.fn = [] { lb_0195::lb_BusClock = 162000000; };
+  // The timing's start-up sets up the controller library.
+  links::install_pad_entries.fn = &install_pad_entries;
+  links::pad_sampling_setup.fn = [] { lb_0195::lb_TimingInit(&gmmain::gmMain_PadSetup); };
+  links::runtime_memory_setup.fn = &lbMemory_Init;
+  links::runtime_library_setup.fn = [](std::uint32_t, std::uint32_t) { TKV_OSInit(); };
+  links::fighter_digest.fn = &quorl_fighter::fighter_digest;
+}
+
+}  // namespace
+
+void install_engine_links() {
+  install_scene_links();
+  install_timing_links();
+  install_tracker_links();
+  install_init_links();
+}
+
+}  // namespace quorl_link

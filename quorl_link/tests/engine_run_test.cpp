@@ -1,0 +1,116 @@
+// The engine booted on a synthetic disc and run headless: frames, a save, a
+// load, and the frame hash words, within one process and across two
+// processes whose memory sits at different addresses.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "quorl_engine/src/host/frame.hpp"
+#include "quorl_engine/src/host/host.hpp"
+#include "quorl_engine/src/host_ranges.hpp"
+#include "quorl_engine/src/snapshot.hpp"
+#include "quorl_link/tests/test_scene.hpp"
+#include "quorl_runtime/src/tu/tkvrand.hpp"
+#include "tests/support/run_process.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace {
+
+namespace host = quorl_engine::host;
+namespace snapshot = quorl_engine::snapshot;
+namespace scene = quorl::test::scene;
+
+using Words = host::HashWords;
+
+constexpr int frames_total = 600;
+constexpr int save_at = 300;
+
+std::string row(const Words& w) {
+  std::ostringstream out;
+  for (std::uint32_t x : w) out << std::hex << x << ' ';
+  return out.str();
+}
+
+// Boots, runs 600 frames saving at 300, loads, runs the second half again;
+// the rows of both passes (one per frame after the save point).
+struct Passes {
+  std::vector<std::string> first, again;
+  std::uintptr_t block = 0;
+};
+
+Passes run_engine() {
+  quorl::test::TempDir dir;
+  setenv("QUORL_ENGINE_HEADLESS", "1", 1);
+  auto booted = scene::boot(dir.path / "game.iso");
+  if (!booted) {
+    ADD_FAILURE() << booted.error();
+    return {};
+  }
+  host::Engine engine = *booted;
+  Passes run;
+  run.block = quorl_engine::Host::get().block_start();
+  auto snap = snapshot::capture();
+  snapshot::StatePtr saved;
+  for (int f = 0; f < frames_total; ++f) {
+    if (f == save_at) saved = snap->save();
+    EXPECT_EQ(host::step_frame(engine) & 0xFF, 1u) << "frame " << f;
+    if (f >= save_at) run.first.push_back(row(host::frame_hash_words()));
+  }
+  snap->load_default(saved);
+  engine.frame = save_at;  // the engine record is the caller's, not game memory
+  for (int f = save_at; f < frames_total; ++f) {
+    host::step_frame(engine);
+    run.again.push_back(row(host::frame_hash_words()));
+  }
+  EXPECT_EQ(scene::counters.frames, static_cast<std::uint32_t>(frames_total));
+  return run;
+}
+
+TEST(EngineRun, ALoadReplaysTheSameFrameHashWords) {
+  Passes run = run_engine();
+  ASSERT_EQ(run.first.size(), static_cast<std::size_t>(frames_total - save_at));
+  EXPECT_EQ(run.first, run.again);
+  // The words move with the game state from frame to frame.
+  EXPECT_NE(run.first.front(), run.first.back());
+}
+
+// Runs in a child process (started by the test below): writes its rows to
+// QUORL_ENGINE_RUN_OUT. With QUORL_ENGINE_RUN_SHIFT set it first takes the
+// host block's first address, so its memory sits elsewhere.
+TEST(EngineRunChild, WriteRows) {
+  const char* out = getenv("QUORL_ENGINE_RUN_OUT");
+  if (out == nullptr) GTEST_SKIP() << "run by EngineRun.TwoProcessesAtDifferentAddressesAgree";
+  if (getenv("QUORL_ENGINE_RUN_SHIFT") != nullptr) {
+    void* p = mmap(reinterpret_cast<void*>(0x81000000), 1u << 24, PROT_NONE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+    ASSERT_NE(p, MAP_FAILED);
+  }
+  Passes run = run_engine();
+  std::ofstream file(out);
+  file << std::hex << run.block << '\n';
+  for (const std::string& r : run.first) file << r << '\n';
+}
+
+TEST(EngineRun, TwoProcessesAtDifferentAddressesAgree) {
+  quorl::test::TempDir dir;
+  std::vector<std::string> files;
+  for (const char* shift : {"", "QUORL_ENGINE_RUN_SHIFT=1"}) {
+    std::string out = (dir.path / (std::string("rows") + std::to_string(files.size()))).string();
+    quorl::test::Env env = {"QUORL_ENGINE_RUN_OUT=" + out, "PATH=/usr/bin:/bin"};
+    if (*shift != 0) env.push_back(shift);
+    auto o = quorl::test::run("/proc/self/exe", {"--gtest_filter=EngineRunChild.WriteRows"}, env, dir.path);
+    ASSERT_EQ(o.exit_code, 0) << o.out << o.err;
+    files.push_back(quorl::test::read_file(out));
+  }
+  auto first_line = [](const std::string& s) { return s.substr(0, s.find('\n')); };
+  EXPECT_NE(first_line(files[0]), first_line(files[1])) << "the host blocks should sit at different addresses";
+  EXPECT_EQ(files[0].substr(files[0].find('\n')), files[1].substr(files[1].find('\n')));
+}
+
+}  // namespace
