@@ -80,6 +80,21 @@ TEST(EngineRun, ALoadReplaysTheSameFrameHashWords) {
   EXPECT_NE(run.first.front(), run.first.back());
 }
 
+TEST(EngineRun, ADiscWithoutTheGamesTablesIsRefused) {
+  quorl::test::TempDir dir;
+  quorl::fixtures::DiscBuilder bare;
+  bare.file("LbRb.dat", quorl::fixtures::Bytes(32));
+  bare.write(dir.path / "bare.iso");
+  auto disc = quorl_engine::tcm::open((dir.path / "bare.iso").string());
+  ASSERT_TRUE(disc) << disc.error();
+  scene::install();
+  quorl_engine::LaunchRecord launch;
+  launch.boot_scene = scene::test_mode;
+  auto booted = host::boot_scene(std::move(*disc), scene::block_bytes, nullptr, launch);
+  ASSERT_FALSE(booted);
+  EXPECT_EQ(booted.error(), "ftData_MotionStateList: PVX: 0x803c2800+0x2aa0 is not in any section");
+}
+
 // Runs in a child process (started by the test below): writes its rows to
 // QUORL_ENGINE_RUN_OUT. With QUORL_ENGINE_RUN_SHIFT set it first takes the
 // host block's first address, so its memory sits elsewhere.
