@@ -9,6 +9,7 @@
 #include "quorl_engine/src/host/async.hpp"
 #include "quorl_engine/src/host/links.hpp"
 #include "quorl_engine/src/host/not_built.hpp"
+#include "quorl_engine/src/host/overrides.hpp"
 #include "quorl_engine/src/host/seam_entries.hpp"
 #include "quorl_fighter/src/ftdigest.hpp"
 #include "quorl_link/src/seams.hpp"
@@ -23,6 +24,7 @@
 #include "quorl_runtime/src/os_slots.hpp"
 #include "quorl_runtime/src/tu/file_slots.hpp"
 #include "quorl_runtime/src/tu/gobj_slots.hpp"
+#include "quorl_runtime/src/tu/gobjrun.hpp"
 #include "quorl_runtime/src/tu/lbarchive.hpp"
 #include "quorl_runtime/src/tu/lbmemory.hpp"
 #include "quorl_runtime/src/tu/memory.hpp"
@@ -257,7 +259,16 @@ bool load_one_symbol(void* out, const char* file, void* slot, const char* symbol
   return ::lbArchive_80017040(static_cast<TKV_Archive**>(out), file, list, 3);
 }
 
+// Random draws inside a camera's render passes advance the render seed only.
+// GXProject has no slot until the graphics units exist.
+void install_engine_overrides() {
+  TKV_GObj_RenderBeginHook.fn = [] { quorl_engine::engine::render_random_enter(nullptr, 0); };
+  TKV_GObj_RenderEndHook.fn = [] { quorl_engine::engine::render_random_leave(nullptr, 0); };
+  quorl_engine::host::not_built("GXProject");
+}
+
 void install_init_links() {
+  links::install_engine_overrides.fn = &install_engine_overrides;
   fill_if_empty(ext_hook::own_slot::lbArchive_80017040_override, &load_one_symbol);
   fill_if_empty(gmresult::native::TKV_Randi, &::TKV_Randi);
   links::aspect_stored.fn = [] { return view::fixed_aspect() != view::unset; };

@@ -108,7 +108,7 @@ QUORL_ENGINE_LINK(use_fixed_wide_view, void());
 // engine::install_overrides cannot reach (GXProject, the render passes'
 // random nesting hooks), and the scene driver's digest hook slot pointed at
 // engine::digest_hook.
-QUORL_ENGINE_SEAM_LINK(install_engine_overrides, "graphics units", void());
+QUORL_ENGINE_LINK(install_engine_overrides, void());
 QUORL_ENGINE_LINK(install_digest_hook, void());
 // The particle module's ready flag; the start values of the item
 // module's shared record (first word: the entry of Item_8026814C).
