@@ -235,6 +235,21 @@ std::uint32_t Decoder::root_extent(std::uint32_t offset) const {
   return std::uint32_t(std::clamp<std::uint64_t>(r, 1, 0xFFFFFFFF));
 }
 
+bool Decoder::admit_array(std::string_view type_name, std::uint32_t address, std::uint64_t count,
+                          std::uint32_t stride, std::size_t native_size) {
+  std::uint64_t inside = 0;
+  if (address < len() && stride != 0) inside = (len() - address + stride - 1) / stride;
+  const std::uint64_t past = count > inside ? count - inside : 0;
+  if (past == 0) return true;
+  if (native_size == 0 || past <= tail_left_ / native_size) {
+    tail_left_ -= past * native_size;
+    return true;
+  }
+  push_issue(fmt::format("array of {} {} at {:#x} runs {} elements past the data block; read as null", count,
+                         type_name, address, past));
+  return false;
+}
+
 void* Decoder::cached(const Product& p, std::uint32_t address) {
   if (void* hit = find(address, p.id)) return hit;
   void* block = alloc_zeroed(p.size, p.align);

@@ -200,6 +200,17 @@ class Decoder {
   // Bytes to the next root or the image end, at least 1.
   std::uint32_t root_extent(std::uint32_t offset) const;
 
+  // Native bytes of array elements that start past the image end come out
+  // of one allowance per decoder, so that a count in the data cannot make a
+  // decode take memory out of all proportion to its image.
+  static constexpr std::uint64_t tail_allowance = std::uint64_t(16) << 20;
+  // Takes the bytes of the elements of a run of `count` from `address`
+  // (`stride` console bytes apart, `native_size` native bytes each) that
+  // start past the image end; when too few are left, takes nothing, logs
+  // the refusal and says false.
+  bool admit_array(std::string_view type_name, std::uint32_t address, std::uint64_t count, std::uint32_t stride,
+                   std::size_t native_size);
+
   // The getter protocol: the one block of `p` at `address`, created zeroed,
   // registered, cached and queued for its fill on first use.
   void* cached(const Product& p, std::uint32_t address);
@@ -278,6 +289,7 @@ class Decoder {
   std::string_view cur_type_ = "(root)";
   std::uint32_t cur_offset_ = 0;
   std::uint8_t* base_ = nullptr;
+  std::uint64_t tail_left_ = tail_allowance;
 };
 
 struct Finished {

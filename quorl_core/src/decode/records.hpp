@@ -260,8 +260,11 @@ void decode_zero_tail(Decoder& d, std::uint32_t address, std::uint64_t count, E*
 
 // A new native array of `count` elements decoded from `address`, registered
 // under the element's type text. Count 0 gives a block that holds nothing.
+// Null, with an issue, when the elements past the image end would overdraw
+// the decoder's allowance.
 template <class E>
 E* array_at(Decoder& d, std::uint32_t address, std::uint64_t count) {
+  if (!d.admit_array(Element<E>::name(), address, count, Element<E>::stride, sizeof(E))) return nullptr;
   const bool timed = count >= 64 && decode_timing();
   const Clock::time_point start = timed ? Clock::now() : Clock::time_point{};
   E* out = static_cast<E*>(alloc_zeroed(sizeof(E) * std::max<std::uint64_t>(count, 1), alignof(E)));
@@ -332,17 +335,17 @@ E* array_ref_at(Decoder& d, std::uint32_t field, std::uint64_t count) {
   E* out = nullptr;
   if (count >= 1024 && mirrored<E>()) out = mirror_window<E>(d, p.word, count, 65536);
   if (!out) out = array_at<E>(d, p.word, c);
-  d.remember_array(p.word, array_identity<E>(), c, out);
+  if (out) d.remember_array(p.word, array_identity<E>(), c, out);
   return out;
 }
 
 // Array at a known address, cached per (address, element type) whatever
-// the count.
+// the count; null, not cached, when `array_at` refuses it.
 template <class E>
 E* cached_array_at(Decoder& d, std::uint32_t address, std::uint64_t count) {
   if (void* hit = d.find(address, array_identity<E>())) return static_cast<E*>(hit);
   E* out = array_at<E>(d, address, count);
-  d.remember(address, array_identity<E>(), out);
+  if (out) d.remember(address, array_identity<E>(), out);
   return out;
 }
 
@@ -376,7 +379,7 @@ E* terminated_list_ref_at(Decoder& d, std::uint32_t field, std::uint32_t termina
   std::uint64_t n = terminated_count(d, p.word, Element<E>::stride, terminator, list_identity<E>());
   E* out = n >= 1024 ? mirror_window<E>(d, p.word, n, 2) : nullptr;
   if (!out) out = array_at<E>(d, p.word, n);
-  d.remember(p.word, list_identity<E>(), out);
+  if (out) d.remember(p.word, list_identity<E>(), out);
   return out;
 }
 
@@ -432,7 +435,7 @@ T* relocated_run_list_at(Decoder& d, std::uint32_t target) {
   static const TypeIdentity id = identity_of("relocated-run", Record<T>::name);
   if (void* hit = d.find(target, id)) return static_cast<T*>(hit);
   T* out = array_at<T>(d, target, relocated_run(d, target, Record<T>::console_size) + 1);
-  d.remember(target, id, out);
+  if (out) d.remember(target, id, out);
   return out;
 }
 
