@@ -69,16 +69,7 @@ std::optional<ProfileTestStage> read_profile_test_stage(std::optional<std::strin
 }
 
 std::optional<double> read_float(std::optional<std::string_view> value) {
-  if (!value) return std::nullopt;
-  std::string_view s = *value;
-  if (s.starts_with('+')) {
-    s.remove_prefix(1);
-    if (s.starts_with('+') || s.starts_with('-')) return std::nullopt;
-  }
-  double v = 0;
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
-  return v;
+  return value ? text::parse_f64(*value) : std::nullopt;
 }
 
 std::optional<std::int32_t> read_i32(std::optional<std::string_view> value) {

@@ -1,5 +1,6 @@
 #include "quorl_core/src/text.hpp"
 
+#include <charconv>
 #include <limits>
 
 namespace quorl::text {
@@ -212,6 +213,17 @@ std::string join(const std::vector<std::string>& parts, std::string_view sep) {
     out += parts[i];
   }
   return out;
+}
+
+std::optional<double> parse_f64(std::string_view s) {
+  if (s.starts_with('+')) {
+    s.remove_prefix(1);
+    if (s.starts_with('+') || s.starts_with('-')) return std::nullopt;
+  }
+  double v = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (s.empty() || ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+  return v;
 }
 
 }  // namespace quorl::text

@@ -25,6 +25,9 @@ std::optional<std::uint64_t> parse_u64(std::string_view s);
 std::optional<std::uint32_t> parse_u32(std::string_view s);
 // Signed decimal with one optional "+" or "-".
 std::optional<std::int32_t> parse_i32(std::string_view s);
+// A decimal floating-point number with one optional leading "+" (a sign
+// after it is refused), as the whole text.
+std::optional<double> parse_f64(std::string_view s);
 // Hexadecimal digits with an optional leading "+", at most 64 bits.
 std::optional<std::uint64_t> parse_hex_u64(std::string_view s);
 

@@ -39,6 +39,18 @@ TEST(Text, SignedAndHex) {
   EXPECT_EQ(quorl::text::parse_hex_u64("0x10"), std::nullopt);
 }
 
+TEST(Text, FloatingPointForms) {
+  struct Case {
+    const char* in;
+    std::optional<double> want;
+  } cases[] = {
+      {"0", 0.0}, {"2.5", 2.5}, {"+16.7", 16.7}, {"-1", -1.0}, {"1e3", 1000.0},
+      {"", std::nullopt}, {"+", std::nullopt}, {"+-1", std::nullopt}, {"++1", std::nullopt},
+      {" 1", std::nullopt}, {"1 ", std::nullopt}, {"1ms", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(quorl::text::parse_f64(c.in), c.want) << c.in;
+}
+
 TEST(Text, NumberErrorsNameTheReason) {
   using quorl::text::NumberError;
   auto bad = [](std::string_view s) { return quorl::text::parse_hex_u32_detailed(s); };

@@ -11,6 +11,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "quorl_core/src/gx_texsize.hpp"
 #include "quorl_core/src/link/slot.hpp"
 #include "quorl_link_abi/src/casts.hpp"
 #include "quorl_link_abi/src/entries.hpp"
@@ -38,10 +39,7 @@ inline constexpr std::uint32_t one_f32_bits = 0x3F800000;
 // The console timer's counts per frame at 60 frames per second.
 inline constexpr std::uint64_t timer_counts_per_tick = 675'000;
 
-// Bytes of a texture buffer: whole tiles of level 0 and, with the mipmap flag,
-// of up to `levels` further levels while the level is larger than 1x1.
-std::uint32_t tex_buffer_size(std::uint16_t width, std::uint16_t height, std::uint32_t format, bool mipmap,
-                              std::uint8_t levels);
+using quorl::gx::tex_buffer_size;
 
 // The engine's tick counter as the time seam reads it (0 until installed).
 using TickSource = std::uint64_t (*)();

@@ -3,12 +3,12 @@
 #include <fmt/format.h>
 
 #include <atomic>
-#include <charconv>
 #include <cstdio>
 #include <utility>
 
 #include "quorl_core/src/alloc/routing.hpp"
 #include "quorl_core/src/env.hpp"
+#include "quorl_core/src/text.hpp"
 #include "quorl_engine/src/host/async.hpp"
 #include "quorl_engine/src/host/engine_state.hpp"
 #include "quorl_engine/src/host/links.hpp"
@@ -270,16 +270,7 @@ void set_first_frame(bool on) { first_frame_flag = on; }
 bool mode_restore() { return mode_restore_flag; }
 
 std::optional<double> parse_tick_spike(std::optional<std::string_view> value) {
-  if (!value) return std::nullopt;
-  std::string_view s = *value;
-  if (!s.empty() && s.front() == '+') {
-    s.remove_prefix(1);
-    if (!s.empty() && (s.front() == '+' || s.front() == '-')) return std::nullopt;
-  }
-  double out = 0;
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-  if (s.empty() || ec != std::errc{} || end != s.data() + s.size()) return std::nullopt;
-  return out;
+  return value ? quorl::text::parse_f64(*value) : std::nullopt;
 }
 
 std::optional<double> tick_spike_threshold() {
