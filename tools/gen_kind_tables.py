@@ -47,7 +47,8 @@ NAME_RE = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*$")
 TEXT_RE = re.compile(r"^[A-Za-z0-9_.]+$")
 CODE_RE = re.compile(r"^[A-Z][a-z]$")
 ARRAY_RE = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*(\[\])?(\.[A-Za-z_][A-Za-z0-9_]*)?$")
-QUALIFIED_RE = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*(::[A-Za-z_][A-Za-z0-9_]*)*$")
+# A qualified name, with one template argument list (a shared template entry).
+QUALIFIED_RE = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*(::[A-Za-z_][A-Za-z0-9_]*)*(<[^\t<>]+>)?$")
 HEADER_RE = re.compile(r"^[A-Za-z0-9_/.]+\.hpp$")
 ITEM_RE = re.compile(r"^([0-9]+)(?:-([0-9]+))?(?:=(.+))?$")
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "quorl_link/gen/motion_tables.hpp"
+#include "quorl_link/src/link_entries_attrs.hpp"
 #include "quorl_link/src/shims.hpp"
 #include "quorl_link/src/tables_kind.hpp"
 
@@ -88,6 +89,11 @@ TEST_F(KindTables, RoutinesByName) {
       {38, 17, reinterpret_cast<void*>(&KindRoutine<MotionFileString>::unbuilt<"ftQz_Init_GetMotionFileString">)},
       {38, 4, reinterpret_cast<void*>(quorl_link_abi::guarded<&ftQh_Init_GetMotionFileString>)},
       {39, 31, reinterpret_cast<void*>(&shims::ftVg_Init_UnkDemoCallbacks0)},
+      // The special-attribute loaders are shared template entries.
+      {0, 18, reinterpret_cast<void*>(quorl_link_abi::plain<&load_special_attrs<special_attrs_row("ftJb_Init_OnLoad")>>)},
+      {25, 19,
+       reinterpret_cast<void*>(
+           quorl_link_abi::plain<&load_special_attrs<special_attrs_row("ftJd_Init_LoadSpecialAttrs")>>)},
   };
   for (const Case& c : cases) EXPECT_EQ(entry(c.row, c.kind), c.routine) << c.row << " " << c.kind;
   EXPECT_EQ(ftData_FunctionTables[24], ftData_UnkMotionStates4);
