@@ -2,43 +2,27 @@
 """gen_kind_tables.py must generate from the repository's data and refuse bad data."""
 import os
 import sys
-import tempfile
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-from gen_test_common import ROOT, accepted, count_refusal_misses, run_tool  # noqa: E402
+from gen_test_common import ROOT, edit_rows, generator, keyed, refusal_test  # noqa: E402
 
 DATA = os.path.join(ROOT, "data", "tables")
-
-
-def run(data, out):
-    return run_tool("gen_kind_tables.py", "--data", data, "--out", out)
+run = generator("gen_kind_tables.py")
 
 
 def kinds_of_row(row, old, new):
     """Edits the kinds column of one function-table row."""
-    def edit(text):
-        lines = text.split("\n")
-        for i, line in enumerate(lines):
-            fields = line.split("\t")
-            if fields[0] == row:
-                assert old in fields[5], (row, old)
-                fields[5] = fields[5].replace(old, new, 1)
-                lines[i] = "\t".join(fields)
-        return "\n".join(lines)
-    return edit
+    def change(fields):
+        assert old in fields[5], (row, old)
+        fields[5] = fields[5].replace(old, new, 1)
+    return edit_rows(keyed(row), change)
 
 
 def kind_field(kind, column, new):
     """Replaces one field of a kind's row."""
-    def edit(text):
-        lines = text.split("\n")
-        for i, line in enumerate(lines):
-            fields = line.split("\t")
-            if fields[0] == kind:
-                fields[column] = new
-                lines[i] = "\t".join(fields)
-        return "\n".join(lines)
-    return edit
+    def change(fields):
+        fields[column] = new
+    return edit_rows(keyed(kind), change)
 
 
 CASES = [
@@ -75,14 +59,7 @@ CASES = [
 
 
 def main():
-    failures = 0
-    with tempfile.TemporaryDirectory() as tmp:
-        out = os.path.join(tmp, "out")
-        if not accepted(run(DATA, out)):
-            return 1
-        failures += count_refusal_misses(CASES, DATA, tmp, lambda data: run(data, out))
-    print(f"{len(CASES) - failures} passed, {failures} failed")
-    return 1 if failures else 0
+    return refusal_test(DATA, run, CASES)
 
 
 if __name__ == "__main__":

@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """gen_mode_forwarders.py must generate from the repository's data and refuse bad data."""
 import os
-import subprocess
 import sys
 import tempfile
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-GEN = os.path.join(ROOT, "tools", "gen_mode_forwarders.py")
-DATA = os.path.join(ROOT, "data", "modes", "forwarders.tsv")
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+from gen_test_common import ROOT, accepted, generator, refused  # noqa: E402
+
+DATA = os.path.join(ROOT, "data", "modes")
+run = generator("gen_mode_forwarders.py", "--chunks", "2")
 
 GOOD = "R\text_hook::by_name\tgm_801A4B60\tgm_801A4B60\tstd::uint64_t\t-\t-"
 
@@ -37,26 +38,17 @@ BAD = [
 ]
 
 
-def run(data, out):
-    return subprocess.run([sys.executable, GEN, "--data", data, "--out", out, "--chunks", "2"], capture_output=True,
-                          text=True)
-
-
 def main():
     failures = 0
     with tempfile.TemporaryDirectory() as tmp:
-        result = run(os.path.dirname(DATA), os.path.join(tmp, "out"))
-        if result.returncode != 0:
-            print(f"repository data rejected: {result.stderr}")
+        if not accepted(run(DATA, os.path.join(tmp, "out"))):
             failures += 1
         for what, lines, total, expected in BAD:
             data = os.path.join(tmp, what.replace(" ", "_"))
             os.makedirs(data)
             with open(os.path.join(data, "forwarders.tsv"), "w", encoding="utf-8") as f:
                 f.write(f"# total {total}\n" + "\n".join(lines) + "\n")
-            result = run(data, os.path.join(tmp, "out_bad"))
-            if result.returncode == 0 or expected not in result.stderr:
-                print(f"{what}: expected a failure naming {expected!r}, got {result.returncode}: {result.stderr}")
+            if not refused(run(data, os.path.join(tmp, "out_bad")), what, expected):
                 failures += 1
     return 1 if failures else 0
 

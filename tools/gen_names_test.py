@@ -3,16 +3,12 @@
 import os
 import re
 import sys
-import tempfile
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-from gen_test_common import ROOT, accepted, changed_copy, count_refusal_misses, run_tool  # noqa: E402
+from gen_test_common import ROOT, changed_copy, generator, refusal_test  # noqa: E402
 
 DATA = os.path.join(ROOT, "data", "names")
-
-
-def run(data, out):
-    return run_tool("gen_names.py", "--data", data, "--out", out, "--chunks", "2")
+run = generator("gen_names.py", "--chunks", "2")
 
 
 CASES = [
@@ -30,25 +26,24 @@ CASES = [
 ]
 
 
+def independent_of_file_order(tmp, out):
+    """The repository's data, in any file order, gives the same sorted table;
+    answers the failures."""
+    with open(os.path.join(out, "names_table.cpp"), encoding="utf-8") as f:
+        first = f.read()
+    shuffled = changed_copy(DATA, tmp, "link_table.txt", lambda t: "\n".join(reversed(t.splitlines())) + "\n")
+    if run(shuffled, out).returncode != 0:
+        print("reversed data rejected")
+        return 1
+    with open(os.path.join(out, "names_table.cpp"), encoding="utf-8") as f:
+        if f.read() != first:
+            print("the table depends on the file order")
+            return 1
+    return 0
+
+
 def main():
-    failures = 0
-    with tempfile.TemporaryDirectory() as tmp:
-        out = os.path.join(tmp, "out")
-        # The repository's data, in any file order, gives the same sorted table.
-        if not accepted(run(DATA, out)):
-            return 1
-        with open(os.path.join(out, "names_table.cpp"), encoding="utf-8") as f:
-            first = f.read()
-        shuffled = changed_copy(DATA, tmp, "link_table.txt", lambda t: "\n".join(reversed(t.splitlines())) + "\n")
-        if run(shuffled, out).returncode != 0:
-            print("reversed data rejected")
-            return 1
-        with open(os.path.join(out, "names_table.cpp"), encoding="utf-8") as f:
-            if f.read() != first:
-                print("the table depends on the file order")
-                failures += 1
-        failures += count_refusal_misses(CASES, DATA, tmp, lambda data: run(data, out))
-    return 1 if failures else 0
+    return refusal_test(DATA, run, CASES, independent_of_file_order)
 
 
 if __name__ == "__main__":

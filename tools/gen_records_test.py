@@ -112,6 +112,15 @@ def generated_header(test, tmp, text):
         return f.read()
 
 
+def generated_code(tmp):
+    """The two generated source files in `tmp`, one after the other."""
+    code = ''
+    for k in range(2):
+        with open(os.path.join(tmp, f'records_{k}.cpp')) as f:
+            code += f.read()
+    return code
+
+
 class GenRecordsTest(unittest.TestCase):
     def test_rejects_malformed_layouts(self):
         with tempfile.TemporaryDirectory() as tmp:
@@ -131,10 +140,7 @@ class GenRecordsTest(unittest.TestCase):
     def test_selected_union_and_bit_fields(self):
         with tempfile.TemporaryDirectory() as tmp:
             header = generated_header(self, tmp, SELECTED)
-            code = ''
-            for k in range(2):
-                with open(os.path.join(tmp, f'records_{k}.cpp')) as f:
-                    code += f.read()
+            code = generated_code(tmp)
             self.assertIn('union U {\n  C c;\n  L l;\n};', header)
             # Console bits fill from the top, native ones from the bottom.
             self.assertIn('    std::uint8_t b;\n    struct {\n      std::uint8_t : 5;\n'
@@ -146,10 +152,7 @@ class GenRecordsTest(unittest.TestCase):
     def test_anonymous_union_raw_view_and_zeroed_record(self):
         with tempfile.TemporaryDirectory() as tmp:
             header = generated_header(self, tmp, VIEWS)
-            code = ''
-            for k in range(2):
-                with open(os.path.join(tmp, f'records_{k}.cpp')) as f:
-                    code += f.read()
+            code = generated_code(tmp)
             self.assertIn('struct A {\n  union {\n    std::uint32_t* p;\n    std::uint32_t w;\n  };\n  R r;\n};', header)
             self.assertIn('void Record<A>::decode(Decoder& d, std::uint32_t a, A& out) {\n'
                           '  std::memset(static_cast<void*>(&out), 0, sizeof out);\n'

@@ -2,29 +2,19 @@
 """gen_tables.py must generate from the repository's data and refuse bad data."""
 import os
 import sys
-import tempfile
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-from gen_test_common import ROOT, accepted, count_refusal_misses, run_tool  # noqa: E402
+from gen_test_common import ROOT, edit_rows, generator, refusal_test  # noqa: E402
 
 DATA = os.path.join(ROOT, "data", "tables")
-
-
-def run(data, out):
-    return run_tool("gen_tables.py", "--data", data, "--out", out)
+run = generator("gen_tables.py")
 
 
 def swap_slot(row_prefix, old, new):
     """Edits the one row starting with row_prefix, replacing a field."""
-    def edit(text):
-        lines = text.split("\n")
-        for i, line in enumerate(lines):
-            if line.startswith(row_prefix):
-                fields = line.split("\t")
-                fields[fields.index(old)] = new
-                lines[i] = "\t".join(fields)
-        return "\n".join(lines)
-    return edit
+    def change(fields):
+        fields[fields.index(old)] = new
+    return edit_rows(lambda line: line.startswith(row_prefix), change)
 
 
 CASES = [
@@ -57,14 +47,7 @@ CASES = [
 
 
 def main():
-    failures = 0
-    with tempfile.TemporaryDirectory() as tmp:
-        out = os.path.join(tmp, "out")
-        if not accepted(run(DATA, out)):
-            return 1
-        failures += count_refusal_misses(CASES, DATA, tmp, lambda data: run(data, out))
-    print(f"{len(CASES) - failures} passed, {failures} failed")
-    return 1 if failures else 0
+    return refusal_test(DATA, run, CASES)
 
 
 if __name__ == "__main__":

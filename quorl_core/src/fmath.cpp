@@ -1,5 +1,8 @@
 #include "quorl_core/src/fmath.hpp"
 
+#include <cmath>
+#include <limits>
+
 namespace quorl::fmath {
 namespace {
 
@@ -83,6 +86,24 @@ std::uint64_t frsqrte_bits(std::uint64_t x) {
   std::int32_t v = row.base + row.step * f;
   auto exponent = static_cast<std::uint64_t>((3068 - e) / 2);
   return (exponent << 52) | (static_cast<std::uint64_t>(static_cast<std::int64_t>(v)) << 26);
+}
+
+float fused(float a, float b, float c) {
+  auto r = static_cast<float>(static_cast<double>(a) * static_cast<double>(b) + static_cast<double>(c));
+  if (std::isnan(r) && !std::isnan(a) && !std::isnan(b) && !std::isnan(c)) return std::bit_cast<float>(0x7FC00000u);
+  return r;
+}
+
+std::int32_t to_s32(float v) {
+  if (std::isnan(v) || v <= -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
+  if (v >= 2147483648.0f) return std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(v);
+}
+
+std::uint64_t to_u64(double v) {
+  if (std::isnan(v) || v <= 0.0) return 0;
+  if (v >= 18446744073709551616.0) return std::numeric_limits<std::uint64_t>::max();
+  return static_cast<std::uint64_t>(v);
 }
 
 }  // namespace quorl::fmath

@@ -1,7 +1,9 @@
 #pragma once
-// The console processor's floating-point estimate instructions, bit for bit.
-// Game results depend on their exact (coarse) answers, so neither may be
-// replaced by 1/x or 1/sqrt(x).
+// The console processor's floating-point steps, bit for bit: the estimate
+// instructions, the fused double-then-single step and the conversions to
+// integers. Game results depend on their exact answers, so none may be
+// replaced by the host's nearest equivalent (1/x, 1/sqrt(x), fmaf, a plain
+// cast).
 #include <bit>
 #include <cstdint>
 
@@ -15,5 +17,18 @@ std::uint64_t frsqrte_bits(std::uint64_t x);
 // The same on values; the bit forms keep NaN payloads exactly.
 inline double fres(double x) { return std::bit_cast<double>(fres_bits(std::bit_cast<std::uint64_t>(x))); }
 inline double frsqrte(double x) { return std::bit_cast<double>(frsqrte_bits(std::bit_cast<std::uint64_t>(x))); }
+
+// a × b + c with the product and the sum in double precision, rounded once
+// to single; an invalid step (∞ × 0, ∞ − ∞) gives the console's quiet NaN,
+// a NaN operand passes through.
+float fused(float a, float b, float c);
+
+// Float to s32: truncation towards zero, saturation at both ends, NaN to
+// the lowest value (0x80000000).
+std::int32_t to_s32(float v);
+
+// Double to u64, as counts computed in floating point are converted: NaN
+// and values up to 0 give 0, values of 2^64 and above the largest count.
+std::uint64_t to_u64(double v);
 
 }  // namespace quorl::fmath

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace {
 
@@ -12,6 +13,9 @@ using quorl::fmath::fres;
 using quorl::fmath::fres_bits;
 using quorl::fmath::frsqrte;
 using quorl::fmath::frsqrte_bits;
+using quorl::fmath::fused;
+using quorl::fmath::to_s32;
+using quorl::fmath::to_u64;
 
 std::uint64_t bits(double d) { return std::bit_cast<std::uint64_t>(d); }
 
@@ -91,6 +95,79 @@ TEST(Estimates, EveryRowIsCloseToTheTrueValue) {
   // Normalised subnormals land in the same rows as their normal twins.
   double sub = std::bit_cast<double>(std::uint64_t{0x0003000000000000});
   EXPECT_NEAR(frsqrte(sub) * std::sqrt(sub), 1.0, 1.0 / 4096);
+}
+
+std::uint32_t fbits(float f) { return std::bit_cast<std::uint32_t>(f); }
+float from_bits(std::uint32_t b) { return std::bit_cast<float>(b); }
+
+TEST(Fused, RoundsOnceFromDouble) {
+  // (1 + 2^-12)² − 1: single steps lose the 2^-24 of the product, the
+  // double step keeps it.
+  const float a = 1.0f + std::ldexp(1.0f, -12);
+  EXPECT_EQ(fused(a, a, -1.0f), std::ldexp(1.0f, -11) + std::ldexp(1.0f, -24));
+  EXPECT_EQ(a * a - 1.0f, std::ldexp(1.0f, -11));
+  EXPECT_EQ(fused(3.0f, 0.5f, 0.25f), 1.75f);
+  EXPECT_EQ(fbits(fused(1e30f, 1e30f, 0.0f)), 0x7F800000u);  // overflows when rounded to single
+}
+
+TEST(Fused, InvalidStepsGiveTheConsolesQuietNaN) {
+  const float inf = std::numeric_limits<float>::infinity();
+  EXPECT_EQ(fbits(fused(inf, 0.0f, 1.0f)), 0x7FC00000u);
+  EXPECT_EQ(fbits(fused(inf, 1.0f, -inf)), 0x7FC00000u);
+  EXPECT_EQ(fbits(fused(-inf, 0.0f, 1.0f)), 0x7FC00000u);
+  // A NaN operand passes through with its payload.
+  EXPECT_EQ(fbits(fused(from_bits(0x7FC00123u), 1.0f, 1.0f)), 0x7FC00123u);
+  EXPECT_EQ(fbits(fused(1.0f, 1.0f, from_bits(0xFFC00456u))), 0xFFC00456u);
+}
+
+TEST(ToS32, TruncatesSaturatesAndSendsNaNToTheLowestValue) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const std::int32_t lo = std::numeric_limits<std::int32_t>::min();
+  const std::int32_t hi = std::numeric_limits<std::int32_t>::max();
+  const struct {
+    float in;
+    std::int32_t out;
+  } cases[] = {
+      {0.0f, 0},
+      {-0.0f, 0},
+      {1.9f, 1},
+      {-1.9f, -1},
+      {127.5f, 127},
+      {-128.7f, -128},
+      {2147483520.0f, 2147483520},  // the largest single below 2^31
+      {2147483648.0f, hi},
+      {1e20f, hi},
+      {inf, hi},
+      {-2147483648.0f, lo},
+      {-1e20f, lo},
+      {-inf, lo},
+      {std::numeric_limits<float>::quiet_NaN(), lo},
+      {from_bits(0xFFC00001u), lo},
+  };
+  for (const auto& c : cases) EXPECT_EQ(to_s32(c.in), c.out) << c.in;
+}
+
+TEST(ToU64, SaturatesAndSendsNaNToZero) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::uint64_t hi = std::numeric_limits<std::uint64_t>::max();
+  const struct {
+    double in;
+    std::uint64_t out;
+  } cases[] = {
+      {0.0, 0},
+      {-0.0, 0},
+      {-1.0, 0},
+      {-inf, 0},
+      {std::numeric_limits<double>::quiet_NaN(), 0},
+      {0.99, 0},
+      {675000.0, 675000},
+      {4294967296.5, 4294967296},
+      {18446744073709549568.0, 18446744073709549568ull},  // the largest double below 2^64
+      {18446744073709551616.0, hi},
+      {1e300, hi},
+      {inf, hi},
+  };
+  for (const auto& c : cases) EXPECT_EQ(to_u64(c.in), c.out) << c.in;
 }
 
 }  // namespace

@@ -23,13 +23,7 @@
 namespace {
 
 using quorl_link_abi::Resolver;
-using quorl_modes_test::answer;
-using quorl_modes_test::audio_answer;
-using quorl_modes_test::calls;
-using quorl_modes_test::Forwarders;
-using quorl_modes_test::resolver;
-using quorl_modes_test::stop_text;
-using quorl_modes_test::unit_hook;
+using namespace quorl_modes_test;
 
 struct TitleCase {
   void (*process)(GObj*);
@@ -140,7 +134,6 @@ TEST(ResetSwitch, EndsTheSceneFromThePadLibrary) {
 
 TEST(ResetSwitch, RetraceServiceResetsFromThePadLibrary) {
   quorl_modes_test::SceneEnv env;
-  using quorl_modes_test::quiet;
   static int resets = 0;
   resets = 0;
   for (auto* s : {&lb_0195::lbAudioAx_80027DBC, &lb_0195::VIFlush, &lb_0195::VIWaitForRetrace,

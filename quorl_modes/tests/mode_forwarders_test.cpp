@@ -13,13 +13,7 @@
 namespace {
 
 using quorl_link_abi::Resolver;
-using quorl_modes_test::answer;
-using quorl_modes_test::audio_answer;
-using quorl_modes_test::calls;
-using quorl_modes_test::Forwarders;
-using quorl_modes_test::resolver;
-using quorl_modes_test::stop_text;
-using quorl_modes_test::unit_hook;
+using namespace quorl_modes_test;
 
 TEST_F(Forwarders, ResolverPatternTriesPrimaryThenFallbackElseStops) {
   EXPECT_EQ(stop_text([] { ext_hook::by_name::gm_801A4B60(); }), "TODO: gm_801A4B60 is not ported");

@@ -560,10 +560,8 @@ TEST(FighterAttrRecords, EveryFieldAtItsOffset) {
 // A block cut short by the image end keeps zeros in the missing fields and
 // reports each of them.
 TEST(FighterAttrRecords, BlockCutShortByTheImageEnd) {
-  Bytes img = mixed_image(108);
-  Decoder d(img, {});
-  _ftRuvelAttributes* r = cached_record<_ftRuvelAttributes>(d, 0);
-  Finished f = finish(std::move(d));
+  const Bytes img = mixed_image(108);
+  auto [r, f] = decode_one<_ftRuvelAttributes>(img);
   EXPECT_EQ(bits(r->x68), console_value(img, 0x68, 4));
   EXPECT_EQ(r->x6C, 0.0f);
   EXPECT_EQ(r->x70, 0.0f);
@@ -600,10 +598,7 @@ TEST(FighterAttrRecords, GrappleModelSharesItsAnimationArray) {
   ptr(img, relocs, 0x0C, 0x94);  // xC_matanim_joint
   ptr(img, relocs, 0x20, 0x80);
   ptr(img, relocs, 0x2C, 0xA0);  // words 1 and 2 are zero
-  Decoder d(img, relocs);
-  UNK_ORTELLE_S1* a = cached_record<UNK_ORTELLE_S1>(d, 0x00);
-  UNK_ORTELLE_S1* b = cached_record<UNK_ORTELLE_S1>(d, 0x10);
-  Finished f = finish(std::move(d));
+  auto [a, b, f] = decode<UNK_ORTELLE_S1, UNK_ORTELLE_S1>(img, {0x00, 0x10}, relocs);
   EXPECT_TRUE(f.issues.empty()) << f.issues.front();
   ASSERT_NE(a->x4_anim_joints, nullptr);
   EXPECT_EQ(a->x4_anim_joints, b->x4_anim_joints);

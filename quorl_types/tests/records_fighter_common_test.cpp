@@ -18,19 +18,11 @@ using namespace quorl_types::gen;
 using namespace quorl::record_tests;
 
 constexpr std::uint32_t size = 2072;
-constexpr std::uint32_t word_at(std::uint32_t at) { return 0x43000000u + at; }
-
-struct WordCase {
-  const char* name;
-  std::uint32_t word;
-  std::uint32_t at;
-};
-
-std::uint32_t u(std::int32_t v) { return std::uint32_t(v); }
+constexpr TaggedWords words{0x43000000u};
 
 TEST(FighterCommonRecords, WordsAtTheirOffsetsAndColoursAsBytes) {
   Bytes img(2 * size, 0);
-  for (std::uint32_t at = 0; at < img.size(); at += 4) put32(img, at, word_at(at));
+  words.fill(img, 0, std::uint32_t(img.size()));
   const std::uint32_t nan = 0x7F800001;  // signalling NaN: kept bit for bit
   put32(img, size + 0x190, nan);
 
@@ -76,7 +68,7 @@ TEST(FighterCommonRecords, WordsAtTheirOffsetsAndColoursAsBytes) {
         {"x808.z", bits(r.x808.z), 0x810},
         {"x814", u(r.x814), 0x814},
     };
-    for (const WordCase& w : cases) EXPECT_EQ(w.word, word_at(base + w.at)) << w.name;
+    words.expect(cases, base);
     // Colours: the console bytes in order, never swapped as words.
     const std::uint32_t sub = base + 0x6DC;
     for (std::uint32_t i = 0; i < 5; ++i) {
@@ -92,11 +84,11 @@ TEST(FighterCommonRecords, WordsAtTheirOffsetsAndColoursAsBytes) {
 
 TEST(FighterCommonRecords, RecordPastTheImageReadsZeroWithOneMessagePerRead) {
   Bytes img(size - 8, 0);
-  for (std::uint32_t at = 0; at < img.size(); at += 4) put32(img, at, word_at(at));
+  words.fill(img, 0, std::uint32_t(img.size()));
   Decoder d(img, {});
   ftCommonData* c = array_at<ftCommonData>(d, 0, 1);
   Finished f = finish(std::move(d));
-  EXPECT_EQ(bits(c->x808.y), word_at(0x80C));
+  EXPECT_EQ(bits(c->x808.y), words.at(0x80C));
   EXPECT_EQ(bits(c->x808.z), 0u);
   EXPECT_EQ(c->x814, 0);
   ASSERT_EQ(f.issues.size(), 2u);

@@ -95,9 +95,7 @@ TEST(FighterCpuDamage, ComputerPlayerReachesItsOwnFighter) {
   ptr(img, relocs, cpu + 0x444, cpu + 0xFC + 28 * 2);  // the third recorded frame
   put32(img, cpu + 0xFC + 28 * 2, 0xC0DE);
 
-  Decoder d(img, relocs);
-  Fighter* f = cached_record<Fighter>(d, 0);
-  Finished done = finish(std::move(d));
+  auto [f, done] = decode_one<Fighter>(img, 0, relocs);
   EXPECT_TRUE(done.issues.empty()) << done.issues.front();
   EXPECT_EQ(f->cpu.x44, f);
   EXPECT_EQ(f->cpu.xF0, f);
@@ -121,10 +119,7 @@ TEST(FighterCpuDamage, DamageStatesShareTheirLogEntry) {
   put32(img, 0x300 + 0x04, 0x15);
   put32(img, 0x300 + 0x24, 0xFFFFFFFF);
 
-  Decoder d(img, relocs);
-  dmg* a = cached_record<dmg>(d, 0);
-  dmg* b = cached_record<dmg>(d, 0x140);
-  Finished f = finish(std::move(d));
+  auto [a, b, f] = decode<dmg, dmg>(img, {0, 0x140}, relocs);
   ASSERT_NE(a->x1870, nullptr);
   EXPECT_EQ(a->x1870, b->x1870);
   EXPECT_EQ(entries_of(f.registry, "quorl_types::gen::DmgLogEntry"), 1u);
@@ -142,10 +137,7 @@ TEST(FighterCpuDamage, CommandScriptPointersAreBytes) {
   ptr(img, relocs, 0x450, 0x680);  // csP
   ptr(img, relocs, 0x554, 0x682);  // write_pos
   std::memcpy(&img[0x680], "\x01\x02\x03", 4);
-  for (bool in_place : {false, true}) {
-    SCOPED_TRACE(in_place);
-    Decoder d(img, relocs);
-    if (in_place) d.set_in_place_base(img.data());
+  for_both_readings(img, relocs, [&](Decoder& d, bool in_place) {
     CpuFighter* c = cached_record<CpuFighter>(d, 0);
     Finished f = finish(std::move(d));
     ASSERT_NE(c->csP, nullptr);
@@ -157,7 +149,7 @@ TEST(FighterCpuDamage, CommandScriptPointersAreBytes) {
       EXPECT_EQ(std::string(reinterpret_cast<const char*>(c->csP)), "\x01\x02\x03");
       EXPECT_EQ(std::string(reinterpret_cast<const char*>(c->write_pos)), "\x03");
     }
-  }
+  });
 }
 
 }  // namespace

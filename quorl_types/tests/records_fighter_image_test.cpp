@@ -232,28 +232,15 @@ TEST(FighterImage, ReferencesReachTheirRecords) {
 }
 
 TEST(FighterImage, ZeroImageDecodesToZeros) {
-  Bytes img(kFighterSize, 0);
-  Decoder d(img, {});
-  Fighter* f = cached_record<Fighter>(d, 0);
-  Finished done = finish(std::move(d));
+  auto [f, done] = decode_one<Fighter>(Bytes(kFighterSize, 0));
   EXPECT_TRUE(done.issues.empty()) << done.issues.front();
-  const std::vector<std::uint8_t> zeros(sizeof(Fighter), 0);
-  EXPECT_EQ(std::memcmp(f, zeros.data(), sizeof(Fighter)), 0);
+  EXPECT_TRUE(all_zero(f, sizeof(Fighter)));
 }
 
 TEST(FighterImage, CallbackWordsAreReportedAndLeftEmpty) {
   Bytes img(kFighterSize, 0);
-  for (std::uint32_t at = 0x2190; at <= 0x21F8; at += 4) put32(img, at, 0x80100000u + at);
-  Decoder d(img, {});
-  Fighter* f = cached_record<Fighter>(d, 0);
-  Finished done = finish(std::move(d));
-  std::vector<std::string> want;
-  for (std::uint32_t at = 0x2190; at <= 0x21F8; at += 4) {
-    char line[96];
-    std::snprintf(line, sizeof line, "function pointer word 0x%x at 0x%x: read as None (in Fighter @ 0x0)",
-                  0x80100000u + at, at);
-    want.push_back(line);
-  }
+  const std::vector<std::string> want = put_callbacks(img, "Fighter", 0, 0x2190, 0x21F8, 0x80100000u);
+  auto [f, done] = decode_one<Fighter>(img);
   EXPECT_EQ(want.size(), 27u);
   EXPECT_EQ(done.issues, want);
   EXPECT_EQ(f->grab_cb, nullptr);
@@ -269,9 +256,7 @@ TEST(FighterImage, BitFieldBytesStayInConsoleOrder) {
   img[0x221C] = 0x40;  // x221C_b1 is the mask 0x4000 of the 16-bit unit
   img[0x221D] = 0x00;
   img[0x222A] = 0x18;  // x222A_b3
-  Decoder d(img, {});
-  Fighter* f = cached_record<Fighter>(d, 0);
-  Finished done = finish(std::move(d));
+  auto [f, done] = decode_one<Fighter>(img);
   EXPECT_EQ(f->bf_2101, 0x03);
   EXPECT_EQ(f->x2101_bits_0to6, 1);
   EXPECT_EQ(f->x2101_bits_8, 1);
@@ -291,9 +276,7 @@ TEST(FighterImage, KindVariablesAreTwoWordsThenBytes) {
   img[0x2323] = 0xCC;  // the union's last byte
   img[0x2340] = 0xDD;  // mv: console bytes as they stand
   img[0x23EB] = 0xEE;
-  Decoder d(img, {});
-  Fighter* f = cached_record<Fighter>(d, 0);
-  Finished done = finish(std::move(d));
+  auto [f, done] = decode_one<Fighter>(img);
   EXPECT_EQ(f->u.qf.during_specials_start, 1u);
   EXPECT_EQ(f->u.qf.during_specials, 2u);
   EXPECT_EQ(f->u._[8], 0xAA);
@@ -305,27 +288,16 @@ TEST(FighterImage, KindVariablesAreTwoWordsThenBytes) {
 
 TEST(FighterImage, UnreadBytesChangeNothing) {
   // Byte 1 of x594 and the console padding.
-  for (std::uint32_t at : {0x595u, 0x0Du, 0x166Du, 0x196Au, 0x2023u, 0x209Eu, 0x222Bu}) {
-    SCOPED_TRACE(at);
-    Bytes plain(kFighterSize, 0);
-    Bytes marked = plain;
-    marked[at] = 0x5A;
-    Decoder a(plain, {});
-    Decoder b(marked, {});
-    Fighter* fa = cached_record<Fighter>(a, 0);
-    Fighter* fb = cached_record<Fighter>(b, 0);
-    Finished da = finish(std::move(a));
-    Finished db = finish(std::move(b));
-    EXPECT_EQ(std::memcmp(fa, fb, sizeof(Fighter)), 0);
-  }
+  std::vector<Unread> bytes;
+  for (std::uint32_t at : {0x595u, 0x0Du, 0x166Du, 0x196Au, 0x2023u, 0x209Eu, 0x222Bu})
+    bytes.push_back({"Fighter", get_record<Fighter>, at, at});
+  expect_unread(bytes, Background::zeros);
 }
 
 TEST(FighterImage, OneByteShortLosesOnlyTheLastByte) {
   Bytes img(kFighterSize - 1, 0);
   img[0x23EA] = 0x77;
-  Decoder d(img, {});
-  Fighter* f = cached_record<Fighter>(d, 0);
-  Finished done = finish(std::move(d));
+  auto [f, done] = decode_one<Fighter>(img);
   EXPECT_EQ(f->mv._[170], 0x77);
   EXPECT_EQ(f->mv._[171], 0);
   EXPECT_EQ(done.issues,
@@ -335,13 +307,8 @@ TEST(FighterImage, OneByteShortLosesOnlyTheLastByte) {
 TEST(FighterImage, DecodingByValueClearsTheRecord) {
   // The dump tools decode into a record of their own that may hold the
   // last frame's fighter.
-  Bytes img(kFighterSize, 0);
-  auto f = std::make_unique<Fighter>();
-  std::memset(static_cast<void*>(f.get()), 0xFF, sizeof(Fighter));
-  Decoder d(img, {});
-  Record<Fighter>::decode(d, 0, *f);
-  const std::vector<std::uint8_t> zeros(sizeof(Fighter), 0);
-  EXPECT_EQ(std::memcmp(f.get(), zeros.data(), sizeof(Fighter)), 0);
+  const std::unique_ptr<Fighter> f = decode_by_value<Fighter>(Bytes(kFighterSize, 0), 0xFF);
+  EXPECT_TRUE(all_zero(f.get(), sizeof(Fighter)));
 }
 
 }  // namespace

@@ -17,11 +17,7 @@ using namespace quorl::tcdecode;
 using namespace quorl_types::gen;
 using namespace quorl::record_tests;
 
-constexpr std::uint32_t word_at(std::uint32_t at) { return 0x45000000u + at; }
-
-void fill_words(Bytes& img, std::uint32_t from, std::uint32_t size) {
-  for (std::uint32_t at = from; at < from + size; at += 4) put32(img, at, word_at(at));
-}
+constexpr TaggedWords words{0x45000000u};
 
 template <class T>
 const std::uint8_t* raw(const T& r) {
@@ -35,10 +31,7 @@ TEST(FighterRuntimeRecords, MotionStateWordAndCallbacks) {
   const std::uint8_t x8[4] = {0x12, 0x34, 0x56, 0x78};
   std::memcpy(&img[0x28], x8, 4);
   for (std::uint32_t i = 0; i < 5; ++i) put32(img, 0x2C + 4 * i, 0x80100000u + i);
-  Decoder d(img, {});
-  MotionState* quiet = cached_record<MotionState>(d, 0);
-  MotionState* m = cached_record<MotionState>(d, 0x20);
-  Finished f = finish(std::move(d));
+  auto [quiet, m, f] = decode<MotionState, MotionState>(img, {0, 0x20});
   EXPECT_EQ(quiet->anim_cb, nullptr);
   EXPECT_EQ(m->anim_id, 7u);
   EXPECT_EQ(m->x4_flags, 0x40660000u);
@@ -62,9 +55,7 @@ TEST(FighterRuntimeRecords, FighterBoneKeepsItsFlagBytes) {
   ptr(img, relocs, 4, 0x100);
   const std::uint8_t bytes[8] = {0x81, 0x42, 0x99, 0x99, 0xAA, 0xBB, 0xCC, 0xDD};
   std::memcpy(&img[8], bytes, 8);
-  Decoder d(img, relocs);
-  FighterBone* b = cached_record<FighterBone>(d, 0);
-  Finished f = finish(std::move(d));
+  auto [b, f] = decode_one<FighterBone>(img, 0, relocs);
   EXPECT_EQ(f.registry.name_of(b->joint), "quorl_types::gen::TKV_JObj");
   EXPECT_EQ(f.registry.name_of(b->x4_jobj2), "quorl_types::gen::TKV_JObj");
   EXPECT_NE(b->joint, b->x4_jobj2);
@@ -79,7 +70,7 @@ TEST(FighterRuntimeRecords, FighterBoneKeepsItsFlagBytes) {
 TEST(FighterRuntimeRecords, HitCapsuleFieldsVictimsAndOwner) {
   Bytes img(2048, 0);  // the joint and game objects lie past both capsules
   std::vector<std::uint32_t> relocs;
-  fill_words(img, 0, 312);
+  words.fill(img, 0, 312);
   const std::uint8_t flags[4] = {0x8F, 0x05, 0xA5, 0x3C};
   std::memcpy(&img[0x40], flags, 4);
   img[0x44] = 0x44;
@@ -96,22 +87,19 @@ TEST(FighterRuntimeRecords, HitCapsuleFieldsVictimsAndOwner) {
   // Second capsule at 0x140: the word at 0x134 is a flag.
   put32(img, 0x140 + 0x134, 0x80000000);
 
-  Decoder d(img, relocs);
-  HitCapsule* h = cached_record<HitCapsule>(d, 0);
-  HitCapsule* flagged = cached_record<HitCapsule>(d, 0x140);
-  Finished f = finish(std::move(d));
+  auto [h, flagged, f] = decode<HitCapsule, HitCapsule>(img, {0, 0x140}, relocs);
 
-  EXPECT_EQ(h->state, word_at(0x00));
-  EXPECT_EQ(h->unk_count, word_at(0x08));
-  EXPECT_EQ(bits(h->damage), word_at(0x0C));
-  EXPECT_EQ(bits(h->b_offset.z), word_at(0x18));
-  EXPECT_EQ(bits(h->scale), word_at(0x1C));
-  EXPECT_EQ(std::uint32_t(h->kb_angle), word_at(0x20));
-  EXPECT_EQ(h->x2C, word_at(0x2C));
-  EXPECT_EQ(h->element, word_at(0x30));
-  EXPECT_EQ(std::uint32_t(h->x34), word_at(0x34));
-  EXPECT_EQ(std::uint32_t(h->sfx_severity), word_at(0x38));
-  EXPECT_EQ(h->sfx_kind, word_at(0x3C));
+  EXPECT_EQ(h->state, words.at(0x00));
+  EXPECT_EQ(h->unk_count, words.at(0x08));
+  EXPECT_EQ(bits(h->damage), words.at(0x0C));
+  EXPECT_EQ(bits(h->b_offset.z), words.at(0x18));
+  EXPECT_EQ(bits(h->scale), words.at(0x1C));
+  EXPECT_EQ(std::uint32_t(h->kb_angle), words.at(0x20));
+  EXPECT_EQ(h->x2C, words.at(0x2C));
+  EXPECT_EQ(h->element, words.at(0x30));
+  EXPECT_EQ(std::uint32_t(h->x34), words.at(0x34));
+  EXPECT_EQ(std::uint32_t(h->sfx_severity), words.at(0x38));
+  EXPECT_EQ(h->sfx_kind, words.at(0x3C));
   // Bytes 0x40 to 0x43 unchanged: x40_b0 set, top four bits of x40_b4 all ones.
   EXPECT_EQ(h->x40[0], 0x8F);
   EXPECT_EQ(h->x40[1], 0x05);
@@ -128,13 +116,13 @@ TEST(FighterRuntimeRecords, HitCapsuleFieldsVictimsAndOwner) {
   EXPECT_EQ(h->x45, 0x45);
   EXPECT_EQ(h->x46[1], 0x47);
   EXPECT_EQ(f.registry.name_of(h->jobj), "quorl_types::gen::TKV_JObj");
-  EXPECT_EQ(bits(h->x4C.x), word_at(0x4C));
-  EXPECT_EQ(bits(h->x58.z), word_at(0x60));
-  EXPECT_EQ(bits(h->hurt_coll_pos.y), word_at(0x68));
-  EXPECT_EQ(bits(h->coll_distance), word_at(0x70));
-  EXPECT_EQ(h->victims_1[0].x4, word_at(0x78));
-  EXPECT_EQ(h->victims_1[11].x4, word_at(0xD0));
-  EXPECT_EQ(h->victims_2[11].x4, word_at(0x130));
+  EXPECT_EQ(bits(h->x4C.x), words.at(0x4C));
+  EXPECT_EQ(bits(h->x58.z), words.at(0x60));
+  EXPECT_EQ(bits(h->hurt_coll_pos.y), words.at(0x68));
+  EXPECT_EQ(bits(h->coll_distance), words.at(0x70));
+  EXPECT_EQ(h->victims_1[0].x4, words.at(0x78));
+  EXPECT_EQ(h->victims_1[11].x4, words.at(0xD0));
+  EXPECT_EQ(h->victims_2[11].x4, words.at(0x130));
   for (const HitVictim& v : h->victims_1) EXPECT_EQ(v.victim, nullptr);
   EXPECT_EQ(h->victims_2[11].victim, nullptr);  // untyped without an in-place base
   ASSERT_NE(h->x134.owner, nullptr);
@@ -152,10 +140,7 @@ TEST(FighterRuntimeRecords, ColourOverlayData) {
   std::memcpy(&img[0], word, 4);
   put32(img, 8, 0xFFFFFFFE);
   for (std::uint32_t i = 0; i < 120; ++i) img[12 + i] = std::uint8_t(0x80 + i);
-  Decoder d(img, {});
-  auto* c = cached_record<ColorOverlay_x8_t>(d, 0);
-  auto* inner = cached_record<ColorOverlay_UnkInner>(d, 8);
-  Finished f = finish(std::move(d));
+  auto [c, inner, f] = decode<ColorOverlay_x8_t, ColorOverlay_UnkInner>(img, {0, 8});
   EXPECT_TRUE(f.issues.empty()) << f.issues.front();
   EXPECT_EQ(c->light_color.r, 0xFC);
   EXPECT_EQ(c->light_color.g, 0x01);

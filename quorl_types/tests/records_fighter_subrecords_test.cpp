@@ -122,12 +122,8 @@ TEST(FighterSubrecords, ReferencesReachTheirRecords) {
   ptr(img, relocs, 0x280 + 0x0C + 8, 0x3F0);
   ptr(img, relocs, 0x280 + 0x0C + 16, 0x3F8);
 
-  Decoder d(img, relocs);
-  CollData* coll = cached_record<CollData>(d, 0);
-  HurtCapsule* hurt = cached_record<HurtCapsule>(d, 0x1A0);
-  ColorOverlay* overlay = cached_record<ColorOverlay>(d, 0x200);
-  FtPartsVis* parts = cached_record<FtPartsVis>(d, 0x280);
-  Finished f = finish(std::move(d));
+  auto [coll, hurt, overlay, parts, f] =
+      decode<CollData, HurtCapsule, ColorOverlay, FtPartsVis>(img, {0, 0x1A0, 0x200, 0x280}, relocs);
   EXPECT_TRUE(f.issues.empty()) << f.issues.front();
 
   EXPECT_EQ(f.registry.name_of(coll->x0_gobj), "quorl_types::gen::TKV_GObj");
@@ -153,10 +149,7 @@ TEST(FighterSubrecords, ColourAnimationIsAPointerOnlyWhereRelocated) {
     std::vector<std::uint32_t> relocs;
     put32(img, 0x80 + 0x28, 5);
     if (relocated) relocs.push_back(0x80 + 0x28);
-    Decoder d(img, relocs);
-    ColorOverlay* o = cached_record<ColorOverlay>(d, 0x80);
-    ColorOverlay_UnkInner* at5 = cached_record<ColorOverlay_UnkInner>(d, 5);
-    Finished f = finish(std::move(d));
+    auto [o, at5, f] = decode<ColorOverlay, ColorOverlay_UnkInner>(img, {0x80, 5}, relocs);
     if (relocated) {
       EXPECT_EQ(o->x28_colanim.ptr, at5);
     } else {
@@ -172,11 +165,7 @@ TEST(FighterSubrecords, SignedFieldsAndFlagBits) {
   img[0x35] = 0x85;          // x35_flags: b0, b5, b7
   img[0x1A0 + 0x1A] = 0xFE;  // _KravvAttr x212E
   img[0x1E0 + 0x24] = 0xA0;  // HurtCapsule: skip_update_pos and x24_b2
-  Decoder d(img, {});
-  CollData* c = cached_record<CollData>(d, 0);
-  _KravvAttr* k = cached_record<_KravvAttr>(d, 0x1A0);
-  HurtCapsule* h = cached_record<HurtCapsule>(d, 0x1E0);
-  Finished f = finish(std::move(d));
+  auto [c, k, h, f] = decode<CollData, _KravvAttr, HurtCapsule>(img, {0, 0x1A0, 0x1E0});
   EXPECT_EQ(c->facing_dir, -1);
   EXPECT_EQ(c->x34_flags.b1234, 0xF);
   EXPECT_EQ(c->x34_flags.b0, 0);
@@ -192,29 +181,12 @@ TEST(FighterSubrecords, SignedFieldsAndFlagBits) {
 }
 
 TEST(FighterSubrecords, PaddingIsNeverRead) {
-  struct Case {
-    std::string_view type;
-    const void* (*get)(Decoder&, std::uint32_t);
-    std::uint32_t from, to;  // the padding bytes
-  };
-  const Case cases[] = {
+  const Unread padding[] = {
       {"HurtCapsule", get_record<HurtCapsule>, 0x25, 0x27},
       {"ColorOverlay", get_record<ColorOverlay>, 0x7D, 0x7F},
       {"FtPartsVis", get_record<FtPartsVis>, 0x09, 0x0B},
   };
-  for (const Case& c : cases) {
-    const RecordInfo* r = find_record(c.type);
-    Bytes plain = mixed_image(r->console_size);
-    Bytes marked = plain;
-    for (std::uint32_t at = c.from; at <= c.to; ++at) marked[at] ^= 0xFF;
-    Decoder a(plain, {});
-    Decoder b(marked, {});
-    const void* ra = c.get(a, 0);
-    const void* rb = c.get(b, 0);
-    Finished fa = finish(std::move(a));
-    Finished fb = finish(std::move(b));
-    EXPECT_EQ(std::memcmp(ra, rb, r->native_size), 0) << c.type;
-  }
+  expect_unread(padding);
 }
 
 }  // namespace

@@ -17,11 +17,7 @@ using namespace quorl::tcdecode;
 using namespace quorl_types::gen;
 using namespace quorl::record_tests;
 
-constexpr std::uint32_t word_at(std::uint32_t at) { return 0x44000000u + at; }
-
-void fill_words(Bytes& img, std::uint32_t from, std::uint32_t size) {
-  for (std::uint32_t at = from; at < from + size; at += 4) put32(img, at, word_at(at));
-}
+constexpr TaggedWords words{0x44000000u};
 
 TEST(FighterTableRecords, CpuDataFollowsItsCells) {
   Bytes img(512, 0);
@@ -36,11 +32,9 @@ TEST(FighterTableRecords, CpuDataFollowsItsCells) {
   ptr(img, relocs, 0x104, 0x180);
   putf(img, 0x110, 2.5f);
   std::memcpy(&img[0x140], "cpu\x01", 5);
-  fill_words(img, 0x180, 36);
+  words.fill(img, 0x180, 36);
 
-  Decoder d(img, relocs);
-  auto* cpu = cached_record<Fighter_804D64FC_t>(d, 0);
-  Finished f = finish(std::move(d));
+  auto [cpu, f] = decode_one<Fighter_804D64FC_t>(img, 0, relocs);
 
   ASSERT_NE(cpu->cmdscripts, nullptr);
   ASSERT_NE(*cpu->cmdscripts, nullptr);
@@ -50,13 +44,13 @@ TEST(FighterTableRecords, CpuDataFollowsItsCells) {
   ASSERT_NE(*cpu->x4, nullptr);
   const ftCo_AttackEntry& e = **cpu->x4;
   const std::uint32_t b = 0x180;
-  EXPECT_EQ(std::uint32_t(e.cmd), word_at(b + 0x00));
-  EXPECT_EQ(std::uint32_t(e.x04), word_at(b + 0x04));
-  EXPECT_EQ(bits(e.x08), word_at(b + 0x08));
-  EXPECT_EQ(bits(e.x14), word_at(b + 0x14));
-  EXPECT_EQ(bits(e.weight), word_at(b + 0x18));
-  EXPECT_EQ(std::uint32_t(e.x1C), word_at(b + 0x1C));
-  EXPECT_EQ(std::uint32_t(e.x20), word_at(b + 0x20));
+  EXPECT_EQ(std::uint32_t(e.cmd), words.at(b + 0x00));
+  EXPECT_EQ(std::uint32_t(e.x04), words.at(b + 0x04));
+  EXPECT_EQ(bits(e.x08), words.at(b + 0x08));
+  EXPECT_EQ(bits(e.x14), words.at(b + 0x14));
+  EXPECT_EQ(bits(e.weight), words.at(b + 0x18));
+  EXPECT_EQ(std::uint32_t(e.x1C), words.at(b + 0x1C));
+  EXPECT_EQ(std::uint32_t(e.x20), words.at(b + 0x20));
   EXPECT_EQ(cpu->xC, nullptr);
   ASSERT_NE(cpu->x1C, nullptr);
   EXPECT_EQ(*cpu->x1C, nullptr);
@@ -69,7 +63,7 @@ TEST(FighterTableRecords, CpuDataFollowsItsCells) {
 
 TEST(FighterTableRecords, NumberTablesAtTheirStrides) {
   Bytes img(1024, 0);
-  fill_words(img, 0, 1024);
+  words.fill(img, 0, 1024);
   Decoder d(img, {});
   auto* t24 = array_at<Fighter_804D6524_t>(d, 0, 2);
   auto* t20 = array_at<Fighter_804D6520_t>(d, 0x200, 2);
@@ -77,20 +71,18 @@ TEST(FighterTableRecords, NumberTablesAtTheirStrides) {
   auto* t18 = array_at<Fighter_804D6518_t>(d, 0x380, 2);
   Finished f = finish(std::move(d));
   EXPECT_TRUE(f.issues.empty()) << f.issues.front();
-  struct Case {
-    const char* name;
-    float value;
-    std::uint32_t at;
-  };
-  const Case cases[] = {
-      {"6524[0].x0", t24[0].x0, 0},           {"6524[0].x98", t24[0].x98, 0x98},
-      {"6524[1].x4", t24[1].x4, 156 + 4},     {"6524[1].x4C", t24[1].x4C, 156 + 0x4C},
-      {"6524[1].x98", t24[1].x98, 156 + 0x98}, {"6520[1].xC", t20[1].xC, 0x200 + 60 + 0xC},
-      {"6520[1].x38", t20[1].x38, 0x200 + 60 + 0x38}, {"651C[1].x20", t1c[1].x20, 0x300 + 36 + 0x20},
-      {"651C[0].x10", t1c[0].x10, 0x300 + 0x10}, {"6518[1].x0", t18[1].x0, 0x380 + 8},
-      {"6518[1].x4", t18[1].x4, 0x380 + 12},
-  };
-  for (const Case& c : cases) EXPECT_EQ(bits(c.value), word_at(c.at)) << c.name;
+  words.expect({{"6524[0].x0", bits(t24[0].x0), 0},
+                {"6524[0].x98", bits(t24[0].x98), 0x98},
+                {"6524[1].x4", bits(t24[1].x4), 156 + 4},
+                {"6524[1].x4C", bits(t24[1].x4C), 156 + 0x4C},
+                {"6524[1].x98", bits(t24[1].x98), 156 + 0x98},
+                {"6520[1].xC", bits(t20[1].xC), 0x200 + 60 + 0xC},
+                {"6520[1].x38", bits(t20[1].x38), 0x200 + 60 + 0x38},
+                {"651C[1].x20", bits(t1c[1].x20), 0x300 + 36 + 0x20},
+                {"651C[0].x10", bits(t1c[0].x10), 0x300 + 0x10},
+                {"6518[1].x0", bits(t18[1].x0), 0x380 + 8},
+                {"6518[1].x4", bits(t18[1].x4), 0x380 + 12}},
+               0);
 }
 
 TEST(FighterTableRecords, OverlayEntriesNeedTheInPlaceBase) {
@@ -102,10 +94,7 @@ TEST(FighterTableRecords, OverlayEntriesNeedTheInPlaceBase) {
     img[8 * i + 5] = std::uint8_t(0xB0 + i);
     img[8 * i + 6] = 0xEE;  // padding
   }
-  for (bool in_place : {false, true}) {
-    SCOPED_TRACE(in_place);
-    Decoder d(img, relocs);
-    if (in_place) d.set_in_place_base(img.data());
+  for_both_readings(img, relocs, [&](Decoder& d, bool in_place) {
     auto* e = array_at<Fighter_804D653C_t>(d, 0, 2);
     Finished f = finish(std::move(d));
     for (std::uint32_t i = 0; i < 2; ++i) {
@@ -114,7 +103,7 @@ TEST(FighterTableRecords, OverlayEntriesNeedTheInPlaceBase) {
       EXPECT_EQ(e[i].unk, in_place ? img.data() + 0x20 + 4 * i : nullptr);
     }
     EXPECT_EQ(f.issues.size(), in_place ? 0u : 2u);
-  }
+  });
 }
 
 struct CountCase {
@@ -133,10 +122,7 @@ TEST(FighterTableRecords, PartListsAndShakeTablesAreCounted) {
     put32(img, 12, std::uint32_t(c.count));
     for (std::uint32_t i = 0; i < 12; ++i) img[0x40 + i] = std::uint8_t(0x10 + i);
     for (std::uint32_t i = 0; i < 6; ++i) putf(img, 0x80 + 4 * i, float(i) + 0.5f);
-    Decoder d(img, relocs);
-    auto* parts = cached_record<Fighter_804D6540_t>(d, 0);
-    auto* shake = cached_record<Fighter_ShakeTable_t>(d, 8);
-    Finished f = finish(std::move(d));
+    auto [parts, shake, f] = decode<Fighter_804D6540_t, Fighter_ShakeTable_t>(img, {0, 8}, relocs);
     EXPECT_EQ(parts->x4, c.count);
     EXPECT_EQ(shake->x4, c.count);
     ASSERT_NE(parts->x0, nullptr);
@@ -164,10 +150,7 @@ TEST(FighterTableRecords, PartsTableMaps) {
   const std::uint8_t p2j[] = {7, 5, 0};
   std::memcpy(&img[0x40], j2p, sizeof j2p);
   std::memcpy(&img[0x50], p2j, sizeof p2j);
-  for (bool in_place : {false, true}) {
-    SCOPED_TRACE(in_place);
-    Decoder d(img, relocs);
-    if (in_place) d.set_in_place_base(img.data());
+  for_both_readings(img, relocs, [&](Decoder& d, bool in_place) {
     auto* t = array_at<FighterPartsTable>(d, 0, 1);
     Finished f = finish(std::move(d));
     EXPECT_TRUE(f.issues.empty()) << f.issues.front();
@@ -179,7 +162,7 @@ TEST(FighterTableRecords, PartsTableMaps) {
     if (in_place) {
       EXPECT_EQ(t->part_to_joint, img.data() + 0x50);
     }
-  }
+  });
 }
 
 }  // namespace

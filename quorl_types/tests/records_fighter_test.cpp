@@ -28,10 +28,7 @@ TEST(FighterRecords, HurtboxAndLedgeBytes) {
   const std::uint8_t ledge[28] = {0xff, 0xfe, 0, 7, 0x80, 0, 0, 0, 0, 0, 0x12, 0x34, 0x3f, 0x80, 0,
                                   0,    0x40, 0x40, 0, 0, 0, 0, 0, 0, 0xbf, 0x80, 0, 0};
   std::memcpy(img.data() + 64, ledge, sizeof ledge);
-  Decoder d(img, {});
-  ftHurtboxInit* h = cached_record<ftHurtboxInit>(d, 0);
-  ftData_x44_t* l = cached_record<ftData_x44_t>(d, 64);
-  Finished f = finish(std::move(d));
+  auto [h, l, f] = decode<ftHurtboxInit, ftData_x44_t>(img, {0, 64});
   EXPECT_EQ(h->bone_idx, 5u);
   EXPECT_EQ(h->height, 2u);
   EXPECT_EQ(h->is_grabbable, 1u);
@@ -61,10 +58,7 @@ TEST(FighterRecords, WaitAnimationScriptPointerAndWideWord) {
   const std::uint8_t cmd[4] = {0x2c, 0x01, 0x02, 0x03};
   std::memcpy(&img[40], cmd, 4);
 
-  for (bool in_place : {false, true}) {
-    SCOPED_TRACE(in_place);
-    Decoder d(img, relocs);
-    if (in_place) d.set_in_place_base(img.data());
+  for_both_readings(img, relocs, [&](Decoder& d, bool in_place) {
     auto* w = cached_record<Fighter_WaitAnimData>(d, 0);
     Finished f = finish(std::move(d));
     EXPECT_STREQ(reinterpret_cast<const char*>(w->x0), "wt");
@@ -78,7 +72,7 @@ TEST(FighterRecords, WaitAnimationScriptPointerAndWideWord) {
       EXPECT_EQ(f.registry.name_of(w->xC), "quorl_types::gen::CmdUnion");
       EXPECT_EQ(std::memcmp(w->xC->bytes, cmd, 4), 0);  // console order, not swapped
     }
-  }
+  });
 }
 
 struct RowCase {
@@ -139,9 +133,7 @@ TEST(FighterRecords, HurtboxCountsBelowOneReadOneElement) {
     std::vector<std::uint32_t> relocs;
     put32(img, 0, std::uint32_t(c.count));
     ptr(img, relocs, 4, 8);
-    Decoder d(img, relocs);
-    auto* x = cached_record<ftData_x30>(d, 0);
-    Finished f = finish(std::move(d));
+    auto [x, f] = decode_one<ftData_x30>(img, 0, relocs);
     EXPECT_EQ(count_of(f.registry, x->inits), c.elements);
   }
 }
@@ -185,9 +177,7 @@ TEST(FighterRecords, WaitTableEndsAtTheTerminatorElement) {
   put32(img, 0x60, 5);
   put32(img, 0x64, 6);
   put32(img, 0x68, 0xffffffff);
-  Decoder d(img, relocs);
-  auto* data = cached_record<ftData>(d, 0);
-  Finished f = finish(std::move(d));
+  auto [data, f] = decode_one<ftData>(img, 0, relocs);
   ASSERT_NE(data->x24, nullptr);
   EXPECT_EQ(count_of(f.registry, data->x24), 2u);
   EXPECT_EQ(data->x24[0].u.i.x, 5);
@@ -200,10 +190,7 @@ TEST(FighterRecords, UnionsDecodeTheirFirstMemberOnly) {
   std::vector<std::uint32_t> relocs;
   ptr(img, relocs, 0, 16);
   std::fill(img.begin() + 16, img.begin() + 16 + 20, 0xab);
-  Decoder d(img, relocs);
-  auto* item = cached_record<ftData_Item>(d, 0);
-  auto* dyn = cached_record<DynamicsData>(d, 16);
-  Finished f = finish(std::move(d));
+  auto [item, dyn, f] = decode<ftData_Item, DynamicsData>(img, {0, 16}, relocs);
   EXPECT_EQ(f.registry.name_of(item->ortelle_grapple), "quorl_types::gen::UNK_ORTELLE_S1");
   EXPECT_EQ(dyn->desc._[0], 0xab);
   EXPECT_EQ(dyn->desc._[19], 0xab);

@@ -180,10 +180,7 @@ TEST(ItemAttrRecords, GrappleAnimationsGoThroughPointerCells) {
   ptr(img, relocs, 0x78, 0x104);  // x78: a cell whose word is zero
   ptr(img, relocs, 0xAC, 0x108);  // xAC: a shape animation
   ptr(img, relocs, 0x108, 0x140);
-  Decoder d(img, relocs);
-  itOrtelleGrappleAttributes* g = cached_record<itOrtelleGrappleAttributes>(d, 0);
-  TKV_AnimJoint* anim = cached_record<TKV_AnimJoint>(d, 0x120);
-  Finished f = finish(std::move(d));
+  auto [g, anim, f] = decode<itOrtelleGrappleAttributes, TKV_AnimJoint>(img, {0, 0x120}, relocs);
   ASSERT_NE(g->x74, nullptr);
   EXPECT_EQ(*g->x74, anim);
   ASSERT_NE(g->x78, nullptr);
@@ -198,11 +195,8 @@ TEST(ItemAttrRecords, CreaturesShareTheirNumber) {
   std::vector<std::uint32_t> relocs;
   for (std::uint32_t at : {0x00u, 0x50u, 0x70u}) ptr(img, relocs, at, 0xF0);
   put32(img, 0xF0, 0xFFFFFFFE);
-  Decoder d(img, relocs);
-  itPruddickAttributes* a = cached_record<itPruddickAttributes>(d, 0x00);
-  itPruddickEggAttributes* b = cached_record<itPruddickEggAttributes>(d, 0x50);
-  itSpurtakAttributes* c = cached_record<itSpurtakAttributes>(d, 0x70);
-  Finished f = finish(std::move(d));
+  auto [a, b, c, f] =
+      decode<itPruddickAttributes, itPruddickEggAttributes, itSpurtakAttributes>(img, {0x00, 0x50, 0x70}, relocs);
   ASSERT_NE(a->x0, nullptr);
   EXPECT_EQ(a->x0, b->x0);
   EXPECT_EQ(a->x0, c->x0);
@@ -219,13 +213,9 @@ TEST(ItemAttrRecords, ReferencesReachTheirRecords) {
   ptr(img, relocs, 0x0B0 + 0x24 + 4 * 25, 0x480);  // Skrivvet x24[25]
   ptr(img, relocs, 0x140 + 0x3C + 44 * 2, 0x4C0);  // it_2E5A tiers[2].joint
   put32(img, 0x460, 0x33);
-  Decoder d(img, relocs);
-  itVessorBoomerangAttributes* boom = cached_record<itVessorBoomerangAttributes>(d, 0x000);
-  itBrackwoldAppleAttributes* apple = cached_record<itBrackwoldAppleAttributes>(d, 0x080);
-  itShembo_DatAttrs* shembo = cached_record<itShembo_DatAttrs>(d, 0x0A0);
-  itSkrivvetAttributes* skrivvet = cached_record<itSkrivvetAttributes>(d, 0x0B0);
-  it_2E5A_Attrs* tiers = cached_record<it_2E5A_Attrs>(d, 0x140);
-  Finished f = finish(std::move(d));
+  auto [boom, apple, shembo, skrivvet, tiers, f] =
+      decode<itVessorBoomerangAttributes, itBrackwoldAppleAttributes, itShembo_DatAttrs, itSkrivvetAttributes,
+             it_2E5A_Attrs>(img, {0x000, 0x080, 0x0A0, 0x0B0, 0x140}, relocs);
   EXPECT_TRUE(f.issues.empty()) << f.issues.front();
   EXPECT_EQ(f.registry.name_of(boom->x4C_anim.anim), "quorl_types::gen::TKV_AnimJoint");
   EXPECT_EQ(boom->x4C_anim.matanim, nullptr);
@@ -240,31 +230,14 @@ TEST(ItemAttrRecords, ReferencesReachTheirRecords) {
 }
 
 TEST(ItemAttrRecords, TrailingPaddingIsNeverRead) {
-  struct Case {
-    std::string_view type;
-    const void* (*get)(Decoder&, std::uint32_t);
-    std::uint32_t from, to;  // the padding bytes
-  };
-  const Case cases[] = {
+  const Unread padding[] = {
       {"itGulpivAttributes", get_record<itGulpivAttributes>, 0x3F, 0x3F},
       {"itZannikAttributes", get_record<itZannikAttributes>, 0x56, 0x57},
       {"itPallumboAttributes", get_record<itPallumboAttributes>, 0x16, 0x17},
       {"itOldnerrupAttributes", get_record<itOldnerrupAttributes>, 0x29, 0x2B},
       {"itSpurtakAttributes", get_record<itSpurtakAttributes>, 0x1E, 0x1F},
   };
-  for (const Case& c : cases) {
-    const RecordInfo* r = find_record(c.type);
-    Bytes plain = mixed_image(r->console_size);
-    Bytes marked = plain;
-    for (std::uint32_t at = c.from; at <= c.to; ++at) marked[at] ^= 0xFF;
-    Decoder a(plain, {});
-    Decoder b(marked, {});
-    const void* ra = c.get(a, 0);
-    const void* rb = c.get(b, 0);
-    Finished fa = finish(std::move(a));
-    Finished fb = finish(std::move(b));
-    EXPECT_EQ(std::memcmp(ra, rb, r->native_size), 0) << c.type;
-  }
+  expect_unread(padding);
 }
 
 }  // namespace

@@ -112,10 +112,7 @@ TEST(ItemImage, ReferencesReachTheirRecords) {
   const std::uint8_t command[4] = {0x2C, 0x00, 0x01, 0x80};
   std::memcpy(&img[t + 0x140], command, 4);
   ptr(img, relocs, 0xBBC, t + 0x150);               // xBBC_dynamicBoneTable
-  for (bool in_place : {false, true}) {
-    SCOPED_TRACE(in_place);
-    Decoder d(img, relocs);
-    if (in_place) d.set_in_place_base(img.data());
+  for_both_readings(img, relocs, [&](Decoder& d, bool in_place) {
     Item* it = cached_record<Item>(d, 0);
     Finished f = finish(std::move(d));
     EXPECT_EQ(f.registry.name_of(it->xC4_article_data), "quorl_types::gen::Article");
@@ -131,22 +128,13 @@ TEST(ItemImage, ReferencesReachTheirRecords) {
       EXPECT_EQ(it->x0, nullptr);
       EXPECT_EQ(f.issues.front(), "void* to 0x1300: untyped, read as null (in Item @ 0x0)");
     }
-  }
+  });
 }
 
 TEST(ItemImage, CallbackWordsAreReportedAndLeftEmpty) {
   Bytes img(kItemSize, 0);
-  for (std::uint32_t at = 0xD14; at <= 0xD38; at += 4) put32(img, at, 0x80200000u + at);
-  Decoder d(img, {});
-  Item* it = cached_record<Item>(d, 0);
-  Finished f = finish(std::move(d));
-  std::vector<std::string> want;
-  for (std::uint32_t at = 0xD14; at <= 0xD38; at += 4) {
-    char line[96];
-    std::snprintf(line, sizeof line, "function pointer word 0x%x at 0x%x: read as None (in Item @ 0x0)",
-                  0x80200000u + at, at);
-    want.push_back(line);
-  }
+  const std::vector<std::string> want = put_callbacks(img, "Item", 0, 0xD14, 0xD38, 0x80200000u);
+  auto [it, f] = decode_one<Item>(img);
   EXPECT_EQ(want.size(), 10u);
   EXPECT_EQ(f.issues, want);
   EXPECT_EQ(it->animated, nullptr);
@@ -161,9 +149,7 @@ TEST(ItemImage, DumpWithTheAppendedZeroWord) {
   put32(img, 0xD44, 0x42C80000);  // xD44_lifeTimer
   const std::uint8_t word[4] = {0x80, 0x00, 0x00, 0x01};
   std::memcpy(&img[0xDC8], word, 4);
-  Decoder d(img, {});
-  Item* it = cached_record<Item>(d, 0);
-  Finished f = finish(std::move(d));
+  auto [it, f] = decode_one<Item>(img);
   EXPECT_EQ(f.issues, (std::vector<std::string>{
                           "non-zero word 0x80c00000 at 0x4 is not relocated; read as null (in Item @ 0x0)"}));
   EXPECT_EQ(it->entity, nullptr);
@@ -173,41 +159,23 @@ TEST(ItemImage, DumpWithTheAppendedZeroWord) {
 }
 
 TEST(ItemImage, ItemVariablesBeyondTheFirstViewStayZero) {
-  Bytes img = mixed_image(kItemSize);
-  Decoder d(img, {});
-  Item* it = cached_record<Item>(d, 0);
-  Finished f = finish(std::move(d));
+  const Bytes img = mixed_image(kItemSize);
+  auto [it, f] = decode_one<Item>(img);
   EXPECT_EQ(native_value(it, "Item", "xDD4_itemVar.it_266F.x10"), console_value(img, 0xDD4 + 0x10, 4));
   // Past the native view of the first member, the union holds nothing.
   const std::size_t view = sizeof(it_266F_ItemVars);
-  const std::vector<std::uint8_t> zeros(sizeof(Item_ItemVars) - view, 0);
-  EXPECT_EQ(std::memcmp(reinterpret_cast<const std::uint8_t*>(&it->xDD4_itemVar) + view, zeros.data(), zeros.size()), 0);
+  EXPECT_TRUE(all_zero(reinterpret_cast<const std::uint8_t*>(&it->xDD4_itemVar) + view, sizeof(Item_ItemVars) - view));
 }
 
 TEST(ItemImage, UnreadBytesChangeNothing) {
-  for (std::uint32_t at : {0xAC9u, 0xACBu, 0xC8Eu, 0xC8Fu, 0xDABu}) {
-    SCOPED_TRACE(at);
-    Bytes plain(kItemSize, 0);
-    Bytes marked = plain;
-    marked[at] = 0x5A;
-    Decoder a(plain, {});
-    Decoder b(marked, {});
-    Item* ia = cached_record<Item>(a, 0);
-    Item* ib = cached_record<Item>(b, 0);
-    Finished da = finish(std::move(a));
-    Finished db = finish(std::move(b));
-    EXPECT_EQ(std::memcmp(ia, ib, sizeof(Item)), 0);
-  }
+  std::vector<Unread> bytes;
+  for (std::uint32_t at : {0xAC9u, 0xACBu, 0xC8Eu, 0xC8Fu, 0xDABu}) bytes.push_back({"Item", get_record<Item>, at, at});
+  expect_unread(bytes, Background::zeros);
 }
 
 TEST(ItemImage, DecodingByValueClearsTheRecord) {
-  Bytes img(kItemSize, 0);
-  auto it = std::make_unique<Item>();
-  std::memset(static_cast<void*>(it.get()), 0xFF, sizeof(Item));
-  Decoder d(img, {});
-  Record<Item>::decode(d, 0, *it);
-  const std::vector<std::uint8_t> zeros(sizeof(Item), 0);
-  EXPECT_EQ(std::memcmp(it.get(), zeros.data(), sizeof(Item)), 0);
+  const std::unique_ptr<Item> it = decode_by_value<Item>(Bytes(kItemSize, 0), 0xFF);
+  EXPECT_TRUE(all_zero(it.get(), sizeof(Item)));
 }
 
 }  // namespace

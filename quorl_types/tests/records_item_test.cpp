@@ -17,24 +17,7 @@ using namespace quorl::tcdecode;
 using namespace quorl_types::gen;
 using namespace quorl::record_tests;
 
-// The word written at console offset `at` by fill_words.
-constexpr std::uint32_t word_at(std::uint32_t at) { return 0x41000000u + at; }
-
-void fill_words(Bytes& img, std::uint32_t from, std::uint32_t size) {
-  for (std::uint32_t at = from; at < from + size; at += 4) put32(img, at, word_at(at));
-}
-
-struct WordCase {
-  const char* name;
-  std::uint32_t word;  // the native field's 32 bits
-  std::uint32_t at;    // its console offset inside the record
-};
-
-void expect_words(const std::vector<WordCase>& cases, std::uint32_t base) {
-  for (const WordCase& c : cases) EXPECT_EQ(c.word, word_at(base + c.at)) << c.name;
-}
-
-std::uint32_t u(std::int32_t v) { return std::uint32_t(v); }
+constexpr TaggedWords words{0x41000000u};
 
 TEST(ItemRecords, ArticleReachesAttributesStatesModelAndDynamics) {
   Bytes img(1024, 0);
@@ -47,7 +30,7 @@ TEST(ItemRecords, ArticleReachesAttributesStatesModelAndDynamics) {
   ptr(img, relocs, 0x10, 0x200);  // ItemModelDesc
   ptr(img, relocs, 0x14, 0x220);  // ItemDynamics
   // ItemAttr at 0x40: two bytes of bit-fields, x3, then a padding byte.
-  fill_words(img, 0x40, 132);
+  words.fill(img, 0x40, 132);
   img[0x40] = 0xB5;  // is_heavy 1, x0_78 6, hold_kind 5
   img[0x41] = 0x6D;  // x1_1 1, x1_3 1, x1_4 0, x1_5 1, cam_kind 2, x1_8 1
   img[0x42] = 0x7E;
@@ -55,7 +38,7 @@ TEST(ItemRecords, ArticleReachesAttributesStatesModelAndDynamics) {
   // ItHurtBoneList at 0x100: three boxes claimed, only the first is read.
   put32(img, 0x100, 3);
   ptr(img, relocs, 0x104, 0x140);
-  fill_words(img, 0x140, 64);  // the first box and whatever follows it
+  words.fill(img, 0x140, 64);  // the first box and whatever follows it
   // ItemStateArray at 0x180: the last of the eight rows carries pointers.
   ptr(img, relocs, 0x1F0, 0x300);
   ptr(img, relocs, 0x1F4, 0x340);
@@ -72,9 +55,7 @@ TEST(ItemRecords, ArticleReachesAttributesStatesModelAndDynamics) {
   put32(img, 0x220, 2);
   ptr(img, relocs, 0x224, 0x240);
 
-  Decoder d(img, relocs);
-  Article* a = cached_record<Article>(d, 0);
-  Finished f = finish(std::move(d));
+  auto [a, f] = decode_one<Article>(img, 0, relocs);
 
   EXPECT_EQ(a->x4_specialAttributes, nullptr);
   ASSERT_NE(a->x0_common_attr, nullptr);
@@ -91,7 +72,7 @@ TEST(ItemRecords, ArticleReachesAttributesStatesModelAndDynamics) {
   EXPECT_EQ(at.x1_67_cam_kind, 2);
   EXPECT_EQ(at.x1_8, 1);
   EXPECT_EQ(at.x3, 0x7E);
-  expect_words({{"x4_throw_speed_mul", bits(at.x4_throw_speed_mul), 0x04},
+  words.expect({{"x4_throw_speed_mul", bits(at.x4_throw_speed_mul), 0x04},
                 {"x1C_damage_mul", bits(at.x1C_damage_mul), 0x1C},
                 {"x20.top", bits(at.x20.top), 0x20},
                 {"x20.left", bits(at.x20.left), 0x2C},
@@ -111,7 +92,7 @@ TEST(ItemRecords, ArticleReachesAttributesStatesModelAndDynamics) {
   EXPECT_EQ(a->x8_hurtbones->count, 3);
   ASSERT_NE(a->x8_hurtbones->descs, nullptr);
   const ItHurtBoneDesc& hb = *a->x8_hurtbones->descs;
-  expect_words({{"bone_id", u(hb.bone_id), 0x00},
+  words.expect({{"bone_id", u(hb.bone_id), 0x00},
                 {"a_offset.x", bits(hb.a_offset.x), 0x04},
                 {"a_offset.z", bits(hb.a_offset.z), 0x0C},
                 {"b_offset.x", bits(hb.b_offset.x), 0x10},
@@ -150,11 +131,7 @@ TEST(ItemRecords, ArticlesShareTheirAttributes) {
   std::vector<std::uint32_t> relocs;
   ptr(img, relocs, 0x00, 0x40);
   ptr(img, relocs, 0x18, 0x40);
-  Decoder d(img, relocs);
-  Article* a = cached_record<Article>(d, 0x00);
-  Article* b = cached_record<Article>(d, 0x18);
-  ItemAttr* direct = cached_record<ItemAttr>(d, 0x40);
-  Finished f = finish(std::move(d));
+  auto [a, b, direct, f] = decode<Article, Article, ItemAttr>(img, {0x00, 0x18, 0x40}, relocs);
   EXPECT_NE(a, b);
   EXPECT_EQ(a->x0_common_attr, b->x0_common_attr);
   EXPECT_EQ(a->x0_common_attr, direct);
@@ -163,15 +140,13 @@ TEST(ItemRecords, ArticlesShareTheirAttributes) {
 
 TEST(ItemRecords, CommonDataWordsAtTheirOffsets) {
   Bytes img(352, 0);
-  fill_words(img, 0, 352);
+  words.fill(img, 0, 352);
   img[0x48] = 0x9C;
   std::memset(&img[0x49], 0xAA, 3);  // padding
-  Decoder d(img, {});
-  ItemCommonData* c = cached_record<ItemCommonData>(d, 0);
-  Finished f = finish(std::move(d));
+  auto [c, f] = decode_one<ItemCommonData>(img);
   EXPECT_TRUE(f.issues.empty()) << f.issues.front();
   EXPECT_EQ(c->x48_byte, 0x9C);
-  expect_words({{"x0", u(c->x0), 0x00},
+  words.expect({{"x0", u(c->x0), 0x00},
                 {"x10", c->x10, 0x10},
                 {"x14", u(c->x14), 0x14},
                 {"x30_lifetime", c->x30_lifetime, 0x30},
@@ -215,9 +190,7 @@ TEST(ItemRecords, LogicTableCallbacksAreEmptyAndEachWordIsReported) {
   put32(img, 0x60, 12);
   put32(img, 0x68, 0x80001234);
 
-  Decoder d(img, relocs);
-  ItemLogicTable* t = cached_record<ItemLogicTable>(d, base);
-  Finished f = finish(std::move(d));
+  auto [t, f] = decode_one<ItemLogicTable>(img, base, relocs);
 
   ASSERT_NE(t->states, nullptr);
   EXPECT_EQ(t->states->anim_id, 12);
@@ -245,22 +218,18 @@ TEST(ItemRecords, ItemVarsConstantsPickupAndAttributeHead) {
   ptr(img, relocs, 0x04, 0x1F0);
   put16(img, 0x08, 0x1234);
   ptr(img, relocs, 0x0C, 0x1F3);
-  fill_words(img, 0x10, 8);
+  words.fill(img, 0x10, 8);
   img[0x18] = 0xA1;  // b0, b2 and b7 set
   img[0x19] = 0x22;  // padding
-  fill_words(img, 0x1C, 32);
+  words.fill(img, 0x1C, 32);
   std::memcpy(&img[0x1F0], "ab\0cd", 6);
   // it_804D6D40_t at 0x40, itSpecialAttrsHead at 0x60, itPickup at 0x80.
-  fill_words(img, 0x40, 28);
-  fill_words(img, 0x60, 20);
-  fill_words(img, 0x80, 48);
+  words.fill(img, 0x40, 28);
+  words.fill(img, 0x60, 20);
+  words.fill(img, 0x80, 48);
 
-  Decoder d(img, relocs);
-  it_266F_ItemVars* v = cached_record<it_266F_ItemVars>(d, 0);
-  it_804D6D40_t* k = cached_record<it_804D6D40_t>(d, 0x40);
-  itSpecialAttrsHead* h = cached_record<itSpecialAttrsHead>(d, 0x60);
-  itPickup* p = cached_record<itPickup>(d, 0x80);
-  Finished f = finish(std::move(d));
+  auto [v, k, h, p, f] =
+      decode<it_266F_ItemVars, it_804D6D40_t, itSpecialAttrsHead, itPickup>(img, {0, 0x40, 0x60, 0x80}, relocs);
   EXPECT_TRUE(f.issues.empty()) << f.issues.front();
 
   EXPECT_EQ(v->x0, 0xBEEF);
@@ -274,7 +243,7 @@ TEST(ItemRecords, ItemVarsConstantsPickupAndAttributeHead) {
   EXPECT_EQ(v->b1, 0);
   EXPECT_EQ(v->b2, 1);
   EXPECT_EQ(v->b7, 1);
-  expect_words({{"x10", u(v->x10), 0x10},
+  words.expect({{"x10", u(v->x10), 0x10},
                 {"x14", u(v->x14), 0x14},
                 {"x1C.x0", bits(v->x1C.x0), 0x1C},
                 {"x1C.x4", bits(v->x1C.x4), 0x20},
@@ -283,9 +252,9 @@ TEST(ItemRecords, ItemVarsConstantsPickupAndAttributeHead) {
                 {"x1C.x14.x", bits(v->x1C.x14.x), 0x30},
                 {"x1C.x14.z", bits(v->x1C.x14.z), 0x38}},
                0);
-  expect_words({{"x0", u(k->x0), 0x00}, {"x4", bits(k->x4), 0x04}, {"x18", bits(k->x18), 0x18}}, 0x40);
-  expect_words({{"x0", u(h->x0), 0x00}, {"xC", bits(h->xC), 0x0C}, {"x10", u(h->x10), 0x10}}, 0x60);
-  expect_words({{"gr_light_offset.x", bits(p->gr_light_offset.x), 0x00},
+  words.expect({{"x0", u(k->x0), 0x00}, {"x4", bits(k->x4), 0x04}, {"x18", bits(k->x18), 0x18}}, 0x40);
+  words.expect({{"x0", u(h->x0), 0x00}, {"xC", bits(h->xC), 0x0C}, {"x10", u(h->x10), 0x10}}, 0x60);
+  words.expect({{"gr_light_offset.x", bits(p->gr_light_offset.x), 0x00},
                 {"gr_light_offset.w", bits(p->gr_light_offset.w), 0x0C},
                 {"gr_heavy_offset.y", bits(p->gr_heavy_offset.y), 0x14},
                 {"air_light_offset.x", bits(p->air_light_offset.x), 0x20},

@@ -30,9 +30,7 @@ TEST(MaterialRecords, MaterialColoursStayInConsoleByteOrder) {
   put32(img, 36, bits(0.5f));
   put32(img, 40, bits(50.0f));
   for (int i = 0; i < 12; ++i) img[44 + i] = std::uint8_t(0x10 + i);
-  Decoder d(img, relocs);
-  auto* m = cached_record<_TKV_MObjDesc>(d, 0);
-  Finished f = finish(std::move(d));
+  auto [m, f] = decode_one<_TKV_MObjDesc>(img, 0, relocs);
   EXPECT_EQ(m->rendermode, 0x80000011u);
   EXPECT_EQ(m->texdesc, nullptr);
   EXPECT_EQ(m->renderdesc, nullptr);
@@ -161,10 +159,7 @@ TEST(MaterialRecords, PixelAndPaletteBytesNeedAnInPlaceBase) {
   ptr(img, relocs, 0, 48);   // TKV_ImageDesc.image_ptr
   ptr(img, relocs, 24, 56);  // _TKV_Tlut.lut
   put16(img, 36, 256);
-  Decoder d(img, relocs);
-  auto* im = cached_record<TKV_ImageDesc>(d, 0);
-  auto* lut = cached_record<_TKV_Tlut>(d, 24);
-  Finished f = finish(std::move(d));
+  auto [im, lut, f] = decode<TKV_ImageDesc, _TKV_Tlut>(img, {0, 24}, relocs);
   EXPECT_EQ(im->image_ptr, nullptr);
   EXPECT_EQ(lut->lut, nullptr);
   EXPECT_EQ(lut->n_entries, 256);
@@ -197,9 +192,7 @@ TEST(MaterialRecords, CombinerStageConfigurationIsAlwaysDecoded) {
     for (std::uint32_t i = 0; i < 6; ++i) put32(img, conf + 68 + 4 * i, 0x300 + i);
     ptr(img, relocs, 116, 240);
     put32(img, 120 + 24, 9);  // the chained stage's first configuration word
-    Decoder d(img, relocs);
-    auto* e = cached_record<_TKV_TExpTevDesc>(d, 0);
-    Finished f = finish(std::move(d));
+    auto [e, f] = decode_one<_TKV_TExpTevDesc>(img, 0, relocs);
     const _TKV_TevDesc& s = e->desc;
     EXPECT_EQ(s.flags, flags);
     EXPECT_EQ(s.stage, 2u);

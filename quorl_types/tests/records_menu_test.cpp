@@ -17,23 +17,7 @@ using namespace quorl::tcdecode;
 using namespace quorl_types::gen;
 using namespace quorl::record_tests;
 
-constexpr std::uint32_t word_at(std::uint32_t at) { return 0x42000000u + at; }
-
-void fill_words(Bytes& img, std::uint32_t from, std::uint32_t size) {
-  for (std::uint32_t at = from; at < from + size; at += 4) put32(img, at, word_at(at));
-}
-
-struct WordCase {
-  const char* name;
-  std::uint32_t word;
-  std::uint32_t at;  // console offset inside the record
-};
-
-void expect_words(const std::vector<WordCase>& cases, std::uint32_t base) {
-  for (const WordCase& c : cases) EXPECT_EQ(c.word, word_at(base + c.at)) << c.name;
-}
-
-std::uint32_t u(std::int32_t v) { return std::uint32_t(v); }
+constexpr TaggedWords words{0x42000000u};
 
 TEST(MenuRecords, SelectScreenSceneSetsAndIcon) {
   Bytes img(1024, 0);
@@ -55,11 +39,8 @@ TEST(MenuRecords, SelectScreenSceneSetsAndIcon) {
   ptr(img, relocs, 0x18C, 0x3A0);
   put32(img, 0x190, u(-48));
 
-  Decoder d(img, relocs);
-  auto* chr = cached_record<MnSelectChrDataTable>(d, 0);
-  auto* stg = cached_record<MnSelectStageDataTable>(d, 0xA0);
-  auto* qel = cached_record<QelSelectChr>(d, 0x180);
-  Finished f = finish(std::move(d));
+  auto [chr, stg, qel, f] =
+      decode<MnSelectChrDataTable, MnSelectStageDataTable, QelSelectChr>(img, {0, 0xA0, 0x180}, relocs);
   EXPECT_TRUE(f.issues.empty()) << f.issues.front();
 
   ASSERT_NE(chr->cam, nullptr);
@@ -86,7 +67,7 @@ TEST(MenuRecords, SelectScreenSceneSetsAndIcon) {
 
 TEST(MenuRecords, TrophyTables) {
   Bytes img(512, 0);
-  fill_words(img, 0, 72);  // two TrophyData
+  words.fill(img, 0, 72);  // two TrophyData
   const std::uint8_t tail[4] = {0xFF, 0x01, 0x80, 0x7F};
   std::memcpy(&img[36 + 32], tail, 4);
   // TyDspEntry at 0x80.
@@ -95,7 +76,7 @@ TEST(MenuRecords, TrophyTables) {
   img[0x85] = 0x05;
   img[0x86] = 0xAB;
   img[0x87] = 0xCD;
-  fill_words(img, 0x88, 8);
+  words.fill(img, 0x88, 8);
   // Two ToyNameData at 0xA0.
   for (std::uint32_t i = 0; i < 12; ++i) put16(img, 0xA0 + 2 * i, std::uint16_t(0xF000 + 2 * i));
   // ToyModelFile at 0x100: names keep their zero bytes and what follows.
@@ -116,7 +97,7 @@ TEST(MenuRecords, TrophyTables) {
 
   EXPECT_NE(t, again);  // every call decodes anew
   EXPECT_EQ(count_of(f.registry, t), 2u);
-  expect_words({{"id", u(t[1].id), 0}, {"x04", u(t[1].x04), 4}, {"x08", bits(t[1].x08), 8},
+  words.expect({{"id", u(t[1].id), 0}, {"x04", u(t[1].x04), 4}, {"x08", bits(t[1].x08), 8},
                 {"x14", bits(t[1].x14), 20}, {"x1C", bits(t[1].x1C), 28}},
                36);
   EXPECT_EQ(t[1].x20, -1);
@@ -129,8 +110,8 @@ TEST(MenuRecords, TrophyTables) {
   EXPECT_EQ(dsp->x05, 0x05);
   EXPECT_EQ(dsp->pad_06[0], 0xAB);
   EXPECT_EQ(dsp->pad_06[1], 0xCD);
-  EXPECT_EQ(bits(dsp->x08), word_at(0x88));
-  EXPECT_EQ(bits(dsp->x0C), word_at(0x8C));
+  EXPECT_EQ(bits(dsp->x08), words.at(0x88));
+  EXPECT_EQ(bits(dsp->x0C), words.at(0x8C));
 
   EXPECT_EQ(std::uint16_t(names[0].x0), 0xF000);
   EXPECT_EQ(std::uint16_t(names[0].xA), 0xF00A);
@@ -169,20 +150,20 @@ TEST(MenuRecords, EffectsAndParticleHead) {
   Bytes img(1024, 0);  // room for the joint object behind jobj
   std::vector<std::uint32_t> relocs;
   // Two EF_EffectDesc at 0: the second one's model has a joint.
-  put32(img, 0, word_at(0));
-  put32(img, 20, word_at(20));
+  put32(img, 0, words.at(0));
+  put32(img, 20, words.at(20));
   ptr(img, relocs, 24, 0x1C0);
   ptr(img, relocs, 36, 0x1E0);
   // _TKV_PSCmdList at 0x40.
   for (std::uint32_t i = 0; i < 4; ++i) put16(img, 0x40 + 2 * i, std::uint16_t(0x9000 + 2 * i));
-  fill_words(img, 0x48, 52);
+  words.fill(img, 0x48, 52);
   img[0x40 + 60] = 0xA5;
   img[0x40 + 61] = 0x5A;  // command bytes past the head: not the decoder's
   // Two queued effects at 0x100 and 0x140, chained.
   ptr(img, relocs, 0x100, 0x140);
   img[0x104] = 0x09;
   std::memset(&img[0x105], 0xEE, 3);  // padding
-  fill_words(img, 0x108, 28);
+  words.fill(img, 0x108, 28);
   ptr(img, relocs, 0x10C, 0x1A0);
 
   Decoder d(img, relocs);
@@ -192,8 +173,8 @@ TEST(MenuRecords, EffectsAndParticleHead) {
   Finished f = finish(std::move(d));
   EXPECT_TRUE(f.issues.empty()) << f.issues.front();
 
-  EXPECT_EQ(bits(e[0].lifetime), word_at(0));
-  EXPECT_EQ(bits(e[1].lifetime), word_at(20));
+  EXPECT_EQ(bits(e[0].lifetime), words.at(0));
+  EXPECT_EQ(bits(e[1].lifetime), words.at(20));
   EXPECT_EQ(f.registry.name_of(e[1].model_desc.joint), "quorl_types::gen::TKV_Joint");
   EXPECT_EQ(e[1].model_desc.animjoint, nullptr);
   EXPECT_EQ(f.registry.name_of(e[1].model_desc.shapeanim_joint), "quorl_types::gen::TKV_ShapeAnimJoint");
@@ -202,7 +183,7 @@ TEST(MenuRecords, EffectsAndParticleHead) {
   EXPECT_EQ(ps->texGroup, 0x9002);
   EXPECT_EQ(ps->genLife, 0x9004);
   EXPECT_EQ(ps->life, 0x9006);
-  expect_words({{"kind", ps->kind, 8}, {"grav", bits(ps->grav), 12}, {"vz", bits(ps->vz), 28},
+  words.expect({{"kind", ps->kind, 8}, {"grav", bits(ps->grav), 12}, {"vz", bits(ps->vz), 28},
                 {"random", bits(ps->random), 40}, {"param3", bits(ps->param3), 56}},
                0x40);
   EXPECT_EQ(ps->cmdList, 0xA5);
@@ -211,7 +192,7 @@ TEST(MenuRecords, EffectsAndParticleHead) {
   ASSERT_NE(q->next, nullptr);
   EXPECT_EQ(q->next->next, nullptr);
   EXPECT_EQ(f.registry.name_of(q->jobj), "quorl_types::gen::TKV_JObj");
-  expect_words({{"gfx_id", u(q->gfx_id), 8}, {"params.x", bits(q->params.x), 16},
+  words.expect({{"gfx_id", u(q->gfx_id), 8}, {"params.x", bits(q->params.x), 16},
                 {"params.z", bits(q->params.z), 24}, {"extra1", bits(q->extra1), 28},
                 {"extra2", bits(q->extra2), 32}},
                0x100);
@@ -219,18 +200,18 @@ TEST(MenuRecords, EffectsAndParticleHead) {
 
 TEST(MenuRecords, HitCrowdAndDynamicsParameters) {
   Bytes img(256, 0);
-  fill_words(img, 0, 256);
+  words.fill(img, 0, 256);
   Decoder d(img, {});
   auto* hit = cached_record<lbColl_80008D30_arg1>(d, 0);
   auto* crowd = cached_record<CrowdConfig>(d, 0x30);
   auto* dyn = array_at<lb_00F9_UnkDesc1Inner>(d, 0x80, 2);
   Finished f = finish(std::move(d));
   EXPECT_TRUE(f.issues.empty()) << f.issues.front();
-  expect_words({{"state", hit->state, 0}, {"damage", hit->damage, 4}, {"kb_angle", u(hit->kb_angle), 8},
+  words.expect({{"state", hit->state, 0}, {"damage", hit->damage, 4}, {"kb_angle", u(hit->kb_angle), 8},
                 {"unkC", hit->unkC, 12}, {"unk14", hit->unk14, 20}, {"element", hit->element, 24},
                 {"sfx_severity", u(hit->sfx_severity), 28}, {"sfx_kind", hit->sfx_kind, 32}},
                0);
-  expect_words({{"kb_threshold_low", bits(crowd->kb_threshold_low), 0},
+  words.expect({{"kb_threshold_low", bits(crowd->kb_threshold_low), 0},
                 {"angle_mult", bits(crowd->angle_mult), 20},
                 {"x18", bits(crowd->x18), 24},
                 {"x1C", u(crowd->x1C), 28},
@@ -242,7 +223,7 @@ TEST(MenuRecords, HitCrowdAndDynamicsParameters) {
                 {"blastzone_y_offset", bits(crowd->blastzone_y_offset), 64}},
                0x30);
   const lb_00F9_UnkDesc1Inner& p = dyn[1];
-  expect_words({{"unk_0", bits(p.unk_0), 0}, {"unk_4", bits(p.unk_4), 4}, {"unk_8.x", bits(p.unk_8.x), 8},
+  words.expect({{"unk_0", bits(p.unk_0), 0}, {"unk_4", bits(p.unk_4), 4}, {"unk_8.x", bits(p.unk_8.x), 8},
                 {"unk_8.w", bits(p.unk_8.w), 20}, {"unk_18", bits(p.unk_18), 24}, {"unk_1C.x", bits(p.unk_1C.x), 28},
                 {"unk_28.x", bits(p.unk_28.x), 40}, {"unk_28.z", bits(p.unk_28.z), 48},
                 {"unk_34", bits(p.unk_34), 52}, {"unk_38", bits(p.unk_38), 56}},

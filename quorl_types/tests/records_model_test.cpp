@@ -51,9 +51,7 @@ TEST(ModelRecords, JointWithSplineChildAndReference) {
   put32(img, 304, 0x20000000);
   put32(img, 308, 0x40490fdb);
 
-  Decoder d(img, relocs);
-  TKV_Joint* j = cached_record<TKV_Joint>(d, 0);
-  Finished f = finish(std::move(d));
+  auto [j, f] = decode_one<TKV_Joint>(img, 0, relocs);
 
   EXPECT_STREQ(reinterpret_cast<const char*>(j->class_name), "jnt");
   EXPECT_EQ(j->flags, 0x4020u);
@@ -103,9 +101,7 @@ TEST(ModelRecords, SplineCountsFollowNumcv) {
   ptr(img, relocs, 8, 100);
   ptr(img, relocs, 16, 100);
   ptr(img, relocs, 20, 100);
-  Decoder d(img, relocs);
-  TKV_Spline* s = cached_record<TKV_Spline>(d, 0);
-  Finished f = finish(std::move(d));
+  auto [s, f] = decode_one<TKV_Spline>(img, 0, relocs);
   std::vector<std::uint64_t> counts;
   for (const auto& o : f.registry.objects())
     if (o.ptr == s->cv || o.ptr == s->segLength || o.ptr == s->segPoly) counts.push_back(o.count);
@@ -178,9 +174,7 @@ TEST(ModelRecords, UnionsFollowTheirSelectors) {
     std::vector<std::uint32_t> relocs;
     put16(img, 12, c.pobj_flags);
     ptr(img, relocs, 20, 64);
-    Decoder d(img, relocs);
-    TKV_PObjDesc* p = cached_record<TKV_PObjDesc>(d, 0);
-    Finished f = finish(std::move(d));
+    auto [p, f] = decode_one<TKV_PObjDesc>(img, 0, relocs);
     EXPECT_EQ(f.registry.name_of(p->u.joint), c.pobj_target) << c.pobj_flags;
   }
   struct RCase {
@@ -194,9 +188,7 @@ TEST(ModelRecords, UnionsFollowTheirSelectors) {
     std::vector<std::uint32_t> relocs;
     put32(img, 4, c.kind << 28 | 0x0abc);
     ptr(img, relocs, 8, 64);
-    Decoder d(img, relocs);
-    TKV_RObjDesc* r = cached_record<TKV_RObjDesc>(d, 0);
-    Finished f = finish(std::move(d));
+    auto [r, f] = decode_one<TKV_RObjDesc>(img, 0, relocs);
     if (c.target.empty()) {
       EXPECT_EQ(r->u.i, 64u) << c.kind;
     } else {
@@ -213,9 +205,7 @@ TEST(ModelRecords, ExpressionArgumentsEndAtFlagsZeroAndFunctionIsNotRead) {
   put32(img, 16, 3);
   ptr(img, relocs, 20, 40);
   put32(img, 24, 0);
-  Decoder d(img, relocs);
-  TKV_ExpDesc* e = cached_record<TKV_ExpDesc>(d, 0);
-  Finished f = finish(std::move(d));
+  auto [e, f] = decode_one<TKV_ExpDesc>(img, 0, relocs);
   EXPECT_EQ(e->func, nullptr);
   ASSERT_NE(e->rvalue, nullptr);
   EXPECT_EQ(e->rvalue[0].flags, 3u);

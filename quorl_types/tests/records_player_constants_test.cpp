@@ -54,9 +54,7 @@ TEST(PlayerConstants, FourBytesStayInConsoleOrder) {
   Bytes img(388, 0);
   const std::uint8_t bytes[4] = {1, 2, 3, 4};
   std::memcpy(&img[0xC0], bytes, 4);
-  Decoder d(img, {});
-  pl_804D6470_t* p = cached_record<pl_804D6470_t>(d, 0);
-  Finished f = finish(std::move(d));
+  auto [p, f] = decode_one<pl_804D6470_t>(img);
   EXPECT_EQ(std::memcmp(p->xC0, bytes, 4), 0);
 }
 
@@ -64,13 +62,10 @@ TEST(PlayerConstants, WorkBufferIsCopiedAndZeroPastTheImage) {
   constexpr std::uint32_t at = 0x20;
   for (std::uint32_t held : {32768u, 1000u}) {
     SCOPED_TRACE(held);
-    Bytes img = mixed_image(at + held);
-    Decoder d(img, {});
-    Fighter_x59C_t* b = cached_record<Fighter_x59C_t>(d, at);
-    Finished f = finish(std::move(d));
+    const Bytes img = mixed_image(at + held);
+    auto [b, f] = decode_one<Fighter_x59C_t>(img, at);
     EXPECT_EQ(std::memcmp(b->x0, &img[at], held), 0);
-    const std::vector<std::uint8_t> zeros(32768 - held, 0);
-    EXPECT_EQ(std::memcmp(b->x0 + held, zeros.data(), zeros.size()), 0);
+    EXPECT_TRUE(all_zero(b->x0 + held, 32768 - held));
     if (held == 32768) {
       EXPECT_TRUE(f.issues.empty());
       continue;

@@ -50,10 +50,7 @@ TEST(RuntimeRecords, JointReadsEveryPartAndSharesItsClass) {
   for (std::uint32_t i = 0; i < 4; ++i) put32(img, 256 + 4 * i, bits(10.0f + float(i)));
   std::memcpy(&img[300], "sysdolphin", 11);
 
-  Decoder d(img, relocs);
-  auto* j = cached_record<TKV_JObj>(d, 0);
-  auto* dobj = cached_record<TKV_DObj>(d, 136);
-  Finished f = finish(std::move(d));
+  auto [j, dobj, f] = decode<TKV_JObj, TKV_DObj>(img, {0, 136}, relocs);
   ASSERT_NE(j->object.parent.class_info, nullptr);
   EXPECT_EQ(j->object.parent.class_info, dobj->parent.class_info);
   EXPECT_EQ(j->object.ref_count, 2);
@@ -105,9 +102,7 @@ TEST(RuntimeRecords, GameObjectReportsOnlyItsNamedCallbacks) {
   ptr(img, relocs, 64 + 16, 0);
   put32(img, 64 + 20, 0x80000abc);       // on_invoke
 
-  Decoder d(img, relocs);
-  auto* g = cached_record<TKV_GObj>(d, 0);
-  Finished f = finish(std::move(d));
+  auto [g, f] = decode_one<TKV_GObj>(img, 0, relocs);
   EXPECT_EQ(g->classifier, 4);
   EXPECT_EQ(g->p_link, 5);
   EXPECT_EQ(g->gx_link, 6);
@@ -145,9 +140,7 @@ TEST(RuntimeRecords, ReferenceObjectReadsOnlyTheFirstUnionWord) {
       put32(img, 8, c.word);
     put32(img, 12, 0xdeadbeef);           // rest of the union: not read
     ptr(img, relocs, 24, 220);
-    Decoder d(img, relocs);
-    auto* r = cached_record<TKV_RObj>(d, 0);
-    Finished f = finish(std::move(d));
+    auto [r, f] = decode_one<TKV_RObj>(img, 0, relocs);
     EXPECT_EQ(r->flags, 0x10000000u);
     if (c.relocated) {
       EXPECT_EQ(f.registry.name_of(r->u.jobj), "quorl_types::gen::TKV_JObj");
@@ -185,9 +178,7 @@ TEST(RuntimeRecords, TextureObjectTablesHoldTheirFirstEntry) {
   put16(img, 288 + 12, 16);
   img[300 + 16] = 0x7f;                  // tev.konst.r
 
-  Decoder d(img, relocs);
-  auto* t = cached_record<TKV_TObj>(d, 0);
-  Finished f = finish(std::move(d));
+  auto [t, f] = decode_one<TKV_TObj>(img, 0, relocs);
   EXPECT_EQ(t->id, 1u);
   EXPECT_EQ(t->rotate.w, 1.0f);
   EXPECT_EQ(t->translate.x, 7.0f);

@@ -70,10 +70,7 @@ TEST(SaveRecords, NativeLayoutKeepsConsoleOffsets) {
 }
 
 TEST(SaveRecords, GameProgressFromACountingImage) {
-  Bytes img = counting_image(6032);
-  Decoder d(img, {});
-  GmSaveData* s = cached_record<GmSaveData>(d, 0);
-  Finished f = finish(std::move(d));
+  auto [s, f] = decode_one<GmSaveData>(counting_image(6032));
   EXPECT_TRUE(f.issues.empty()) << f.issues.front();
 
   EXPECT_EQ(s->unlocked_characters, 1);
@@ -145,10 +142,7 @@ TEST(SaveRecords, AllOnesImageLeavesGapsZero) {
 }
 
 TEST(SaveRecords, NameTagsAtTheirStride) {
-  Bytes img = counting_image(7980);
-  Decoder d(img, {});
-  NameTagDataBank* b = cached_record<NameTagDataBank>(d, 0);
-  Finished f = finish(std::move(d));
+  auto [b, f] = decode_one<NameTagDataBank>(counting_image(7980));
   EXPECT_TRUE(f.issues.empty()) << f.issues.front();
   const NameTagData& t = b->inner[18];
   const std::uint32_t at = 18 * 420;

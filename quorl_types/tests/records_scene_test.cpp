@@ -48,9 +48,7 @@ TEST(SceneRecords, CameraDescriptionReadsTheTailItsProjectionTypeNames) {
     putf(img, 104 + 4, 1.0f);                // up_vector.y
     std::memcpy(&img[128], "cam", 4);
 
-    Decoder d(img, relocs);
-    auto* cam = cached_record<TKV_CObjDesc>(d, 0);
-    Finished f = finish(std::move(d));
+    auto [cam, f] = decode_one<TKV_CObjDesc>(img, 0, relocs);
     const TKV_CameraDescCommon& k = cam->common;
     EXPECT_STREQ(reinterpret_cast<const char*>(k.class_name), "cam");
     EXPECT_EQ(k.flags, 0x8001);
@@ -127,10 +125,7 @@ TEST(SceneRecords, SceneListsAndFirstAnimationCells) {
   ptr(img, relocs, 264 + 20, 300);
   putf(img, 300 + 8, 9.0f);
 
-  Decoder d(img, relocs);
-  auto* s = cached_record<SceneDesc>(d, 0);
-  auto* first_anim = cached_record<TKV_CameraAnim>(d, 128);
-  Finished f = finish(std::move(d));
+  auto [s, first_anim, f] = decode<SceneDesc, TKV_CameraAnim>(img, {0, 128}, relocs);
   ASSERT_NE(s->models, nullptr);
   EXPECT_EQ(count_of(f.registry, s->models), 4u);
   EXPECT_NE(s->models[2], nullptr);
@@ -183,10 +178,7 @@ TEST(SceneRecords, FogScreenImageAndLightPointer) {
   put16(img, 160 + 12, 256);                 // tlut.n_entries
   ptr(img, relocs, 96 + 24, 200);
 
-  for (bool in_place : {false, true}) {
-    SCOPED_TRACE(in_place);
-    Decoder d(img, relocs);
-    if (in_place) d.set_in_place_base(img.data());
+  for_both_readings(img, relocs, [&](Decoder& d, bool in_place) {
     auto* fog = cached_record<TKV_FogDesc>(d, 0);
     auto* so = cached_record<TKV_SObjDesc>(d, 88);
     auto* light = cached_record<TKV_LightDesc>(d, 96);
@@ -213,7 +205,7 @@ TEST(SceneRecords, FogScreenImageAndLightPointer) {
       ASSERT_EQ(f.issues.size(), 1u);
       EXPECT_NE(f.issues[0].find("void* to 0xc8: untyped, read as null"), std::string::npos) << f.issues[0];
     }
-  }
+  });
 }
 
 TEST(SceneRecords, RunTimeCameraLightAndWorldObjects) {
@@ -258,10 +250,7 @@ TEST(SceneRecords, RunTimeCameraLightAndWorldObjects) {
   put32(img, 192 + 144, 8);
   put32(img, 192 + 148 + 60, 0xbeef);
 
-  Decoder d(img, relocs);
-  auto* c = cached_record<TKV_CObj>(d, 0);
-  auto* l = cached_record<TKV_LObj>(d, 192);
-  Finished f = finish(std::move(d));
+  auto [c, l, f] = decode<TKV_CObj, TKV_LObj>(img, {0, 192}, relocs);
   EXPECT_EQ(c->parent.ref_count, 1);
   EXPECT_EQ(c->flags, 0xc0000001u);
   EXPECT_EQ(c->viewport.left, 8.0f);
@@ -324,9 +313,7 @@ TEST(SceneRecords, CameraSubjectKeepsItsBitFieldByte) {
   putf(img, 92, 8.0f);                       // x54.z
   putf(img, 104, 9.0f);                      // x60.z
 
-  Decoder d(img, relocs);
-  auto* s = cached_record<CmSubject>(d, 0);
-  Finished f = finish(std::move(d));
+  auto [s, f] = decode_one<CmSubject>(img, 0, relocs);
   EXPECT_EQ(s->next, s);
   EXPECT_EQ(s->prev, nullptr);
   EXPECT_EQ(s->state, 3u);

@@ -63,10 +63,8 @@ TEST(StageCollision, ArraysAreAsLongAsTheirCounts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lines);
     std::vector<std::uint32_t> relocs;
-    Bytes img = collision_image(relocs, c.verts, c.lines, c.joints);
-    Decoder d(img, relocs);
-    MapCollData* m = cached_record<MapCollData>(d, 0);
-    Finished f = finish(std::move(d));
+    const Bytes img = collision_image(relocs, c.verts, c.lines, c.joints);
+    auto [m, f] = decode_one<MapCollData>(img, 0, relocs);
     EXPECT_TRUE(f.issues.empty()) << f.issues.front();
     EXPECT_EQ(m->vert_count, c.verts);
     EXPECT_EQ(m->line_count, c.lines);
@@ -86,9 +84,7 @@ TEST(StageCollision, UnrelocatedArrayPointerKeepsItsCount) {
   std::vector<std::uint32_t> relocs;
   Bytes img = collision_image(relocs, 2, 2, 2);
   relocs.erase(relocs.begin() + 1);  // the lines pointer
-  Decoder d(img, relocs);
-  MapCollData* m = cached_record<MapCollData>(d, 0);
-  Finished f = finish(std::move(d));
+  auto [m, f] = decode_one<MapCollData>(img, 0, relocs);
   EXPECT_EQ(m->lines, nullptr);
   EXPECT_EQ(m->line_count, 2);
   EXPECT_NE(m->verts, nullptr);
@@ -117,10 +113,7 @@ TEST(StageCollision, LongLineArraysShareOneMirrorPerAlignmentClass) {
     put32(img, 0x0C, c.count);
     ptr(img, relocs, 0x48, c.second);
     put32(img, 0x4C, c.count);
-    Decoder d(img, relocs);
-    MapCollData* a = cached_record<MapCollData>(d, 0x00);
-    MapCollData* b = cached_record<MapCollData>(d, 0x40);
-    Finished f = finish(std::move(d));
+    auto [a, b, f] = decode<MapCollData, MapCollData>(img, {0x00, 0x40}, relocs);
     EXPECT_EQ(entries_of(f.registry, "quorl_types::gen::MapLine"), c.blocks);
     if (c.shared) {
       EXPECT_EQ(b->lines, a->lines + (c.second - 0x1000) / 16);
@@ -135,9 +128,7 @@ TEST(StageCollision, RangesKeepNegativeValues) {
   Bytes img(0x30, 0);
   put16(img, 0x10, 0xFFFF);
   put16(img, 0x22, 0x8000);
-  Decoder d(img, {});
-  MapCollData* m = cached_record<MapCollData>(d, 0);
-  Finished f = finish(std::move(d));
+  auto [m, f] = decode_one<MapCollData>(img);
   EXPECT_EQ(m->ranges[0].start, -1);
   EXPECT_EQ(m->ranges[4].count, -32768);
 }

@@ -63,11 +63,8 @@ TEST(StageInfoImage, EveryScalarAtItsOffset) {
 TEST(StageInfoImage, DumpWithoutRelocationsHasNoReferences) {
   // Every word of the dump is non-zero; the tool's native record holds the
   // last frame's values.
-  Bytes img = mixed_image(kStageInfoSize);
-  auto s = std::make_unique<StageInfo>();
-  std::memset(static_cast<void*>(s.get()), 0xFF, sizeof(StageInfo));
-  Decoder d(img, {});
-  Record<StageInfo>::decode(d, 0, *s);
+  const Bytes img = mixed_image(kStageInfoSize);
+  const std::unique_ptr<StageInfo> s = decode_by_value<StageInfo>(img, 0xFF);
   EXPECT_EQ(s->x90, nullptr);
   EXPECT_EQ(s->x94, nullptr);
   EXPECT_EQ(s->on_touch_line, nullptr);
@@ -85,9 +82,7 @@ TEST(StageInfoImage, DumpWithoutRelocationsHasNoReferences) {
   // The padding after x708 and the console padding of unk8C are never read.
   Bytes marked = img;
   for (std::uint32_t at : {0x8Du, 0x8Eu, 0x8Fu, 0x70Au, 0x70Bu}) marked[at] ^= 0xFF;
-  auto again = std::make_unique<StageInfo>();
-  Decoder d2(marked, {});
-  Record<StageInfo>::decode(d2, 0, *again);
+  const std::unique_ptr<StageInfo> again = decode_by_value<StageInfo>(marked, 0);
   EXPECT_EQ(std::memcmp(s.get(), again.get(), sizeof(StageInfo)), 0);
 }
 

@@ -96,10 +96,7 @@ TEST(StageModels, TableReachesItsArraysAndModels) {
   img[0x0E8 + 4] = 0x80;  // the shadow entry's flag
   img[0x0E8 + 5] = 0x99;  // padding, not read
 
-  Decoder d(img, relocs);
-  UnkStageDat* s = cached_record<UnkStageDat>(d, 0);
-  TKV_CObjDesc* camera = cached_record<TKV_CObjDesc>(d, 0x200);
-  Finished f = finish(std::move(d));
+  auto [s, camera, f] = decode<UnkStageDat, TKV_CObjDesc>(img, {0, 0x200}, relocs);
   EXPECT_TRUE(f.issues.empty()) << f.issues.front();
 
   EXPECT_EQ(count_of(f.registry, s->unk0), 2u);
@@ -152,15 +149,10 @@ TEST(StageModels, ShadowFlagIsTheTopBitOfItsByte) {
     plain[4] = byte;
     Bytes marked = plain;
     std::memset(&marked[5], 0xEE, 3);  // padding
-    Decoder a(plain, {});
-    Decoder b(marked, {});
-    GroundShadowEntry* ea = cached_record<GroundShadowEntry>(a, 0);
-    GroundShadowEntry* eb = cached_record<GroundShadowEntry>(b, 0);
-    Finished fa = finish(std::move(a));
-    Finished fb = finish(std::move(b));
-    EXPECT_EQ(ea->bf_4, byte);
-    EXPECT_EQ(ea->flag, byte >> 7);
-    EXPECT_EQ(std::memcmp(ea, eb, sizeof(GroundShadowEntry)), 0);
+    auto [e, f] = decode_one<GroundShadowEntry>(plain);
+    EXPECT_EQ(e->bf_4, byte);
+    EXPECT_EQ(e->flag, byte >> 7);
+    EXPECT_TRUE(decodes_alike(get_record<GroundShadowEntry>, sizeof(GroundShadowEntry), plain, marked));
   }
 }
 

@@ -44,10 +44,7 @@ std::uint32_t w(std::uint32_t at) { return (std::uint32_t(half_at(at)) << 16) | 
 TEST(StageRecords, GroundParamFieldsAndRows) {
   std::vector<std::uint32_t> relocs;
   Bytes img = ground_param_image(relocs, 2);
-  Decoder d(img, relocs);
-  GroundParam* g = cached_record<GroundParam>(d, 0);
-  GroundParam* twin = cached_record<GroundParam>(d, 256);
-  Finished f = finish(std::move(d));
+  auto [g, twin, f] = decode<GroundParam, GroundParam>(img, {0, 256}, relocs);
   EXPECT_TRUE(f.issues.empty()) << f.issues.front();
 
   EXPECT_EQ(bits(g->y), w(0));
@@ -100,9 +97,7 @@ TEST(StageRecords, CountsBelowOneStillDecodeOneRow) {
     SCOPED_TRACE(count);
     std::vector<std::uint32_t> relocs;
     Bytes img = ground_param_image(relocs, count);
-    Decoder d(img, relocs);
-    GroundParam* g = cached_record<GroundParam>(d, 0);
-    Finished f = finish(std::move(d));
+    auto [g, f] = decode_one<GroundParam>(img, 0, relocs);
     EXPECT_EQ(g->stage_param_count, count);
     ASSERT_NE(g->stage_params, nullptr);
     EXPECT_EQ(count_of(f.registry, g->stage_params), 1u);
@@ -114,9 +109,7 @@ TEST(StageRecords, UnrelocatedRowsPointerDecodesNoRows) {
   std::vector<std::uint32_t> relocs;
   Bytes img = ground_param_image(relocs, 3);
   relocs.clear();
-  Decoder d(img, relocs);
-  GroundParam* g = cached_record<GroundParam>(d, 0);
-  Finished f = finish(std::move(d));
+  auto [g, f] = decode_one<GroundParam>(img, 0, relocs);
   EXPECT_EQ(g->stage_params, nullptr);
   EXPECT_EQ(g->stage_param_count, 3);
   EXPECT_EQ(entries_of(f.registry, "quorl_types::gen::StageParam"), 0u);
@@ -134,10 +127,7 @@ TEST(StageRecords, ItemDataAndScript) {
   const std::uint8_t cmd[4] = {0x04, 0x00, 0x00, 0x1E};
   std::memcpy(&img[64], cmd, 4);
 
-  for (bool in_place : {false, true}) {
-    SCOPED_TRACE(in_place);
-    Decoder d(img, relocs);
-    if (in_place) d.set_in_place_base(img.data());
+  for_both_readings(img, relocs, [&](Decoder& d, bool in_place) {
     GroundItemData* it = cached_record<GroundItemData>(d, 0);
     GroundItemScript* s1 = cached_record<GroundItemScript>(d, 8);
     GroundItemScript* s2 = cached_record<GroundItemScript>(d, 12);
@@ -153,7 +143,7 @@ TEST(StageRecords, ItemDataAndScript) {
       EXPECT_EQ(s1->script, s2->script);
       EXPECT_EQ(std::memcmp(s1->script->bytes, cmd, 4), 0);  // console order
     }
-  }
+  });
 }
 
 }  // namespace

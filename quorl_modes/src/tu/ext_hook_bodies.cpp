@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "quorl_core/src/fmath.hpp"
 #include "quorl_core/src/gstatic.hpp"
 #include "quorl_modes/gen/mode_forwarders.hpp"
 #include "quorl_modes/src/tu/lb_0195.hpp"
@@ -69,7 +70,7 @@ std::uint64_t os_ticks(std::uint64_t ns) {
 
 std::uint64_t game_speed_ticks(std::uint32_t bus_clock, float factor) {
   float ticks = static_cast<float>(bus_clock / 4) * (0.016666668f / factor);
-  return lb_0195::lb_TicksSaturating(static_cast<double>(ticks));
+  return quorl::fmath::to_u64(static_cast<double>(ticks));
 }
 
 void gm_SetGameSpeed(float factor) { lb_0195::lb_80019880(game_speed_ticks(lb_0195::lb_BusClock, factor)); }

@@ -1,8 +1,8 @@
 #include "quorl_modes/src/tu/lb_0195.hpp"
 
 #include <algorithm>
-#include <cmath>
 
+#include "quorl_core/src/fmath.hpp"
 #include "quorl_core/src/gstatic.hpp"
 #include "quorl_core/src/panic.hpp"
 
@@ -17,15 +17,9 @@ constexpr std::int32_t MEMCARD_BUSY = 11;
 
 }  // namespace
 
-std::uint64_t lb_TicksSaturating(double v) {
-  if (std::isnan(v) || v <= 0.0) return 0;
-  if (v >= 18446744073709551616.0) return UINT64_MAX;
-  return static_cast<std::uint64_t>(v);
-}
-
 std::uint64_t lb_SixtiethTicks(std::uint32_t bus_clock) {
   float ticks = static_cast<float>(bus_clock / 4) * 0.016666668f;
-  return lb_TicksSaturating(static_cast<double>(ticks));
+  return quorl::fmath::to_u64(static_cast<double>(ticks));
 }
 
 void lb_80019880(std::uint64_t ticks) {

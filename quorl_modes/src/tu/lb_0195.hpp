@@ -51,9 +51,6 @@ extern std::uint32_t lb_BusClock;
 
 // OS timer ticks per sixtieth of a second, in the console's steps.
 std::uint64_t lb_SixtiethTicks(std::uint32_t bus_clock);
-// A tick count computed in floating point, as the console converts it: NaN
-// and negative values give 0, values of 2^64 and above the largest count.
-std::uint64_t lb_TicksSaturating(double ticks);
 
 void lb_80019880(std::uint64_t ticks);
 QUORL_OVERRIDE_SLOT(lb_80019880);

@@ -171,13 +171,3 @@ void TKV_PadRenewStatus();
 void TKV_PadClampCheck3(std::int8_t* x, std::int8_t* y, std::uint8_t shift, std::int8_t min, std::int8_t max);
 void TKV_PadADConvertCheck1(TKV_PadStatus* status, std::int8_t x, std::int8_t y, std::uint32_t up, std::uint32_t down,
                             std::uint32_t left, std::uint32_t right);
-
-namespace quorl_runtime::padlib {
-
-// The console maths library's single-precision square root and arc
-// tangents, bit for bit (the direction and clamp rules see every bit).
-float console_sqrtf(float x);
-float console_atanf(float x);
-float console_atan2f(float y, float x);
-
-}  // namespace quorl_runtime::padlib

@@ -1,0 +1,49 @@
+#include "quorl_core/src/console_math.hpp"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <iterator>
+
+namespace {
+
+using quorl::fmath::console_atan2f;
+using quorl::fmath::console_atanf;
+using quorl::fmath::console_sqrtf;
+
+TEST(ConsoleMath, SquareRoot) {
+  EXPECT_EQ(console_sqrtf(4.0f), 2.0f);
+  EXPECT_EQ(console_sqrtf(0.25f), 0.5f);
+  EXPECT_EQ(console_sqrtf(2.0f), 1.41421353816986083984375f);
+  EXPECT_EQ(console_sqrtf(0.0f), 0.0f);
+  EXPECT_EQ(console_sqrtf(-1.0f), -1.0f);
+  EXPECT_TRUE(std::isnan(console_sqrtf(INFINITY)));
+}
+
+TEST(ConsoleMath, ArcTangents) {
+  struct Case {
+    float got;
+    std::uint32_t want;
+  };
+  const Case cases[] = {
+      {console_atanf(1.0f), 0x3F490FDB},          {console_atanf(0.5f), 0x3EED6333},
+      {console_atanf(2.0f), 0x3F8DB70D},          {console_atanf(-1.0f), 0xBF490FDB},
+      {console_atanf(1e30f), 0x3FC90FDB},         {console_atanf(-1e30f), 0xBFC90FDB},
+      {console_atan2f(0.0f, 0.0f), 0x3FC90FDB},   {console_atan2f(-0.0f, -1.0f), 0xC0490FDB},
+      {console_atan2f(1.0f, -0.0f), 0x3FC90FDB},  {console_atan2f(-1.0f, 0.0f), 0xBFC90FDB},
+      {console_atan2f(-5.0f, -0.0f), 0xBFC90FDB}, {console_atan2f(0.0f, -1.0f), 0x40490FDB},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(cases[i].got), cases[i].want) << i;
+  }
+  // Within a few units in the last place of the true angle elsewhere.
+  for (float y : {-100.0f, -3.0f, 0.3f, 7.0f, 90.0f}) {
+    for (float x : {-80.0f, -1.0f, 0.5f, 60.0f}) {
+      EXPECT_NEAR(console_atan2f(y, x), std::atan2(y, x), 1e-6) << y << " " << x;
+    }
+  }
+}
+
+}  // namespace
