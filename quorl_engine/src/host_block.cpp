@@ -8,12 +8,6 @@
 #include "quorl_os/src/vm.hpp"
 
 namespace quorl_engine::host {
-namespace {
-
-// Snapshots learn the block's changed pages from its write watch.
-void watch_writes(std::uintptr_t start, std::uint64_t length) { memwatch::watch_range(start, length); }
-
-}  // namespace
 
 quorl::Result<LowBlock> reserve_low_block(std::uint64_t size) {
   std::uint64_t rounded = size;
@@ -22,13 +16,20 @@ quorl::Result<LowBlock> reserve_low_block(std::uint64_t size) {
   }
   if (rounded != 0 && rounded <= low_limit) {
     for (std::uintptr_t at = low_block_first; at + rounded <= low_limit; at += low_block_step) {
-      if (quorl_os::vm::place_fixed(at, rounded, quorl_os::vm::Access::read_write)) {
-        watch_writes(at, rounded);
-        return LowBlock{at, rounded};
+      void* placed = quorl_os::vm::place_fixed(at, rounded, quorl_os::vm::Access::read_write);
+      if (!placed) continue;
+      // Snapshots learn the block's changed pages from its write watch: an
+      // unwatched block would only fail at the first capture.
+      if (!memwatch::watch_range(at, rounded)) {
+        quorl_os::vm::release(placed, rounded);
+        return quorl::err(fmt::format("no write watch for the {:#x}-byte block at {:#x}", rounded, at));
       }
+      return LowBlock{at, rounded};
     }
   }
   return quorl::err(fmt::format("no {:#x}-byte block below 4 GiB", rounded));
 }
+
+void retire_low_block(std::uintptr_t address) { memwatch::unwatch_range(address); }
 
 }  // namespace quorl_engine::host

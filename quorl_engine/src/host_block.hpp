@@ -20,7 +20,13 @@ struct LowBlock {
 
 // Reserves and commits (read-write) a block of `size` rounded up to 64 KiB at
 // the first of low_block_first, + low_block_step, ... where it is free and
-// ends at or below 4 GiB. Error: "no {:#x}-byte block below 4 GiB".
+// ends at or below 4 GiB, and starts its write watch. Errors: "no {:#x}-byte
+// block below 4 GiB"; "no write watch for the {:#x}-byte block at {:#x}" (the
+// block is given back).
 quorl::Result<LowBlock> reserve_low_block(std::uint64_t size);
+
+// Ends the write watch of a block that stays reserved but is no longer the
+// host's: only a few ranges can be watched at a time.
+void retire_low_block(std::uintptr_t address);
 
 }  // namespace quorl_engine::host

@@ -209,8 +209,14 @@ TEST(DevCom, AuxiliaryMemoryGrowsAndCopies) {
 
 TEST(DevCom, Failures) {
   std::vector<std::uint8_t> buf(32);
-  EXPECT_EQ(panic_text([&] { dvd::host_dev_com_request(1, 0, w(buf.data()), 32, dvd::type_main, 1, nullptr, 0); }),
-            "quorl_engine::Host::boot has not run");
+  {
+    // Without a device: a host booted earlier in this process would answer.
+    dvd::Device* booted = dvd::has_device() ? &dvd::device() : nullptr;
+    dvd::set_device(nullptr);
+    EXPECT_EQ(panic_text([&] { dvd::host_dev_com_request(1, 0, w(buf.data()), 32, dvd::type_main, 1, nullptr, 0); }),
+              "quorl_engine::Host::boot has not run");
+    dvd::set_device(booted);
+  }
   Engine e;
   std::int32_t entry = e.disc.resolve("Short.dat");
   EXPECT_EQ(panic_text([&] { dvd::host_dev_com_request(0, 0, w(buf.data()), 32, dvd::type_main, 1, nullptr, 0); }),

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -11,6 +12,7 @@
 #include "quorl_engine/src/host/boot.hpp"
 #include "quorl_engine/src/host/host.hpp"
 #include "quorl_engine/src/host_block.hpp"
+#include "quorl_engine/src/memwatch.hpp"
 #include "quorl_engine/tests/host_fake_game.hpp"
 #include "quorl_os/src/vm.hpp"
 #include "quorl_runtime/src/tu/tkvrand.hpp"
@@ -108,11 +110,22 @@ bool is_candidate(std::uintptr_t at) {
   return at >= host::low_block_first && (at - host::low_block_first) % host::low_block_step == 0;
 }
 
+// The span is under the write watch snapshots query.
+bool watched(std::uintptr_t at, std::uint64_t bytes) {
+  std::vector<std::uintptr_t> pages;
+  return quorl_engine::memwatch::peek(at, bytes, pages);
+}
+
 TEST(HostBoot, GetBeforeAnyBootStops) {
-  // Every test process of ctest starts without a host; a whole-binary run
-  // may have booted one already.
-  if (Host::booted()) GTEST_SKIP() << "a host was booted earlier in this process";
-  EXPECT_EQ(quorl::test::panic_text([] { Host::get(); }), "quorl_engine::Host::boot has not run");
+  // In a fresh process: this one may have booted a host already.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::string text = Host::booted() ? "booted" : quorl::test::panic_text([] { Host::get(); });
+        std::fprintf(stderr, "%s\n", text.c_str());
+        std::_Exit(text == "quorl_engine::Host::boot has not run" ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 TEST(HostBoot, TheBlockIsRoundedTo64KiBAndTheAuxiliaryMemoryIsZero) {
@@ -158,10 +171,23 @@ TEST(HostBoot, ASecondBootTakesANewBlockAndFreshAuxiliaryMemory) {
   EXPECT_EQ(&Host::get(), &h);
   EXPECT_EQ(h.device.aram[12345], 0);
   EXPECT_EQ(&quorl_engine::dvd::device(), &h.device);
-  // The first block is still reserved.
+  // The first block is still reserved, but only the new one is watched.
   void* again = quorl_os::vm::place_fixed(first_at, block_bytes, quorl_os::vm::Access::read_write);
   EXPECT_EQ(again, nullptr);
   if (again) quorl_os::vm::release(again, block_bytes);
+  EXPECT_FALSE(watched(first_at, block_bytes));
+  EXPECT_TRUE(watched(h.os.base, h.os.size));
+}
+
+TEST(HostBoot, BootsWithoutEndKeepEachNewBlockWatched) {
+  // More boots than the write watch has ranges: a snapshot of the last host
+  // still finds its block watched.
+  TestDisc disc;
+  for (int i = 0; i < 20; ++i) {
+    auto booted = Host::boot(disc.open(), block_bytes);
+    ASSERT_TRUE(booted) << "boot " << i << ": " << booted.error();
+    EXPECT_TRUE(watched((*booted)->os.base, (*booted)->os.size)) << "boot " << i;
+  }
 }
 
 TEST(HostBoot, ABlockThatFitsNowhereLeavesTheHostInPlace) {

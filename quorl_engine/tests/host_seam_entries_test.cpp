@@ -159,6 +159,7 @@ TEST(SeamEntries, RumbleGoesToThePadReader) {
 int chained_calls = 0;
 
 TEST(SeamEntries, DigestHookPinsTheFrameWords) {
+  chained_calls = 0;
   auto saved = host::links::fighter_digest.fn;
   host::links::fighter_digest.fn = [](std::uint32_t* words) {
     for (std::uint32_t i = 0; i < 16; ++i) words[i] = 0x100 + i;

@@ -231,6 +231,12 @@ TEST(SnapshotCheck, APokedStaticFailsTheCheckAfterALoad) {
 TEST(SnapshotCheck, StatsTextOfAFreshSnapshotter) {
   EXPECT_CHILD_PASSES([] {
     boot_host_block(block_pages * page_bytes);
+    // The write-fault count is that of the process's last base copy, which
+    // may be an earlier test's: a copy that sees no write leaves none.
+    {
+      auto with_copy = snap::capture();
+      EXPECT_EQ(with_copy->stats_text(), snap::stats_line(snap::Counters{}, with_copy->statics_watched, 0));
+    }
     ::setenv("QUORL_SNAP_BGCOPY", "0", 1);
     auto s = snap::capture();
     EXPECT_EQ(s->stats_text(), snap::stats_line(snap::Counters{}, s->statics_watched, std::nullopt));

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <exception>
 #include <system_error>
 
 #include "tests/support/collect.hpp"
@@ -33,7 +34,19 @@ Outcome run_in_child(const std::function<void()>& body) {
     ::dup2(fds[1], 2);
     ::close(fds[1]);
     int failed_before = failed_parts();
-    body();
+    // An exception must end the child here: left to googletest, the forked
+    // child would go on running the rest of the test list.
+    try {
+      body();
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "child: uncaught exception: %s\n", e.what());
+      std::fflush(nullptr);
+      ::_exit(1);
+    } catch (...) {
+      std::fprintf(stderr, "child: uncaught exception\n");
+      std::fflush(nullptr);
+      ::_exit(1);
+    }
     std::fflush(nullptr);
     ::_exit(failed_parts() > failed_before ? 1 : 0);
   }

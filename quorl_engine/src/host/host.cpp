@@ -31,8 +31,12 @@ quorl::Result<Host*> Host::boot(tcm::Disc disc, std::uint64_t size) {
   fresh->os.size = block->size;
   fresh->os.arena_lo = block->address;
   fresh->os.arena_hi = block->address + block->size;
-  // The old block stays reserved, so later placements skip its addresses.
-  delete std::exchange(current, fresh);
+  // The old block stays reserved, so later placements skip its addresses;
+  // its write watch ends, or every boot would use up a watched range.
+  if (Host* dropped = std::exchange(current, fresh)) {
+    host::retire_low_block(dropped->os.base);
+    delete dropped;
+  }
   host::set_host_block(block->address, block->size);
   // The disc answers must never reach the dropped host's device.
   dvd::set_device(&fresh->device);

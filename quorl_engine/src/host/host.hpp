@@ -3,7 +3,8 @@
 // under the game. It holds the opened disc, the host block (the console's
 // main memory, below 4 GiB), the console OS arena bookkeeping, the
 // auxiliary memory and the registry of parsed archives. A later boot
-// replaces it; its host block stays reserved so the next placement skips it.
+// replaces it; its host block stays reserved (no longer watched for writes) so
+// the next placement skips it.
 #include <cstdint>
 #include <memory>
 #include <string>
