@@ -38,6 +38,18 @@ class SuspendScope {
   bool saved_;
 };
 
+// A process-wide object of the program's own (engine bookkeeping, logs),
+// created on first use outside the game arena and kept until exit: a load
+// of a game state never touches it.
+template <class T>
+T& process_object() {
+  static T* object = [] {
+    SuspendScope outside_arena;
+    return new T;
+  }();
+  return *object;
+}
+
 // Keeps the calling thread out of the game arena for good (crash handling,
 // service threads).
 void leave_game_scope();

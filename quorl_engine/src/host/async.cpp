@@ -32,14 +32,7 @@ struct Work {
   std::deque<CardCompletion> cards;
 };
 
-// The queues are the engine's: their storage never lands in the game arena.
-Work& work() {
-  static Work* w = [] {
-    quorl::alloc::routing::SuspendScope outside_arena;
-    return new Work;
-  }();
-  return *w;
-}
+Work& work() { return quorl::alloc::routing::process_object<Work>(); }
 
 constinit std::atomic<std::uint64_t> tick_count{0};
 

@@ -26,14 +26,7 @@ struct State {
   std::int32_t launch_scene = -1;
 };
 
-State& state() {
-  // Engine bookkeeping lives outside the game arena, until exit.
-  static State* s = [] {
-    quorl::alloc::routing::SuspendScope outside_arena;
-    return new State;
-  }();
-  return *s;
-}
+State& state() { return quorl::alloc::routing::process_object<State>(); }
 
 }  // namespace
 

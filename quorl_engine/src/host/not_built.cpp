@@ -18,14 +18,7 @@ struct Seen {
   std::vector<std::string> names;
 };
 
-Seen& seen() {
-  // Lives until exit, outside the game arena.
-  static Seen* s = [] {
-    quorl::alloc::routing::SuspendScope outside_arena;
-    return new Seen;
-  }();
-  return *s;
-}
+Seen& seen() { return quorl::alloc::routing::process_object<Seen>(); }
 
 }  // namespace
 

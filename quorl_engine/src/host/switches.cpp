@@ -116,13 +116,13 @@ bool present_once(std::string_view name) {
     std::vector<std::pair<std::string, bool>> names;
   };
   SuspendScope outside_arena;
-  static Seen* seen = new Seen;  // lives until exit, outside the game arena
-  std::lock_guard guard(seen->lock);
-  auto it = std::find_if(seen->names.begin(), seen->names.end(), [&](const auto& e) { return e.first == name; });
-  if (it != seen->names.end()) return it->second;
+  Seen& seen = quorl::alloc::routing::process_object<Seen>();
+  std::lock_guard guard(seen.lock);
+  auto it = std::find_if(seen.names.begin(), seen.names.end(), [&](const auto& e) { return e.first == name; });
+  if (it != seen.names.end()) return it->second;
   std::string key(name);
   bool on = quorl::env::present(key.c_str());
-  seen->names.emplace_back(std::move(key), on);
+  seen.names.emplace_back(std::move(key), on);
   return on;
 }
 
