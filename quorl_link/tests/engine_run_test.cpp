@@ -80,6 +80,28 @@ TEST(EngineRun, ALoadReplaysTheSameFrameHashWords) {
   EXPECT_NE(run.first.front(), run.first.back());
 }
 
+TEST(EngineRun, AnEndedSceneGivesWayToTheNextMinorScene) {
+  quorl::test::TempDir dir;
+  setenv("QUORL_ENGINE_HEADLESS", "1", 1);
+  auto booted = scene::boot(dir.path / "game.iso");
+  ASSERT_TRUE(booted) << booted.error();
+  host::Engine engine = *booted;
+  scene::counters.end_after = 5;
+  const std::uint32_t entered = scene::counters.entered;
+  int frames = 0;
+  while (host::step_frame(engine) & 0xFF) ++frames;
+  EXPECT_EQ(frames, 5);  // the fifth frame asks for the end and is still shown
+  EXPECT_EQ(engine.stopped, 1);
+  EXPECT_EQ(host::step_frame(engine), 0u);  // stopped: nothing runs
+  EXPECT_EQ(host::step_or_change_scene(engine), 1u);
+  EXPECT_EQ(gm_1A3F::gm_GameModeStatus.current_state, 1);
+  EXPECT_EQ(scene::counters.entered, entered + 1);
+  EXPECT_EQ(engine.frame, 0);
+  EXPECT_EQ(engine.stopped, 0);
+  EXPECT_EQ(host::step_frame(engine) & 0xFF, 1u);
+  scene::counters.end_after = 0;
+}
+
 TEST(EngineRun, ADiscWithoutTheGamesTablesIsRefused) {
   quorl::test::TempDir dir;
   quorl::fixtures::DiscBuilder bare;

@@ -1,8 +1,9 @@
 #pragma once
-// A small game the engine boots into on a synthetic disc: one mode with one
-// scene whose game object draws from the game's random state every tick and
-// whose frame callback draws again, so the frame hash words move with every
-// frame. Everything the scene keeps lives in game statics.
+// A small game the engine boots into on a synthetic disc: one mode with two
+// minor scenes of one scene class, whose game object draws from the game's
+// random state every tick and whose frame callback draws again (and can ask
+// for the scene's end), so the frame hash words move with every frame.
+// Everything the scene keeps lives in game statics.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "quorl_engine/src/host/frame.hpp"
 #include "quorl_link/src/engine_links.hpp"
 #include "quorl_modes/src/tu/gm_1A3F.hpp"
+#include "quorl_modes/src/tu/gmscene.hpp"
 #include "quorl_runtime/src/tu/gobjplink.hpp"
 #include "quorl_runtime/src/tu/gobjproc.hpp"
 #include "quorl_runtime/src/tu/tkvrand.hpp"
@@ -29,6 +31,9 @@ struct SceneCounters {
   std::uint32_t frames;
   std::uint32_t ticks;
   std::uint32_t draws;
+  std::uint32_t end_after;  // the scene asks to end in this frame of its own (0: never)
+  std::uint32_t scene_frames;
+  std::uint32_t entered;
 };
 QUORL_GBSS inline SceneCounters counters;
 
@@ -39,8 +44,11 @@ inline void object_tick(GObj*) {
 inline void scene_frame() {
   ++counters.frames;
   counters.draws += static_cast<std::uint32_t>(TKV_Randi(1000));
+  if (++counters.scene_frames == counters.end_after) gmscene::gm_801A4B60();
 }
 inline void scene_enter(void*) {
+  ++counters.entered;
+  counters.scene_frames = 0;
   GObj* gobj = GObj_Create(4, 0, 0);
   TKV_GObj_SetupProc(gobj, &object_tick, 0);
 }
@@ -51,6 +59,7 @@ inline GameScene test_scenes[] = {
 };
 inline GameModeState test_states[] = {
     {0, 0, 0, nullptr, nullptr, {test_scene_kind, nullptr, nullptr}},
+    {1, 0, 0, nullptr, nullptr, {test_scene_kind, nullptr, nullptr}},
     {GM_STATE_END, 0, 0, nullptr, nullptr, {0, nullptr, nullptr}},
 };
 inline GameMode test_modes[] = {
