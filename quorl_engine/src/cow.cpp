@@ -113,7 +113,9 @@ BaseCopy& base_copy() {
   return b;
 }
 
-enum : std::uint8_t { not_copied = 0, being_copied = 1, copied = 2 };
+// `opened`: copied and no longer protected by the base copy (the write
+// watch's fallback may still keep it read-only for itself).
+enum : std::uint8_t { not_copied = 0, being_copied = 1, copied = 2, opened = 3 };
 
 void claim(BaseCopy& b, std::size_t p) {
   std::atomic<std::uint8_t>& st = b.page_state[p];
@@ -124,7 +126,7 @@ void claim(BaseCopy& b, std::size_t p) {
       st.store(copied, std::memory_order_release);
       return;
     }
-    if (expected == copied) return;
+    if (expected >= copied) return;
     pause();
   }
 }
@@ -133,24 +135,25 @@ bool on_base_copy_fault(void* context, std::uintptr_t address, bool is_write) {
   auto& b = *static_cast<BaseCopy*>(context);
   if (!is_write || address < b.start || address - b.start >= b.pages * page_bytes) return false;
   std::size_t p = (address - b.start) / page_bytes;
-  claim(b, p);
-  b.write_faults.fetch_add(1, std::memory_order_relaxed);
+  // A page the copy has let go of faults only for the write watch's sake or
+  // in a race with its opening: not a write the copy caught.
+  if (b.page_state[p].load(std::memory_order_acquire) != opened) {
+    claim(b, p);
+    b.write_faults.fetch_add(1, std::memory_order_relaxed);
+  }
   return make_writable(b.start + p * page_bytes);
 }
 
-// Makes [start, start + len) writable wholesale and tells the write watch,
-// which may have had pages of it read-only for itself.
-void open_range(std::uintptr_t start, std::size_t len) {
-  if (len == 0) return;
-  vm::protect(reinterpret_cast<void*>(start), len, vm::Access::read_write);
-  memwatch::note_unprotected(start, len);
-}
+// Lets go of [start, start + len) wholesale; the write watch decides which
+// pages it keeps read-only for itself.
+void open_range(std::uintptr_t start, std::size_t len) { memwatch::unprotect(start, len); }
 
 void copy_in_background(BaseCopy& b) {
   for (std::size_t first = 0; first < b.pages; first += copy_chunk_pages) {
     std::size_t n = std::min(copy_chunk_pages, b.pages - first);
     for (std::size_t p = first; p < first + n; ++p) claim(b, p);
     open_range(b.start + first * page_bytes, n * page_bytes);
+    for (std::size_t p = first; p < first + n; ++p) b.page_state[p].store(opened, std::memory_order_release);
   }
 }
 
@@ -255,7 +258,7 @@ bool base_copy_page_valid(std::size_t page) {
   BaseCopy& b = base_copy();
   // Once the copy has finished, the whole buffer holds it.
   if (!b.active) return true;
-  return page < b.pages && b.page_state[page].load(std::memory_order_acquire) == copied;
+  return page < b.pages && b.page_state[page].load(std::memory_order_acquire) >= copied;
 }
 
 std::uint64_t base_copy_write_faults() { return base_copy().write_faults.load(std::memory_order_relaxed); }

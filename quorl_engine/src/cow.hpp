@@ -35,7 +35,7 @@ void end();
 quorl::Result<void> start_base_copy(std::uintptr_t start, std::size_t len, unsigned char* buffer);
 bool base_copy_active();
 std::size_t base_copy_pages();
-// True when page `page` of the buffer holds its copy (state 2).
+// True when page `page` of the buffer holds its copy.
 bool base_copy_page_valid(std::size_t page);
 std::uint64_t base_copy_write_faults();
 // Waits for the worker, copies what is left, unprotects; no-op when inactive.

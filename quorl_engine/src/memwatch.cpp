@@ -1,15 +1,18 @@
 #include "quorl_engine/src/memwatch.hpp"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <mutex>
 
 #include "quorl_core/src/alloc/routing.hpp"
+#include "quorl_os/src/vm.hpp"
 
 namespace quorl_engine::memwatch {
 namespace {
 
 namespace ww = quorl_os::write_watch;
+namespace vm = quorl_os::vm;
 
 // The arena, the host block and a few more for tests.
 constexpr std::size_t max_watched = 8;
@@ -83,16 +86,32 @@ bool arm(std::uintptr_t start, std::size_t len) {
   return e && e->watch.arm(reinterpret_cast<void*>(start), len);
 }
 
-void note_unprotected(std::uintptr_t start, std::size_t len) {
+bool unprotect(std::uintptr_t start, std::size_t len) {
+  if (len == 0) return true;
   Table& t = table();
   std::lock_guard guard(t.mutex);
-  for (Entry& e : t.entries) {
-    if (e.len == 0) continue;
-    // Whole pages: a partly opened page is opened all the same.
-    std::uintptr_t lo = std::max(start & ~std::uintptr_t{4095}, e.start);
-    std::uintptr_t hi = std::min((start + len + 4095) & ~std::uintptr_t{4095}, e.start + e.len);
-    if (lo < hi) e.watch.mark_written(reinterpret_cast<void*>(lo), hi - lo);
+  // Whole pages: a partly covered page is opened all the same.
+  std::uintptr_t at = start / vm::page_size * vm::page_size;
+  const std::uintptr_t end = vm::round_up(start + len);
+  bool ok = true;
+  while (at < end) {
+    // The watch that holds `at`, else the nearest one above it.
+    Entry* next = nullptr;
+    for (Entry& e : t.entries) {
+      if (e.len == 0 || e.start + e.len <= at || e.start >= end) continue;
+      if (!next || e.start < next->start) next = &e;
+    }
+    std::uintptr_t to = next ? std::max(next->start, at) : end;
+    if (to > at) {
+      ok = vm::protect(reinterpret_cast<void*>(at), to - at, vm::Access::read_write) && ok;
+      at = to;
+      continue;
+    }
+    to = std::min(end, next->start + next->len);
+    ok = next->watch.release(reinterpret_cast<void*>(at), to - at) && ok;
+    at = to;
   }
+  return ok;
 }
 
 void unwatch_range(std::uintptr_t start) {

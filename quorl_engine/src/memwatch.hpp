@@ -28,10 +28,13 @@ bool protection_free();
 bool watch_reservation(std::uintptr_t start, std::size_t len);
 bool arm(std::uintptr_t start, std::size_t len);
 
-// Pages of watched memory that another mechanism made read-write wholesale
-// (ending a copy-on-write store or a base copy) count as written: under the
-// protection fallback their later writes would go unseen otherwise.
-void note_unprotected(std::uintptr_t start, std::size_t len);
+// Ends another mechanism's read-only protection of the whole pages of
+// [start, start + len) (a copy-on-write store or a base copy letting go).
+// Pages the protection fallback keeps read-only to catch their first write
+// stay so: opening them would hide their writes, and counting them as
+// written would report a copy that only read them. The others become
+// read-write. False when the system refuses.
+bool unprotect(std::uintptr_t start, std::size_t len);
 
 // Appends the addresses of the pages in [span_start, span_start + span_len)
 // written since the last query of them, ascending, and re-arms them. False

@@ -50,7 +50,7 @@ TEST_P(MemWatch, WritesAroundACopyOnWriteStoreAreAllReported) {
   ASSERT_TRUE(quorl_engine::cow::begin(at, pages * page_bytes));
   p[2 * page_bytes] = 1;
   quorl_engine::cow::end();
-  p[5 * page_bytes] = 1;  // made writable by the store's end, unseen by a fault
+  p[5 * page_bytes] = 1;  // after the store's end: the watch still sees it
   auto after = written(p, pages * page_bytes);
   EXPECT_TRUE(std::find(after.begin(), after.end(), 2) != after.end());
   EXPECT_TRUE(std::find(after.begin(), after.end(), 5) != after.end());

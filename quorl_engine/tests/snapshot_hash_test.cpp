@@ -6,9 +6,12 @@
 #include <vector>
 
 #include "quorl_core/src/panic.hpp"
+#include "quorl_engine/src/cow.hpp"
 #include "quorl_engine/src/host_block.hpp"
 #include "quorl_engine/src/host_ranges.hpp"
+#include "quorl_engine/src/memwatch.hpp"
 #include "quorl_engine/src/snapshot.hpp"
+#include "quorl_os/src/write_watch.hpp"
 #include "tests/support/child.hpp"
 #include "tests/support/panic_text.hpp"
 
@@ -219,6 +222,7 @@ std::uintptr_t boot_host_block(std::size_t bytes) {
 namespace {
 
 using quorl_engine::snapshot_testing::boot_host_block;
+namespace ww = quorl_os::write_watch;
 
 constexpr std::uint32_t untouched_hash = 0x4fd0bfc1;
 
@@ -234,10 +238,26 @@ std::uint32_t expected_hash(const std::vector<unsigned char>& base, const unsign
   return static_cast<std::uint32_t>((h >> 32) ^ h);
 }
 
-TEST(StateHash, FollowsTheWritesAndAnswersFromItsCache) {
-  EXPECT_CHILD_PASSES([] {
+// The counters say the same under both write-watch backends: the base copy
+// only reads the block, so it makes no page count as written.
+class StateHash : public testing::TestWithParam<ww::Backend> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == ww::Backend::userfaultfd &&
+        (ww::under_valgrind(getenv("LD_PRELOAD")) || !ww::userfaultfd_available()))
+      GTEST_SKIP() << "userfaultfd write-protection is not available here";
+  }
+  // In the child: a host block watched by the backend under test.
+  unsigned char* boot(std::size_t bytes) const {
+    quorl_engine::memwatch::use_backend(GetParam());
+    return reinterpret_cast<unsigned char*>(boot_host_block(bytes));
+  }
+};
+
+TEST_P(StateHash, FollowsTheWritesAndAnswersFromItsCache) {
+  EXPECT_CHILD_PASSES([this] {
     constexpr std::size_t bytes = 1 << 20;
-    auto* block = reinterpret_cast<unsigned char*>(boot_host_block(bytes));
+    auto* block = boot(bytes);
     auto base = random_bytes(bytes, 4);
     std::memcpy(block, base.data(), bytes);
     auto s = snap::capture();
@@ -264,10 +284,28 @@ TEST(StateHash, FollowsTheWritesAndAnswersFromItsCache) {
   });
 }
 
-TEST(StateHash, ManyChangedPagesGoThroughTheThreadsAndAgreeWithTheSerialPath) {
-  EXPECT_CHILD_PASSES([] {
+TEST_P(StateHash, ABaseCopyThatLetGoOfTheBlockCountsNoPage) {
+  EXPECT_CHILD_PASSES([this] {
+    constexpr std::size_t bytes = 1 << 20;
+    auto* block = boot(bytes);
+    auto base = random_bytes(bytes, 5);
+    std::memcpy(block, base.data(), bytes);
+    auto s = snap::capture();
+    ASSERT_TRUE(quorl_engine::cow::base_copy_active());
+    quorl_engine::cow::finish_base_copy();  // every page copied and let go of
+    EXPECT_EQ(s->state_hash(), untouched_hash);
+    EXPECT_EQ(s->counters().pages_digested, 0u);
+    block[70 * page_bytes + 1] ^= 0x5a;  // still seen once the copy is gone
+    EXPECT_EQ(s->state_hash(), expected_hash(base, block));
+    EXPECT_EQ(s->counters().pages_digested, 1u);
+    EXPECT_EQ(s->counters().hashes_unchanged, 0u);
+  });
+}
+
+TEST_P(StateHash, ManyChangedPagesGoThroughTheThreadsAndAgreeWithTheSerialPath) {
+  EXPECT_CHILD_PASSES([this] {
     constexpr std::size_t bytes = 16 << 20;
-    auto* block = reinterpret_cast<unsigned char*>(boot_host_block(bytes));
+    auto* block = boot(bytes);
     std::vector<unsigned char> base(bytes, 0);
     auto s = snap::capture();
     for (std::size_t p = 0; p < 3000; ++p) block[(p + 500) * page_bytes + p % 4096] = static_cast<unsigned char>(p | 1);
@@ -282,9 +320,9 @@ TEST(StateHash, ManyChangedPagesGoThroughTheThreadsAndAgreeWithTheSerialPath) {
   });
 }
 
-TEST(StateHash, VerifyModeRecomputesAndFindsStaleDigests) {
-  EXPECT_CHILD_PASSES([] {
-    auto* block = reinterpret_cast<unsigned char*>(boot_host_block(256 * page_bytes));
+TEST_P(StateHash, VerifyModeRecomputesAndFindsStaleDigests) {
+  EXPECT_CHILD_PASSES([this] {
+    auto* block = boot(256 * page_bytes);
     ::setenv("QUORL_HASH_VERIFY", "", 1);
     auto s = snap::capture();
     EXPECT_TRUE(s->hash_verify);
@@ -298,5 +336,10 @@ TEST(StateHash, VerifyModeRecomputesAndFindsStaleDigests) {
     EXPECT_EQ(text.rfind("page_hash: cached digest of page 9 is stale", 0), 0u) << text;
   });
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, StateHash, testing::Values(ww::Backend::userfaultfd, ww::Backend::protect),
+                         [](const auto& info) {
+                           return std::string(info.param == ww::Backend::userfaultfd ? "userfaultfd" : "protect");
+                         });
 
 }  // namespace

@@ -182,6 +182,26 @@ void set_bits(std::atomic<std::uint64_t>* bits, std::size_t first, std::size_t l
   }
 }
 
+bool test_bit(const std::atomic<std::uint64_t>* bits, std::size_t p) {
+  return bits[p / bits_per_word].load(std::memory_order_acquire) >> (p % bits_per_word) & 1;
+}
+
+// Calls fn(first, count) for every run of pages in [first, last) whose bit in
+// `bits` is `on`.
+template <class F>
+void for_each_run(const std::atomic<std::uint64_t>* bits, std::size_t first, std::size_t last, bool on, F fn) {
+  for (std::size_t p = first; p < last;) {
+    if (test_bit(bits, p) != on) {
+      ++p;
+      continue;
+    }
+    std::size_t q = p + 1;
+    while (q < last && test_bit(bits, q) == on) ++q;
+    fn(p, q - p);
+    p = q;
+  }
+}
+
 bool scan_userfaultfd(const State& s, std::uintptr_t start, std::size_t bytes, std::vector<std::uintptr_t>& pages,
                       bool reset = true) {
   PageRegion regions[256];
@@ -218,9 +238,7 @@ bool on_protected_write(void* context, std::uintptr_t address, bool is_write) {
   auto& s = *static_cast<State*>(context);
   std::size_t page = (address - s.begin) / page_size;
   // An unarmed page is not ours to open (it may be an uncommitted one).
-  if (!s.all_armed &&
-      !(s.armed[page / bits_per_word].load(std::memory_order_acquire) >> (page % bits_per_word) & 1))
-    return false;
+  if (!s.all_armed && !test_bit(s.armed.get(), page)) return false;
   // Writable first, marked second: a reset that sees the mark can rely on
   // the page being writable, so its re-protection is never undone.
   if (::mprotect(reinterpret_cast<void*>(s.begin + page * page_size), page_size, PROT_READ | PROT_WRITE) != 0)
@@ -456,18 +474,22 @@ bool Watch::arm(void* start, std::size_t bytes) {
   return ::mprotect(start, bytes, PROT_READ) == 0;
 }
 
-void Watch::mark_written(void* start, std::size_t bytes) {
-  auto at = reinterpret_cast<std::uintptr_t>(start);
-  if (!state_ || !state_->contains(at, bytes)) return;
-  State& s = *state_;
+bool Watch::release(void* start, std::size_t bytes) {
+  std::optional<Span> span = span_of(state_, start, bytes);
+  if (!span) return false;
+  State& s = *span->state;
+  if (bytes == 0) return true;
   // The userfaultfd backend's protection does not change with mprotect.
-  if (s.backend == Backend::userfaultfd) return;
-  std::size_t first = (at - s.begin) / page_size;
-  std::size_t last = first + bytes / page_size;
-  for (std::size_t p = first; p < last; ++p) {
-    bool armed = s.all_armed || (s.armed[p / bits_per_word].load(std::memory_order_acquire) >> (p % bits_per_word) & 1);
-    if (armed) set_bits(s.written.get(), p, p + 1, true);
-  }
+  if (s.backend == Backend::userfaultfd) return ::mprotect(start, bytes, PROT_READ | PROT_WRITE) == 0;
+  // An armed page is read-only while clean; once written, the next write
+  // faults and the handler opens it again.
+  if (s.all_armed) return true;
+  bool ok = true;
+  for_each_run(s.armed.get(), span->first, span->last, false, [&](std::size_t p, std::size_t n) {
+    if (::mprotect(reinterpret_cast<void*>(s.begin + p * page_size), n * page_size, PROT_READ | PROT_WRITE) != 0)
+      ok = false;
+  });
+  return ok;
 }
 
 void Watch::unwatch() {
@@ -483,17 +505,9 @@ void Watch::unwatch() {
     s.registration.reset();
   } else {
     // Only armed pages were made read-only; the others keep their access.
-    std::size_t pages = s.bytes / page_size;
-    for (std::size_t p = 0; p < pages;) {
-      if (!(s.armed[p / bits_per_word].load(std::memory_order_acquire) >> (p % bits_per_word) & 1)) {
-        ++p;
-        continue;
-      }
-      std::size_t q = p + 1;
-      while (q < pages && (s.armed[q / bits_per_word].load(std::memory_order_acquire) >> (q % bits_per_word) & 1)) ++q;
-      ::mprotect(reinterpret_cast<void*>(s.begin + p * page_size), (q - p) * page_size, PROT_READ | PROT_WRITE);
-      p = q;
-    }
+    for_each_run(s.armed.get(), 0, s.bytes / page_size, true, [&](std::size_t p, std::size_t n) {
+      ::mprotect(reinterpret_cast<void*>(s.begin + p * page_size), n * page_size, PROT_READ | PROT_WRITE);
+    });
     s.registration.reset();
   }
   state_.reset();

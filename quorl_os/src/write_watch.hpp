@@ -64,9 +64,12 @@ class Watch {
   // Starts watching pages that were just made read-write (a commit); they
   // count as clean.
   bool arm(void* start, std::size_t bytes);
-  // Pages made writable behind the watch's back count as written until the
-  // next reset (the fallback would not see their writes otherwise).
-  void mark_written(void* start, std::size_t bytes);
+  // Another mechanism that kept pages of the sub-range read-only for itself
+  // gives them up. The fallback leaves its armed pages read-only, so that
+  // their first write still reaches it and nothing counts as written that
+  // was not; the other pages become read-write. False when the system
+  // refuses.
+  bool release(void* start, std::size_t bytes);
   // Ends the watch; the range is read-write again.
   void unwatch();
 

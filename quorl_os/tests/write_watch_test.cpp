@@ -148,6 +148,33 @@ TEST_P(WriteWatch, AfterUnwatchTheRangeIsWritableAndCanBeWatchedAgain) {
   EXPECT_EQ(take(again, m), Pages{m.address(9)});
 }
 
+// Another mechanism that had the pages read-only lets go of them: only real
+// writes are reported, before it and after it, and every page takes writes.
+TEST_P(WriteWatch, AnotherProtectionLettingGoReportsOnlyRealWrites) {
+  Mapping m(8 * page_size);
+  auto w = watch(m);
+  write_page(m, 1, 1);
+  ASSERT_TRUE(quorl_os::vm::protect(m.p, m.bytes, quorl_os::vm::Access::read));
+  ASSERT_TRUE(w.release(m.p, m.bytes));
+  EXPECT_EQ(take(w, m), Pages{m.address(1)});
+  for (std::size_t i : {1, 6}) write_page(m, i, 2);
+  EXPECT_EQ(take(w, m), (Pages{m.address(1), m.address(6)}));
+  EXPECT_EQ(take(w, m), Pages{});
+}
+
+TEST_P(WriteWatch, LettingGoOpensUnarmedPagesAndKeepsWatchingArmedOnes) {
+  Mapping m(4 * page_size);
+  ww::Watch w = ww::Watch::start_unarmed(m.p, m.bytes, GetParam());
+  ASSERT_TRUE(w);
+  ASSERT_TRUE(w.arm(m.p, 2 * page_size));
+  ASSERT_TRUE(quorl_os::vm::protect(m.p, m.bytes, quorl_os::vm::Access::read));
+  ASSERT_TRUE(w.release(m.p, m.bytes));
+  for (std::size_t i : {0, 3}) write_page(m, i, 1);
+  Pages pages;
+  ASSERT_TRUE(w.get_and_reset(m.p, 2 * page_size, pages));
+  EXPECT_EQ(pages, Pages{m.address(0)});
+}
+
 TEST_P(WriteWatch, RangesOutsideTheWatchOrNotPageAlignedAreRefused) {
   Mapping m(8 * page_size);
   auto w = watch(m);
@@ -162,6 +189,7 @@ TEST_P(WriteWatch, RangesOutsideTheWatchOrNotPageAlignedAreRefused) {
     EXPECT_FALSE(w.get_and_reset(c.start, c.bytes, pages));
     EXPECT_TRUE(pages.empty());
     EXPECT_FALSE(w.reset(c.start, c.bytes));
+    EXPECT_FALSE(w.release(c.start, c.bytes));
   }
   EXPECT_FALSE(ww::Watch::start(m.p + 1, page_size, GetParam()));
   EXPECT_FALSE(ww::Watch::start(m.p, 0, GetParam()));
