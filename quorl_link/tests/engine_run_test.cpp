@@ -53,6 +53,7 @@ Passes run_engine() {
     return {};
   }
   host::Engine engine = *booted;
+  const std::uint32_t frames_before = scene::counters.frames;
   Passes run;
   run.block = quorl_engine::Host::get().block_start();
   auto snap = snapshot::capture();
@@ -68,7 +69,7 @@ Passes run_engine() {
     host::step_frame(engine);
     run.again.push_back(row(host::frame_hash_words()));
   }
-  EXPECT_EQ(scene::counters.frames, static_cast<std::uint32_t>(frames_total));
+  EXPECT_EQ(scene::counters.frames - frames_before, static_cast<std::uint32_t>(frames_total));
   return run;
 }
 
