@@ -22,9 +22,12 @@ struct Slot {
   std::atomic<std::uintptr_t> end{0};
   std::atomic<Handler> handler{nullptr};
   std::atomic<void*> context{nullptr};
+  // Registration order; unique, so it also tells a reused slot apart.
+  std::atomic<std::uint64_t> sequence{0};
 };
 
 constinit Slot slots[max_clients];
+constinit std::atomic<std::uint64_t> next_sequence{1};
 // One past the highest slot ever used, so a lookup scans only those.
 constinit std::atomic<int> slots_used{0};
 
@@ -45,6 +48,30 @@ bool fault_is_write(const void* ucontext) {
   (void)ucontext;
   return true;
 #endif
+}
+
+bool covers(const Slot& s, std::uintptr_t address) {
+  return address >= s.begin.load(std::memory_order_relaxed) && address < s.end.load(std::memory_order_relaxed);
+}
+
+struct Pick {
+  int slot = -1;
+  std::uint64_t sequence = 0;
+};
+
+// The live slot covering the address with the highest sequence below
+// `below`; slot -1 when none. A rescan per client keeps the handler free of
+// buffers.
+Pick pick_newest(int used, std::uintptr_t address, std::uint64_t below) {
+  Pick best;
+  for (int i = 0; i < used; ++i) {
+    const Slot& s = slots[i];
+    if (s.state.load(std::memory_order_acquire) != slot_live) continue;
+    std::uint64_t sequence = s.sequence.load(std::memory_order_relaxed);
+    if (sequence >= below || sequence <= best.sequence || !covers(s, address)) continue;
+    best = {i, sequence};
+  }
+  return best;
 }
 
 void chain(int sig, siginfo_t* info, void* ucontext) {
@@ -98,13 +125,16 @@ bool dispatch(int sig, const siginfo_t* info, const void* ucontext) {
   int saved_errno = errno;
   int used = slots_used.load(std::memory_order_acquire);
   // Every client covering the address sees the fault: ranges may be shared
-  // (a copy-on-write store and a write watch over the same pages).
-  for (int i = 0; i < used; ++i) {
-    Slot& s = slots[i];
-    if (s.state.load(std::memory_order_relaxed) != slot_live) continue;
+  // (a copy-on-write store and a write watch over the same pages). Newest
+  // registration first, so a store copies a page before an older watch
+  // makes it writable. Slots are reused, so their order says nothing.
+  for (Pick p = pick_newest(used, address, UINT64_MAX); p.slot >= 0; p = pick_newest(used, address, p.sequence)) {
+    Slot& s = slots[p.slot];
     s.users.fetch_add(1, std::memory_order_seq_cst);
-    if (s.state.load(std::memory_order_seq_cst) == slot_live && address >= s.begin.load(std::memory_order_relaxed) &&
-        address < s.end.load(std::memory_order_relaxed)) {
+    // The slot may have been retired or taken by a newer registration since
+    // it was picked; then it is skipped.
+    if (s.state.load(std::memory_order_seq_cst) == slot_live &&
+        s.sequence.load(std::memory_order_relaxed) == p.sequence && covers(s, address)) {
       Handler h = s.handler.load(std::memory_order_relaxed);
       if (h(s.context.load(std::memory_order_relaxed), address, is_write)) handled = true;
     }
@@ -124,6 +154,7 @@ Registration Registration::add(std::uintptr_t begin, std::uintptr_t end, Handler
     s.end.store(end, std::memory_order_relaxed);
     s.handler.store(handler, std::memory_order_relaxed);
     s.context.store(context, std::memory_order_relaxed);
+    s.sequence.store(next_sequence.fetch_add(1, std::memory_order_relaxed), std::memory_order_relaxed);
     s.state.store(slot_live, std::memory_order_release);
     int used = slots_used.load(std::memory_order_relaxed);
     while (used < i + 1 && !slots_used.compare_exchange_weak(used, i + 1, std::memory_order_release)) {

@@ -2,8 +2,9 @@
 // The one place that decides who owns a SIGSEGV/SIGBUS: mechanisms that
 // protect memory on purpose (write watch fallback, copy-on-write stores,
 // page watches) register their ranges here, and a fault is offered to every
-// client whose range holds the address. A fault nobody handles goes on to
-// the crash handler (or whatever handler was installed before).
+// client whose range holds the address, newest registration first. A fault
+// nobody handles goes on to the crash handler (or whatever handler was
+// installed before).
 #include <cstdint>
 #include <signal.h>
 

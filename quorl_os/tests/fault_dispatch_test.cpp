@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 
 #include <atomic>
+#include <string>
 #include <vector>
 
 #include "quorl_core/src/fixed_text.hpp"
@@ -67,6 +68,41 @@ TEST(FaultDispatch, EveryClientCoveringTheAddressSeesAHandledWrite) {
 
   write_at(page.p + 200);  // writable now: no second fault
   EXPECT_EQ(fixer.calls.load(), 1);
+}
+
+// Clients append their id to a shared log; `fixes` makes the page writable.
+struct Logged {
+  std::vector<char>* log;
+  char id;
+  bool fixes;
+};
+
+bool log_call(void* context, std::uintptr_t address, bool) {
+  auto& c = *static_cast<Logged*>(context);
+  c.log->push_back(c.id);
+  if (!c.fixes) return false;
+  return mprotect(reinterpret_cast<void*>(address & ~(page_size - 1)), page_size, PROT_READ | PROT_WRITE) == 0;
+}
+
+TEST(FaultDispatch, NewestRegistrationIsCalledFirstWhateverSlotItTook) {
+  Page page;
+  std::vector<char> log;
+  log.reserve(16);  // the handlers must not allocate
+  Logged first{&log, 'a', false}, second{&log, 'b', false}, third{&log, 'c', false};
+  Logged fourth{&log, 'd', true}, elsewhere{&log, 'x', false};
+  auto a = fd::Registration::add(page.begin(), page.end(), log_call, &first);
+  auto b = fd::Registration::add(page.begin(), page.end(), log_call, &second);
+  auto c = fd::Registration::add(page.begin() + 8, page.begin() + 16, log_call, &third);
+  ASSERT_TRUE(a && b && c);
+  a.reset();  // the newest takes the oldest's slot, below b's and c's
+  auto d = fd::Registration::add(page.begin(), page.end(), log_call, &fourth);
+  auto x = fd::Registration::add(page.end(), page.end() + page_size, log_call, &elsewhere);
+  ASSERT_TRUE(d && x);
+
+  // The newest resolves the fault; the older ones still see it after.
+  write_at(page.p + 10);
+  EXPECT_EQ(page.p[10], 42);
+  EXPECT_EQ(std::string(log.begin(), log.end()), "dcb");
 }
 
 TEST(FaultDispatch, RegistrationsAreRefusedWhenEmptyOrTheTableIsFull) {
