@@ -7,16 +7,16 @@
 
 namespace {
 
-std::vector<std::uint32_t> specs;
+std::vector<std::uint32_t> models;
 
 TEST(PadSetup, SetsUpTheControllerLibraryWithTheGamesClampsAndScales) {
-  gmmain::PADSetSpec.fn = [](std::uint32_t spec) { specs.push_back(spec); };
+  gmmain::PADSetSpec.fn = [](std::uint32_t model) { models.push_back(model); };
   PADInit.fn = [] { return std::int32_t{1}; };
   TKV_PadRumbleIdleStopHard.fn = [](std::uint8_t) {};
   TKV_PadRumbleRemoveAll.fn = [] {};
   TKV_PadLibData = {};
   gmmain::gmMain_PadSetup();
-  EXPECT_EQ(specs, std::vector<std::uint32_t>{5});
+  EXPECT_EQ(models, std::vector<std::uint32_t>{5});
   const PadLibData& d = TKV_PadLibData;
   EXPECT_EQ(d.qnum, gmmain::pad_queue_entries);
   EXPECT_EQ(d.queue, gmmain::gmMain_PadQueue);

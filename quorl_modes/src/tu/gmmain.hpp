@@ -6,8 +6,8 @@
 #include "quorl_link_abi/src/game_link.hpp"
 #include "quorl_runtime/src/tu/padlib.hpp"
 
-// The console controller library's spec choice.
-void PADSetSpec(std::uint32_t spec);
+// The console controller library's choice of controller model.
+void PADSetSpec(std::uint32_t model);
 
 namespace gmmain {
 
