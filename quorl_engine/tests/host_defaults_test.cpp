@@ -65,12 +65,12 @@ std::int32_t installed_earlier(std::int32_t) { return 42; }
 TEST(DefaultAnswers, FillOnlyEmptySlots) {
   quorl::link::Slot<std::int32_t(std::int32_t)> empty{"Vuru_DefineBaseKind"};
   quorl::link::Slot<std::int32_t(std::int32_t)> taken{"Vuru_DefineBaseCK", &installed_earlier};
-  EXPECT_TRUE(seams::fill_when_empty(empty, &seams::default_minus_one<std::int32_t>));
-  EXPECT_FALSE(seams::fill_when_empty(taken, &seams::default_minus_one<std::int32_t>));
+  EXPECT_TRUE(quorl::link::fill_if_empty(empty, &seams::default_minus_one<std::int32_t>));
+  EXPECT_FALSE(quorl::link::fill_if_empty(taken, &seams::default_minus_one<std::int32_t>));
   EXPECT_EQ(empty(3), -1);
   EXPECT_EQ(taken(3), 42);
   // A second fill (a second engine init) changes nothing.
-  EXPECT_FALSE(seams::fill_when_empty(empty, &seams::default_no_card<std::int32_t>));
+  EXPECT_FALSE(quorl::link::fill_if_empty(empty, &seams::default_no_card<std::int32_t>));
   EXPECT_EQ(empty(3), -1);
 }
 

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <utility>
 
-#include "quorl_core/src/env.hpp"
 #include "quorl_core/src/gstatic.hpp"
 #include "quorl_engine/src/host/async.hpp"
 #include "quorl_engine/src/host/engine_state.hpp"
@@ -147,11 +146,6 @@ void install_scene_links() {
   }
 }
 
-template <class Slot, class Fn>
-void fill_if_empty(Slot& slot, Fn fn) {
-  if (!slot.installed()) slot.fn = fn;
-}
-
 // A slot into an engine service not built yet: logs once that it is not
 // built and answers zero, until the service fills it.
 template <const char* What, class R, class... A>
@@ -175,7 +169,6 @@ void install_tracker_links() {
   fill_not_built<snapshot_service>(Snap_Resimulating);
   // Harmless defaults where no provider is installed.
   fill_if_empty(PcTraceHeapEnabled, [] { return std::int32_t{0}; });
-  fill_if_empty(Env1, [](const char* name) { return std::int32_t{quorl::env::present(name) ? 1 : 0}; });
   // No preloaded copy of any file: every load reads the disc.
   fill_not_built<preload_cache>(lbDvd_8001819C);
   fill_not_built<heap_trace>(heaptrace_on_alloc);

@@ -62,13 +62,7 @@ void repoint(quorl::link::Slot<Sig>& slot, typename quorl::link::Slot<Sig>::Fn f
   slot.fn = fn;
 }
 
-// Fills a slot that nothing has filled yet; answers whether it wrote.
-template <class Sig>
-bool fill_if_empty(quorl::link::Slot<Sig>& slot, typename quorl::link::Slot<Sig>::Fn fn) {
-  if (slot.fn != nullptr) return false;
-  slot.fn = fn;
-  return true;
-}
+using quorl::link::fill_if_empty;
 
 // Empties a slot, so its call sites take their fallback again.
 template <class Sig>

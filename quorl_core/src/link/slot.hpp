@@ -59,6 +59,15 @@ struct Slot<R(A...)> {
   }
 };
 
+// Fills a slot that nothing has filled yet, so an earlier installer's choice
+// stays; answers whether it wrote.
+template <class Sig>
+bool fill_if_empty(Slot<Sig>& slot, typename Slot<Sig>::Fn fn) {
+  if (slot.fn != nullptr) return false;
+  slot.fn = fn;
+  return true;
+}
+
 // Both kinds of slot share the cell and the rule; the names say the role.
 template <class Sig>
 using OverrideSlot = Slot<Sig>;

@@ -41,13 +41,4 @@ float default_zero();
 // The second value, unchanged: the caller passes its own default there.
 std::uint32_t default_pass_through(std::uint32_t first, std::uint32_t second);
 
-// Stores `answer` in the slot only while the slot is empty, so anything an
-// earlier installer put there stays. Answers whether it stored.
-template <class Slot, class Fn>
-bool fill_when_empty(Slot& slot, Fn answer) {
-  if (slot.fn != nullptr) return false;
-  slot.fn = answer;
-  return true;
-}
-
 }  // namespace quorl_engine::seams
