@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <utility>
@@ -51,10 +52,11 @@ class PhaseSpan {
 
 // The scene's frame with the slow-tick check around it.
 std::uint8_t timed_scene_frame(const Engine& engine) {
+  // Without a threshold the check costs nothing, not even a clock read.
+  std::optional<double> threshold = links::tick_spike_ms();
+  if (!threshold) return links::scene_frame_step(engine.frame_fn, engine.scene_rec);
   std::uint64_t start = quorl_os::time::now_ns();
   std::uint8_t go_on = links::scene_frame_step(engine.frame_fn, engine.scene_rec);
-  std::optional<double> threshold = links::tick_spike_ms();
-  if (!threshold) return go_on;
   double elapsed_ms = double(quorl_os::time::now_ns() - start) / 1e6;
   std::uint64_t parse_ns = parse_nanoseconds.exchange(0);
   std::uint64_t parses = parse_count.exchange(0);
@@ -238,14 +240,10 @@ HashWords frame_hash_words() {
 
 void frame_hash_words_into(HashWords& out) { out = frame_hash_words(); }
 
-void compute_hash_words(HashWords& out) {
-  std::uint32_t digest[16] = {};
-  links::fighter_digest(digest);
-  for (std::size_t i = 0; i < out.size(); ++i) out[i] = digest[i];
-}
+void compute_hash_words(HashWords& out) { links::fighter_digest(out.data()); }
 
 void pin_hash_words(const std::uint32_t* words) {
-  for (std::size_t i = 0; i < pinned_words.size(); ++i) pinned_words[i] = words[i];
+  std::copy_n(words, pinned_words.size(), pinned_words.begin());
   pinned_flag = 1;
 }
 

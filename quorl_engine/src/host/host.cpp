@@ -11,7 +11,6 @@ namespace quorl_engine {
 namespace {
 
 inline constexpr std::size_t aux_ram_bytes = 33554432;  // 32 MiB
-inline constexpr std::size_t aux_page = 4096;
 
 // The last host lives until the process ends; a later boot drops the one
 // before it.
@@ -26,6 +25,7 @@ quorl::Result<Host*> Host::boot(tcm::Disc disc, std::uint64_t size) {
   if (!block) return std::move(block).take_error();
   host::not_built("asset service");
   auto* fresh = new Host(std::move(disc));
+  // Zero-filled, so every page is committed up front.
   fresh->device.aram.resize(aux_ram_bytes);
   fresh->os.base = block->address;
   fresh->os.size = block->size;
@@ -40,8 +40,6 @@ quorl::Result<Host*> Host::boot(tcm::Disc disc, std::uint64_t size) {
   host::set_host_block(block->address, block->size);
   // The disc answers must never reach the dropped host's device.
   dvd::set_device(&fresh->device);
-  // Commit the auxiliary memory up front: one byte of every page.
-  for (std::size_t at = 0; at < fresh->device.aram.size(); at += aux_page) fresh->device.aram[at] = 0;
   host::not_built("disc warm-up");
   return fresh;
 }
