@@ -65,9 +65,8 @@ void os_set_arena_lo(void* lo) { Host::get().os.arena_lo = address(lo); }
 std::uint32_t os_get_physical_mem_size() { return static_cast<std::uint32_t>(Host::get().os.size); }
 
 std::int32_t path_to_entry(const char* path) {
-  Host& host = Host::get();
   std::string text = quorl::text::lossy_utf8(path);
-  std::int32_t entry = host.disc.resolve(text);
+  std::int32_t entry = dvd::convert_path(text.c_str());
   if (entry < 0) {
     fmt::print(stderr, "engine: disc has no file {}\n", text);
   } else if (quorl::env::present("QUORL_ENGINE_LOG")) {
