@@ -13,6 +13,7 @@
 #include "quorl_engine/src/host/seam_entries.hpp"
 #include "quorl_fighter/src/ftdigest.hpp"
 #include "quorl_link/src/seams.hpp"
+#include "quorl_link/src/shims.hpp"
 #include "quorl_link/src/tables.hpp"
 #include "quorl_link/src/view_aspect.hpp"
 #include "quorl_modes/gen/mode_forwarders.hpp"
@@ -24,7 +25,6 @@
 #include "quorl_runtime/src/tu/file_slots.hpp"
 #include "quorl_runtime/src/tu/gobj_slots.hpp"
 #include "quorl_runtime/src/tu/gobjrun.hpp"
-#include "quorl_runtime/src/tu/lbarchive.hpp"
 #include "quorl_runtime/src/tu/lbmemory.hpp"
 #include "quorl_runtime/src/tu/memory.hpp"
 #include "quorl_runtime/src/tu/pad_slots.hpp"
@@ -244,12 +244,12 @@ void install_timing_links() {
   fill_if_empty(::OSCreateAlarm, [](OSAlarm* alarm) { *alarm = {}; });
 }
 
-// The mode layer's archive loads with one symbol, through the runtime's
-// loader (the symbol list ends with a null word).
-bool load_one_symbol(void* out, const char* file, void* slot, const char* symbol, void* end) {
-  const std::uintptr_t list[] = {reinterpret_cast<std::uintptr_t>(slot), reinterpret_cast<std::uintptr_t>(symbol),
-                                 reinterpret_cast<std::uintptr_t>(end)};
-  return ::lbArchive_80017040(static_cast<TKV_Archive**>(out), file, list, 3);
+// The mode layer's archive loads with one symbol: (slot, symbol), then the
+// list's end.
+bool load_one_symbol(void* out, const char* file, void* slot, const char* symbol, void*) {
+  const std::uintptr_t name = reinterpret_cast<std::uintptr_t>(symbol);
+  return shims::lbArchive_80017040(file, static_cast<TKV_Archive**>(out), reinterpret_cast<std::uintptr_t>(slot),
+                                   &name, 1);
 }
 
 // Random draws inside a camera's render passes advance the render seed only.
