@@ -6,7 +6,7 @@
 #include "quorl_core/src/gstatic.hpp"
 #include "quorl_modes/gen/mode_forwarders.hpp"
 #include "quorl_modes/src/tu/lb_0195.hpp"
-#include "quorl_os/src/time.hpp"
+#include "quorl_runtime/src/console_services.hpp"
 #include "quorl_runtime/src/tu/padlib.hpp"
 
 namespace ext_hook::by_name {
@@ -41,8 +41,8 @@ void tkvDumpClassStat(void*, std::uint32_t, std::uint32_t) {}
 void TKV_Init_803755A8() {}
 
 std::uint64_t OSGetTime() {
-  static const std::uint64_t origin = quorl_os::time::now_ns();
-  return bodies::os_ticks(quorl_os::time::now_ns() - origin);
+  static const std::uint64_t origin = quorl_runtime::console::host_time_ns();
+  return bodies::os_ticks(quorl_runtime::console::host_time_ns() - origin);
 }
 
 void OSReport(const char*, const TypedCell*, std::uint64_t) {

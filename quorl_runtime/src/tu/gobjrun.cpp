@@ -8,8 +8,7 @@
 #include "quorl_core/src/env.hpp"
 #include "quorl_core/src/gstatic.hpp"
 #include "quorl_core/src/text.hpp"
-#include "quorl_os/src/maps.hpp"
-#include "quorl_os/src/time.hpp"
+#include "quorl_runtime/src/console_services.hpp"
 #include "quorl_runtime/src/tu/gobjplink.hpp"
 #include "quorl_runtime/src/tu/lbext.hpp"
 
@@ -37,7 +36,7 @@ bool runnable(const GObjProc* proc, std::uint64_t held_lists) {
 void invoke(std::uint8_t pri, GObj* gobj, TKV_GObjEvent callback) {
   TKV_GObj_WatchProc(pri, callback, 0);
   if (GObj_ProcTimingOn()) {
-    std::uint64_t start = quorl_os::time::now_ns();
+    std::uint64_t start = quorl_runtime::console::host_time_ns();
     callback(gobj);
     GObj_SlowProcLog(start, pri, gobj, callback);
   } else {
@@ -151,7 +150,7 @@ namespace {
 bool word_readable(std::uint64_t address) {
   if (address > UINTPTR_MAX - 3) return false;
   auto first = static_cast<std::uintptr_t>(address);
-  return quorl_os::maps::containing(first).readable && quorl_os::maps::containing(first + 3).readable;
+  return quorl_runtime::console::readable(first) && quorl_runtime::console::readable(first + 3);
 }
 
 std::uint32_t read_word(std::uint64_t address) {

@@ -9,8 +9,7 @@
 #include "quorl_core/src/alloc/diag_link.hpp"
 #include "quorl_core/src/env.hpp"
 #include "quorl_core/src/panic.hpp"
-#include "quorl_os/src/process.hpp"
-#include "quorl_os/src/time.hpp"
+#include "quorl_runtime/src/console_services.hpp"
 
 namespace cformat = quorl_runtime::cformat;
 
@@ -156,7 +155,7 @@ bool GObj_ProcTimingOn() {
 }
 
 void GObj_SlowProcLog(std::uint64_t start_ns, std::uint8_t priority, GObj* gobj, TKV_GObjEvent callback) {
-  quorl_runtime::proctime::slow_proc_log_at(start_ns, quorl_os::time::now_ns(), priority, gobj, callback);
+  quorl_runtime::proctime::slow_proc_log_at(start_ns, quorl_runtime::console::host_time_ns(), priority, gobj, callback);
 }
 
 namespace quorl_runtime::proctime {
@@ -172,7 +171,7 @@ void slow_proc_log_at(std::uint64_t start_ns, std::uint64_t now_ns, std::uint8_t
   auto out = fmt::format_to_n(label, sizeof label, "slow proc: class {} pri {}", gobj->classifier, priority);
   std::size_t length = std::min(out.size, sizeof label);
   std::uint32_t value = us > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(us);
-  std::uint64_t code = reinterpret_cast<std::uintptr_t>(callback) - quorl_os::process::image_base();
+  std::uint64_t code = reinterpret_cast<std::uintptr_t>(callback) - quorl_runtime::console::image_base();
   record(slow_proc_event_kind, std::string_view(label, length), value, code);
 }
 
@@ -194,11 +193,11 @@ bool timing_on() {
 
 std::optional<std::uint64_t> start() {
   if (!timing_on()) return std::nullopt;
-  return quorl_os::time::now_ns();
+  return quorl_runtime::console::host_time_ns();
 }
 
 void accumulate(std::optional<std::uint64_t> start) {
-  if (start) accumulate_at(start, quorl_os::time::now_ns());
+  if (start) accumulate_at(start, quorl_runtime::console::host_time_ns());
 }
 
 void accumulate_at(std::optional<std::uint64_t> start, std::uint64_t now_ns) {
