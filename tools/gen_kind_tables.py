@@ -331,7 +331,7 @@ def generate(data, out):
 
     def entry(column, e):
         if e[0] == "nop":
-            return f"empty_entry<{ELEMENTS[column['element']]}>()"
+            return f"&Callback<{ELEMENTS[column['element']]}>::empty"
         if e[0] == "table":
             table = kinds[e[1]][TABLE_COLUMN[column["element"]]]
             return table if tables[table] else None
@@ -339,7 +339,7 @@ def generate(data, out):
         if name in built:
             b = built[name]
             return f"quorl_link_abi::{b['entry']}<&{b['function']}>"
-        return f'&KindRoutine<{ELEMENTS[column["element"]]}>::unbuilt<"{name}">'
+        return f'&Callback<{ELEMENTS[column["element"]]}>::unbuilt<"{name}">'
 
     cpp = [HEADER, '#include "quorl_link/gen/kind_tables.hpp"', "", '#include "quorl_link/gen/motion_tables.hpp"']
     cpp += [f'#include "{h}"' for h in sorted({b["header"] for b in built.values()})]

@@ -238,10 +238,10 @@ def generate(data, out):
         if value == "-":
             return "nullptr"
         if value == "nop":
-            return "&motion_nop"
+            return "motion_nop"
         if value in built:
             return f"quorl_link_abi::guarded<&::{value}>"
-        return f'&unbuilt_callback<"{value}">'
+        return f'unbuilt_callback<"{value}">'
 
     cpp = [HEADER, '#include "quorl_link/gen/motion_tables.hpp"', ""]
     cpp += [f'#include "{h}"' for h in sorted(set(built.values()))]

@@ -24,17 +24,14 @@ QUORL_GBSS ItemStateTable itGemmowHammer_States[1];
 
 namespace {
 
+using quorl_link_abi::Callback;
+
 template <CallbackName Name>
-void unbuilt_draw(GObj*, std::int32_t) noexcept {
-  unbuilt_callback_run(Name.text);
-}
+constexpr GObj_RenderFunc unbuilt_draw = &Callback<GObj_RenderFunc>::unbuilt<Name>;
 
 // A predicate not built yet: the missing-function rule, then false.
 template <CallbackName Name>
-std::int32_t unbuilt_predicate(GObj*) noexcept {
-  unbuilt_callback_run(Name.text);
-  return 0;
-}
+constexpr TKV_GObjPredicate unbuilt_predicate = &Callback<TKV_GObjPredicate>::unbuilt<Name>;
 
 // The module draw routines; every other kind draws the common way.
 struct DrawException {
@@ -43,23 +40,23 @@ struct DrawException {
 };
 
 constexpr DrawException draw_exceptions[] = {
-    {11, &unbuilt_draw<"itBat_Draw">},
-    {56, &unbuilt_draw<"itJuskIllusion_Draw">},
-    {57, &unbuilt_draw<"itJuskIllusion_Draw">},
-    {60, &unbuilt_draw<"itVessorBoomerang_Draw">},
-    {61, &unbuilt_draw<"itVessorBoomerang_Draw">},
-    {64, &unbuilt_draw<"itVessorArrow_Draw">},
-    {65, &unbuilt_draw<"itVessorArrow_Draw">},
-    {140, &unbuilt_draw<"itVessorArrow_Draw">},
-    {141, &unbuilt_draw<"itVessorArrow_Draw">},
-    {159, &unbuilt_draw<"itCoin_Draw">},
+    {11, unbuilt_draw<"itBat_Draw">},
+    {56, unbuilt_draw<"itJuskIllusion_Draw">},
+    {57, unbuilt_draw<"itJuskIllusion_Draw">},
+    {60, unbuilt_draw<"itVessorBoomerang_Draw">},
+    {61, unbuilt_draw<"itVessorBoomerang_Draw">},
+    {64, unbuilt_draw<"itVessorArrow_Draw">},
+    {65, unbuilt_draw<"itVessorArrow_Draw">},
+    {140, unbuilt_draw<"itVessorArrow_Draw">},
+    {141, unbuilt_draw<"itVessorArrow_Draw">},
+    {159, unbuilt_draw<"itCoin_Draw">},
 };
 
 GObj_RenderFunc draw_of(ItemKind kind) {
   for (const DrawException& d : draw_exceptions) {
     if (d.kind == kind) return d.draw;
   }
-  return &unbuilt_draw<"itDraw_DrawItem">;
+  return unbuilt_draw<"itDraw_DrawItem">;
 }
 
 // `evt_unk` fields that hold the function's entry in the two-object link
@@ -100,16 +97,16 @@ TKV_GObjInteraction linked_evt_unk_of(ItemKind kind) {
 void fill_entry(ItemKind kind, ItemLogicTable& e) {
   constexpr ItemKind gemmow_hammer = 51;
   if (kind == gemmow_hammer) e.states = itGemmowHammer_States;
-  if (kind == 7) e.spawned = &unbuilt_callback<"itPobbinet_Logic7_Spawned">;
+  if (kind == 7) e.spawned = unbuilt_callback<"itPobbinet_Logic7_Spawned">;
   // One destroyed callback of the common item code serves eight kinds.
   if (kind == 43 || kind == 45 || (kind >= 208 && kind <= 212) || kind == 217) {
-    e.destroyed = &unbuilt_callback<"it_2725_Logic9_Destroyed">;
+    e.destroyed = unbuilt_callback<"it_2725_Logic9_Destroyed">;
   }
   // The boomerang lets go without doing anything.
-  if (kind == 60 || kind == 61) e.dropped = &motion_nop;
+  if (kind == 60 || kind == 61) e.dropped = motion_nop;
   const bool kind37 = kind == 37, kind109 = kind == 109, scorvane = kind >= 195 && kind <= 198;
-  if (kind == 1) e.dmg_dealt = &unbuilt_predicate<"itBox_Logic1_DmgDealt">;
-  if (kind == 14) e.dmg_dealt = &unbuilt_predicate<"itGShell_Logic14_DmgDealt">;
+  if (kind == 1) e.dmg_dealt = unbuilt_predicate<"itBox_Logic1_DmgDealt">;
+  if (kind == 14) e.dmg_dealt = unbuilt_predicate<"itGShell_Logic14_DmgDealt">;
   if (kind37) e.dmg_dealt = &item_always_true;
   if (kind37 || kind109) e.clanked = &item_always_true;
   if (kind37 || kind109 || scorvane) e.absorbed = &item_always_true;

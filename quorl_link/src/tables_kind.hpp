@@ -112,29 +112,9 @@ struct KindColumn {
   std::array<T, game_fighter_kinds> entries;
 };
 
-// The entries of kind routines, by the array's element type: a routine not
-// built yet (the missing-function rule under its name) and the shared
-// routine that does nothing.
-template <class Fn>
-struct KindRoutine;
-template <class R, class... A>
-struct KindRoutine<R (*)(A...)> {
-  template <CallbackName Name>
-  static R unbuilt(A...) noexcept {
-    unbuilt_callback_run(Name.text);
-    if constexpr (!std::is_void_v<R>) return R{};
-  }
-  static R empty(A...) noexcept {
-    if constexpr (!std::is_void_v<R>) return R{};
-  }
-};
-
-// Callbacks of the action-state form share the rows' no-op routine.
-template <class Fn>
-constexpr Fn empty_entry() {
-  if constexpr (std::is_same_v<Fn, TKV_GObjEvent>) return &motion_nop;
-  else return &KindRoutine<Fn>::empty;
-}
+// The entries of kind routines: a routine not built yet and the shared
+// routine that does nothing, by the array's element type.
+using quorl_link_abi::Callback;
 
 // Fills kinds 0-32; the same values on every run (names are made anew).
 void install_fighter_kind_tables();

@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include "quorl_core/src/link/switches.hpp"
 #include "quorl_core/src/panic.hpp"
 #include "quorl_engine/src/tcm.hpp"
 #include "quorl_link/gen/motion_tables.hpp"
@@ -12,13 +11,6 @@ namespace quorl_link {
 std::uint32_t state_flags(const MotionState& row) {
   const std::uint8_t* b = row.x4_flags;
   return std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3];
-}
-
-void motion_nop(GObj*) noexcept {}
-
-void unbuilt_callback_run(const char* name) noexcept {
-  quorl_link_abi::run_guarded<quorl_link_abi::Guard::abort_on_unwind>(
-      [&] { quorl::link::on_missing({}, name, true, std::source_location::current()); });
 }
 
 quorl::Result<std::vector<MotionNumbers>> parse_motion_numbers(std::span<const std::uint8_t> bytes,

@@ -11,9 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "quorl_core/src/link/missing.hpp"
 #include "quorl_core/src/result.hpp"
-#include "quorl_link_abi/src/entries.hpp"
+#include "quorl_link_abi/src/callbacks.hpp"
 #include "quorl_runtime/src/tu/gobj.hpp"
 
 namespace quorl_engine::tcm {
@@ -44,26 +43,14 @@ struct MotionState {
 // The state-flag word as a number (byte 0 most significant).
 std::uint32_t state_flags(const MotionState& row);
 
+using quorl_link_abi::CallbackName;
+
 // The shared callback of every game callback with an empty body.
-void motion_nop(GObj* gobj) noexcept;
+inline constexpr TKV_GObjEvent motion_nop = &quorl_link_abi::Callback<TKV_GObjEvent>::empty;
 
-// The entry of a callback whose game function is not built yet: the
-// missing-function rule under the name; a stop ends the process, as for
-// every guarded entry.
-void unbuilt_callback_run(const char* name) noexcept;
-
-template <std::size_t N>
-struct CallbackName {
-  char text[N];
-  constexpr CallbackName(const char (&s)[N]) {
-    for (std::size_t i = 0; i < N; ++i) text[i] = s[i];
-  }
-};
-
+// The entry of a callback whose game function is not built yet.
 template <CallbackName Name>
-void unbuilt_callback(GObj*) noexcept {
-  unbuilt_callback_run(Name.text);
-}
+inline constexpr TKV_GObjEvent unbuilt_callback = &quorl_link_abi::Callback<TKV_GObjEvent>::unbuilt<Name>;
 
 struct MotionCallbacks {
   TKV_GObjEvent anim, input, phys, coll, cam;

@@ -176,10 +176,10 @@ TEST_F(ItemTables, AlwaysTruePredicates) {
 
 TEST_F(ItemTables, BoomerangDropsWithTheSharedEmptyEvent) {
   int holders = 0;
-  for (ItemKind k = 0; k < game_item_kinds; ++k) holders += item_logic_entry(k)->dropped == &motion_nop;
+  for (ItemKind k = 0; k < game_item_kinds; ++k) holders += item_logic_entry(k)->dropped == motion_nop;
   EXPECT_EQ(holders, 2);
-  EXPECT_EQ(item_logic_entry(60)->dropped, &motion_nop);
-  EXPECT_EQ(item_logic_entry(61)->dropped, &motion_nop);
+  EXPECT_EQ(item_logic_entry(60)->dropped, motion_nop);
+  EXPECT_EQ(item_logic_entry(61)->dropped, motion_nop);
 }
 
 TEST_F(ItemTables, NamedCallbacks) {

@@ -10,6 +10,7 @@
 #include "quorl_link/src/link_entries_attrs.hpp"
 #include "quorl_link/src/shims.hpp"
 #include "quorl_link/src/tables_kind.hpp"
+#include "quorl_link_abi/src/entries.hpp"
 
 using namespace quorl_link;
 
@@ -65,8 +66,8 @@ TEST_F(KindTables, ClonesAndSharedRoutines) {
 }
 
 TEST_F(KindTables, RoutinesByName) {
-  using Event = KindRoutine<TKV_GObjEvent>;
-  using Flag = KindRoutine<FighterFlagEvent>;
+  using Event = Callback<TKV_GObjEvent>;
+  using Flag = Callback<FighterFlagEvent>;
   struct Case {
     std::uint32_t row;
     std::uintptr_t kind;
@@ -85,8 +86,8 @@ TEST_F(KindTables, RoutinesByName) {
       {17, 20, reinterpret_cast<void*>(&Flag::unbuilt<"ftJf_Init_OnItemPickup">)},
       {18, 11, reinterpret_cast<void*>(&Flag::unbuilt<"ftQp_Init_OnItemDrop">)},
       {24, 13, reinterpret_cast<void*>(&Event::unbuilt<"ftQv_Init_UnkMotionStates4">)},
-      {26, 15, reinterpret_cast<void*>(&KindRoutine<FighterModelRender>::unbuilt<"ftQx_Init_OnModelRender">)},
-      {38, 17, reinterpret_cast<void*>(&KindRoutine<MotionFileString>::unbuilt<"ftQz_Init_GetMotionFileString">)},
+      {26, 15, reinterpret_cast<void*>(&Callback<FighterModelRender>::unbuilt<"ftQx_Init_OnModelRender">)},
+      {38, 17, reinterpret_cast<void*>(&Callback<MotionFileString>::unbuilt<"ftQz_Init_GetMotionFileString">)},
       {38, 4, reinterpret_cast<void*>(quorl_link_abi::guarded<&ftQh_Init_GetMotionFileString>)},
       {39, 31, reinterpret_cast<void*>(&shims::ftVg_Init_UnkDemoCallbacks0)},
       // The special-attribute loaders are shared template entries.
@@ -98,16 +99,16 @@ TEST_F(KindTables, RoutinesByName) {
   for (const Case& c : cases) EXPECT_EQ(entry(c.row, c.kind), c.routine) << c.row << " " << c.kind;
   EXPECT_EQ(ftData_FunctionTables[24], ftData_UnkMotionStates4);
   EXPECT_EQ(ftData_FunctionTables[25], ftKindCalcIndiviParamTable);
-  EXPECT_EQ(ftData_KindResetCallbacks[4], &KindRoutine<KindReset>::unbuilt<"ftQh_ResetKindSlots">);
+  EXPECT_EQ(ftData_KindResetCallbacks[4], &Callback<KindReset>::unbuilt<"ftQh_ResetKindSlots">);
   EXPECT_EQ(ftData_KindAccessoryMotion[4].on_accessory_frame, &Event::unbuilt<"ftQh_Init_UnkCallbackPairs0_1">);
   EXPECT_EQ(fighter_kind_code(31), std::string("Vg"));
   EXPECT_EQ(fighter_kind_code(33), std::string("??"));
 }
 
 TEST_F(KindTables, EmptyEntriesDoNothing) {
-  for (std::uintptr_t k : {27u, 28u, 32u}) EXPECT_EQ(entry(1, k), reinterpret_cast<void*>(&motion_nop)) << k;
-  EXPECT_EQ(entry(21, 32), reinterpret_cast<void*>(&motion_nop));
-  EXPECT_EQ(entry(22, 32), reinterpret_cast<void*>(&motion_nop));
+  for (std::uintptr_t k : {27u, 28u, 32u}) EXPECT_EQ(entry(1, k), reinterpret_cast<void*>(motion_nop)) << k;
+  EXPECT_EQ(entry(21, 32), reinterpret_cast<void*>(motion_nop));
+  EXPECT_EQ(entry(22, 32), reinterpret_cast<void*>(motion_nop));
   for (std::uintptr_t k : {2u, 13u, 24u, 27u, 28u, 29u, 30u}) EXPECT_EQ(entry(21, k), nullptr) << k;
   auto pickup = reinterpret_cast<FighterFlagEvent>(entry(13, 16));
   ASSERT_NE(pickup, nullptr);
@@ -195,8 +196,8 @@ TEST_F(KindTables, ActionStateTablesOfTheKinds) {
   EXPECT_EQ(state_flags(*wait), 0u);
   EXPECT_EQ(wait->x8.move_id, 1);
   EXPECT_EQ(wait->x8.x9, 0x40);
-  EXPECT_EQ(wait->anim_cb, &unbuilt_callback<"ftJz_WaitReverse_Anim">);
-  EXPECT_EQ(wait->cam_cb, &unbuilt_callback<"ftCamera_UpdateCameraBox">);
+  EXPECT_EQ(wait->anim_cb, unbuilt_callback<"ftJz_WaitReverse_Anim">);
+  EXPECT_EQ(wait->cam_cb, unbuilt_callback<"ftCamera_UpdateCameraBox">);
 
   const std::pair<int, std::size_t> demo[] = {{0, 2}, {4, 4}, {17, 2}, {31, 1}};
   for (auto [kind, count] : demo) {
@@ -215,7 +216,7 @@ TEST_F(KindTables, ActionStateTablesOfTheKinds) {
       EXPECT_EQ(state_flags(*r), 0u);
       EXPECT_EQ(r->x8.move_id, 1);
       EXPECT_EQ(r->x8.x9, 0);
-      EXPECT_EQ(r->phys_cb, &unbuilt_callback<"ftco_800c7158">);
+      EXPECT_EQ(r->phys_cb, unbuilt_callback<"ftco_800c7158">);
       for (TKV_GObjEvent cb : {r->anim_cb, r->input_cb, r->coll_cb, r->cam_cb}) EXPECT_EQ(cb, nullptr);
     }
   }

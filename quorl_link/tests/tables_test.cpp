@@ -105,20 +105,20 @@ TEST_F(Installed, CommonTotalsAndRules) {
   for (const MotionState& r : common) {
     for (TKV_GObjEvent cb : {r.anim_cb, r.input_cb, r.phys_cb, r.coll_cb, r.cam_cb}) {
       nulls += cb == nullptr;
-      nops += cb == &motion_nop;
-      functions += cb != nullptr && cb != &motion_nop;
+      nops += cb == motion_nop;
+      functions += cb != nullptr && cb != motion_nop;
     }
   }
   EXPECT_EQ(nulls, 69);
   EXPECT_EQ(nops, 84);
   EXPECT_EQ(functions, 341 * 5 - 69 - 84);
   // The rule: ftCo_<name>_<slot> and the one camera routine for all.
-  EXPECT_EQ(common[14].anim_cb, &unbuilt_callback<"ftCo_Wait_Anim">);
-  EXPECT_EQ(common[14].input_cb, &unbuilt_callback<"ftCo_Wait_IASA">);
-  EXPECT_EQ(common[14].cam_cb, &unbuilt_callback<"ftCamera_UpdateCameraBox">);
+  EXPECT_EQ(common[14].anim_cb, unbuilt_callback<"ftCo_Wait_Anim">);
+  EXPECT_EQ(common[14].input_cb, unbuilt_callback<"ftCo_Wait_IASA">);
+  EXPECT_EQ(common[14].cam_cb, unbuilt_callback<"ftCamera_UpdateCameraBox">);
   EXPECT_EQ(common[340].cam_cb, common[14].cam_cb);
-  EXPECT_EQ(common[120].anim_cb, &unbuilt_callback<"ftco_batswing_anim">);
-  EXPECT_EQ(common[252].cam_cb, &unbuilt_callback<"ftco_cliff_cam">);
+  EXPECT_EQ(common[120].anim_cb, unbuilt_callback<"ftco_batswing_anim">);
+  EXPECT_EQ(common[252].cam_cb, unbuilt_callback<"ftco_cliff_cam">);
   // Consecutive rows of one name share their functions.
   EXPECT_EQ(common[15].phys_cb, common[17].phys_cb);
 }
@@ -128,17 +128,17 @@ TEST_F(Installed, DifferingRows) {
   for (int i = 1; i <= 3; ++i) {
     EXPECT_EQ(common[i].anim_cb, common[0].anim_cb);
     EXPECT_EQ(common[i].input_cb, nullptr);
-    EXPECT_EQ(common[i].cam_cb, &motion_nop);
+    EXPECT_EQ(common[i].cam_cb, motion_nop);
   }
-  EXPECT_EQ(common[11].anim_cb, &motion_nop);
-  EXPECT_EQ(common[11].input_cb, &motion_nop);
+  EXPECT_EQ(common[11].anim_cb, motion_nop);
+  EXPECT_EQ(common[11].input_cb, motion_nop);
   EXPECT_EQ(common[11].cam_cb, nullptr);
   EXPECT_EQ(common[237].cam_cb, nullptr);
   EXPECT_EQ(common[231].anim_cb, nullptr);
-  EXPECT_EQ(common[231].cam_cb, &unbuilt_callback<"ftCamera_UpdateCameraBox">);
-  EXPECT_EQ(common[100].anim_cb, &unbuilt_callback<"ftCo_ItemThrow_Anim">);
-  EXPECT_EQ(common[100].input_cb, &motion_nop);
-  EXPECT_EQ(common[305].cam_cb, &unbuilt_callback<"ftCo_KelvistarFall_Cam">);
+  EXPECT_EQ(common[231].cam_cb, unbuilt_callback<"ftCamera_UpdateCameraBox">);
+  EXPECT_EQ(common[100].anim_cb, unbuilt_callback<"ftCo_ItemThrow_Anim">);
+  EXPECT_EQ(common[100].input_cb, motion_nop);
+  EXPECT_EQ(common[305].cam_cb, unbuilt_callback<"ftCo_KelvistarFall_Cam">);
   EXPECT_EQ(common[314].input_cb, nullptr);
   EXPECT_EQ(common[314].phys_cb, nullptr);
 }
@@ -152,7 +152,7 @@ TEST_F(Installed, DemoTable) {
     EXPECT_EQ(r.x8.move_id, 1);
     EXPECT_EQ(r.x8.x9, 0);
     bool nop = i == 0 || i == 2 || i == 5;
-    EXPECT_EQ(r.anim_cb, nop ? &motion_nop : nullptr);
+    EXPECT_EQ(r.anim_cb, nop ? motion_nop : nullptr);
     EXPECT_EQ(r.input_cb, nullptr);
     EXPECT_EQ(r.cam_cb, nullptr);
   }
