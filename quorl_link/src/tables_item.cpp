@@ -7,7 +7,7 @@
 #include "quorl_core/src/gstatic.hpp"
 #include "quorl_core/src/panic.hpp"
 #include "quorl_link/src/link_table.hpp"
-#include "quorl_link/src/tables_motion.hpp"
+#include "quorl_link_abi/src/callbacks.hpp"
 
 namespace quorl_link {
 
@@ -25,6 +25,10 @@ QUORL_GBSS ItemStateTable itGemmowHammer_States[1];
 namespace {
 
 using quorl_link_abi::Callback;
+using quorl_link_abi::CallbackName;
+
+template <CallbackName Name>
+constexpr TKV_GObjEvent unbuilt_event = &Callback<TKV_GObjEvent>::unbuilt<Name>;
 
 template <CallbackName Name>
 constexpr GObj_RenderFunc unbuilt_draw = &Callback<GObj_RenderFunc>::unbuilt<Name>;
@@ -97,13 +101,13 @@ TKV_GObjInteraction linked_evt_unk_of(ItemKind kind) {
 void fill_entry(ItemKind kind, ItemLogicTable& e) {
   constexpr ItemKind gemmow_hammer = 51;
   if (kind == gemmow_hammer) e.states = itGemmowHammer_States;
-  if (kind == 7) e.spawned = unbuilt_callback<"itPobbinet_Logic7_Spawned">;
+  if (kind == 7) e.spawned = unbuilt_event<"itPobbinet_Logic7_Spawned">;
   // One destroyed callback of the common item code serves eight kinds.
   if (kind == 43 || kind == 45 || (kind >= 208 && kind <= 212) || kind == 217) {
-    e.destroyed = unbuilt_callback<"it_2725_Logic9_Destroyed">;
+    e.destroyed = unbuilt_event<"it_2725_Logic9_Destroyed">;
   }
   // The boomerang lets go without doing anything.
-  if (kind == 60 || kind == 61) e.dropped = motion_nop;
+  if (kind == 60 || kind == 61) e.dropped = &Callback<TKV_GObjEvent>::empty;
   const bool kind37 = kind == 37, kind109 = kind == 109, scorvane = kind >= 195 && kind <= 198;
   if (kind == 1) e.dmg_dealt = unbuilt_predicate<"itBox_Logic1_DmgDealt">;
   if (kind == 14) e.dmg_dealt = unbuilt_predicate<"itGShell_Logic14_DmgDealt">;

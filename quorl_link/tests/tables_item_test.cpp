@@ -8,7 +8,7 @@
 #include "quorl_core/src/link/switches.hpp"
 #include "quorl_link/src/link_table.hpp"
 #include "quorl_link/src/tables_item.hpp"
-#include "quorl_link/src/tables_motion.hpp"
+#include "quorl_link_abi/src/callbacks.hpp"
 
 using namespace quorl_link;
 
@@ -175,11 +175,12 @@ TEST_F(ItemTables, AlwaysTruePredicates) {
 }
 
 TEST_F(ItemTables, BoomerangDropsWithTheSharedEmptyEvent) {
+  constexpr TKV_GObjEvent shared_empty = &quorl_link_abi::Callback<TKV_GObjEvent>::empty;
   int holders = 0;
-  for (ItemKind k = 0; k < game_item_kinds; ++k) holders += item_logic_entry(k)->dropped == motion_nop;
+  for (ItemKind k = 0; k < game_item_kinds; ++k) holders += item_logic_entry(k)->dropped == shared_empty;
   EXPECT_EQ(holders, 2);
-  EXPECT_EQ(item_logic_entry(60)->dropped, motion_nop);
-  EXPECT_EQ(item_logic_entry(61)->dropped, motion_nop);
+  EXPECT_EQ(item_logic_entry(60)->dropped, shared_empty);
+  EXPECT_EQ(item_logic_entry(61)->dropped, shared_empty);
 }
 
 TEST_F(ItemTables, NamedCallbacks) {

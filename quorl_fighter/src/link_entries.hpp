@@ -5,14 +5,14 @@
 #include "quorl_runtime/src/tu/gobj.hpp"
 #include "quorl_types/gen/records.hpp"
 
-namespace quorl_link {
+namespace quorl_fighter {
 
 inline quorl_types::gen::Fighter* fighter_of(GObj* gobj) {
   return static_cast<quorl_types::gen::Fighter*>(gobj->user_data);
 }
 inline quorl_types::gen::Item* item_of(GObj* gobj) { return static_cast<quorl_types::gen::Item*>(gobj->user_data); }
 
-}  // namespace quorl_link
+}  // namespace quorl_fighter
 
 // Callback slots emptied.
 void fly_boundary_test_drop(GObj* gobj);  // also leaves the body state normal

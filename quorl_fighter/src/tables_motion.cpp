@@ -1,12 +1,11 @@
-#include "quorl_link/src/tables_motion.hpp"
+#include "quorl_fighter/src/tables_motion.hpp"
 
 #include <fmt/format.h>
 
 #include "quorl_core/src/panic.hpp"
-#include "quorl_engine/src/tcm.hpp"
-#include "quorl_link/gen/motion_tables.hpp"
+#include "quorl_fighter/gen/motion_tables.hpp"
 
-namespace quorl_link {
+namespace quorl_fighter {
 
 std::uint32_t state_flags(const MotionState& row) {
   const std::uint8_t* b = row.x4_flags;
@@ -35,15 +34,14 @@ quorl::Result<std::vector<MotionNumbers>> parse_motion_numbers(std::span<const s
 
 std::span<const MotionTableInfo> motion_tables() { return gen::motion_tables; }
 
-quorl::Result<MotionNumberSet> read_motion_numbers(const quorl_engine::tcm::Disc& disc,
+quorl::Result<MotionNumberSet> read_motion_numbers(const ExecutableReader& read,
                                                    std::span<const MotionTableInfo> tables) {
   MotionNumberSet set;
   set.by_table.resize(tables.size());
   for (std::size_t t = 0; t < tables.size(); ++t) {
     const MotionTableInfo& table_info = tables[t];
     if (table_info.numbers != nullptr) continue;
-    auto bytes = quorl_engine::tcm::read_pvx_memory(disc, table_info.disc_address,
-                                                    static_cast<std::uint32_t>(table_info.count * console_row_size));
+    auto bytes = read(table_info.disc_address, static_cast<std::uint32_t>(table_info.count * console_row_size));
     if (!bytes) return quorl::err(fmt::format("{}: {}", table_info.name, bytes.error()));
     auto numbers = parse_motion_numbers(*bytes, table_info.count);
     if (!numbers) return quorl::err(fmt::format("{}: {}", table_info.name, numbers.error()));
@@ -52,8 +50,8 @@ quorl::Result<MotionNumberSet> read_motion_numbers(const quorl_engine::tcm::Disc
   return set;
 }
 
-quorl::Result<MotionNumberSet> read_motion_numbers(const quorl_engine::tcm::Disc& disc) {
-  return read_motion_numbers(disc, motion_tables());
+quorl::Result<MotionNumberSet> read_motion_numbers(const ExecutableReader& read) {
+  return read_motion_numbers(read, motion_tables());
 }
 
 void install_motion_states(std::span<const MotionTableInfo> tables, const MotionNumberSet& numbers) {
@@ -94,4 +92,4 @@ const MotionState* motion_row(std::int32_t id, std::int32_t shared_count, const 
   return kind + (id - shared_count);
 }
 
-}  // namespace quorl_link
+}  // namespace quorl_fighter

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -15,11 +16,7 @@
 #include "quorl_link_abi/src/callbacks.hpp"
 #include "quorl_runtime/src/tu/gobj.hpp"
 
-namespace quorl_engine::tcm {
-class Disc;
-}
-
-namespace quorl_link {
+namespace quorl_fighter {
 
 // The move word: bytes in the game's order.
 struct MotionState_x8 {
@@ -86,10 +83,15 @@ struct MotionNumberSet {
 quorl::Result<std::vector<MotionNumbers>> parse_motion_numbers(std::span<const std::uint8_t> bytes,
                                                                std::size_t count);
 
+// Reads `length` bytes of the disc's executable from console address
+// `address`; the caller reaches the disc.
+using ExecutableReader =
+    std::function<quorl::Result<std::vector<std::uint8_t>>(std::uint32_t address, std::uint32_t length)>;
+
 // Reads the numbers of every table the data leaves to the disc.
-quorl::Result<MotionNumberSet> read_motion_numbers(const quorl_engine::tcm::Disc& disc);
+quorl::Result<MotionNumberSet> read_motion_numbers(const ExecutableReader& read);
 // The same over a given table list (tests).
-quorl::Result<MotionNumberSet> read_motion_numbers(const quorl_engine::tcm::Disc& disc,
+quorl::Result<MotionNumberSet> read_motion_numbers(const ExecutableReader& read,
                                                    std::span<const MotionTableInfo> tables);
 
 // Writes every field of every table: numbers, then the callbacks that are
@@ -116,4 +118,4 @@ using MotionRowHook = const MotionState* (*)(GObj* fighter, std::int32_t id);
 const MotionState* motion_row(std::int32_t id, std::int32_t shared_count, const MotionState* shared,
                               const MotionState* kind, GObj* fighter = nullptr, MotionRowHook hook = nullptr);
 
-}  // namespace quorl_link
+}  // namespace quorl_fighter

@@ -6,13 +6,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <type_traits>
 
-#include "quorl_link/src/tables.hpp"
-#include "quorl_link/src/tables_motion.hpp"
+#include "quorl_fighter/src/owned_cstrings.hpp"
+#include "quorl_fighter/src/tables_motion.hpp"
 #include "quorl_runtime/src/tu/gobj.hpp"
 
-namespace quorl_link {
+namespace quorl_fighter {
 
 inline constexpr std::size_t fighter_kind_slots = 127;
 inline constexpr std::int32_t game_fighter_kinds = 33;
@@ -91,6 +90,13 @@ const char* fighter_kind_code(std::int32_t kind);
 // motion stops with the index-out-of-bounds report.
 const char* ftQh_Init_GetMotionFileString(std::int32_t motion);
 
+// First and last demo motion of an extra result motion (kinds 0, 4, 17,
+// 31); a null target is reported and left unwritten.
+void ftQd_Init_UnkDemoCallbacks0(std::int32_t motion, std::int32_t* first, std::int32_t* last) noexcept;
+void ftQh_Init_UnkDemoCallbacks0(std::int32_t motion, std::int32_t* first, std::int32_t* last) noexcept;
+void ftQz_Init_UnkDemoCallbacks0(std::int32_t motion, std::int32_t* first, std::int32_t* last) noexcept;
+void ftVg_Init_UnkDemoCallbacks0(std::int32_t motion, std::int32_t* first, std::int32_t* last) noexcept;
+
 // One game kind's names as the data gives them.
 struct KindNames {
   const char* code;  // two letters
@@ -119,4 +125,4 @@ using quorl_link_abi::Callback;
 // Fills kinds 0-32; the same values on every run (names are made anew).
 void install_fighter_kind_tables();
 
-}  // namespace quorl_link
+}  // namespace quorl_fighter

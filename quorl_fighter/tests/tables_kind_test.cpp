@@ -6,13 +6,12 @@
 #include <utility>
 #include <vector>
 
-#include "quorl_link/gen/motion_tables.hpp"
-#include "quorl_link/src/link_entries_attrs.hpp"
-#include "quorl_link/src/shims.hpp"
-#include "quorl_link/src/tables_kind.hpp"
+#include "quorl_fighter/gen/motion_tables.hpp"
+#include "quorl_fighter/src/link_entries_attrs.hpp"
+#include "quorl_fighter/src/tables_kind.hpp"
 #include "quorl_link_abi/src/entries.hpp"
 
-using namespace quorl_link;
+using namespace quorl_fighter;
 
 namespace {
 
@@ -89,7 +88,7 @@ TEST_F(KindTables, RoutinesByName) {
       {26, 15, reinterpret_cast<void*>(&Callback<FighterModelRender>::unbuilt<"ftQx_Init_OnModelRender">)},
       {38, 17, reinterpret_cast<void*>(&Callback<MotionFileString>::unbuilt<"ftQz_Init_GetMotionFileString">)},
       {38, 4, reinterpret_cast<void*>(quorl_link_abi::guarded<&ftQh_Init_GetMotionFileString>)},
-      {39, 31, reinterpret_cast<void*>(&shims::ftVg_Init_UnkDemoCallbacks0)},
+      {39, 31, reinterpret_cast<void*>(&ftVg_Init_UnkDemoCallbacks0)},
       // The special-attribute loaders are shared template entries.
       {0, 18, reinterpret_cast<void*>(quorl_link_abi::plain<&load_special_attrs<special_attrs_row("ftJb_Init_OnLoad")>>)},
       {25, 19,
@@ -230,10 +229,10 @@ TEST(DemoRanges, AnswersAndNulls) {
     std::int32_t motion, first, last;  // -1: untouched
   };
   const Case cases[] = {
-      {shims::ftQh_Init_UnkDemoCallbacks0, 12, 14, 16}, {shims::ftQh_Init_UnkDemoCallbacks0, 14, 17, 17},
-      {shims::ftQh_Init_UnkDemoCallbacks0, 15, -1, -1}, {shims::ftQd_Init_UnkDemoCallbacks0, 9, 14, 14},
-      {shims::ftQd_Init_UnkDemoCallbacks0, 10, 15, 15}, {shims::ftQd_Init_UnkDemoCallbacks0, 11, -1, -1},
-      {shims::ftVg_Init_UnkDemoCallbacks0, 15, 14, 14}, {shims::ftVg_Init_UnkDemoCallbacks0, 9, -1, -1},
+      {ftQh_Init_UnkDemoCallbacks0, 12, 14, 16}, {ftQh_Init_UnkDemoCallbacks0, 14, 17, 17},
+      {ftQh_Init_UnkDemoCallbacks0, 15, -1, -1}, {ftQd_Init_UnkDemoCallbacks0, 9, 14, 14},
+      {ftQd_Init_UnkDemoCallbacks0, 10, 15, 15}, {ftQd_Init_UnkDemoCallbacks0, 11, -1, -1},
+      {ftVg_Init_UnkDemoCallbacks0, 15, 14, 14}, {ftVg_Init_UnkDemoCallbacks0, 9, -1, -1},
   };
   for (const Case& c : cases) {
     std::int32_t first = -1, last = -1;
@@ -243,12 +242,12 @@ TEST(DemoRanges, AnswersAndNulls) {
   }
   for (std::int32_t m = 0; m < 20; ++m) {
     std::int32_t a[2] = {-1, -1}, b[2] = {-1, -1};
-    shims::ftQd_Init_UnkDemoCallbacks0(m, &a[0], &a[1]);
-    shims::ftQz_Init_UnkDemoCallbacks0(m, &b[0], &b[1]);
+    ftQd_Init_UnkDemoCallbacks0(m, &a[0], &a[1]);
+    ftQz_Init_UnkDemoCallbacks0(m, &b[0], &b[1]);
     EXPECT_EQ(0, std::memcmp(a, b, sizeof a)) << m;
   }
   std::int32_t last = -1;
-  shims::ftQd_Init_UnkDemoCallbacks0(9, nullptr, &last);  // reported, not written
+  ftQd_Init_UnkDemoCallbacks0(9, nullptr, &last);  // reported, not written
   EXPECT_EQ(last, 14);
 }
 
