@@ -138,5 +138,3 @@ void ft_800819a8(GObj* gobj) {
   Fighter* fp = fighter_of(gobj);
   fp->dmg.x1930.x0 = x1930_value(fp);
 }
-
-void it_802756D0_fp(GObj* gobj) { quorl_fighter::item_of(gobj)->xD0C = 2; }

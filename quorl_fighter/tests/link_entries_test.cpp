@@ -1,4 +1,4 @@
-// The fighter and item steps that live only in their link entry, called on
+// The fighter steps that live only in their link entry, called on
 // records whose every byte is set: each must change exactly the fields it
 // names. (The link layer's tests check that every name of a step reaches it.)
 #include "quorl_fighter/src/link_entries.hpp"
@@ -11,19 +11,13 @@
 #include <memory>
 #include <utility>
 
+#include "tests/support/mixed_bytes.hpp"
+
 namespace {
 
+using quorl::test::fill_mixed;
 using quorl_types::gen::Fighter;
-using quorl_types::gen::Item;
 using Entry = void (*)(GObj*);
-
-// Bytes that differ from their neighbours and are never zero, so a cleared
-// field or a stray write shows.
-template <class T>
-void fill_mixed(T& record) {
-  auto* b = reinterpret_cast<unsigned char*>(&record);
-  for (std::size_t i = 0; i < sizeof(T); ++i) b[i] = static_cast<unsigned char>(0x11 + (i * 37) % 0xE0);
-}
 
 struct World {
   Fighter f;
@@ -201,18 +195,6 @@ TEST(FighterEntries, BuryTimersRunDownTheSecondOnlyOnSomeStages) {
     EXPECT_EQ(f->bury_timer_1, r.want1) << "stage kind " << r.grkind;
     EXPECT_EQ(f->bury_timer_2, r.want2) << "stage kind " << r.grkind;
   }
-}
-
-TEST(ItemEntries, TheStateWordBecomesTwo) {
-  auto it = std::make_unique<Item>();
-  fill_mixed(*it);
-  auto want = std::make_unique<Item>();
-  std::memcpy(static_cast<void*>(want.get()), it.get(), sizeof(Item));
-  want->xD0C = 2;
-  GObj gobj{};
-  gobj.user_data = it.get();
-  it_802756D0_fp(&gobj);
-  EXPECT_EQ(std::memcmp(want.get(), it.get(), sizeof(Item)), 0);
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 #include "quorl_core/src/env.hpp"
 #include "quorl_engine/src/tcm.hpp"
 #include "quorl_fighter/src/tables_kind.hpp"
-#include "quorl_link/src/tables_item.hpp"
+#include "quorl_items/src/tables_item.hpp"
+#include "quorl_link/src/link_table.hpp"
 
 namespace quorl_link {
 
@@ -36,6 +37,10 @@ void install_game_tables(const GameTableData& data) {
   quorl_fighter::install_motion_states(data.motion);
   quorl_fighter::install_fighter_kind_tables();
   install_item_tables();
+}
+
+void install_item_tables() {
+  quorl_items::install_item_tables([](std::string_view name) { return find_exact(link_table_two_object(), name); });
 }
 
 std::int32_t read_frozen_stadium(std::optional<std::string_view> text) {

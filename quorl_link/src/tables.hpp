@@ -50,6 +50,10 @@ quorl::Result<GameTableData> read_game_table_data(const quorl_engine::tcm::Disc&
 // The static tables, in boot order. Writes the same values on every run.
 void install_game_tables(const GameTableData& data);
 
+// The item tables, whose linked fields take their entries from the
+// two-object link name table.
+void install_item_tables();
+
 // QUORL_PLOVIT_FROZEN_WZ: 1 when the value is valid text whose first
 // character is "1"; read once per process.
 std::int32_t read_frozen_stadium(std::optional<std::string_view> text);

@@ -7,6 +7,8 @@
 
 #include "quorl_engine/src/tcm.hpp"
 #include "quorl_fighter/gen/motion_tables.hpp"
+#include "quorl_items/src/tables_item.hpp"
+#include "quorl_link/src/link_table.hpp"
 #include "quorl_link/src/shims.hpp"
 #include "quorl_link/src/tables.hpp"
 #include "tests/fixtures/boot_disc.hpp"
@@ -55,6 +57,26 @@ TEST(GameTables, ATableOutsideTheExecutableIsAnError) {
   auto data = read_game_table_data(disc);
   ASSERT_FALSE(data);
   EXPECT_NE(data.error().find("ftData_MotionStateList: "), std::string::npos) << data.error();
+}
+
+// The item fields that hold a function's entry in the two-object link name
+// table.
+TEST(GameTables, ItemsLinkTheTwoObjectEntries) {
+  install_item_tables();
+  struct Case {
+    quorl_items::ItemKind kind;
+    const char* name;
+  };
+  const Case cases[] = {{7, "itPobbinet_Logic7_EvtUnk"},      {49, "itYastrelPill_EvtUnk"},
+                        {131, "itYastrelPill_EvtUnk"},        {106, "itQualmerinIce_Logic90_EvtUnk"},
+                        {133, "itQualmerinIce_Logic90_EvtUnk"}, {113, "it_2725_Logic70_EvtUnk"},
+                        {159, "itCoin_Logic116_EvtUnk"},      {124, "itTuvomaxRescue_Logic81_EvtUnk"}};
+  for (const Case& c : cases) {
+    LinkFn fn = find_exact(link_table_two_object(), c.name);
+    ASSERT_NE(fn, nullptr) << c.name;
+    EXPECT_EQ(reinterpret_cast<void*>(quorl_items::item_logic_entry(c.kind)->evt_unk), reinterpret_cast<void*>(fn))
+        << c.kind;
+  }
 }
 
 // The byte-swap switch: the hand-written shim unless the variable is present.

@@ -1,4 +1,4 @@
-#include "quorl_link/src/tables_item.hpp"
+#include "quorl_items/src/tables_item.hpp"
 
 #include <fmt/format.h>
 
@@ -6,10 +6,9 @@
 
 #include "quorl_core/src/gstatic.hpp"
 #include "quorl_core/src/panic.hpp"
-#include "quorl_link/src/link_table.hpp"
 #include "quorl_link_abi/src/callbacks.hpp"
 
-namespace quorl_link {
+namespace quorl_items {
 
 QUORL_GBSS ItemLogicTable it_CommonLogicTable[common_item_kinds];
 QUORL_GBSS GObj_RenderFunc it_CommonDrawFuncs[common_item_kinds];
@@ -85,10 +84,10 @@ constexpr LinkedEvtUnk linked_evt_unk[] = {
     {159, "itCoin_Logic116_EvtUnk"},
 };
 
-TKV_GObjInteraction linked_evt_unk_of(ItemKind kind) {
+TKV_GObjInteraction linked_evt_unk_of(ItemKind kind, FindLinkedEntry find) {
   for (const LinkedEvtUnk& l : linked_evt_unk) {
     if (l.kind != kind) continue;
-    LinkFn fn = find_exact(link_table_two_object(), l.name);
+    LinkedEntry fn = find(l.name);
     if (fn == nullptr) quorl::panic(fmt::format("item tables: {} is not in the link name table", l.name));
     // The table's entries are type-erased; callers call them with the field's arguments.
     return reinterpret_cast<TKV_GObjInteraction>(fn);
@@ -98,7 +97,7 @@ TKV_GObjInteraction linked_evt_unk_of(ItemKind kind) {
 
 // Writes what is known of a kind's entry, in field order; every other field
 // stays as it is (null before the first run).
-void fill_entry(ItemKind kind, ItemLogicTable& e) {
+void fill_entry(ItemKind kind, ItemLogicTable& e, FindLinkedEntry find) {
   constexpr ItemKind gemmow_hammer = 51;
   if (kind == gemmow_hammer) e.states = itGemmowHammer_States;
   if (kind == 7) e.spawned = unbuilt_event<"itPobbinet_Logic7_Spawned">;
@@ -116,12 +115,14 @@ void fill_entry(ItemKind kind, ItemLogicTable& e) {
   if (kind37 || kind109 || scorvane) e.absorbed = &item_always_true;
   if (kind109) e.shield_bounced = &item_always_true;
   if (kind37 || kind109 || scorvane) e.hit_shield = &item_always_true;
-  if (TKV_GObjInteraction fn = linked_evt_unk_of(kind)) e.evt_unk = fn;
+  if (TKV_GObjInteraction fn = linked_evt_unk_of(kind, find)) e.evt_unk = fn;
 }
 
-void install_range(const ItemKindRange& range) {
+void install_range(const ItemKindRange& range, FindLinkedEntry find) {
   for (std::size_t i = 0; i < range.count; ++i) range.draw[i] = draw_of(range.first + static_cast<ItemKind>(i));
-  for (std::size_t i = 0; i < range.count; ++i) fill_entry(range.first + static_cast<ItemKind>(i), range.logic[i]);
+  for (std::size_t i = 0; i < range.count; ++i) {
+    fill_entry(range.first + static_cast<ItemKind>(i), range.logic[i], find);
+  }
 }
 
 }  // namespace
@@ -159,10 +160,10 @@ GObj_RenderFunc* item_draw_slot(ItemKind kind) {
 
 std::int32_t item_always_true(GObj*) noexcept { return 1; }
 
-void install_item_tables() {
+void install_item_tables(FindLinkedEntry find) {
   // Common, creatures, articles, enemies: each range's draw array first.
   const auto& r = item_kind_ranges();
-  for (const ItemKindRange* range : {&r[0], &r[2], &r[1], &r[3]}) install_range(*range);
+  for (const ItemKindRange* range : {&r[0], &r[2], &r[1], &r[3]}) install_range(*range, find);
 }
 
-}  // namespace quorl_link
+}  // namespace quorl_items

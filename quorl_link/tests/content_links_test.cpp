@@ -1,5 +1,5 @@
 // The link names of the fighter and item steps that live only in their link
-// entry: every name reaches its body (the fighter library's tests check what
+// entry: every name reaches its body (the game libraries' tests check what
 // each body does).
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 
 #include "quorl_fighter/src/link_entries.hpp"
 #include "quorl_fighter/src/link_entries_attrs.hpp"
+#include "quorl_items/src/link_entries.hpp"
 #include "quorl_link/src/link_table.hpp"
 
 namespace {
@@ -50,7 +51,6 @@ const Step steps[] = {
     {&ftJq_Damage_Phys, {"ftJq_Damage_Phys"}},
     {&ft_80081938, {"ft_80081938"}},
     {&ft_800819a8, {"ft_800819a8"}},
-    {&it_802756D0_fp, {"it_802756D0_fp"}},
 };
 
 TEST(FighterLinks, EveryNameReachesItsStep) {
@@ -58,6 +58,8 @@ TEST(FighterLinks, EveryNameReachesItsStep) {
     for (std::string_view name : s.names) EXPECT_EQ(entry(name), s.body) << name;
   }
 }
+
+TEST(ItemLinks, EveryNameReachesItsStep) { EXPECT_EQ(entry("it_802756D0_fp"), &it_802756D0_fp); }
 
 template <std::size_t... Row>
 constexpr std::array<Entry, sizeof...(Row)> entries_of(std::index_sequence<Row...>) {
