@@ -7,7 +7,7 @@
 
 #include "quorl_engine/src/host/frame.hpp"
 #include "quorl_engine/src/snapshot.hpp"
-#include "quorl_link/tests/test_scene.hpp"
+#include "tests/fixtures/scene/test_scene.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace {
@@ -21,7 +21,7 @@ struct Booted {
 
   Booted() {
     setenv("QUORL_ENGINE_HEADLESS", "1", 1);
-    auto booted = quorl::test::scene::boot(dir.path / "game.iso");
+    auto booted = quorl::fixtures::scene::boot(dir.path / "game.iso");
     if (!booted) {
       std::fprintf(stderr, "engine_bench: %s\n", booted.error().c_str());
       std::exit(1);

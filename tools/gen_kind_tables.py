@@ -31,8 +31,8 @@ its own, one routine in arrays of two element types, or a built routine that
 no array holds.
 
 Outputs (--out DIR):
-  quorl_link/gen/kind_tables.hpp  the names of each kind and the columns
-  kind_tables.cpp                 the names, the entries and the function table
+  quorl_fighter/gen/kind_tables.hpp  the names of each kind and the columns
+  kind_tables.cpp                    the names, the entries and the function table
 """
 import argparse
 import os
@@ -312,26 +312,26 @@ def generate(data, out):
     check_total(kinds_path, kind_totals, "writes", entries + names + len(kinds))
 
     rows = {c["row"]: c for c in columns if c["row"] is not None}
-    os.makedirs(os.path.join(out, "quorl_link", "gen"), exist_ok=True)
+    os.makedirs(os.path.join(out, "quorl_fighter", "gen"), exist_ok=True)
     used = [e for e in ELEMENTS if any(c["element"] == e for c in columns)]
     types = list(dict.fromkeys(ELEMENTS[e] for e in used))
     hpp = [HEADER, "#pragma once", "#include <span>", "#include <tuple>", "",
-           '#include "quorl_link/src/tables_kind.hpp"', "", "namespace quorl_link::gen {", "",
+           '#include "quorl_fighter/src/tables_kind.hpp"', "", "namespace quorl_fighter::gen {", "",
            f"inline constexpr std::int32_t kind_count = {len(kinds)};",
            f"inline constexpr std::uint32_t function_table_row_count = {row_count};", "",
            "extern const KindNames kind_names[kind_count];", "",
            "// The per-kind arrays, grouped by element type.",
            "using KindColumnSet = std::tuple<" + ",\n                                 ".join(
                f"std::span<const KindColumn<{t}>>" for t in types) + ">;",
-           "extern const KindColumnSet kind_columns;", "", "}  // namespace quorl_link::gen"]
-    write_lines(os.path.join(out, "quorl_link", "gen", "kind_tables.hpp"), hpp)
+           "extern const KindColumnSet kind_columns;", "", "}  // namespace quorl_fighter::gen"]
+    write_lines(os.path.join(out, "quorl_fighter", "gen", "kind_tables.hpp"), hpp)
 
     def string(value):
         return "nullptr" if value is None else f'"{value}"'
 
     def entry(column, e):
         if e[0] == "nop":
-            return f"empty_entry<{ELEMENTS[column['element']]}>()"
+            return f"&Callback<{ELEMENTS[column['element']]}>::empty"
         if e[0] == "table":
             table = kinds[e[1]][TABLE_COLUMN[column["element"]]]
             return table if tables[table] else None
@@ -339,12 +339,12 @@ def generate(data, out):
         if name in built:
             b = built[name]
             return f"quorl_link_abi::{b['entry']}<&{b['function']}>"
-        return f'&KindRoutine<{ELEMENTS[column["element"]]}>::unbuilt<"{name}">'
+        return f'&Callback<{ELEMENTS[column["element"]]}>::unbuilt<"{name}">'
 
-    cpp = [HEADER, '#include "quorl_link/gen/kind_tables.hpp"', "", '#include "quorl_link/gen/motion_tables.hpp"']
+    cpp = [HEADER, '#include "quorl_fighter/gen/kind_tables.hpp"', "", '#include "quorl_fighter/gen/motion_tables.hpp"']
     cpp += [f'#include "{h}"' for h in sorted({b["header"] for b in built.values()})]
     cpp += ['#include "quorl_core/src/gstatic.hpp"', '#include "quorl_link_abi/src/entries.hpp"', "",
-            "namespace quorl_link {", "",
+            "namespace quorl_fighter {", "",
             f"static_assert(game_fighter_kinds == {len(kinds)});",
             f"static_assert(function_table_rows == {row_count});", "", "namespace {", ""]
     for k, kind in enumerate(kinds):
@@ -384,7 +384,7 @@ def generate(data, out):
         cpp.append(f'    {{"{kind["code"]}", "{kind["name"]}", {{"{data_file}", "{symbol}"}}, "{anim}", costumes_{k}, '
                    f"{len(kind['costumes'])}, costume_records_{k}, {demo}, {'true' if kind['owned'] else 'false'}}},")
     cpp += ["};", "", "const KindColumnSet kind_columns{" + ", ".join(column_set_name(t) for t in types) + "};", "",
-            "}  // namespace gen", "", "}  // namespace quorl_link"]
+            "}  // namespace gen", "", "}  // namespace quorl_fighter"]
     write_lines(os.path.join(out, "kind_tables.cpp"), cpp)
 
 

@@ -52,9 +52,10 @@ CASES = [
      lambda t: t.replace("Init_UnkMotionStates1\t12", "Init_OnItemPickup\t12"), "is in arrays of"),
     ("an unknown element", "kind_routines.tsv", lambda t: t.replace("\trender\t", "\tdraw\t"), "unknown element"),
     ("a built routine in no array", "kind_built.tsv",
-     lambda t: t + "ftQd_Nothing\tquorl_link::nothing\tquorl_link/src/shims.hpp\tplain\n", "is in no per-kind array"),
-    ("a built routine without a header", "kind_built.tsv", lambda t: t.replace("quorl_link/src/shims.hpp\t", "\t", 1),
-     "expected name, function, header"),
+     lambda t: t + "ftQd_Nothing\tquorl_fighter::nothing\tquorl_fighter/src/tables_kind.hpp\tplain\n",
+     "is in no per-kind array"),
+    ("a built routine without a header", "kind_built.tsv",
+     lambda t: t.replace("quorl_fighter/src/tables_kind.hpp\t", "\t", 1), "expected name, function, header"),
 ]
 
 

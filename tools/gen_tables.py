@@ -29,8 +29,8 @@ The build fails on a wrong total, a row count that differs from the list, ids
 out of order, a malformed field, or one function filling fields of two kinds.
 
 Outputs (--out DIR):
-  quorl_link/gen/motion_tables.hpp  the table arrays and their descriptions
-  motion_tables.cpp                 the arrays, callbacks and numbers
+  quorl_fighter/gen/motion_tables.hpp  the table arrays and their descriptions
+  motion_tables.cpp                    the arrays, callbacks and numbers
 """
 import argparse
 import os
@@ -220,8 +220,9 @@ def generate(data, out):
         if (got[key] != set_totals[key]) if complete else (got[key] > set_totals[key]):
             raise DataError(f"motion_states.txt: {got[key]} {key} in the tables, the total says {set_totals[key]}")
 
-    os.makedirs(os.path.join(out, "quorl_link", "gen"), exist_ok=True)
-    hpp = [HEADER, "#pragma once", '#include "quorl_link/src/tables_motion.hpp"', "", "namespace quorl_link {", ""]
+    os.makedirs(os.path.join(out, "quorl_fighter", "gen"), exist_ok=True)
+    hpp = [HEADER, "#pragma once", '#include "quorl_fighter/src/tables_motion.hpp"', "",
+           "namespace quorl_fighter {", ""]
     for t in tables:
         hpp.append(f"extern MotionState {t['name']}[{len(t['rows'])}];")
     hpp += ["", "namespace gen {", "",
@@ -231,22 +232,22 @@ def generate(data, out):
             f"extern const MotionTableInfo motion_tables[{len(tables)}];", ""]
     for i, t in enumerate(tables):
         hpp.append(f"inline constexpr std::size_t {t['name']}_index = {i};")
-    hpp += ["", "}  // namespace gen", "", "}  // namespace quorl_link"]
-    write_lines(os.path.join(out, "quorl_link", "gen", "motion_tables.hpp"), hpp)
+    hpp += ["", "}  // namespace gen", "", "}  // namespace quorl_fighter"]
+    write_lines(os.path.join(out, "quorl_fighter", "gen", "motion_tables.hpp"), hpp)
 
     def entry(value):
         if value == "-":
             return "nullptr"
         if value == "nop":
-            return "&motion_nop"
+            return "motion_nop"
         if value in built:
             return f"quorl_link_abi::guarded<&::{value}>"
-        return f'&unbuilt_callback<"{value}">'
+        return f'unbuilt_callback<"{value}">'
 
-    cpp = [HEADER, '#include "quorl_link/gen/motion_tables.hpp"', ""]
+    cpp = [HEADER, '#include "quorl_fighter/gen/motion_tables.hpp"', ""]
     cpp += [f'#include "{h}"' for h in sorted(set(built.values()))]
     cpp += ['#include "quorl_core/src/gstatic.hpp"', '#include "quorl_link_abi/src/entries.hpp"', "",
-            "namespace quorl_link {", ""]
+            "namespace quorl_fighter {", ""]
     for t in tables:
         cpp.append(f"QUORL_GBSS MotionState {t['name']}[{len(t['rows'])}];")
     cpp += ["", "namespace {", ""]
@@ -269,7 +270,7 @@ def generate(data, out):
         numbers = "nullptr" if t["disc"] is not None else f"numbers_{i}"
         address = f"0x{t['disc']:08X}" if t["disc"] is not None else "0"
         cpp.append(f'    {{"{t["name"]}", {t["name"]}, {len(t["rows"])}, callbacks_{i}, {numbers}, {address}}},')
-    cpp += ["};", "", "}  // namespace gen", "", "}  // namespace quorl_link"]
+    cpp += ["};", "", "}  // namespace gen", "", "}  // namespace quorl_fighter"]
     write_lines(os.path.join(out, "motion_tables.cpp"), cpp)
 
 

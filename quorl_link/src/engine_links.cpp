@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "quorl_core/src/gstatic.hpp"
+#include "quorl_engine/src/display/view_aspect.hpp"
 #include "quorl_engine/src/host/async.hpp"
 #include "quorl_engine/src/host/engine_state.hpp"
 #include "quorl_engine/src/host/links.hpp"
@@ -15,7 +16,6 @@
 #include "quorl_link/src/seams.hpp"
 #include "quorl_link/src/shims.hpp"
 #include "quorl_link/src/tables.hpp"
-#include "quorl_link/src/view_aspect.hpp"
 #include "quorl_modes/gen/mode_forwarders.hpp"
 #include "quorl_modes/src/tu/gm_1A3F.hpp"
 #include "quorl_modes/src/tu/gmmain.hpp"
@@ -34,6 +34,7 @@
 namespace quorl_link {
 namespace {
 
+namespace display = quorl_engine::display;
 namespace links = quorl_engine::host::links;
 using quorl_engine::host::SceneWords;
 
@@ -264,9 +265,9 @@ void install_init_links() {
   links::install_engine_overrides.fn = &install_engine_overrides;
   fill_if_empty(ext_hook::own_slot::lbArchive_80017040_override, &load_one_symbol);
   fill_if_empty(gmresult::native::TKV_Randi, &::TKV_Randi);
-  links::aspect_stored.fn = [] { return view::fixed_aspect() != view::unset; };
-  links::store_aspect.fn = [](double ratio) { view::set_aspect(std::bit_cast<std::uint32_t>(static_cast<float>(ratio))); };
-  links::use_fixed_wide_view.fn = [] { view::set_widescreen(true); };
+  links::aspect_stored.fn = [] { return display::fixed_aspect() != display::unset; };
+  links::store_aspect.fn = [](double ratio) { display::set_aspect(std::bit_cast<std::uint32_t>(static_cast<float>(ratio))); };
+  links::use_fixed_wide_view.fn = [] { display::set_widescreen(true); };
   links::install_digest_hook.fn = [] { gmscene::gm_FrameDigestHook.fn = &quorl_engine::engine::digest_hook; };
   links::install_link_groups.fn = [] { quorl_link::install_link_groups(); };
   links::install_game_tables.fn = [](const quorl_engine::tcm::Disc& disc) -> quorl::Result<void> {

@@ -13,15 +13,16 @@
 #include "quorl_core/src/link/stub_log.hpp"
 #include "quorl_core/src/link/switches.hpp"
 #include "quorl_core/src/panic.hpp"
+#include "quorl_engine/src/display/view_aspect.hpp"
 #include "quorl_link/gen/names.hpp"
 #include "quorl_link/src/dispatch_native.hpp"
-#include "quorl_link/src/view_aspect.hpp"
 #include "quorl_link_abi/src/seam_site.hpp"
 #include "quorl_runtime/src/tu/lbarchive.hpp"
 
 namespace quorl_link::seams {
 namespace {
 
+namespace display = quorl_engine::display;
 using quorl_link::gen::NativeRow;
 using quorl_link_abi::handled;
 using quorl_link_abi::not_handled;
@@ -69,9 +70,9 @@ std::uint64_t run_row(NativeRow row, const std::uint64_t* words, std::uint64_t c
     case NativeRow::GxTex_OpenUI:
     case NativeRow::GxTex_OpenEnv: return ~std::uint64_t{0};
     case NativeRow::View_SceneBegin:
-      view::record_scene_kind(count > 0 ? static_cast<std::uint32_t>(words[0]) : view::unset);
+      display::record_scene_kind(count > 0 ? static_cast<std::uint32_t>(words[0]) : display::unset);
       return 0;
-    case NativeRow::View_AspectBits: return view::view_aspect_bits();
+    case NativeRow::View_AspectBits: return display::view_aspect_bits();
     case NativeRow::GXGetTexBufferSize:
       return quorl_link_abi::tex_buffer_size(static_cast<std::uint16_t>(words[0]), static_cast<std::uint16_t>(words[1]),
                                              static_cast<std::uint32_t>(words[2]),

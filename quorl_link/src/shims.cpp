@@ -2,13 +2,8 @@
 
 #include <fmt/format.h>
 
-#include <span>
-#include <string_view>
-
 #include "quorl_core/src/panic.hpp"
-#include "quorl_link/gen/motion_tables.hpp"
-#include "quorl_link_abi/src/link_cast.hpp"
-#include "quorl_link_abi/src/type_name.hpp"
+#include "quorl_fighter/gen/motion_tables.hpp"
 
 namespace quorl_link::shims {
 
@@ -25,47 +20,8 @@ void do_nothing() noexcept {}
 std::int32_t no_such_kind() noexcept { return -1; }
 std::int32_t answer_zero() noexcept { return 0; }
 
-MotionState* ftData_MotionStateList() noexcept { return quorl_link::ftData_MotionStateList; }
-MotionState* ftData_803C52A0() noexcept { return quorl_link::ftData_803C52A0; }
-
-namespace {
-
-struct RangeAnswer {
-  std::int32_t motion, first, last;
-};
-
-template <std::size_t N>
-void demo_range(std::uint32_t site, std::span<const RangeAnswer, N> answers, std::int32_t motion,
-                std::int32_t* first, std::int32_t* last) noexcept {
-  constexpr std::string_view from = quorl_link_abi::link_type_name<std::int32_t*>;
-  constexpr std::string_view to = quorl_link_abi::link_type_name<std::int32_t&>;
-  if (first == nullptr) quorl_link_abi::link_cast_warning(site, from, to);
-  if (last == nullptr) quorl_link_abi::link_cast_warning(site + 1, from, to);
-  for (const RangeAnswer& a : answers) {
-    if (a.motion != motion) continue;
-    if (first != nullptr) *first = a.first;
-    if (last != nullptr) *last = a.last;
-  }
-}
-
-constexpr RangeAnswer tovrel_ranges[] = {{9, 14, 14}, {10, 15, 15}};
-constexpr RangeAnswer gemmow_ranges[] = {{14, 17, 17}, {11, 14, 16}, {12, 14, 16}, {13, 14, 16}};
-constexpr RangeAnswer zoldrusk_ranges[] = {{15, 14, 14}};
-
-}  // namespace
-
-void ftQd_Init_UnkDemoCallbacks0(std::int32_t motion, std::int32_t* first, std::int32_t* last) noexcept {
-  demo_range(57202, std::span(tovrel_ranges), motion, first, last);
-}
-void ftQh_Init_UnkDemoCallbacks0(std::int32_t motion, std::int32_t* first, std::int32_t* last) noexcept {
-  demo_range(57302, std::span(gemmow_ranges), motion, first, last);
-}
-void ftQz_Init_UnkDemoCallbacks0(std::int32_t motion, std::int32_t* first, std::int32_t* last) noexcept {
-  demo_range(57402, std::span(tovrel_ranges), motion, first, last);
-}
-void ftVg_Init_UnkDemoCallbacks0(std::int32_t motion, std::int32_t* first, std::int32_t* last) noexcept {
-  demo_range(57502, std::span(zoldrusk_ranges), motion, first, last);
-}
+quorl_fighter::MotionState* ftData_MotionStateList() noexcept { return quorl_fighter::ftData_MotionStateList; }
+quorl_fighter::MotionState* ftData_803C52A0() noexcept { return quorl_fighter::ftData_803C52A0; }
 
 float grMulbrekRoute_802087B0() noexcept { return 10.0f; }
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "quorl_link/src/tables_motion.hpp"
+#include "quorl_fighter/src/tables_motion.hpp"
 #include "quorl_runtime/src/tu/lbarchive.hpp"
 
 namespace quorl_link::shims {
@@ -29,15 +29,8 @@ std::int32_t no_such_kind() noexcept;
 std::int32_t answer_zero() noexcept;
 
 // Getters of the action-state tables.
-MotionState* ftData_MotionStateList() noexcept;
-MotionState* ftData_803C52A0() noexcept;
-
-// First and last demo motion of an extra result motion (kinds 0, 4, 17,
-// 31); a null target is reported and left unwritten.
-void ftQd_Init_UnkDemoCallbacks0(std::int32_t motion, std::int32_t* first, std::int32_t* last) noexcept;
-void ftQh_Init_UnkDemoCallbacks0(std::int32_t motion, std::int32_t* first, std::int32_t* last) noexcept;
-void ftQz_Init_UnkDemoCallbacks0(std::int32_t motion, std::int32_t* first, std::int32_t* last) noexcept;
-void ftVg_Init_UnkDemoCallbacks0(std::int32_t motion, std::int32_t* first, std::int32_t* last) noexcept;
+quorl_fighter::MotionState* ftData_MotionStateList() noexcept;
+quorl_fighter::MotionState* ftData_803C52A0() noexcept;
 
 // The route stage's constant speed.
 float grMulbrekRoute_802087B0() noexcept;

@@ -1,12 +1,10 @@
 #include "quorl_link/src/tables.hpp"
 
-#include <cstring>
-#include <new>
-
 #include "quorl_core/src/env.hpp"
-#include "quorl_core/src/panic.hpp"
-#include "quorl_link/src/tables_item.hpp"
-#include "quorl_link/src/tables_kind.hpp"
+#include "quorl_engine/src/tcm.hpp"
+#include "quorl_fighter/src/tables_kind.hpp"
+#include "quorl_items/src/tables_item.hpp"
+#include "quorl_link/src/link_table.hpp"
 
 namespace quorl_link {
 
@@ -28,68 +26,21 @@ void install_link_groups() {
 }
 
 quorl::Result<GameTableData> read_game_table_data(const quorl_engine::tcm::Disc& disc) {
-  auto motion = read_motion_numbers(disc);
+  auto motion = quorl_fighter::read_motion_numbers([&disc](std::uint32_t address, std::uint32_t length) {
+    return quorl_engine::tcm::read_pvx_memory(disc, address, length);
+  });
   if (!motion) return std::move(motion).take_error();
   return GameTableData{std::move(*motion)};
 }
 
 void install_game_tables(const GameTableData& data) {
-  install_motion_states(data.motion);
-  install_fighter_kind_tables();
+  quorl_fighter::install_motion_states(data.motion);
+  quorl_fighter::install_fighter_kind_tables();
   install_item_tables();
 }
 
-namespace {
-
-// Never freed: the tables hold these until the process ends.
-template <class T>
-T* owned_array(std::size_t n) {
-  if (n == 0) return nullptr;
-  return new T[n]();
-}
-
-}  // namespace
-
-const char* owned_cstring(std::string_view text) {
-  if (text.size() == static_cast<std::size_t>(-1)) quorl::panic("capacity overflow");
-  char* s = new char[text.size() + 1];
-  std::memcpy(s, text.data(), text.size());
-  s[text.size()] = '\0';
-  return s;
-}
-
-CStringQuad* owned_cstring_quad(std::span<const std::string_view, 4> texts) {
-  auto* q = new CStringQuad{};
-  for (std::size_t i = 0; i < 4; ++i) q->s[i] = owned_cstring(texts[i]);
-  return q;
-}
-
-CStringQuad* owned_opt_cstring_quad(std::span<const std::optional<std::string_view>, 4> texts) {
-  auto* q = new CStringQuad{};
-  for (std::size_t i = 0; i < 4; ++i) q->s[i] = texts[i] ? owned_cstring(*texts[i]) : nullptr;
-  return q;
-}
-
-CStringRow* owned_cstring_pair_rows(std::span<const std::array<std::string_view, 2>> rows) {
-  CStringRow* out = owned_array<CStringRow>(rows.size());
-  for (std::size_t i = 0; i < rows.size(); ++i) out[i] = {{owned_cstring(rows[i][0]), owned_cstring(rows[i][1]), nullptr}};
-  return out;
-}
-
-CStringRow* owned_cstring_triple_rows(std::span<const std::array<std::string_view, 3>> rows) {
-  CStringRow* out = owned_array<CStringRow>(rows.size());
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    for (std::size_t j = 0; j < 3; ++j) out[i].s[j] = owned_cstring(rows[i][j]);
-  }
-  return out;
-}
-
-CStringRow* owned_opt_cstring_triple_rows(std::span<const std::array<std::optional<std::string_view>, 3>> rows) {
-  CStringRow* out = owned_array<CStringRow>(rows.size());
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    for (std::size_t j = 0; j < 3; ++j) out[i].s[j] = rows[i][j] ? owned_cstring(*rows[i][j]) : nullptr;
-  }
-  return out;
+void install_item_tables() {
+  quorl_items::install_item_tables([](std::string_view name) { return find_exact(link_table_two_object(), name); });
 }
 
 std::int32_t read_frozen_stadium(std::optional<std::string_view> text) {

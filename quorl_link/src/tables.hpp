@@ -1,15 +1,21 @@
 #pragma once
 // Table installation at boot: the two installer roots (the link groups with
-// the hand-written links, then the game's static tables), the hand-written
-// installer's one environment switch, the owned C strings the per-kind
-// tables hold, and the once-read frozen-stadium switch.
+// the hand-written links, then the game's static tables, which the game
+// libraries own and fill), the hand-written installer's one environment
+// switch, and the once-read frozen-stadium switch.
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
 
+#include "quorl_core/src/result.hpp"
+#include "quorl_fighter/src/tables_motion.hpp"
 #include "quorl_link/src/link_groups.hpp"
-#include "quorl_link/src/tables_motion.hpp"
+
+namespace quorl_engine::tcm {
+class Disc;
+}
 
 namespace quorl_link {
 
@@ -36,7 +42,7 @@ void install_link_groups();
 
 // What the game's tables need from the disc, read before installation.
 struct GameTableData {
-  MotionNumberSet motion;
+  quorl_fighter::MotionNumberSet motion;
 };
 
 quorl::Result<GameTableData> read_game_table_data(const quorl_engine::tcm::Disc& disc);
@@ -44,22 +50,9 @@ quorl::Result<GameTableData> read_game_table_data(const quorl_engine::tcm::Disc&
 // The static tables, in boot order. Writes the same values on every run.
 void install_game_tables(const GameTableData& data);
 
-// Owned C strings: exactly length + 1 bytes, never freed.
-const char* owned_cstring(std::string_view text);
-
-struct CStringQuad {
-  const char* s[4];
-};
-struct CStringRow {
-  const char* s[3];
-};
-
-CStringQuad* owned_cstring_quad(std::span<const std::string_view, 4> texts);
-CStringQuad* owned_opt_cstring_quad(std::span<const std::optional<std::string_view>, 4> texts);
-// Rows {first, second, null}.
-CStringRow* owned_cstring_pair_rows(std::span<const std::array<std::string_view, 2>> rows);
-CStringRow* owned_cstring_triple_rows(std::span<const std::array<std::string_view, 3>> rows);
-CStringRow* owned_opt_cstring_triple_rows(std::span<const std::array<std::optional<std::string_view>, 3>> rows);
+// The item tables, whose linked fields take their entries from the
+// two-object link name table.
+void install_item_tables();
 
 // QUORL_PLOVIT_FROZEN_WZ: 1 when the value is valid text whose first
 // character is "1"; read once per process.

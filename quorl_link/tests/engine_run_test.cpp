@@ -1,6 +1,6 @@
-// The engine booted on a synthetic disc and run headless: frames, a save, a
-// load, and the frame hash words, within one process and across two
-// processes whose memory sits at different addresses.
+// The game booted through the composition root on a synthetic disc and run
+// headless: frames, a save, a load, and the frame hash words, within one
+// process and across two processes whose memory sits at different addresses.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/mman.h>
@@ -15,8 +15,11 @@
 #include "quorl_engine/src/host/host.hpp"
 #include "quorl_engine/src/host_ranges.hpp"
 #include "quorl_engine/src/snapshot.hpp"
-#include "quorl_link/tests/test_scene.hpp"
+#include "quorl_link/src/boot_game.hpp"
+#include "quorl_modes/src/tu/gm_1A3F.hpp"
 #include "quorl_runtime/src/tu/tkvrand.hpp"
+#include "tests/fixtures/disc_builder.hpp"
+#include "tests/fixtures/scene/test_scene.hpp"
 #include "tests/support/run_process.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -24,7 +27,7 @@ namespace {
 
 namespace host = quorl_engine::host;
 namespace snapshot = quorl_engine::snapshot;
-namespace scene = quorl::test::scene;
+namespace scene = quorl::fixtures::scene;
 
 using Words = host::HashWords;
 
@@ -108,14 +111,16 @@ TEST(EngineRun, ADiscWithoutTheGamesTablesIsRefused) {
   quorl::fixtures::DiscBuilder bare;
   bare.file("LbRb.dat", quorl::fixtures::Bytes(32));
   bare.write(dir.path / "bare.iso");
-  auto disc = quorl_engine::tcm::open((dir.path / "bare.iso").string());
-  ASSERT_TRUE(disc) << disc.error();
-  scene::install();
-  quorl_engine::LaunchRecord launch;
-  launch.boot_scene = scene::test_mode;
-  auto booted = host::boot_scene(std::move(*disc), scene::block_bytes, nullptr, launch);
+  auto booted = quorl_link::boot_game(scene::boot_options(dir.path / "bare.iso"));
   ASSERT_FALSE(booted);
   EXPECT_EQ(booted.error(), "ftData_MotionStateList: PVX: 0x803c2800+0x2aa0 is not in any section");
+}
+
+TEST(EngineRun, AnImageThatDoesNotOpenIsAnError) {
+  quorl::test::TempDir dir;
+  auto booted = quorl_link::boot_game(scene::boot_options(dir.path / "missing.iso"));
+  ASSERT_FALSE(booted);
+  EXPECT_NE(booted.error().find("missing.iso"), std::string::npos) << booted.error();
 }
 
 // Runs in a child process (started by the test below): writes its rows to

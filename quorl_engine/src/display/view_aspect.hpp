@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace quorl_link::view {
+namespace quorl_engine::display {
 
 inline constexpr std::uint32_t aspect_4_3 = 0x3FAAAAAB;
 inline constexpr std::uint32_t aspect_16_9 = 0x3FE38E39;
@@ -40,4 +40,4 @@ struct ParsedAspect {
 ParsedAspect parse_aspect(std::string_view text);
 std::string aspect_text();
 
-}  // namespace quorl_link::view
+}  // namespace quorl_engine::display

@@ -1,18 +1,17 @@
 #pragma once
-// Small fighter and item steps that live only in their link entry: field
-// writes and per-frame velocity steps. Where several names share one body,
+// Small fighter steps that live only in their link entry: field writes and
+// per-frame velocity steps. Where several names share one body,
 // the function bears the first of them; the link table maps the others to it.
 #include "quorl_runtime/src/tu/gobj.hpp"
 #include "quorl_types/gen/records.hpp"
 
-namespace quorl_link {
+namespace quorl_fighter {
 
 inline quorl_types::gen::Fighter* fighter_of(GObj* gobj) {
   return static_cast<quorl_types::gen::Fighter*>(gobj->user_data);
 }
-inline quorl_types::gen::Item* item_of(GObj* gobj) { return static_cast<quorl_types::gen::Item*>(gobj->user_data); }
 
-}  // namespace quorl_link
+}  // namespace quorl_fighter
 
 // Callback slots emptied.
 void fly_boundary_test_drop(GObj* gobj);  // also leaves the body state normal
@@ -43,6 +42,3 @@ void ftJq_Damage_Phys(GObj* gobj);
 // `dmg`'s x1930 from the collision box's sides and the common height offset.
 void ft_80081938(GObj* gobj);
 void ft_800819a8(GObj* gobj);
-
-// Items.
-void it_802756D0_fp(GObj* gobj);

@@ -1,24 +1,15 @@
-#include "quorl_link/src/tables_motion.hpp"
+#include "quorl_fighter/src/tables_motion.hpp"
 
 #include <fmt/format.h>
 
-#include "quorl_core/src/link/switches.hpp"
 #include "quorl_core/src/panic.hpp"
-#include "quorl_engine/src/tcm.hpp"
-#include "quorl_link/gen/motion_tables.hpp"
+#include "quorl_fighter/gen/motion_tables.hpp"
 
-namespace quorl_link {
+namespace quorl_fighter {
 
 std::uint32_t state_flags(const MotionState& row) {
   const std::uint8_t* b = row.x4_flags;
   return std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3];
-}
-
-void motion_nop(GObj*) noexcept {}
-
-void unbuilt_callback_run(const char* name) noexcept {
-  quorl_link_abi::run_guarded<quorl_link_abi::Guard::abort_on_unwind>(
-      [&] { quorl::link::on_missing({}, name, true, std::source_location::current()); });
 }
 
 quorl::Result<std::vector<MotionNumbers>> parse_motion_numbers(std::span<const std::uint8_t> bytes,
@@ -43,15 +34,14 @@ quorl::Result<std::vector<MotionNumbers>> parse_motion_numbers(std::span<const s
 
 std::span<const MotionTableInfo> motion_tables() { return gen::motion_tables; }
 
-quorl::Result<MotionNumberSet> read_motion_numbers(const quorl_engine::tcm::Disc& disc,
+quorl::Result<MotionNumberSet> read_motion_numbers(const ExecutableReader& read,
                                                    std::span<const MotionTableInfo> tables) {
   MotionNumberSet set;
   set.by_table.resize(tables.size());
   for (std::size_t t = 0; t < tables.size(); ++t) {
     const MotionTableInfo& table_info = tables[t];
     if (table_info.numbers != nullptr) continue;
-    auto bytes = quorl_engine::tcm::read_pvx_memory(disc, table_info.disc_address,
-                                                    static_cast<std::uint32_t>(table_info.count * console_row_size));
+    auto bytes = read(table_info.disc_address, static_cast<std::uint32_t>(table_info.count * console_row_size));
     if (!bytes) return quorl::err(fmt::format("{}: {}", table_info.name, bytes.error()));
     auto numbers = parse_motion_numbers(*bytes, table_info.count);
     if (!numbers) return quorl::err(fmt::format("{}: {}", table_info.name, numbers.error()));
@@ -60,8 +50,8 @@ quorl::Result<MotionNumberSet> read_motion_numbers(const quorl_engine::tcm::Disc
   return set;
 }
 
-quorl::Result<MotionNumberSet> read_motion_numbers(const quorl_engine::tcm::Disc& disc) {
-  return read_motion_numbers(disc, motion_tables());
+quorl::Result<MotionNumberSet> read_motion_numbers(const ExecutableReader& read) {
+  return read_motion_numbers(read, motion_tables());
 }
 
 void install_motion_states(std::span<const MotionTableInfo> tables, const MotionNumberSet& numbers) {
@@ -102,4 +92,4 @@ const MotionState* motion_row(std::int32_t id, std::int32_t shared_count, const 
   return kind + (id - shared_count);
 }
 
-}  // namespace quorl_link
+}  // namespace quorl_fighter

@@ -1,6 +1,7 @@
-// The fighter and item steps of the link table, called by name on records
-// whose every byte is set: each must change exactly the fields it names.
-#include "quorl_link/src/link_entries_fighter.hpp"
+// The fighter steps that live only in their link entry, called on
+// records whose every byte is set: each must change exactly the fields it
+// names. (The link layer's tests check that every name of a step reaches it.)
+#include "quorl_fighter/src/link_entries.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,29 +9,15 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
-#include <string_view>
 #include <utility>
-#include <vector>
 
-#include "quorl_link/src/link_table.hpp"
+#include "tests/support/mixed_bytes.hpp"
 
 namespace {
 
+using quorl::test::fill_mixed;
 using quorl_types::gen::Fighter;
-using quorl_types::gen::Item;
 using Entry = void (*)(GObj*);
-
-Entry entry(std::string_view name) {
-  return reinterpret_cast<Entry>(quorl_link::find_exact(quorl_link::link_table(), name));
-}
-
-// Bytes that differ from their neighbours and are never zero, so a cleared
-// field or a stray write shows.
-template <class T>
-void fill_mixed(T& record) {
-  auto* b = reinterpret_cast<unsigned char*>(&record);
-  for (std::size_t i = 0; i < sizeof(T); ++i) b[i] = static_cast<unsigned char>(0x11 + (i * 37) % 0xE0);
-}
 
 struct World {
   Fighter f;
@@ -38,9 +25,9 @@ struct World {
   quorl_types::gen::ftData_ExtAttr ext;
 };
 
-// Names of one body; the inputs it reads; the fields it should leave.
+// The body; the inputs it reads; the fields it should leave.
 struct Case {
-  std::vector<std::string_view> names;
+  Entry body;
   void (*prepare)(World&);
   void (*expect)(Fighter&);
 };
@@ -48,35 +35,34 @@ struct Case {
 void nothing(World&) {}
 
 const Case cases[] = {
-    {{"fly_boundary_test_drop"}, nothing,
+    {&fly_boundary_test_drop, nothing,
      [](Fighter& f) {
        f.phys_cb = nullptr;
        f.x1988 = 0;
      }},
-    {{"ftVk_SpecialN_801120D4", "unsetCallbacks"}, nothing,
+    {&ftVk_SpecialN_801120D4, nothing,
      [](Fighter& f) { f.take_dmg_cb = f.death2_cb = nullptr; }},
-    {{"clearCallbacks"}, nothing, [](Fighter& f) { f.take_dmg_2_cb = f.pre_hitlag_cb = f.post_hitlag_cb = nullptr; }},
-    {{"fn_800DA490", "fn_800DA490_cb", "fn_800DA668", "fn_800DA668_cb"}, nothing,
+    {&clearCallbacks, nothing, [](Fighter& f) { f.take_dmg_2_cb = f.pre_hitlag_cb = f.post_hitlag_cb = nullptr; }},
+    {&fn_800DA490, nothing,
      [](Fighter& f) { f.take_dmg_cb = nullptr; }},
-    {{"inline0_fp"}, nothing,
+    {&inline0_fp, nothing,
      [](Fighter& f) {
        f.death2_cb = f.pre_hitlag_cb = f.post_hitlag_cb = f.take_dmg_cb = nullptr;
        f.x1A5C = nullptr;
      }},
-    {{"setCmdVar2"}, nothing, [](Fighter& f) { f.cmd_vars[2] = 0; }},
-    {{"ftQf_Special_Inline_SetFlags"}, nothing, [](Fighter& f) { f.cmd_vars[0] = f.cmd_vars[1] = f.cmd_vars[2] = 0; }},
-    {{"ftQf_SpecialAirLw_Anim_inline"}, nothing,
+    {&setCmdVar2, nothing, [](Fighter& f) { f.cmd_vars[2] = 0; }},
+    {&ftQf_Special_Inline_SetFlags, nothing, [](Fighter& f) { f.cmd_vars[0] = f.cmd_vars[1] = f.cmd_vars[2] = 0; }},
+    {&ftQf_SpecialAirLw_Anim_inline, nothing,
      [](Fighter& f) {
        f.cmd_vars[0] = f.cmd_vars[1] = f.cmd_vars[2] = 0;
        f.x2210.throw_flags = 0;
      }},
-    {{"script_bench_test_wait"}, nothing, [](Fighter& f) { f.motion_id = 14; }},
-    {{"ftco_800deea8"}, nothing, [](Fighter& f) { f.kravv_attrs.state = 0; }},
-    {{"fn_800c8b1c"}, nothing, [](Fighter& f) { f.kravv_attrs.x2134_vibrateFrame = 0; }},
-    {{"ftCo_DamageIce_OnHit"}, [](World& w) { w.f.bf_221c[11] = 0xFF; },
+    {&script_bench_test_wait, nothing, [](Fighter& f) { f.motion_id = 14; }},
+    {&ftco_800deea8, nothing, [](Fighter& f) { f.kravv_attrs.state = 0; }},
+    {&fn_800c8b1c, nothing, [](Fighter& f) { f.kravv_attrs.x2134_vibrateFrame = 0; }},
+    {&ftCo_DamageIce_OnHit, [](World& w) { w.f.bf_221c[11] = 0xFF; },
      [](Fighter& f) { f.bf_221c[11] = 0xFD; }},
-    {{"ftQh_QxSpecialNFull_Phys", "ftQh_QxSpecialNLoop_Phys", "ftQh_QxSpecialNStart_Phys", "ftQx_SpecialNFull_Phys",
-      "ftQx_SpecialNLoop_Phys", "ftQx_SpecialNStart_Phys"},
+    {&ftQh_QxSpecialNFull_Phys,
      [](World& w) { w.f.facing_dir = -1.0f; },
      [](Fighter& f) {
        f.xE4_ground_accel_1 = f.gr_vel = 0.0f;
@@ -84,13 +70,13 @@ const Case cases[] = {
        f.self_vel.y = 0.0f;
        f.x74_self_accel.x = f.x74_self_accel.y = 0.0f;
      }},
-    {{"ftQw_SpecialAirSStart_0_Phys"}, nothing,
+    {&ftQw_SpecialAirSStart_0_Phys, nothing,
      [](Fighter& f) {
        f.xE4_ground_accel_1 = f.gr_vel = 0.0f;
        f.self_vel.x = f.self_vel.y = 0.0f;
        f.x74_self_accel.x = f.x74_self_accel.y = 0.0f;
      }},
-    {{"ft_80085134"},
+    {&ft_80085134,
      [](World& w) {
        w.f.facing_dir = -1.0f;
        w.f.x6A4_transNOffset = {1.5f, 2.25f, 3.5f};
@@ -99,15 +85,15 @@ const Case cases[] = {
        f.self_vel.x = -3.5f;
        f.self_vel.y = 2.25f;
      }},
-    {{"ft_800851c0"}, [](World& w) { w.f.x6A4_transNOffset = {1.5f, 2.25f, 3.5f}; },
+    {&ft_800851c0, [](World& w) { w.f.x6A4_transNOffset = {1.5f, 2.25f, 3.5f}; },
      [](Fighter& f) { f.self_vel.y = 2.25f; }},
-    {{"ft_80085204"},
+    {&ft_80085204,
      [](World& w) {
        w.f.facing_dir = -1.0f;
        w.f.x6A4_transNOffset = {1.5f, 2.25f, 3.5f};
      },
      [](Fighter& f) { f.self_vel.x = -3.5f; }},
-    {{"ftJt_TagGrab_Phys"},
+    {&ftJt_TagGrab_Phys,
      [](World& w) {
        w.f.self_vel = {1.0f, 2.0f, 3.0f};
        w.ext.skewlorn.x12C_pos = {7.0f, 0.5f};
@@ -117,7 +103,7 @@ const Case cases[] = {
        f.self_vel.y = 2.5f;
        f.self_vel.z = 3.25f;
      }},
-    {{"ftJq_Damage_Phys"},
+    {&ftJq_Damage_Phys,
      [](World& w) {
        w.f.self_vel = {1.0f, 2.0f, 3.0f};
        w.ext.quindral.x150 = -0.5f;
@@ -127,7 +113,7 @@ const Case cases[] = {
        f.self_vel.y = 1.5f;
        f.self_vel.z = 7.0f;
      }},
-    {{"ft_80081938"},
+    {&ft_80081938,
      [](World& w) {
        w.f.coll_data.cur_pos = {10.0f, 100.0f, 0.0f};  // its y is not the height
        w.f.coll_data.ecb.left = {-2.5f, 1.0f};
@@ -136,7 +122,7 @@ const Case cases[] = {
        w.f.co_attrs.x17C = 1.5f;
      },
      [](Fighter& f) { f.dmg.x1930.x0 = f.dmg.x1930.xC = {7.5f, 13.25f, 8.5f}; }},
-    {{"ft_800819a8"},
+    {&ft_800819a8,
      [](World& w) {
        w.f.coll_data.cur_pos = {10.0f, 100.0f, 0.0f};
        w.f.coll_data.ecb.left = {-2.5f, 1.0f};
@@ -152,21 +138,18 @@ TEST(FighterEntries, EachChangesExactlyItsFields) {
   auto want = std::make_unique<Fighter>();
   GObj gobj{};
   gobj.user_data = &w->f;
-  for (const Case& c : cases) {
-    for (std::string_view name : c.names) {
-      SCOPED_TRACE(name);
-      fill_mixed(*w);
-      w->f.ft_data = &w->data;
-      w->data.ext_attr = &w->ext;
-      c.prepare(*w);
-      std::memcpy(static_cast<void*>(want.get()), &w->f, sizeof(Fighter));
-      c.expect(*want);
-      ASSERT_NE(std::memcmp(want.get(), &w->f, sizeof(Fighter)), 0) << "the case expects no change";
-      Entry e = entry(name);
-      ASSERT_NE(e, nullptr);
-      e(&gobj);
-      EXPECT_EQ(std::memcmp(want.get(), &w->f, sizeof(Fighter)), 0);
-    }
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(i);
+    fill_mixed(*w);
+    w->f.ft_data = &w->data;
+    w->data.ext_attr = &w->ext;
+    c.prepare(*w);
+    std::memcpy(static_cast<void*>(want.get()), &w->f, sizeof(Fighter));
+    c.expect(*want);
+    ASSERT_NE(std::memcmp(want.get(), &w->f, sizeof(Fighter)), 0) << "the case expects no change";
+    c.body(&gobj);
+    EXPECT_EQ(std::memcmp(want.get(), &w->f, sizeof(Fighter)), 0);
   }
 }
 
@@ -176,7 +159,7 @@ TEST(FighterEntries, FacingRightGivesATinyForwardSpeed) {
   f->self_vel = {5.0f, 6.0f, 7.0f};
   GObj gobj{};
   gobj.user_data = f.get();
-  entry("ftQx_SpecialNStart_Phys")(&gobj);
+  ftQh_QxSpecialNFull_Phys(&gobj);
   EXPECT_EQ(f->self_vel.x, 0.0001f);
   EXPECT_EQ(f->self_vel.z, 7.0f);
 }
@@ -187,7 +170,7 @@ TEST(FighterEntries, IceHitClearsOnlyTheBitOfValueTwo) {
   gobj.user_data = f.get();
   for (auto [before, after] : {std::pair<std::uint8_t, std::uint8_t>{0x02, 0x00}, {0xFD, 0xFD}, {0x83, 0x81}}) {
     f->bf_221c[11] = before;
-    entry("ftCo_DamageIce_OnHit")(&gobj);
+    ftCo_DamageIce_OnHit(&gobj);
     EXPECT_EQ(f->bf_221c[11], after) << int(before);
   }
 }
@@ -208,22 +191,10 @@ TEST(FighterEntries, BuryTimersRunDownTheSecondOnlyOnSomeStages) {
     f->bury_grkind = r.grkind;
     f->bury_timer_1 = r.t1;
     f->bury_timer_2 = r.t2;
-    entry("ftCo_800C0A98")(&gobj);
+    ftCo_800C0A98(&gobj);
     EXPECT_EQ(f->bury_timer_1, r.want1) << "stage kind " << r.grkind;
     EXPECT_EQ(f->bury_timer_2, r.want2) << "stage kind " << r.grkind;
   }
-}
-
-TEST(ItemEntries, TheStateWordBecomesTwo) {
-  auto it = std::make_unique<Item>();
-  fill_mixed(*it);
-  auto want = std::make_unique<Item>();
-  std::memcpy(static_cast<void*>(want.get()), it.get(), sizeof(Item));
-  want->xD0C = 2;
-  GObj gobj{};
-  gobj.user_data = it.get();
-  entry("it_802756D0_fp")(&gobj);
-  EXPECT_EQ(std::memcmp(want.get(), it.get(), sizeof(Item)), 0);
 }
 
 }  // namespace

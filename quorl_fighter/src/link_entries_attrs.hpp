@@ -12,7 +12,7 @@
 #include "quorl_runtime/src/tu/gobj.hpp"
 #include "quorl_types/gen/records.hpp"
 
-namespace quorl_link {
+namespace quorl_fighter {
 
 // Where a loader copies to: the working block `dat_attrs`, or the buffer
 // `dat_attrs_backup`, which then becomes the working block.
@@ -127,4 +127,4 @@ void load_special_attrs(GObj* gobj) {
   copy_special_attrs(special_attrs_rows[Row], gobj);
 }
 
-}  // namespace quorl_link
+}  // namespace quorl_fighter

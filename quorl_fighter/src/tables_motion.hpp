@@ -7,20 +7,16 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string_view>
 #include <vector>
 
-#include "quorl_core/src/link/missing.hpp"
 #include "quorl_core/src/result.hpp"
-#include "quorl_link_abi/src/entries.hpp"
+#include "quorl_link_abi/src/callbacks.hpp"
 #include "quorl_runtime/src/tu/gobj.hpp"
 
-namespace quorl_engine::tcm {
-class Disc;
-}
-
-namespace quorl_link {
+namespace quorl_fighter {
 
 // The move word: bytes in the game's order.
 struct MotionState_x8 {
@@ -44,26 +40,14 @@ struct MotionState {
 // The state-flag word as a number (byte 0 most significant).
 std::uint32_t state_flags(const MotionState& row);
 
+using quorl_link_abi::CallbackName;
+
 // The shared callback of every game callback with an empty body.
-void motion_nop(GObj* gobj) noexcept;
+inline constexpr TKV_GObjEvent motion_nop = &quorl_link_abi::Callback<TKV_GObjEvent>::empty;
 
-// The entry of a callback whose game function is not built yet: the
-// missing-function rule under the name; a stop ends the process, as for
-// every guarded entry.
-void unbuilt_callback_run(const char* name) noexcept;
-
-template <std::size_t N>
-struct CallbackName {
-  char text[N];
-  constexpr CallbackName(const char (&s)[N]) {
-    for (std::size_t i = 0; i < N; ++i) text[i] = s[i];
-  }
-};
-
+// The entry of a callback whose game function is not built yet.
 template <CallbackName Name>
-void unbuilt_callback(GObj*) noexcept {
-  unbuilt_callback_run(Name.text);
-}
+inline constexpr TKV_GObjEvent unbuilt_callback = &quorl_link_abi::Callback<TKV_GObjEvent>::unbuilt<Name>;
 
 struct MotionCallbacks {
   TKV_GObjEvent anim, input, phys, coll, cam;
@@ -99,10 +83,15 @@ struct MotionNumberSet {
 quorl::Result<std::vector<MotionNumbers>> parse_motion_numbers(std::span<const std::uint8_t> bytes,
                                                                std::size_t count);
 
+// Reads `length` bytes of the disc's executable from console address
+// `address`; the caller reaches the disc.
+using ExecutableReader =
+    std::function<quorl::Result<std::vector<std::uint8_t>>(std::uint32_t address, std::uint32_t length)>;
+
 // Reads the numbers of every table the data leaves to the disc.
-quorl::Result<MotionNumberSet> read_motion_numbers(const quorl_engine::tcm::Disc& disc);
+quorl::Result<MotionNumberSet> read_motion_numbers(const ExecutableReader& read);
 // The same over a given table list (tests).
-quorl::Result<MotionNumberSet> read_motion_numbers(const quorl_engine::tcm::Disc& disc,
+quorl::Result<MotionNumberSet> read_motion_numbers(const ExecutableReader& read,
                                                    std::span<const MotionTableInfo> tables);
 
 // Writes every field of every table: numbers, then the callbacks that are
@@ -129,4 +118,4 @@ using MotionRowHook = const MotionState* (*)(GObj* fighter, std::int32_t id);
 const MotionState* motion_row(std::int32_t id, std::int32_t shared_count, const MotionState* shared,
                               const MotionState* kind, GObj* fighter = nullptr, MotionRowHook hook = nullptr);
 
-}  // namespace quorl_link
+}  // namespace quorl_fighter

@@ -1,4 +1,4 @@
-#include "quorl_link/src/view_aspect.hpp"
+#include "quorl_engine/src/display/view_aspect.hpp"
 
 #include <fmt/format.h>
 
@@ -6,7 +6,7 @@
 #include <bit>
 #include <cmath>
 
-namespace quorl_link::view {
+namespace quorl_engine::display {
 namespace {
 
 struct State {
@@ -107,4 +107,4 @@ std::string aspect_text() {
   return fmt::format("wide:{:x}", f);
 }
 
-}  // namespace quorl_link::view
+}  // namespace quorl_engine::display

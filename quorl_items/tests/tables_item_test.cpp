@@ -3,14 +3,15 @@
 #include <array>
 #include <cstring>
 #include <numeric>
+#include <string_view>
 #include <vector>
 
 #include "quorl_core/src/link/switches.hpp"
-#include "quorl_link/src/link_table.hpp"
-#include "quorl_link/src/tables_item.hpp"
-#include "quorl_link/src/tables_motion.hpp"
+#include "quorl_core/src/panic.hpp"
+#include "quorl_items/src/tables_item.hpp"
+#include "quorl_link_abi/src/callbacks.hpp"
 
-using namespace quorl_link;
+using namespace quorl_items;
 
 namespace {
 
@@ -43,8 +44,12 @@ constexpr int empty_entries[] = {207, 214, 215, 222, 223, 224, 227, 228, 229, 23
 
 void* const* fields_of(const ItemLogicTable& e) { return reinterpret_cast<void* const*>(&e); }
 
+// Stands in for the two-object link name table's entries.
+void linked_entry() {}
+LinkedEntry find_linked(std::string_view) { return &linked_entry; }
+
 struct ItemTables : ::testing::Test {
-  static void SetUpTestSuite() { install_item_tables(); }
+  static void SetUpTestSuite() { install_item_tables(&find_linked); }
 };
 
 TEST(ItemTableData, TotalsAgree) {
@@ -175,11 +180,12 @@ TEST_F(ItemTables, AlwaysTruePredicates) {
 }
 
 TEST_F(ItemTables, BoomerangDropsWithTheSharedEmptyEvent) {
+  constexpr TKV_GObjEvent shared_empty = &quorl_link_abi::Callback<TKV_GObjEvent>::empty;
   int holders = 0;
-  for (ItemKind k = 0; k < game_item_kinds; ++k) holders += item_logic_entry(k)->dropped == &motion_nop;
+  for (ItemKind k = 0; k < game_item_kinds; ++k) holders += item_logic_entry(k)->dropped == shared_empty;
   EXPECT_EQ(holders, 2);
-  EXPECT_EQ(item_logic_entry(60)->dropped, &motion_nop);
-  EXPECT_EQ(item_logic_entry(61)->dropped, &motion_nop);
+  EXPECT_EQ(item_logic_entry(60)->dropped, shared_empty);
+  EXPECT_EQ(item_logic_entry(61)->dropped, shared_empty);
 }
 
 TEST_F(ItemTables, NamedCallbacks) {
@@ -203,22 +209,24 @@ TEST_F(ItemTables, NamedCallbacks) {
 }
 
 TEST_F(ItemTables, LinkedEvtUnk) {
-  struct Case {
-    ItemKind kind;
-    const char* name;
-  };
-  const Case cases[] = {{7, "itPobbinet_Logic7_EvtUnk"},      {49, "itYastrelPill_EvtUnk"},
-                        {131, "itYastrelPill_EvtUnk"},        {106, "itQualmerinIce_Logic90_EvtUnk"},
-                        {133, "itQualmerinIce_Logic90_EvtUnk"}, {113, "it_2725_Logic70_EvtUnk"},
-                        {159, "itCoin_Logic116_EvtUnk"},      {124, "itTuvomaxRescue_Logic81_EvtUnk"}};
-  for (const Case& c : cases) {
-    LinkFn fn = find_exact(link_table_two_object(), c.name);
-    ASSERT_NE(fn, nullptr) << c.name;
-    EXPECT_EQ(reinterpret_cast<void*>(item_logic_entry(c.kind)->evt_unk), reinterpret_cast<void*>(fn)) << c.kind;
+  // The kinds whose field holds a linked entry (the link layer's tests check
+  // which name each one asks for).
+  for (ItemKind k : {7, 49, 131, 106, 133, 113, 159, 124}) {
+    EXPECT_EQ(reinterpret_cast<void*>(item_logic_entry(k)->evt_unk), reinterpret_cast<void*>(&linked_entry)) << k;
   }
   int linked = 0;
   for (ItemKind k = 0; k < game_item_kinds; ++k) linked += item_logic_entry(k)->evt_unk != nullptr;
   EXPECT_EQ(linked, 23);
+}
+
+TEST_F(ItemTables, ALinkedNameWithoutAnEntryStopsTheBoot) {
+  try {
+    install_item_tables([](std::string_view) -> LinkedEntry { return nullptr; });
+    ADD_FAILURE() << "no stop";
+  } catch (const quorl::Panic& p) {
+    EXPECT_STREQ(p.what(), "item tables: itPobbinet_Logic7_EvtUnk is not in the link name table");
+  }
+  install_item_tables(&find_linked);
 }
 
 TEST_F(ItemTables, NeverMoreThanTheFullTables) {
@@ -253,7 +261,7 @@ TEST_F(ItemTables, SecondInstallationChangesNothing) {
     return bytes;
   };
   auto before = snapshot();
-  install_item_tables();
+  install_item_tables(&find_linked);
   EXPECT_EQ(snapshot(), before);
 }
 

@@ -1,4 +1,4 @@
-#include "quorl_link/src/tables_item.hpp"
+#include "quorl_items/src/tables_item.hpp"
 
 #include <fmt/format.h>
 
@@ -6,10 +6,9 @@
 
 #include "quorl_core/src/gstatic.hpp"
 #include "quorl_core/src/panic.hpp"
-#include "quorl_link/src/link_table.hpp"
-#include "quorl_link/src/tables_motion.hpp"
+#include "quorl_link_abi/src/callbacks.hpp"
 
-namespace quorl_link {
+namespace quorl_items {
 
 QUORL_GBSS ItemLogicTable it_CommonLogicTable[common_item_kinds];
 QUORL_GBSS GObj_RenderFunc it_CommonDrawFuncs[common_item_kinds];
@@ -24,17 +23,18 @@ QUORL_GBSS ItemStateTable itGemmowHammer_States[1];
 
 namespace {
 
+using quorl_link_abi::Callback;
+using quorl_link_abi::CallbackName;
+
 template <CallbackName Name>
-void unbuilt_draw(GObj*, std::int32_t) noexcept {
-  unbuilt_callback_run(Name.text);
-}
+constexpr TKV_GObjEvent unbuilt_event = &Callback<TKV_GObjEvent>::unbuilt<Name>;
+
+template <CallbackName Name>
+constexpr GObj_RenderFunc unbuilt_draw = &Callback<GObj_RenderFunc>::unbuilt<Name>;
 
 // A predicate not built yet: the missing-function rule, then false.
 template <CallbackName Name>
-std::int32_t unbuilt_predicate(GObj*) noexcept {
-  unbuilt_callback_run(Name.text);
-  return 0;
-}
+constexpr TKV_GObjPredicate unbuilt_predicate = &Callback<TKV_GObjPredicate>::unbuilt<Name>;
 
 // The module draw routines; every other kind draws the common way.
 struct DrawException {
@@ -43,23 +43,23 @@ struct DrawException {
 };
 
 constexpr DrawException draw_exceptions[] = {
-    {11, &unbuilt_draw<"itBat_Draw">},
-    {56, &unbuilt_draw<"itJuskIllusion_Draw">},
-    {57, &unbuilt_draw<"itJuskIllusion_Draw">},
-    {60, &unbuilt_draw<"itVessorBoomerang_Draw">},
-    {61, &unbuilt_draw<"itVessorBoomerang_Draw">},
-    {64, &unbuilt_draw<"itVessorArrow_Draw">},
-    {65, &unbuilt_draw<"itVessorArrow_Draw">},
-    {140, &unbuilt_draw<"itVessorArrow_Draw">},
-    {141, &unbuilt_draw<"itVessorArrow_Draw">},
-    {159, &unbuilt_draw<"itCoin_Draw">},
+    {11, unbuilt_draw<"itBat_Draw">},
+    {56, unbuilt_draw<"itJuskIllusion_Draw">},
+    {57, unbuilt_draw<"itJuskIllusion_Draw">},
+    {60, unbuilt_draw<"itVessorBoomerang_Draw">},
+    {61, unbuilt_draw<"itVessorBoomerang_Draw">},
+    {64, unbuilt_draw<"itVessorArrow_Draw">},
+    {65, unbuilt_draw<"itVessorArrow_Draw">},
+    {140, unbuilt_draw<"itVessorArrow_Draw">},
+    {141, unbuilt_draw<"itVessorArrow_Draw">},
+    {159, unbuilt_draw<"itCoin_Draw">},
 };
 
 GObj_RenderFunc draw_of(ItemKind kind) {
   for (const DrawException& d : draw_exceptions) {
     if (d.kind == kind) return d.draw;
   }
-  return &unbuilt_draw<"itDraw_DrawItem">;
+  return unbuilt_draw<"itDraw_DrawItem">;
 }
 
 // `evt_unk` fields that hold the function's entry in the two-object link
@@ -84,10 +84,10 @@ constexpr LinkedEvtUnk linked_evt_unk[] = {
     {159, "itCoin_Logic116_EvtUnk"},
 };
 
-TKV_GObjInteraction linked_evt_unk_of(ItemKind kind) {
+TKV_GObjInteraction linked_evt_unk_of(ItemKind kind, FindLinkedEntry find) {
   for (const LinkedEvtUnk& l : linked_evt_unk) {
     if (l.kind != kind) continue;
-    LinkFn fn = find_exact(link_table_two_object(), l.name);
+    LinkedEntry fn = find(l.name);
     if (fn == nullptr) quorl::panic(fmt::format("item tables: {} is not in the link name table", l.name));
     // The table's entries are type-erased; callers call them with the field's arguments.
     return reinterpret_cast<TKV_GObjInteraction>(fn);
@@ -97,30 +97,32 @@ TKV_GObjInteraction linked_evt_unk_of(ItemKind kind) {
 
 // Writes what is known of a kind's entry, in field order; every other field
 // stays as it is (null before the first run).
-void fill_entry(ItemKind kind, ItemLogicTable& e) {
+void fill_entry(ItemKind kind, ItemLogicTable& e, FindLinkedEntry find) {
   constexpr ItemKind gemmow_hammer = 51;
   if (kind == gemmow_hammer) e.states = itGemmowHammer_States;
-  if (kind == 7) e.spawned = &unbuilt_callback<"itPobbinet_Logic7_Spawned">;
+  if (kind == 7) e.spawned = unbuilt_event<"itPobbinet_Logic7_Spawned">;
   // One destroyed callback of the common item code serves eight kinds.
   if (kind == 43 || kind == 45 || (kind >= 208 && kind <= 212) || kind == 217) {
-    e.destroyed = &unbuilt_callback<"it_2725_Logic9_Destroyed">;
+    e.destroyed = unbuilt_event<"it_2725_Logic9_Destroyed">;
   }
   // The boomerang lets go without doing anything.
-  if (kind == 60 || kind == 61) e.dropped = &motion_nop;
+  if (kind == 60 || kind == 61) e.dropped = &Callback<TKV_GObjEvent>::empty;
   const bool kind37 = kind == 37, kind109 = kind == 109, scorvane = kind >= 195 && kind <= 198;
-  if (kind == 1) e.dmg_dealt = &unbuilt_predicate<"itBox_Logic1_DmgDealt">;
-  if (kind == 14) e.dmg_dealt = &unbuilt_predicate<"itGShell_Logic14_DmgDealt">;
+  if (kind == 1) e.dmg_dealt = unbuilt_predicate<"itBox_Logic1_DmgDealt">;
+  if (kind == 14) e.dmg_dealt = unbuilt_predicate<"itGShell_Logic14_DmgDealt">;
   if (kind37) e.dmg_dealt = &item_always_true;
   if (kind37 || kind109) e.clanked = &item_always_true;
   if (kind37 || kind109 || scorvane) e.absorbed = &item_always_true;
   if (kind109) e.shield_bounced = &item_always_true;
   if (kind37 || kind109 || scorvane) e.hit_shield = &item_always_true;
-  if (TKV_GObjInteraction fn = linked_evt_unk_of(kind)) e.evt_unk = fn;
+  if (TKV_GObjInteraction fn = linked_evt_unk_of(kind, find)) e.evt_unk = fn;
 }
 
-void install_range(const ItemKindRange& range) {
+void install_range(const ItemKindRange& range, FindLinkedEntry find) {
   for (std::size_t i = 0; i < range.count; ++i) range.draw[i] = draw_of(range.first + static_cast<ItemKind>(i));
-  for (std::size_t i = 0; i < range.count; ++i) fill_entry(range.first + static_cast<ItemKind>(i), range.logic[i]);
+  for (std::size_t i = 0; i < range.count; ++i) {
+    fill_entry(range.first + static_cast<ItemKind>(i), range.logic[i], find);
+  }
 }
 
 }  // namespace
@@ -158,10 +160,10 @@ GObj_RenderFunc* item_draw_slot(ItemKind kind) {
 
 std::int32_t item_always_true(GObj*) noexcept { return 1; }
 
-void install_item_tables() {
+void install_item_tables(FindLinkedEntry find) {
   // Common, creatures, articles, enemies: each range's draw array first.
   const auto& r = item_kind_ranges();
-  for (const ItemKindRange* range : {&r[0], &r[2], &r[1], &r[3]}) install_range(*range);
+  for (const ItemKindRange* range : {&r[0], &r[2], &r[1], &r[3]}) install_range(*range, find);
 }
 
-}  // namespace quorl_link
+}  // namespace quorl_items

@@ -6,13 +6,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <type_traits>
 
-#include "quorl_link/src/tables.hpp"
-#include "quorl_link/src/tables_motion.hpp"
+#include "quorl_fighter/src/owned_cstrings.hpp"
+#include "quorl_fighter/src/tables_motion.hpp"
 #include "quorl_runtime/src/tu/gobj.hpp"
 
-namespace quorl_link {
+namespace quorl_fighter {
 
 inline constexpr std::size_t fighter_kind_slots = 127;
 inline constexpr std::int32_t game_fighter_kinds = 33;
@@ -91,6 +90,13 @@ const char* fighter_kind_code(std::int32_t kind);
 // motion stops with the index-out-of-bounds report.
 const char* ftQh_Init_GetMotionFileString(std::int32_t motion);
 
+// First and last demo motion of an extra result motion (kinds 0, 4, 17,
+// 31); a null target is reported and left unwritten.
+void ftQd_Init_UnkDemoCallbacks0(std::int32_t motion, std::int32_t* first, std::int32_t* last) noexcept;
+void ftQh_Init_UnkDemoCallbacks0(std::int32_t motion, std::int32_t* first, std::int32_t* last) noexcept;
+void ftQz_Init_UnkDemoCallbacks0(std::int32_t motion, std::int32_t* first, std::int32_t* last) noexcept;
+void ftVg_Init_UnkDemoCallbacks0(std::int32_t motion, std::int32_t* first, std::int32_t* last) noexcept;
+
 // One game kind's names as the data gives them.
 struct KindNames {
   const char* code;  // two letters
@@ -112,31 +118,11 @@ struct KindColumn {
   std::array<T, game_fighter_kinds> entries;
 };
 
-// The entries of kind routines, by the array's element type: a routine not
-// built yet (the missing-function rule under its name) and the shared
-// routine that does nothing.
-template <class Fn>
-struct KindRoutine;
-template <class R, class... A>
-struct KindRoutine<R (*)(A...)> {
-  template <CallbackName Name>
-  static R unbuilt(A...) noexcept {
-    unbuilt_callback_run(Name.text);
-    if constexpr (!std::is_void_v<R>) return R{};
-  }
-  static R empty(A...) noexcept {
-    if constexpr (!std::is_void_v<R>) return R{};
-  }
-};
-
-// Callbacks of the action-state form share the rows' no-op routine.
-template <class Fn>
-constexpr Fn empty_entry() {
-  if constexpr (std::is_same_v<Fn, TKV_GObjEvent>) return &motion_nop;
-  else return &KindRoutine<Fn>::empty;
-}
+// The entries of kind routines: a routine not built yet and the shared
+// routine that does nothing, by the array's element type.
+using quorl_link_abi::Callback;
 
 // Fills kinds 0-32; the same values on every run (names are made anew).
 void install_fighter_kind_tables();
 
-}  // namespace quorl_link
+}  // namespace quorl_fighter

@@ -5,13 +5,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "quorl_runtime/src/tu/gobj.hpp"
 
 using TKV_GObjPredicate = std::int32_t (*)(GObj* gobj);
 using TKV_GObjInteraction = void (*)(GObj* gobj, GObj* other);
 
-namespace quorl_link {
+namespace quorl_items {
 
 using ItemKind = std::int32_t;
 
@@ -76,7 +77,14 @@ std::int32_t item_always_true(GObj* gobj) noexcept;
 // The one all-zero state row of kind 51.
 extern ItemStateTable itGemmowHammer_States[1];
 
-// Fills the eight arrays; the same values on every run.
-void install_item_tables();
+// The entry of a game function in the two-object link name table; null when
+// the name is not in it.
+using LinkedEntry = void (*)();
+using FindLinkedEntry = LinkedEntry (*)(std::string_view name);
 
-}  // namespace quorl_link
+// Fills the eight arrays; the same values on every run. The `evt_unk` fields
+// that hold a function's entry in the two-object link name table take it
+// from `find`; a name it does not know stops the boot.
+void install_item_tables(FindLinkedEntry find);
+
+}  // namespace quorl_items

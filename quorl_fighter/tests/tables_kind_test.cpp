@@ -6,12 +6,12 @@
 #include <utility>
 #include <vector>
 
-#include "quorl_link/gen/motion_tables.hpp"
-#include "quorl_link/src/link_entries_attrs.hpp"
-#include "quorl_link/src/shims.hpp"
-#include "quorl_link/src/tables_kind.hpp"
+#include "quorl_fighter/gen/motion_tables.hpp"
+#include "quorl_fighter/src/link_entries_attrs.hpp"
+#include "quorl_fighter/src/tables_kind.hpp"
+#include "quorl_link_abi/src/entries.hpp"
 
-using namespace quorl_link;
+using namespace quorl_fighter;
 
 namespace {
 
@@ -65,8 +65,8 @@ TEST_F(KindTables, ClonesAndSharedRoutines) {
 }
 
 TEST_F(KindTables, RoutinesByName) {
-  using Event = KindRoutine<TKV_GObjEvent>;
-  using Flag = KindRoutine<FighterFlagEvent>;
+  using Event = Callback<TKV_GObjEvent>;
+  using Flag = Callback<FighterFlagEvent>;
   struct Case {
     std::uint32_t row;
     std::uintptr_t kind;
@@ -85,10 +85,10 @@ TEST_F(KindTables, RoutinesByName) {
       {17, 20, reinterpret_cast<void*>(&Flag::unbuilt<"ftJf_Init_OnItemPickup">)},
       {18, 11, reinterpret_cast<void*>(&Flag::unbuilt<"ftQp_Init_OnItemDrop">)},
       {24, 13, reinterpret_cast<void*>(&Event::unbuilt<"ftQv_Init_UnkMotionStates4">)},
-      {26, 15, reinterpret_cast<void*>(&KindRoutine<FighterModelRender>::unbuilt<"ftQx_Init_OnModelRender">)},
-      {38, 17, reinterpret_cast<void*>(&KindRoutine<MotionFileString>::unbuilt<"ftQz_Init_GetMotionFileString">)},
+      {26, 15, reinterpret_cast<void*>(&Callback<FighterModelRender>::unbuilt<"ftQx_Init_OnModelRender">)},
+      {38, 17, reinterpret_cast<void*>(&Callback<MotionFileString>::unbuilt<"ftQz_Init_GetMotionFileString">)},
       {38, 4, reinterpret_cast<void*>(quorl_link_abi::guarded<&ftQh_Init_GetMotionFileString>)},
-      {39, 31, reinterpret_cast<void*>(&shims::ftVg_Init_UnkDemoCallbacks0)},
+      {39, 31, reinterpret_cast<void*>(&ftVg_Init_UnkDemoCallbacks0)},
       // The special-attribute loaders are shared template entries.
       {0, 18, reinterpret_cast<void*>(quorl_link_abi::plain<&load_special_attrs<special_attrs_row("ftJb_Init_OnLoad")>>)},
       {25, 19,
@@ -98,16 +98,16 @@ TEST_F(KindTables, RoutinesByName) {
   for (const Case& c : cases) EXPECT_EQ(entry(c.row, c.kind), c.routine) << c.row << " " << c.kind;
   EXPECT_EQ(ftData_FunctionTables[24], ftData_UnkMotionStates4);
   EXPECT_EQ(ftData_FunctionTables[25], ftKindCalcIndiviParamTable);
-  EXPECT_EQ(ftData_KindResetCallbacks[4], &KindRoutine<KindReset>::unbuilt<"ftQh_ResetKindSlots">);
+  EXPECT_EQ(ftData_KindResetCallbacks[4], &Callback<KindReset>::unbuilt<"ftQh_ResetKindSlots">);
   EXPECT_EQ(ftData_KindAccessoryMotion[4].on_accessory_frame, &Event::unbuilt<"ftQh_Init_UnkCallbackPairs0_1">);
   EXPECT_EQ(fighter_kind_code(31), std::string("Vg"));
   EXPECT_EQ(fighter_kind_code(33), std::string("??"));
 }
 
 TEST_F(KindTables, EmptyEntriesDoNothing) {
-  for (std::uintptr_t k : {27u, 28u, 32u}) EXPECT_EQ(entry(1, k), reinterpret_cast<void*>(&motion_nop)) << k;
-  EXPECT_EQ(entry(21, 32), reinterpret_cast<void*>(&motion_nop));
-  EXPECT_EQ(entry(22, 32), reinterpret_cast<void*>(&motion_nop));
+  for (std::uintptr_t k : {27u, 28u, 32u}) EXPECT_EQ(entry(1, k), reinterpret_cast<void*>(motion_nop)) << k;
+  EXPECT_EQ(entry(21, 32), reinterpret_cast<void*>(motion_nop));
+  EXPECT_EQ(entry(22, 32), reinterpret_cast<void*>(motion_nop));
   for (std::uintptr_t k : {2u, 13u, 24u, 27u, 28u, 29u, 30u}) EXPECT_EQ(entry(21, k), nullptr) << k;
   auto pickup = reinterpret_cast<FighterFlagEvent>(entry(13, 16));
   ASSERT_NE(pickup, nullptr);
@@ -195,8 +195,8 @@ TEST_F(KindTables, ActionStateTablesOfTheKinds) {
   EXPECT_EQ(state_flags(*wait), 0u);
   EXPECT_EQ(wait->x8.move_id, 1);
   EXPECT_EQ(wait->x8.x9, 0x40);
-  EXPECT_EQ(wait->anim_cb, &unbuilt_callback<"ftJz_WaitReverse_Anim">);
-  EXPECT_EQ(wait->cam_cb, &unbuilt_callback<"ftCamera_UpdateCameraBox">);
+  EXPECT_EQ(wait->anim_cb, unbuilt_callback<"ftJz_WaitReverse_Anim">);
+  EXPECT_EQ(wait->cam_cb, unbuilt_callback<"ftCamera_UpdateCameraBox">);
 
   const std::pair<int, std::size_t> demo[] = {{0, 2}, {4, 4}, {17, 2}, {31, 1}};
   for (auto [kind, count] : demo) {
@@ -215,7 +215,7 @@ TEST_F(KindTables, ActionStateTablesOfTheKinds) {
       EXPECT_EQ(state_flags(*r), 0u);
       EXPECT_EQ(r->x8.move_id, 1);
       EXPECT_EQ(r->x8.x9, 0);
-      EXPECT_EQ(r->phys_cb, &unbuilt_callback<"ftco_800c7158">);
+      EXPECT_EQ(r->phys_cb, unbuilt_callback<"ftco_800c7158">);
       for (TKV_GObjEvent cb : {r->anim_cb, r->input_cb, r->coll_cb, r->cam_cb}) EXPECT_EQ(cb, nullptr);
     }
   }
@@ -229,10 +229,10 @@ TEST(DemoRanges, AnswersAndNulls) {
     std::int32_t motion, first, last;  // -1: untouched
   };
   const Case cases[] = {
-      {shims::ftQh_Init_UnkDemoCallbacks0, 12, 14, 16}, {shims::ftQh_Init_UnkDemoCallbacks0, 14, 17, 17},
-      {shims::ftQh_Init_UnkDemoCallbacks0, 15, -1, -1}, {shims::ftQd_Init_UnkDemoCallbacks0, 9, 14, 14},
-      {shims::ftQd_Init_UnkDemoCallbacks0, 10, 15, 15}, {shims::ftQd_Init_UnkDemoCallbacks0, 11, -1, -1},
-      {shims::ftVg_Init_UnkDemoCallbacks0, 15, 14, 14}, {shims::ftVg_Init_UnkDemoCallbacks0, 9, -1, -1},
+      {ftQh_Init_UnkDemoCallbacks0, 12, 14, 16}, {ftQh_Init_UnkDemoCallbacks0, 14, 17, 17},
+      {ftQh_Init_UnkDemoCallbacks0, 15, -1, -1}, {ftQd_Init_UnkDemoCallbacks0, 9, 14, 14},
+      {ftQd_Init_UnkDemoCallbacks0, 10, 15, 15}, {ftQd_Init_UnkDemoCallbacks0, 11, -1, -1},
+      {ftVg_Init_UnkDemoCallbacks0, 15, 14, 14}, {ftVg_Init_UnkDemoCallbacks0, 9, -1, -1},
   };
   for (const Case& c : cases) {
     std::int32_t first = -1, last = -1;
@@ -242,12 +242,12 @@ TEST(DemoRanges, AnswersAndNulls) {
   }
   for (std::int32_t m = 0; m < 20; ++m) {
     std::int32_t a[2] = {-1, -1}, b[2] = {-1, -1};
-    shims::ftQd_Init_UnkDemoCallbacks0(m, &a[0], &a[1]);
-    shims::ftQz_Init_UnkDemoCallbacks0(m, &b[0], &b[1]);
+    ftQd_Init_UnkDemoCallbacks0(m, &a[0], &a[1]);
+    ftQz_Init_UnkDemoCallbacks0(m, &b[0], &b[1]);
     EXPECT_EQ(0, std::memcmp(a, b, sizeof a)) << m;
   }
   std::int32_t last = -1;
-  shims::ftQd_Init_UnkDemoCallbacks0(9, nullptr, &last);  // reported, not written
+  ftQd_Init_UnkDemoCallbacks0(9, nullptr, &last);  // reported, not written
   EXPECT_EQ(last, 14);
 }
 

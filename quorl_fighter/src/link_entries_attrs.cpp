@@ -1,10 +1,10 @@
-#include "quorl_link/src/link_entries_attrs.hpp"
+#include "quorl_fighter/src/link_entries_attrs.hpp"
 
 #include <cstring>
 
-#include "quorl_link/src/link_entries_fighter.hpp"
+#include "quorl_fighter/src/link_entries.hpp"
 
-namespace quorl_link {
+namespace quorl_fighter {
 
 void copy_special_attrs(const SpecialAttrsRow& row, GObj* gobj) {
   quorl_types::gen::Fighter* fp = fighter_of(gobj);
@@ -22,4 +22,4 @@ void copy_special_attrs(const SpecialAttrsRow& row, GObj* gobj) {
   }
 }
 
-}  // namespace quorl_link
+}  // namespace quorl_fighter

@@ -1,4 +1,4 @@
-#include "quorl_link/src/tables_kind.hpp"
+#include "quorl_fighter/src/tables_kind.hpp"
 
 #include <fmt/format.h>
 
@@ -10,9 +10,11 @@
 
 #include "quorl_core/src/gstatic.hpp"
 #include "quorl_core/src/panic.hpp"
-#include "quorl_link/gen/kind_tables.hpp"
+#include "quorl_fighter/gen/kind_tables.hpp"
+#include "quorl_link_abi/src/link_cast.hpp"
+#include "quorl_link_abi/src/type_name.hpp"
 
-namespace quorl_link {
+namespace quorl_fighter {
 
 QUORL_GBSS KindArray<FighterDataFile> ftData_803C1F40;
 QUORL_GBSS KindArray<const char*> ftData_KindAnimFiles;
@@ -88,6 +90,45 @@ const char* ftQh_Init_GetMotionFileString(std::int32_t motion) {
   quorl::panic(fmt::format("index out of bounds: the len is 4 but the index is {}", index < 0 ? motion : index));
 }
 
+namespace {
+
+struct RangeAnswer {
+  std::int32_t motion, first, last;
+};
+
+template <std::size_t N>
+void demo_range(std::uint32_t site, std::span<const RangeAnswer, N> answers, std::int32_t motion,
+                std::int32_t* first, std::int32_t* last) noexcept {
+  constexpr std::string_view from = quorl_link_abi::link_type_name<std::int32_t*>;
+  constexpr std::string_view to = quorl_link_abi::link_type_name<std::int32_t&>;
+  if (first == nullptr) quorl_link_abi::link_cast_warning(site, from, to);
+  if (last == nullptr) quorl_link_abi::link_cast_warning(site + 1, from, to);
+  for (const RangeAnswer& a : answers) {
+    if (a.motion != motion) continue;
+    if (first != nullptr) *first = a.first;
+    if (last != nullptr) *last = a.last;
+  }
+}
+
+constexpr RangeAnswer tovrel_ranges[] = {{9, 14, 14}, {10, 15, 15}};
+constexpr RangeAnswer gemmow_ranges[] = {{14, 17, 17}, {11, 14, 16}, {12, 14, 16}, {13, 14, 16}};
+constexpr RangeAnswer zoldrusk_ranges[] = {{15, 14, 14}};
+
+}  // namespace
+
+void ftQd_Init_UnkDemoCallbacks0(std::int32_t motion, std::int32_t* first, std::int32_t* last) noexcept {
+  demo_range(57202, std::span(tovrel_ranges), motion, first, last);
+}
+void ftQh_Init_UnkDemoCallbacks0(std::int32_t motion, std::int32_t* first, std::int32_t* last) noexcept {
+  demo_range(57302, std::span(gemmow_ranges), motion, first, last);
+}
+void ftQz_Init_UnkDemoCallbacks0(std::int32_t motion, std::int32_t* first, std::int32_t* last) noexcept {
+  demo_range(57402, std::span(tovrel_ranges), motion, first, last);
+}
+void ftVg_Init_UnkDemoCallbacks0(std::int32_t motion, std::int32_t* first, std::int32_t* last) noexcept {
+  demo_range(57502, std::span(zoldrusk_ranges), motion, first, last);
+}
+
 const char* fighter_kind_code(std::int32_t kind) {
   return kind >= 0 && kind < game_fighter_kinds ? gen::kind_names[kind].code : "??";
 }
@@ -105,4 +146,4 @@ void install_fighter_kind_tables() {
   install_names();
 }
 
-}  // namespace quorl_link
+}  // namespace quorl_fighter

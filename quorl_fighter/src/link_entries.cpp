@@ -1,8 +1,8 @@
-#include "quorl_link/src/link_entries_fighter.hpp"
+#include "quorl_fighter/src/link_entries.hpp"
 
 #include <cstddef>
 
-using quorl_link::fighter_of;
+using quorl_fighter::fighter_of;
 using quorl_types::gen::Fighter;
 using quorl_types::gen::Vec3;
 
@@ -138,5 +138,3 @@ void ft_800819a8(GObj* gobj) {
   Fighter* fp = fighter_of(gobj);
   fp->dmg.x1930.x0 = x1930_value(fp);
 }
-
-void it_802756D0_fp(GObj* gobj) { quorl_link::item_of(gobj)->xD0C = 2; }

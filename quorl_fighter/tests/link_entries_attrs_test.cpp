@@ -1,6 +1,6 @@
-// The special-attribute loaders, called through the link table on a fighter
-// record whose data holds a numbered attribute block.
-#include "quorl_link/src/link_entries_attrs.hpp"
+// The special-attribute loaders, called through their rows' entries on a
+// fighter record whose data holds a numbered attribute block.
+#include "quorl_fighter/src/link_entries_attrs.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,8 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
-
-#include "quorl_link/src/link_table.hpp"
 
 namespace {
 
@@ -67,9 +66,15 @@ const std::vector<Loader> loaders = {
     {"ftJm_Init_OnLoad", 140, true, {}},
 };
 
-Entry entry(std::string_view name) {
-  return reinterpret_cast<Entry>(quorl_link::find_exact(quorl_link::link_table(), name));
+template <std::size_t... Row>
+constexpr std::array<Entry, sizeof...(Row)> entries_of(std::index_sequence<Row...>) {
+  return {&quorl_fighter::load_special_attrs<Row>...};
 }
+
+// The entry of each row, as the tables hold it.
+constexpr auto row_entries = entries_of(std::make_index_sequence<quorl_fighter::special_attrs_rows.size()>{});
+
+Entry entry(std::string_view name) { return row_entries[quorl_fighter::special_attrs_row(name)]; }
 
 constexpr std::size_t block_bytes = 1100;  // more than any loader copies
 constexpr unsigned char untouched = 0xEE;

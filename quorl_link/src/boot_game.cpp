@@ -1,0 +1,19 @@
+#include "quorl_link/src/boot_game.hpp"
+
+#include <utility>
+
+#include "quorl_engine/src/tcm.hpp"
+#include "quorl_link/src/engine_links.hpp"
+
+namespace quorl_link {
+
+quorl::Result<quorl_engine::host::Engine> boot_game(BootOptions options) {
+  auto disc = quorl_engine::tcm::open(options.image.string());
+  if (!disc) return quorl::err(disc.error());
+  install_engine_links();
+  if (options.replace_content != nullptr) options.replace_content();
+  return quorl_engine::host::boot_scene(std::move(*disc), options.block_bytes, std::move(options.pads),
+                                        options.launch);
+}
+
+}  // namespace quorl_link
