@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "quorl_link/src/link_entries_fighter.hpp"
+#include "quorl_types/gen/records_fighter_image.hpp"
 
 namespace quorl_link {
 

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "quorl_link/src/link_table.hpp"
+#include "quorl_types/gen/records_fighter.hpp"
+#include "quorl_types/gen/records_fighter_image.hpp"
 
 namespace {
 

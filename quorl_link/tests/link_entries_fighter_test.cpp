@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "quorl_link/src/link_table.hpp"
+#include "quorl_types/gen/records_fighter.hpp"
+#include "quorl_types/gen/records_fighter_image.hpp"
+#include "quorl_types/gen/records_item_image.hpp"
 
 namespace {
 
