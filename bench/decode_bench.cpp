@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "quorl_core/src/decode/records.hpp"
-#include "quorl_types/gen/records.hpp"
+#include "quorl_types/gen/records_fighter.hpp"
+#include "quorl_types/gen/records_fighter_image.hpp"
+#include "quorl_types/gen/records_model.hpp"
 #include "tests/fixtures/record_image.hpp"
 #include "tests/fixtures/record_writer.hpp"
 

@@ -51,15 +51,36 @@ function(quorl_process_tests lib)
   gtest_discover_tests(${t} PROPERTIES LABELS process DISCOVERY_TIMEOUT 60)
 endfunction()
 
-# quorl_generate(<target> SCRIPT <gen_x.py> OUTPUTS <files...>
+# quorl_generate(<target> SCRIPT <gen_x.py> [OUTPUTS <files...>] [LISTED]
 #                [CHUNKS <prefix> <n>] [DATA <inputs...>] [ARGS <args...>] COMMENT <text>)
 # Runs tools/<script> at build time into <build>/gen (never committed), adds
 # its outputs to <target> and the folder to its includes, and registers the
 # generator's own test tools/<script stem>_test.py when there is one.
+# With LISTED the generator names its outputs itself (`<script>
+# --list-outputs <args>`, run at configure time); a change of the script or
+# of a DATA file then configures again, so the list follows the data.
+# The generator rewrites only outputs whose text changed; Ninja restats the
+# outputs, so only users of a changed file rebuild.
 function(quorl_generate target)
-  cmake_parse_arguments(G "" "SCRIPT;COMMENT" "OUTPUTS;CHUNKS;DATA;ARGS" ${ARGN})
+  cmake_parse_arguments(G "LISTED" "SCRIPT;COMMENT" "OUTPUTS;CHUNKS;DATA;ARGS" ${ARGN})
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
   set(dir ${CMAKE_CURRENT_BINARY_DIR}/gen)
+  set(script ${PROJECT_SOURCE_DIR}/tools/${G_SCRIPT})
+  set(common ${PROJECT_SOURCE_DIR}/tools/gen_common.py)
+  if(G_LISTED)
+    execute_process(
+      COMMAND ${Python3_EXECUTABLE} ${script} --list-outputs ${G_ARGS}
+      OUTPUT_VARIABLE listed
+      ERROR_VARIABLE listed_error
+      RESULT_VARIABLE listed_status)
+    if(NOT listed_status EQUAL 0)
+      message(FATAL_ERROR "${G_SCRIPT} --list-outputs failed: ${listed_error}")
+    endif()
+    string(STRIP "${listed}" listed)
+    string(REPLACE "\n" ";" listed "${listed}")
+    list(APPEND G_OUTPUTS ${listed})
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${script} ${common} ${G_DATA})
+  endif()
   list(TRANSFORM G_OUTPUTS PREPEND ${dir}/ OUTPUT_VARIABLE outputs)
   set(chunk_args)
   if(G_CHUNKS)
@@ -71,11 +92,10 @@ function(quorl_generate target)
     endforeach()
     set(chunk_args --chunks ${count})
   endif()
-  set(script ${PROJECT_SOURCE_DIR}/tools/${G_SCRIPT})
   add_custom_command(
     OUTPUT ${outputs}
     COMMAND ${Python3_EXECUTABLE} ${script} --out ${dir} ${chunk_args} ${G_ARGS}
-    DEPENDS ${script} ${PROJECT_SOURCE_DIR}/tools/gen_common.py ${G_DATA}
+    DEPENDS ${script} ${common} ${G_DATA}
     COMMENT "${G_COMMENT}"
     VERBATIM)
   target_sources(${target} PRIVATE ${outputs})

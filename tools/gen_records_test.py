@@ -93,8 +93,21 @@ BAD = [
 ]
 
 
-def run(files, out):
-    return run_tool('gen_records.py', '--out', out, '--chunks', '2', *files)
+def rows_option(rows):
+    # Two field rows per source file unless told otherwise: small layouts
+    # then take several files. None: the generator's own size.
+    return ('--chunk-rows', str(rows)) if rows else ()
+
+
+def run(files, out, rows=2):
+    return run_tool('gen_records.py', '--out', out, *rows_option(rows), *files)
+
+
+def listed(files, rows=2):
+    r = run_tool('gen_records.py', '--list-outputs', *rows_option(rows), *files)
+    if r.returncode != 0:
+        raise AssertionError(r.stderr)
+    return r.stdout.split()
 
 
 def layout_file(tmp, name, text):
@@ -104,21 +117,42 @@ def layout_file(tmp, name, text):
     return path
 
 
-def generated_header(test, tmp, text):
-    """Generates into `tmp` from one layout file holding `text`; answers the header."""
-    r = run([layout_file(tmp, 'good.tsv', text)], tmp)
-    test.assertEqual(r.returncode, 0, r.stderr)
-    with open(os.path.join(tmp, 'quorl_types', 'gen', 'records.hpp')) as f:
+def read(path):
+    with open(path) as f:
         return f.read()
 
 
+def generated_header(test, tmp, text):
+    """Generates into `tmp` from one layout file holding `text` (family t);
+    answers the family's header."""
+    r = run([layout_file(tmp, 'good.tsv', text)], tmp)
+    test.assertEqual(r.returncode, 0, r.stderr)
+    return read(os.path.join(tmp, 'quorl_types', 'gen', 'records_t.hpp'))
+
+
 def generated_code(tmp):
-    """The two generated source files in `tmp`, one after the other."""
-    code = ''
-    for k in range(2):
-        with open(os.path.join(tmp, f'records_{k}.cpp')) as f:
-            code += f.read()
-    return code
+    """The generated source files of the layout file good.tsv in `tmp`,
+    one after the other."""
+    return ''.join(read(os.path.join(tmp, name)) for name in listed([os.path.join(tmp, 'good.tsv')])
+                   if name.endswith('.cpp'))
+
+
+def written(out):
+    """Every file under `out`, relative to it."""
+    return sorted(os.path.relpath(os.path.join(folder, name), out)
+                  for folder, _, names in os.walk(out) for name in names)
+
+
+# Family a holds a vector; family b holds a's vector in place and points to
+# a record of family c.
+FAMILY_A = 'family\ta\t1\nrecord\tV\t8\t4\n0\tx\t4\tf32\tf32\n4\ty\t4\tf32\tf32\n'
+FAMILY_B = ('family\tb\t2\nrecord\tP\t12\t4\n0\tv\t8\tV\tinline V\n8\tq\t4\tQ *\tref Q\n'
+            'record\tS\t4\t4\n0\tp\t4\tP *\tref P\n')
+FAMILY_C = 'family\tc\t1\nrecord\tQ\t4\t4\n0\tw\t4\tu32\tu32\n'
+
+
+def families(tmp, a=FAMILY_A, b=FAMILY_B, c=FAMILY_C):
+    return [layout_file(tmp, 'a.tsv', a), layout_file(tmp, 'b.tsv', b), layout_file(tmp, 'c.tsv', c)]
 
 
 class GenRecordsTest(unittest.TestCase):
@@ -135,7 +169,7 @@ class GenRecordsTest(unittest.TestCase):
         with tempfile.TemporaryDirectory() as tmp:
             header = generated_header(self, tmp, GOOD)
             self.assertIn('struct A {\n  std::uint32_t x;\n  float y;\n};', header)
-            self.assertTrue(os.path.exists(os.path.join(tmp, 'records_1.cpp')))
+            self.assertTrue(os.path.exists(os.path.join(tmp, 'records_t_1.cpp')))
 
     def test_selected_union_and_bit_fields(self):
         with tempfile.TemporaryDirectory() as tmp:
@@ -165,8 +199,90 @@ class GenRecordsTest(unittest.TestCase):
 
     def test_repository_layouts_are_valid(self):
         with tempfile.TemporaryDirectory() as tmp:
-            r = run(LAYOUTS, tmp)
+            r = run(LAYOUTS, tmp, rows=None)
             self.assertEqual(r.returncode, 0, r.stderr)
+            self.assertEqual(written(tmp), sorted(listed(LAYOUTS, rows=None)))
+
+    def test_lists_what_it_writes(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            files = families(tmp)
+            out = os.path.join(tmp, 'out')
+            r = run(files, out)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            names = listed(files)
+            self.assertEqual(written(out), sorted(names))
+            self.assertIn('quorl_types/gen/records_b.hpp', names)
+            self.assertIn('records_b_1.cpp', names)
+
+    def test_family_header_includes_the_families_it_holds(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            out = os.path.join(tmp, 'out')
+            r = run(families(tmp), out, rows=100)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            header = read(os.path.join(out, 'quorl_types', 'gen', 'records_b.hpp'))
+            self.assertIn('#include "quorl_types/gen/records_a.hpp"', header)
+            # Q only through a pointer: declared, its family not included.
+            self.assertNotIn('records_c.hpp', header)
+            self.assertIn('\nstruct Q;\n', header)
+            self.assertIn('struct P {\n  V v;\n  Q* q;\n};', header)
+            # The decoders of b read a Q: they include c.
+            self.assertIn('#include "quorl_types/gen/records_c.hpp"', read(os.path.join(out, 'records_b_0.cpp')))
+            self.assertIn('#include "quorl_types/gen/records_b.hpp"',
+                          read(os.path.join(out, 'quorl_types', 'gen', 'records.hpp')))
+
+    def test_splits_sources_by_size(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            out = os.path.join(tmp, 'out')
+            files = families(tmp)
+            # P: 1 + 2 rows, S: 1 + 1; b has 5 rows.
+            self.assertEqual([n for n in listed(files, rows=3) if n.startswith('records_b_')],
+                             ['records_b_0.cpp', 'records_b_1.cpp'])
+            self.assertEqual([n for n in listed(files, rows=5) if n.startswith('records_b_')],
+                             ['records_b_0.cpp'])
+            r = run(files, out, rows=3)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            self.assertIn('Record<P>::decode', read(os.path.join(out, 'records_b_0.cpp')))
+            self.assertIn('Record<S>::decode', read(os.path.join(out, 'records_b_1.cpp')))
+            # A new plan drops the sources of the old one.
+            r = run(files, out, rows=5)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            self.assertFalse(os.path.exists(os.path.join(out, 'records_b_1.cpp')))
+            self.assertEqual(written(out), sorted(listed(files, rows=5)))
+            index = read(os.path.join(out, 'record_index.cpp'))
+            self.assertIn('detail::records_a_0(), detail::records_b_0(), detail::records_c_0()', index)
+
+    def test_edit_of_one_family_rewrites_only_its_files(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            out = os.path.join(tmp, 'out')
+            files = families(tmp)
+            self.assertEqual(run(files, out, rows=100).returncode, 0)
+            past = 1_000_000_000
+            for name in written(out):
+                os.utime(os.path.join(out, name), (past, past))
+            families(tmp, c=FAMILY_C.replace('\tc\t1\n', '\tc\t2\n') + 'record\tR\t4\t4\n0\tz\t4\tu32\tu32\n')
+            r = run(files, out, rows=100)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            changed = [n for n in written(out) if os.stat(os.path.join(out, n)).st_mtime != past]
+            self.assertEqual(changed, ['quorl_types/gen/records_c.hpp', 'records_c_0.cpp'])
+
+    def test_families_may_not_hold_each_other(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            a = FAMILY_A.replace('\ta\t1\n', '\ta\t2\n') + 'record\tW\t4\t4\n0\ts\t4\tS\tinline S\n'
+            r = run(families(tmp, a=a), os.path.join(tmp, 'out'))
+            self.assertEqual(r.returncode, 1, r.stderr)
+            self.assertIn('W.s holds a record of family b in place, and a -> b -> a closes a circle', r.stderr)
+            # Records that hold each other across families fail as before.
+            b = FAMILY_B.replace('\tP *\tref P\n', '\tW\tinline W\n')
+            r = run(families(tmp, a=a, b=b), os.path.join(tmp, 'out'))
+            self.assertEqual(r.returncode, 1, r.stderr)
+            self.assertIn('contains itself inline', r.stderr)
+
+    def test_rejects_two_files_of_one_family(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            files = families(tmp, c=FAMILY_C.replace('\tc\t', '\ta\t'))
+            r = run(files, os.path.join(tmp, 'out'))
+            self.assertEqual(r.returncode, 1, r.stderr)
+            self.assertIn('c.tsv: family a is also the family of', r.stderr)
 
 
 if __name__ == '__main__':

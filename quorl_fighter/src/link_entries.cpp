@@ -2,6 +2,10 @@
 
 #include <cstddef>
 
+#include "quorl_types/gen/records_common.hpp"
+#include "quorl_types/gen/records_fighter_image.hpp"
+#include "quorl_types/gen/records_item_image.hpp"
+
 using quorl_fighter::fighter_of;
 using quorl_types::gen::Fighter;
 using quorl_types::gen::Vec3;

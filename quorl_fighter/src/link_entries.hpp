@@ -3,7 +3,13 @@
 // per-frame velocity steps. Where several names share one body,
 // the function bears the first of them; the link table maps the others to it.
 #include "quorl_runtime/src/tu/gobj.hpp"
-#include "quorl_types/gen/records.hpp"
+
+// Pointers only: the users that reach into a fighter or an item include
+// their family headers, so that a layout edit rebuilds only them.
+namespace quorl_types::gen {
+struct Fighter;
+struct Item;
+}  // namespace quorl_types::gen
 
 namespace quorl_fighter {
 

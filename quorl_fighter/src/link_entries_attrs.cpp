@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "quorl_fighter/src/link_entries.hpp"
+#include "quorl_types/gen/records_fighter_image.hpp"
 
 namespace quorl_fighter {
 

@@ -10,7 +10,9 @@
 #include <string_view>
 
 #include "quorl_runtime/src/tu/gobj.hpp"
-#include "quorl_types/gen/records.hpp"
+#include "quorl_types/gen/records_common.hpp"
+#include "quorl_types/gen/records_fighter.hpp"
+#include "quorl_types/gen/records_fighter_attrs.hpp"
 
 namespace quorl_fighter {
 

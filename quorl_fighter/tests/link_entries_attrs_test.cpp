@@ -13,6 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "quorl_types/gen/records_fighter.hpp"
+#include "quorl_types/gen/records_fighter_image.hpp"
+
 namespace {
 
 using quorl_types::gen::Fighter;

@@ -11,6 +11,9 @@
 #include <memory>
 #include <utility>
 
+#include "quorl_types/gen/records_fighter.hpp"
+#include "quorl_types/gen/records_fighter_image.hpp"
+#include "quorl_types/gen/records_item_image.hpp"
 #include "tests/support/mixed_bytes.hpp"
 
 namespace {

@@ -1,7 +1,11 @@
 #pragma once
 // Small item steps that live only in their link entry.
 #include "quorl_runtime/src/tu/gobj.hpp"
-#include "quorl_types/gen/records.hpp"
+
+// Pointers only: users that reach into an item include its family header.
+namespace quorl_types::gen {
+struct Item;
+}  // namespace quorl_types::gen
 
 namespace quorl_items {
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "quorl_types/gen/records_item_image.hpp"
 #include "tests/support/mixed_bytes.hpp"
 
 namespace {

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "quorl_core/src/decode/records.hpp"
-#include "quorl_types/gen/records.hpp"
+#include "quorl_types/gen/record_info.hpp"
 #include "tests/fixtures/be_writer.hpp"
 
 namespace quorl::record_tests {

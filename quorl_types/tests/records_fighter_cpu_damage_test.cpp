@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "quorl_core/src/decode/records.hpp"
-#include "quorl_types/gen/records.hpp"
+#include "quorl_types/gen/records_fighter_cpu_damage.hpp"
+#include "quorl_types/gen/records_fighter_image.hpp"
 #include "quorl_types/tests/record_test_support.hpp"
 
 namespace {

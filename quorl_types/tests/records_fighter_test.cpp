@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "quorl_core/src/decode/records.hpp"
-#include "quorl_types/gen/records.hpp"
+#include "quorl_types/gen/records_fighter.hpp"
 #include "quorl_types/tests/record_test_support.hpp"
 #include "tests/fixtures/record_image.hpp"
 #include "tests/fixtures/record_writer.hpp"

@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "quorl_core/src/decode/records.hpp"
-#include "quorl_types/gen/records.hpp"
+#include "quorl_types/gen/records_item.hpp"
+#include "quorl_types/gen/records_item_image.hpp"
 #include "quorl_types/tests/record_test_support.hpp"
 
 namespace {

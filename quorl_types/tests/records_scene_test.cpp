@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "quorl_core/src/decode/records.hpp"
-#include "quorl_types/gen/records.hpp"
+#include "quorl_types/gen/records_anim.hpp"
+#include "quorl_types/gen/records_material.hpp"
+#include "quorl_types/gen/records_scene.hpp"
 #include "quorl_types/tests/record_test_support.hpp"
 #include "tests/fixtures/record_image.hpp"
 

@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "quorl_core/src/decode/records.hpp"
-#include "quorl_types/gen/records.hpp"
+#include "quorl_types/gen/records_runtime.hpp"
+#include "quorl_types/gen/records_stage_info.hpp"
 #include "quorl_types/tests/record_test_support.hpp"
 
 namespace {

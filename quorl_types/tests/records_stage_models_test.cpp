@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "quorl_core/src/decode/records.hpp"
-#include "quorl_types/gen/records.hpp"
+#include "quorl_types/gen/records_scene.hpp"
+#include "quorl_types/gen/records_stage_models.hpp"
 #include "quorl_types/tests/record_test_support.hpp"
 
 namespace {

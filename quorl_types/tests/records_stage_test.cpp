@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "quorl_core/src/decode/records.hpp"
-#include "quorl_types/gen/records.hpp"
+#include "quorl_types/gen/records_fighter.hpp"
+#include "quorl_types/gen/records_stage.hpp"
 #include "quorl_types/tests/record_test_support.hpp"
 
 namespace {
