@@ -1,11 +1,11 @@
 #include "quorl_core/src/panic.hpp"
 
-#include <unistd.h>
 
 #include <cstdlib>
 #include <memory>
 #include <mutex>
 
+#include "quorl_os/src/file.hpp"
 #include "quorl_os/src/thread.hpp"
 
 namespace quorl {
@@ -19,14 +19,6 @@ struct HookCell {
 HookCell& cell() {
   static HookCell* c = new HookCell;  // lives until exit: panics may come late
   return *c;
-}
-
-void write_all(int fd, std::string_view s) {
-  while (!s.empty()) {
-    ssize_t n = ::write(fd, s.data(), s.size());
-    if (n <= 0) return;
-    s.remove_prefix(static_cast<std::size_t>(n));
-  }
 }
 
 }  // namespace
@@ -66,7 +58,7 @@ void default_panic_hook(const PanicInfo& info) {
   std::string text = fmt::format("thread '{}' panicked at {}:{}:{}:\n{}\n", name, info.location.file,
                                  info.location.line, info.location.column,
                                  info.message ? std::string_view(*info.message) : "Box<dyn Any>");
-  write_all(2, text);
+  quorl_os::file::write_stderr(text);
 }
 
 void panic(std::string message, std::source_location where) {
@@ -77,9 +69,9 @@ void panic(std::string message, std::source_location where) {
 }
 
 void fatal(std::string_view message) noexcept {
-  write_all(2, "quorl: fatal: ");
-  write_all(2, message);
-  write_all(2, "\n");
+  quorl_os::file::write_stderr("quorl: fatal: ");
+  quorl_os::file::write_stderr(message);
+  quorl_os::file::write_stderr("\n");
   std::abort();
 }
 

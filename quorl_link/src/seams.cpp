@@ -1,7 +1,6 @@
 #include "quorl_link/src/seams.hpp"
 
 #include <fmt/format.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstring>
@@ -17,6 +16,7 @@
 #include "quorl_link/src/dispatch_native.hpp"
 #include "quorl_link/src/view_aspect.hpp"
 #include "quorl_link_abi/src/seam_site.hpp"
+#include "quorl_os/src/file.hpp"
 #include "quorl_runtime/src/tu/lbarchive.hpp"
 
 namespace quorl_link::seams {
@@ -112,7 +112,7 @@ void log_stub(std::string_view name, std::uint64_t value) {
   static quorl::link::StubLog log;
   if (!log.first_time(name)) return;
   std::string line = stub_line(name, value);
-  [[maybe_unused]] ssize_t n = ::write(2, line.data(), line.size());
+  quorl_os::file::write_stderr(line);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "quorl_link_abi/src/oracle.hpp"
 
 #include <fmt/format.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -11,6 +10,7 @@
 
 #include "quorl_core/src/env.hpp"
 #include "quorl_core/src/panic.hpp"
+#include "quorl_os/src/file.hpp"
 
 namespace quorl_link_abi {
 namespace {
@@ -57,10 +57,6 @@ bool verbose() {
     return oracle::read_verbose(value ? std::optional<std::string_view>(*value) : std::nullopt);
   }();
   return on;
-}
-
-void write_stderr(std::string_view text) {
-  [[maybe_unused]] ssize_t n = ::write(2, text.data(), text.size());
 }
 
 std::uint64_t remainder(std::uint64_t a, std::uint64_t b) {
@@ -247,7 +243,7 @@ OracleAnswer OracleCall(std::string_view name, std::span<const OracleArg> args, 
   if (!o.state) return {};
   OracleState& s = *o.state;
   std::uint64_t h = oracle::fnv1a({reinterpret_cast<const std::uint8_t*>(name.data()), name.size()});
-  if (verbose()) write_stderr(fmt::format("  call {}\n", name));
+  if (verbose()) quorl_os::file::write_stderr(fmt::format("  call {}\n", name));
   s.call_count += 1;
   fold(s, h);
   std::optional<std::string> line;

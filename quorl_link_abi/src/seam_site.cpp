@@ -1,11 +1,11 @@
 #include "quorl_link_abi/src/seam_site.hpp"
 
-#include <unistd.h>
 
 #include <atomic>
 #include <mutex>
 
 #include "quorl_core/src/link/stub_log.hpp"
+#include "quorl_os/src/file.hpp"
 
 namespace quorl_link_abi {
 namespace {
@@ -42,7 +42,7 @@ void note_seam_answer(const char* name) {
     a.names.emplace_back(name);
   }
   std::string line = std::string("seam ") + name + ": not built yet\n";
-  [[maybe_unused]] ssize_t n = ::write(2, line.data(), line.size());
+  quorl_os::file::write_stderr(line);
 }
 
 std::vector<std::string> seams_answered() {

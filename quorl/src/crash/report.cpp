@@ -1,8 +1,5 @@
-#include <fcntl.h>
 #include <fmt/format.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -14,8 +11,8 @@
 #include "quorl_core/src/env.hpp"
 #include "quorl_core/src/fileio.hpp"
 #include "quorl_core/src/panic.hpp"
+#include "quorl_os/src/file.hpp"
 #include "quorl_os/src/process.hpp"
-#include "quorl_os/src/signals.hpp"
 #include "quorl_os/src/symbols.hpp"
 #include "quorl_os/src/thread_stop.hpp"
 
@@ -25,19 +22,14 @@ namespace {
 void print_error_line(std::string_view text) {
   std::string line(text);
   line += '\n';
-  quorl_os::signals::write_all(STDERR_FILENO, line);
+  quorl_os::file::write_stderr(line);
 }
 
 // Everything written to the error stream from now on lands in the file.
 void take_log_file_as_error_stream(const std::string& path) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0 || ::dup2(fd, STDERR_FILENO) < 0) {
-    int e = errno;
-    if (fd >= 0) ::close(fd);
+  if (int e = quorl_os::file::append_stderr_to(path.c_str())) {
     print_error_line(fmt::format("quorl: QUORL_LOG_FILE {}: {}", path, quorl_os::process::error_text(e)));
-    return;
   }
-  ::close(fd);
 }
 
 void record_minidump_path() {
@@ -145,7 +137,7 @@ void crash_report_write(std::string_view exit_path, std::string_view reason, std
     write_copy(*copy, exit_path, reason, text);
   }
   int raw = st.raw_fd.exchange(-1);
-  if (raw >= 0) quorl_os::signals::close_file(raw);
+  if (raw >= 0) quorl_os::file::close_file(raw);
 
   if (auto written = fileio::write_replacing(path, text, ".tmp"); written) {
     print_error_line(fmt::format("quorl: crash report written to {}", path));

@@ -1,10 +1,10 @@
 #include "quorl_core/src/link/stub_log.hpp"
 
-#include <unistd.h>
 
 #include <algorithm>
 
 #include "quorl_core/src/env.hpp"
+#include "quorl_os/src/file.hpp"
 
 namespace quorl::link {
 
@@ -34,7 +34,7 @@ void log_stub_once(std::string_view text) {
   if (!log.first_time(text)) return;
   // One write per line so lines of several threads do not interleave.
   std::string line = stub_log_line(text);
-  [[maybe_unused]] ssize_t n = ::write(2, line.data(), line.size());
+  quorl_os::file::write_stderr(line);
 }
 
 }  // namespace quorl::link
