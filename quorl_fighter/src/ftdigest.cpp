@@ -93,7 +93,7 @@ std::uint32_t cpu_state_hash(std::uint32_t seed, const CpuHashFields& cpu) {
 
 std::uint32_t fighter_state_hash(const FighterHashFields& fighter, std::uint32_t slot, std::int32_t player,
                                  const CpuHashFields* cpu) {
-  std::uint32_t h = hash_basis;
+  std::uint32_t h = quorl::fnv::offset32;
   fighter_inputs(fighter, slot, player, [&](std::uint32_t v) { h = hash_step(h, v); });
   return cpu != nullptr ? cpu_state_hash(h, *cpu) : h;
 }
@@ -117,15 +117,6 @@ std::string fighter_hash_dump_line(const FighterHashFields& fighter, std::uint32
   out += " | ";
   cpu_inputs(cpu, add);
   return out;
-}
-
-std::uint32_t frame_hash_from_words(std::uint32_t seed, const std::array<SlotHash, digest_slots>& slots,
-                                    std::uint32_t item_count, std::uint32_t item_sum) {
-  std::uint32_t h = hash_step(seed, frame_hash_seed);
-  for (const SlotHash& s : slots) {
-    if (s.present == 1) h = hash_step(h, s.hash);
-  }
-  return hash_step(hash_step(hash_step(h, item_tally_tag), item_count), item_sum);
 }
 
 void DigestInputs::add_item(const ItemHashFields& item) {

@@ -9,14 +9,13 @@
 #include <thread>
 
 #include "quorl_core/src/env.hpp"
+#include "quorl_core/src/hash_constants.hpp"
 #include "quorl_core/src/panic.hpp"
 #include "quorl_os/src/file.hpp"
 
 namespace quorl_link_abi {
 namespace {
 
-using oracle::fnv_offset;
-using oracle::fnv_prime;
 using oracle::pool_base;
 using oracle::pool_size;
 
@@ -80,7 +79,7 @@ const std::uint8_t* bytes_at(std::uint64_t address) {
 
 // FNV-1a over the text at the address, up to its NUL and at most 256 bytes.
 std::uint64_t text_hash(std::uint64_t address) {
-  if (!backed(address)) return fnv_offset;
+  if (!backed(address)) return quorl::fnv::offset64;
   const std::uint8_t* p = bytes_at(address);
   std::size_t n = 0;
   while (n < text_limit && p[n] != 0) ++n;
@@ -89,7 +88,7 @@ std::uint64_t text_hash(std::uint64_t address) {
 
 std::uint64_t step(OracleState& s, std::uint64_t key) { return s.counters[key]++; }
 
-void fold(OracleState& s, std::uint64_t x) { s.digest = (s.digest ^ x) * fnv_prime; }
+void fold(OracleState& s, std::uint64_t x) { s.digest = (s.digest ^ x) * quorl::fnv::prime64; }
 
 void store_le(std::uint64_t address, std::uint64_t value, std::size_t n) {
   std::uint8_t bytes[8];
@@ -276,9 +275,7 @@ OracleAnswer OracleCall(std::string_view name, std::span<const OracleArg> args, 
 namespace oracle {
 
 std::uint64_t fnv1a(std::span<const std::uint8_t> bytes) {
-  std::uint64_t h = fnv_offset;
-  for (std::uint8_t b : bytes) h = (h ^ b) * fnv_prime;
-  return h;
+  return quorl::fnv::fold64(quorl::fnv::offset64, bytes.data(), bytes.size());
 }
 
 std::uint64_t mix(std::uint64_t x) {
