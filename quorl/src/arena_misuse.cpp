@@ -1,6 +1,5 @@
 #include "quorl/src/arena_misuse.hpp"
 
-
 #include <cstring>
 #include <string_view>
 

@@ -1,50 +1,32 @@
 #include "quorl_core/src/panic.hpp"
 
-
 #include <cstdlib>
 #include <memory>
-#include <mutex>
+#include <utility>
 
+#include "quorl_core/src/guarded.hpp"
 #include "quorl_os/src/file.hpp"
 #include "quorl_os/src/thread.hpp"
 
 namespace quorl {
 namespace {
 
-struct HookCell {
-  std::mutex lock;
-  PanicHook hook;  // empty: the default hook
-};
-
-HookCell& cell() {
-  static HookCell* c = new HookCell;  // lives until exit: panics may come late
-  return *c;
-}
+// Empty: the default hook. Lives until exit: panics may come late.
+struct HookCell;
+Guarded<PanicHook>& cell() { return process_guarded<HookCell, PanicHook>(); }
 
 }  // namespace
 
 PanicHook take_panic_hook() {
-  auto& c = cell();
-  std::lock_guard g(c.lock);
-  PanicHook h = std::move(c.hook);
-  c.hook = nullptr;
+  PanicHook h = cell().with([](PanicHook& hook) { return std::exchange(hook, nullptr); });
   if (!h) h = default_panic_hook;
   return h;
 }
 
-void set_panic_hook(PanicHook hook) {
-  auto& c = cell();
-  std::lock_guard g(c.lock);
-  c.hook = std::move(hook);
-}
+void set_panic_hook(PanicHook hook) { *cell().lock() = std::move(hook); }
 
 void run_panic_hook(const PanicInfo& info) {
-  PanicHook h;
-  {
-    auto& c = cell();
-    std::lock_guard g(c.lock);
-    h = c.hook;
-  }
+  PanicHook h = cell().with([](const PanicHook& hook) { return hook; });
   if (h) {
     h(info);
   } else {

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <mutex>
 #include <thread>
 
 #include "quorl_core/src/env.hpp"
+#include "quorl_core/src/guarded.hpp"
 #include "quorl_core/src/hash_constants.hpp"
 #include "quorl_core/src/panic.hpp"
 #include "quorl_os/src/file.hpp"
@@ -27,28 +27,20 @@ constexpr std::uint64_t pool_identity = 0xF300000000000000;
 constexpr std::uint64_t unknown_identity = 0xF400000000000000;
 constexpr std::size_t text_limit = 256;
 
-struct Oracle {
-  std::mutex mutex;
-  std::optional<OracleState> state;
-};
-
-Oracle& the_oracle() {
-  static Oracle o;
+// The installed configuration, if any.
+quorl::Guarded<std::optional<OracleState>>& the_oracle() {
+  static quorl::Guarded<std::optional<OracleState>> o;
   return o;
 }
 
-struct StopNotifier {
-  std::mutex mutex;
-  std::optional<oracle::StopSender> sender;
-};
-
-StopNotifier& stop_notifier() {
-  static StopNotifier n;
-  return n;
+bool installed() {
+  return the_oracle().with([](const std::optional<OracleState>& state) { return state.has_value(); });
 }
 
-// Takes the notifier's lock.
-std::unique_lock<std::mutex> lock_stop_notifier() { return std::unique_lock(stop_notifier().mutex); }
+quorl::Guarded<std::optional<oracle::StopSender>>& stop_notifier() {
+  static quorl::Guarded<std::optional<oracle::StopSender>> n;
+  return n;
+}
 
 bool verbose() {
   static const bool on = [] {
@@ -198,8 +190,8 @@ bool stops_program(std::string_view name) { return name == "OSPanic" || name == 
 
 [[noreturn]] void stop_for_good() {
   {
-    auto lock = lock_stop_notifier();
-    std::optional<oracle::StopSender> sender = std::exchange(stop_notifier().sender, std::nullopt);
+    auto held = stop_notifier().lock();
+    std::optional<oracle::StopSender> sender = std::exchange(*held, std::nullopt);
     if (sender && *sender) (*sender)();
   }
   for (;;) std::this_thread::sleep_for(std::chrono::hours(24));
@@ -237,38 +229,37 @@ std::uint64_t OracleVararg::word() const {
 
 OracleAnswer OracleCall(std::string_view name, std::span<const OracleArg> args, std::span<const std::uint64_t> extra,
                         OracleResult result) {
-  Oracle& o = the_oracle();
-  std::unique_lock lock(o.mutex);
-  if (!o.state) return {};
-  OracleState& s = *o.state;
-  std::uint64_t h = oracle::fnv1a({reinterpret_cast<const std::uint8_t*>(name.data()), name.size()});
-  if (verbose()) quorl_os::file::write_stderr(fmt::format("  call {}\n", name));
-  s.call_count += 1;
-  fold(s, h);
-  std::optional<std::string> line;
-  if (s.trace) line = fmt::format("CALL {}", name);
-  std::string* trace = line ? &*line : nullptr;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    std::uint64_t w = arg_word(s, args[i]);
-    fold(s, w);
-    if (trace) *trace += fmt::format(" {:x}", w);
-    if (args[i].kind == OracleArgKind::Ptr && args[i].value != 0) hash_pointed(s, name, i, args[i].value, trace);
+  std::uint64_t value = 0;
+  {
+    auto state = the_oracle().lock();
+    if (!*state) return {};
+    OracleState& s = **state;
+    std::uint64_t h = oracle::fnv1a({reinterpret_cast<const std::uint8_t*>(name.data()), name.size()});
+    if (verbose()) quorl_os::file::write_stderr(fmt::format("  call {}\n", name));
+    s.call_count += 1;
+    fold(s, h);
+    std::optional<std::string> line;
+    if (s.trace) line = fmt::format("CALL {}", name);
+    std::string* trace = line ? &*line : nullptr;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+      std::uint64_t w = arg_word(s, args[i]);
+      fold(s, w);
+      if (trace) *trace += fmt::format(" {:x}", w);
+      if (args[i].kind == OracleArgKind::Ptr && args[i].value != 0) hash_pointed(s, name, i, args[i].value, trace);
+    }
+    for (std::uint64_t w : extra) {
+      fold(s, w);
+      if (trace) *trace += fmt::format(" {:x}", w);
+    }
+    write_out_values(s, name, h, args);
+    fill_buffers(s, name, h, args);
+    value = answer(s, result_rule(s, name), h, result);
+    if (trace) {
+      *trace += fmt::format(" -> {:x}\n", value);
+      s.trace_text += *trace;
+    }
   }
-  for (std::uint64_t w : extra) {
-    fold(s, w);
-    if (trace) *trace += fmt::format(" {:x}", w);
-  }
-  write_out_values(s, name, h, args);
-  fill_buffers(s, name, h, args);
-  std::uint64_t value = answer(s, result_rule(s, name), h, result);
-  if (trace) {
-    *trace += fmt::format(" -> {:x}\n", value);
-    s.trace_text += *trace;
-  }
-  if (stops_program(name)) {
-    lock.unlock();
-    stop_for_good();
-  }
+  if (stops_program(name)) stop_for_good();
   return {true, value};
 }
 
@@ -347,11 +338,7 @@ std::string printf_kinds(std::string_view format) {
 
 OracleAnswer call_printf_like(std::string_view name, std::span<const OracleArg> args, std::uint64_t format_index,
                               std::span<const OracleVararg> varargs, OracleResult result) {
-  {
-    Oracle& o = the_oracle();
-    std::lock_guard lock(o.mutex);
-    if (!o.state) return {};
-  }
+  if (!installed()) return {};
   if (format_index >= args.size()) {
     quorl::panicf("index out of bounds: the len is {} but the index is {}", args.size(), format_index);
   }
@@ -361,11 +348,7 @@ OracleAnswer call_printf_like(std::string_view name, std::span<const OracleArg> 
 
 OracleAnswer call_with_text(std::string_view name, std::span<const OracleArg> args, std::string_view kinds,
                             std::span<const OracleVararg> varargs, OracleResult result) {
-  {
-    Oracle& o = the_oracle();
-    std::lock_guard lock(o.mutex);
-    if (!o.state) return {};
-  }
+  if (!installed()) return {};
   std::string_view chosen = kinds;
   for (std::string_view rest = kinds;;) {
     std::size_t bar = rest.find('|');
@@ -387,10 +370,9 @@ OracleAnswer call_variadic(std::string_view name, std::span<const OracleArg> arg
   }
   std::vector<std::uint64_t> words;
   {
-    Oracle& o = the_oracle();
-    std::lock_guard lock(o.mutex);
-    if (!o.state) quorl::panicf("oracle: {}: the configuration was removed during a variadic offer", name);
-    const OracleState& s = *o.state;
+    auto state = the_oracle().lock();
+    if (!*state) quorl::panicf("oracle: {}: the configuration was removed during a variadic offer", name);
+    const OracleState& s = **state;
     for (std::size_t i = 0; i < kinds.size(); ++i) {
       const OracleVararg& v = varargs[i];
       switch (kinds[i]) {
@@ -441,22 +423,11 @@ std::uint64_t printf_like_or_forward(std::string_view name, std::span<const Orac
   return forward_call(name, words, varargs);
 }
 
-void install(OracleState state) {
-  Oracle& o = the_oracle();
-  std::lock_guard lock(o.mutex);
-  o.state = std::move(state);
-}
+void install(OracleState state) { *the_oracle().lock() = std::move(state); }
 
-std::optional<OracleState> remove() {
-  Oracle& o = the_oracle();
-  std::lock_guard lock(o.mutex);
-  return std::exchange(o.state, std::nullopt);
-}
+std::optional<OracleState> remove() { return std::exchange(*the_oracle().lock(), std::nullopt); }
 
-void set_stop_notifier(StopSender sender) {
-  auto lock = lock_stop_notifier();
-  stop_notifier().sender = std::move(sender);
-}
+void set_stop_notifier(StopSender sender) { *stop_notifier().lock() = std::move(sender); }
 
 bool read_verbose(std::optional<std::string_view> value) { return value.has_value(); }
 

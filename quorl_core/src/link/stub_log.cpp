@@ -1,6 +1,5 @@
 #include "quorl_core/src/link/stub_log.hpp"
 
-
 #include <algorithm>
 
 #include "quorl_core/src/env.hpp"
@@ -11,9 +10,9 @@ namespace quorl::link {
 bool read_log_stubs(std::optional<std::string_view> value) { return value.has_value() && *value != "0"; }
 
 bool StubLog::first_time(std::string_view text) {
-  std::lock_guard lock(mutex_);
-  if (std::find(seen_.begin(), seen_.end(), text) != seen_.end()) return false;
-  seen_.emplace_back(text);
+  auto seen = seen_.lock();
+  if (std::find(seen->begin(), seen->end(), text) != seen->end()) return false;
+  seen->emplace_back(text);
   return true;
 }
 

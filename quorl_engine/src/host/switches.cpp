@@ -3,13 +3,13 @@
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "quorl_core/src/alloc/routing.hpp"
 #include "quorl_core/src/env.hpp"
+#include "quorl_core/src/guarded.hpp"
 #include "quorl_core/src/link/stub_log.hpp"
 #include "quorl_engine/src/host/flags.hpp"
 #include "quorl_engine/src/host/frame.hpp"
@@ -111,18 +111,15 @@ bool skip_memcard_switch() {
 }
 
 bool present_once(std::string_view name) {
-  struct Seen {
-    std::mutex lock;
-    std::vector<std::pair<std::string, bool>> names;
-  };
+  using Seen = quorl::Guarded<std::vector<std::pair<std::string, bool>>>;
+  struct PresentNames;
   SuspendScope outside_arena;
-  Seen& seen = quorl::alloc::routing::process_object<Seen>();
-  std::lock_guard guard(seen.lock);
-  auto it = std::find_if(seen.names.begin(), seen.names.end(), [&](const auto& e) { return e.first == name; });
-  if (it != seen.names.end()) return it->second;
+  auto seen = quorl::alloc::routing::process_object<Seen, PresentNames>().lock();
+  auto it = std::find_if(seen->begin(), seen->end(), [&](const auto& e) { return e.first == name; });
+  if (it != seen->end()) return it->second;
   std::string key(name);
   bool on = quorl::env::present(key.c_str());
-  seen.names.emplace_back(std::move(key), on);
+  seen->emplace_back(std::move(key), on);
   return on;
 }
 
