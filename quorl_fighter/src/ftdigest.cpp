@@ -5,10 +5,9 @@
 #include <atomic>
 #include <bit>
 #include <cstdio>
-#include <cstdlib>
 #include <iterator>
 
-#include "quorl_core/src/text.hpp"
+#include "quorl_fighter/src/switches.hpp"
 #include "quorl_runtime/src/tu/tkvrand.hpp"
 
 namespace quorl_fighter {
@@ -62,12 +61,9 @@ void cpu_inputs(const CpuHashFields& c, Sink&& sink) {
        std::uint32_t{c.flag_bytes[2]} << 8 | c.flag_bytes[3]);
 }
 
-// QUORL_NH_DUMP names the slot whose inputs are printed; read at every
-// fighter without allocating (the digest runs inside the frame).
+// Read at every fighter: the slot whose inputs are printed.
 bool dump_wanted(std::uint32_t slot) {
-  const char* v = std::getenv("QUORL_NH_DUMP");
-  if (v == nullptr) return false;
-  auto n = quorl::text::parse_i32(v);
+  std::optional<std::int32_t> n = switches::nh_dump();
   return n && static_cast<std::int64_t>(*n) == static_cast<std::int64_t>(slot);
 }
 

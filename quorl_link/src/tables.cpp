@@ -3,8 +3,8 @@
 #include <cstring>
 #include <new>
 
-#include "quorl_core/src/env.hpp"
 #include "quorl_core/src/panic.hpp"
+#include "quorl_link/src/switches.hpp"
 #include "quorl_link/src/tables_item.hpp"
 #include "quorl_link/src/tables_kind.hpp"
 
@@ -12,7 +12,7 @@ namespace quorl_link {
 
 void install_manual_links(const ManualLinks& links) {
   apply(links.rows);
-  if (links.byte_swap && !quorl::env::present(no_byte_swap_switch)) links.byte_swap->write();
+  if (links.byte_swap && !switches::no_byte_swap()) links.byte_swap->write();
 }
 
 const ManualLinks& game_manual_links() {
@@ -94,14 +94,6 @@ CStringRow* owned_opt_cstring_triple_rows(std::span<const std::array<std::option
 
 std::int32_t read_frozen_stadium(std::optional<std::string_view> text) {
   return text && !text->empty() && text->front() == '1' ? 1 : 0;
-}
-
-std::int32_t frozen_stadium_enabled() {
-  static const std::int32_t value = [] {
-    auto text = quorl::env::text("QUORL_PLOVIT_FROZEN_WZ");
-    return read_frozen_stadium(text ? std::optional<std::string_view>(*text) : std::nullopt);
-  }();
-  return value;
 }
 
 }  // namespace quorl_link

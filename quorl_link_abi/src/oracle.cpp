@@ -7,10 +7,10 @@
 #include <cstring>
 #include <thread>
 
-#include "quorl_core/src/env.hpp"
 #include "quorl_core/src/guarded.hpp"
 #include "quorl_core/src/hash_constants.hpp"
 #include "quorl_core/src/panic.hpp"
+#include "quorl_link_abi/src/switches.hpp"
 #include "quorl_os/src/file.hpp"
 
 namespace quorl_link_abi {
@@ -40,14 +40,6 @@ bool installed() {
 quorl::Guarded<std::optional<oracle::StopSender>>& stop_notifier() {
   static quorl::Guarded<std::optional<oracle::StopSender>> n;
   return n;
-}
-
-bool verbose() {
-  static const bool on = [] {
-    auto value = quorl::env::raw("ORACLE_VERBOSE");
-    return oracle::read_verbose(value ? std::optional<std::string_view>(*value) : std::nullopt);
-  }();
-  return on;
 }
 
 std::uint64_t remainder(std::uint64_t a, std::uint64_t b) {
@@ -235,7 +227,7 @@ OracleAnswer OracleCall(std::string_view name, std::span<const OracleArg> args, 
     if (!*state) return {};
     OracleState& s = **state;
     std::uint64_t h = oracle::fnv1a({reinterpret_cast<const std::uint8_t*>(name.data()), name.size()});
-    if (verbose()) quorl_os::file::write_stderr(fmt::format("  call {}\n", name));
+    if (switches::oracle_verbose()) quorl_os::file::write_stderr(fmt::format("  call {}\n", name));
     s.call_count += 1;
     fold(s, h);
     std::optional<std::string> line;

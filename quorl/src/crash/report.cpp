@@ -6,9 +6,9 @@
 
 #include "quorl/src/crash/crash.hpp"
 #include "quorl/src/crash/state.hpp"
+#include "quorl/src/env_switches.hpp"
 #include "quorl/src/vandrix.hpp"
 #include "quorl/src/version.hpp"
-#include "quorl_core/src/env.hpp"
 #include "quorl_core/src/fileio.hpp"
 #include "quorl_core/src/panic.hpp"
 #include "quorl_os/src/file.hpp"
@@ -33,7 +33,7 @@ void take_log_file_as_error_stream(const std::string& path) {
 }
 
 void record_minidump_path() {
-  auto copy = env::raw("QUORL_CRASH_COPY");
+  auto copy = env_switches::crash_copy();
   if (copy && !copy->empty()) state().minidump_path.set(fileio::with_extension(*copy, "dmp"));
 }
 
@@ -47,10 +47,10 @@ std::uint32_t file_time_seconds(const std::string& path) {
 
 PrivateTexts private_texts() {
   PrivateTexts t;
-  t.user_profile = env::raw("USERPROFILE");
-  t.home = env::raw("HOME");
-  t.user_name = env::raw("USERNAME");
-  t.user = env::raw("USER");
+  t.user_profile = env_switches::user_profile();
+  t.home = env_switches::home();
+  t.user_name = env_switches::user_name();
+  t.user = env_switches::user();
   if (const std::string* disc = state().disc_path.get()) t.disc = *disc;
   return t;
 }
@@ -86,14 +86,14 @@ void crash_panic_hook(const PanicHook& previous, const PanicInfo& info) {
 void install_crash_handlers() {
   State& st = state();
   quorl_os::time::prime_local_time();
-  if (auto log = env::raw("QUORL_LOG_FILE"); log && !log->empty()) {
+  if (auto log = env_switches::log_file(); log && !log->empty()) {
     st.log_path.set(*log);
     take_log_file_as_error_stream(*log);
   }
   record_minidump_path();
   set_panic_hook([previous = take_panic_hook()](const PanicInfo& info) { crash_panic_hook(previous, info); });
   install_terminate_handler();
-  auto hits = env::raw("QUORL_CRASH_STACK");
+  auto hits = env_switches::crash_stack();
   st.stack_hits.store(stack_hits_from(hits ? std::optional<std::string_view>(*hits) : std::nullopt));
   st.module_base.store(quorl_os::process::image_base());
   install_fault_filter();
@@ -132,7 +132,7 @@ void crash_report_write(std::string_view exit_path, std::string_view reason, std
   cap_report_size(text);
 
   std::string path = report_path();
-  if (auto copy = env::raw("QUORL_CRASH_COPY"); copy && !copy->empty()) {
+  if (auto copy = env_switches::crash_copy(); copy && !copy->empty()) {
     write_minidump();
     write_copy(*copy, exit_path, reason, text);
   }

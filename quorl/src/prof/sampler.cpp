@@ -9,7 +9,6 @@
 #include "quorl/src/env_switches.hpp"
 #include "quorl_core/src/alloc/diag_link.hpp"
 #include "quorl_core/src/alloc/routing.hpp"
-#include "quorl_core/src/env.hpp"
 #include "quorl_core/src/fileio.hpp"
 #include "quorl_core/src/guarded.hpp"
 #include "quorl_core/src/panic.hpp"
@@ -48,7 +47,9 @@ struct SlowFrameList;
 Guarded<std::optional<std::uint64_t>>& slow_frame_start() {
   return process_guarded<SlowFrameStart, std::optional<std::uint64_t>>();
 }
-Guarded<std::vector<std::uint64_t>>& slow_frames() { return process_guarded<SlowFrameList, std::vector<std::uint64_t>>(); }
+Guarded<std::vector<std::uint64_t>>& slow_frames() {
+  return process_guarded<SlowFrameList, std::vector<std::uint64_t>>();
+}
 
 void mark_slow_frame() {
   alloc::routing::SuspendScope outside_arena;
@@ -68,7 +69,7 @@ std::string hex(std::uint64_t a) { return fmt::format("{:#x}", a); }
 }
 
 void sampler_thread(std::shared_ptr<SamplerShared> shared) {
-  std::optional<std::uint64_t> hang_secs = env::u64("QUORL_HANG_SECS");
+  std::optional<std::uint64_t> hang_secs = env_switches::hang_secs();
   std::optional<std::uint64_t> last;
   std::uint64_t since = quorl_os::time::now_ns();
   std::uintptr_t frames[max_frames];
@@ -176,7 +177,7 @@ std::string clean_symbol_name(std::string_view raw) {
 
 std::map<std::uint64_t, std::string> symbolise_addresses(const std::vector<std::uint64_t>& addresses) {
   std::map<std::uint64_t, std::string> names;
-  bool dbg = env::present("QUORL_SAMPLE_DBG");
+  bool dbg = env_switches::sample_dbg();
   for (std::uint64_t a : addresses) {
     if (names.count(a)) continue;
     auto frames = quorl_os::symbols::resolve(a);
@@ -259,7 +260,7 @@ void sampler_finish(Sampler sampler) {
   std::sort(addrs.begin(), addrs.end());
   addrs.erase(std::unique(addrs.begin(), addrs.end()), addrs.end());
   auto names = symbolise_addresses(addrs);
-  ReportOptions options{env::raw("QUORL_SAMPLE_ROOT"), env::raw("QUORL_SAMPLE_STACKS")};
+  ReportOptions options{env_switches::sample_root(), env_switches::sample_stacks()};
   Report report = build_report(samples, names, options);
   if (auto written = fileio::write_replacing(sampler.report_path, report.text, ".tmp"); written) {
     fmt::print(stderr, "prof: {} samples -> {}\n", report.total, sampler.report_path);

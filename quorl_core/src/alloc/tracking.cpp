@@ -131,7 +131,8 @@ __attribute__((noinline)) void print_big_alloc(std::size_t size) {
   {
     routing::SuspendScope off_arena;
     try {
-      quorl_os::file::write_stderr(fmt::format("big alloc {} bytes:\n{}\n", size, quorl_os::symbols::format_backtrace()));
+      std::string text = fmt::format("big alloc {} bytes:\n{}\n", size, quorl_os::symbols::format_backtrace());
+      quorl_os::file::write_stderr(text);
     } catch (...) {
       // Out of memory while reporting: the report is dropped, the request goes on.
     }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "quorl_core/src/env.hpp"
+#include "quorl_core/src/switches.hpp"
 #include "quorl_os/src/file.hpp"
 
 namespace quorl::link {
@@ -24,11 +24,7 @@ std::string stub_log_line(std::string_view text) {
 }
 
 void log_stub_once(std::string_view text) {
-  static const bool on = [] {
-    auto value = quorl::env::raw("QUORL_LOG_STUBS");
-    return read_log_stubs(value ? std::optional<std::string_view>(*value) : std::nullopt);
-  }();
-  if (!on) return;
+  if (!switches::log_stubs()) return;
   static StubLog log;
   if (!log.first_time(text)) return;
   // One write per line so lines of several threads do not interleave.

@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "quorl_core/src/env.hpp"
 #include "quorl_core/src/link/stub_log.hpp"
+#include "quorl_core/src/switches.hpp"
 
 namespace ext_hook {
 namespace {
@@ -30,9 +30,7 @@ quorl_link_abi::DispatchAnswer audio_dispatch(const char* name, std::uint64_t le
 std::string stub_note_line(std::string_view name) { return fmt::format("engine: stub {} -> 0x0 (audio)\n", name); }
 
 void log_stub(std::string_view name) {
-  // Read on every call: a test or a run may switch it at any time.
-  std::optional<std::string> value = quorl::env::raw("QUORL_LOG_STUBS");
-  if (!quorl::link::read_log_stubs(value ? std::optional<std::string_view>(*value) : std::nullopt)) return;
+  if (!quorl::switches::log_stubs()) return;
   static quorl::link::StubLog notes;
   if (!notes.first_time(name)) return;
   std::string line = stub_note_line(name);

@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "quorl_core/src/env.hpp"
 #include "quorl_core/src/gstatic.hpp"
 #include "quorl_core/src/text.hpp"
 #include "quorl_os/src/maps.hpp"
 #include "quorl_os/src/time.hpp"
+#include "quorl_runtime/src/switches.hpp"
 #include "quorl_runtime/src/tu/gobjplink.hpp"
 #include "quorl_runtime/src/tu/lbext.hpp"
 
@@ -36,7 +36,7 @@ bool runnable(const GObjProc* proc, std::uint64_t held_lists) {
 
 void invoke(std::uint8_t pri, GObj* gobj, TKV_GObjEvent callback) {
   TKV_GObj_WatchProc(pri, callback, 0);
-  if (GObj_ProcTimingOn()) {
+  if (quorl_runtime::switches::proc_cpu_timing()) {
     std::uint64_t start = quorl_os::time::now_ns();
     callback(gobj);
     GObj_SlowProcLog(start, pri, gobj, callback);
@@ -164,7 +164,7 @@ std::uint32_t read_word(std::uint64_t address) {
 Watch& process_watch() {
   static Watch watch = [] {
     std::string note;
-    Watch configured = configure(quorl::env::text("QUORL_WATCH_PROC"), note);
+    Watch configured = configure(quorl_runtime::switches::watch_proc(), note);
     if (!note.empty()) std::fputs(note.c_str(), stderr);
     return configured;
   }();

@@ -6,11 +6,11 @@
 #include <string_view>
 
 #include "quorl_core/src/alloc/diag_link.hpp"
-#include "quorl_core/src/env.hpp"
 #include "quorl_core/src/panic.hpp"
 #include "quorl_core/src/streams.hpp"
 #include "quorl_os/src/process.hpp"
 #include "quorl_os/src/time.hpp"
+#include "quorl_runtime/src/switches.hpp"
 
 namespace cformat = quorl_runtime::cformat;
 
@@ -135,11 +135,6 @@ std::uint64_t elapsed_ns(std::uint64_t start_ns, std::uint64_t now_ns) {
 
 }  // namespace
 
-bool GObj_ProcTimingOn() {
-  static const bool on = quorl::env::present("QUORL_PROFILE_PROC_CPU");
-  return on;
-}
-
 void GObj_SlowProcLog(std::uint64_t start_ns, std::uint8_t priority, GObj* gobj, TKV_GObjEvent callback) {
   quorl_runtime::proctime::slow_proc_log_at(start_ns, quorl_os::time::now_ns(), priority, gobj, callback);
 }
@@ -172,13 +167,8 @@ constinit u128 pose_capture_ns = 0;
 
 }  // namespace
 
-bool timing_on() {
-  static const bool on = quorl::env::present("QUORL_SHOW_FPS");
-  return on;
-}
-
 std::optional<std::uint64_t> start() {
-  if (!timing_on()) return std::nullopt;
+  if (!switches::show_fps()) return std::nullopt;
   return quorl_os::time::now_ns();
 }
 
