@@ -1,6 +1,7 @@
 #pragma once
-// Environment switches in their fixed forms. Most switches are read once
-// into a process-wide value by their owner (see Switch below).
+// Environment switches in their fixed forms. Each library reads its variables
+// in its one switches module, most of them once into a process-wide value
+// (see Switch below).
 #include <cstdint>
 #include <mutex>
 #include <optional>
