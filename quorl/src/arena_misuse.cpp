@@ -1,12 +1,11 @@
 #include "quorl/src/arena_misuse.hpp"
 
-#include <unistd.h>
-
 #include <cstring>
 #include <string_view>
 
 #include "quorl_core/src/alloc/routing.hpp"
 #include "quorl_core/src/fixed_text.hpp"
+#include "quorl_os/src/file.hpp"
 #include "quorl_os/src/process.hpp"
 #include "quorl_os/src/stack.hpp"
 
@@ -21,7 +20,7 @@ void write_line(const LineText& text) {
   char line[LineText::capacity() + 1];
   std::memcpy(line, text.data(), text.size());
   line[text.size()] = '\n';
-  [[maybe_unused]] ssize_t ignored = ::write(2, line, text.size() + 1);
+  quorl_os::file::write_stderr({line, text.size() + 1});
 }
 
 }  // namespace

@@ -1,13 +1,13 @@
 #include "quorl/src/codes.hpp"
 
 #include "quorl/src/cli.hpp"
-#include "quorl_core/src/env.hpp"
+#include "quorl/src/env_switches.hpp"
 
 namespace quorl::codes {
 
 std::optional<std::string> requested(const std::vector<std::string>& args) {
   if (auto list = cli::flag_value(args, "--codes")) return list;
-  return env::non_empty("QUORL_CODES");
+  return env_switches::codes();
 }
 
 std::optional<Result<std::string>> from_args_or_env(const std::vector<std::string>& args) {

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "quorl/src/env_switches.hpp"
 #include "quorl/src/file_source.hpp"
-#include "quorl_core/src/env.hpp"
 #include "quorl_engine/src/archive.hpp"
 
 namespace quorl::dat_dump {
@@ -108,7 +108,7 @@ Words read_words(const std::vector<std::string>& args) {
     if (i + 1 < args.size()) iso_value = args[i + 1];
     break;
   }
-  w.disc = iso_value ? iso_value : quorl::env::text("JX_ISO_VANILLA");
+  w.disc = iso_value ? iso_value : env_switches::iso_vanilla();
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a.size() >= 2 && a.starts_with("--")) continue;

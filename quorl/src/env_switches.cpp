@@ -25,6 +25,12 @@ std::optional<std::string_view> view(const std::optional<std::string>& s) {
   return std::string_view(*s);
 }
 
+// Unsigned decimal over the raw bytes.
+std::optional<std::uint64_t> raw_number(const char* name) {
+  auto v = env::raw(name);
+  return v ? text::parse_u64(*v) : std::nullopt;
+}
+
 std::unique_ptr<LineLog> open_log(const char* name, LineLog::Buffering buffering) {
   auto path = env::raw(name);
   if (!path) return nullptr;
@@ -164,10 +170,6 @@ bool lab_trace() {
   return once([] { return env::present("QUORL_LAB_TRACE"); });
 }
 
-bool reclaim_poison() {
-  return once([] { return env::flag("QUORL_RECLAIM_POISON"); });
-}
-
 bool anim_hotreload() {
   return once([] { return read_anim_hotreload(view(env::text("QUORL_ANIM_HOTRELOAD"))); });
 }
@@ -185,6 +187,31 @@ std::uint32_t lobby_status_port() {
 }
 
 std::uint64_t np_global_hash() { return read_np_global_hash(view(env::text("QUORL_NP_GLOBAL_HASH"))); }
+
+std::optional<std::string> codes() { return env::non_empty("QUORL_CODES"); }
+bool crash_test_arena() { return env::is_exactly("QUORL_CRASH_TEST_ARENA", "1"); }
+bool crash_test_refault() { return env::is_exactly("QUORL_CRASH_TEST_REFAULT", "1"); }
+std::optional<std::string> crash_copy() { return env::raw("QUORL_CRASH_COPY"); }
+std::optional<std::string> crash_stack() { return env::raw("QUORL_CRASH_STACK"); }
+std::optional<std::string> log_file() { return env::raw("QUORL_LOG_FILE"); }
+std::optional<std::string> hang_dump() { return env::raw("QUORL_HANG_DUMP"); }
+std::optional<std::string> iso_vanilla() { return env::text("JX_ISO_VANILLA"); }
+std::optional<std::uint64_t> heap_sample() { return env::u64("QUORL_HEAP_SAMPLE"); }
+std::string heap_out() { return env::text("QUORL_HEAP_OUT").value_or("heap.txt"); }
+bool arena_stats() { return env::present("QUORL_ARENA_STATS"); }
+std::optional<std::string> sample() { return env::text("QUORL_SAMPLE"); }
+std::optional<std::uint64_t> hang_secs() { return env::u64("QUORL_HANG_SECS"); }
+bool sample_dbg() { return env::present("QUORL_SAMPLE_DBG"); }
+std::optional<std::string> sample_root() { return env::raw("QUORL_SAMPLE_ROOT"); }
+std::optional<std::string> sample_stacks() { return env::raw("QUORL_SAMPLE_STACKS"); }
+bool leak_alloc() { return env::present("QUORL_LEAK_ALLOC"); }
+std::optional<std::string> guard_alloc() { return env::raw("QUORL_GUARD_ALLOC"); }
+std::optional<std::uint64_t> big_alloc() { return raw_number("QUORL_BIG_ALLOC"); }
+std::optional<std::uint64_t> alloc_sample() { return raw_number("QUORL_ALLOC_SAMPLE"); }
+std::optional<std::string> user_profile() { return env::raw("USERPROFILE"); }
+std::optional<std::string> home() { return env::raw("HOME"); }
+std::optional<std::string> user_name() { return env::raw("USERNAME"); }
+std::optional<std::string> user() { return env::raw("USER"); }
 
 void tick_log_line(std::string_view line) {
   if (LineLog* log = tick_log()) log->write(fmt::format("{}\n", line));

@@ -1,8 +1,10 @@
 #pragma once
-// Diagnostic and test switches of the start-up module. Each getter reads its
-// QUORL_* variable once, on first use, and keeps the value for the rest of
-// the process (QUORL_NP_GLOBAL_HASH excepted: it is read on every call). A
-// value that cannot be read gives the switch's default; nothing is reported.
+// The environment the program reads: each variable in one place, under one
+// name. The first group's getters read their variable once, on first use,
+// and keep the value for the rest of the process (QUORL_NP_GLOBAL_HASH
+// excepted: it is read on every call); the second group reads on every call,
+// and its users read it once, where they need it. A value that cannot be
+// read gives the switch's default; nothing is reported.
 //
 // The read_* functions are the readers behind the getters, as pure functions
 // of the variable's text (absent: unset, or not valid UTF-8 where the switch
@@ -82,12 +84,39 @@ const std::optional<std::uint64_t>& mem_every();          // QUORL_MEM_EVERY
 const std::string& version_user_agent();                  // QUORL_VERSION
 bool boot_times();                                        // QUORL_BOOT_TIMES
 bool lab_trace();                                         // QUORL_LAB_TRACE
-bool reclaim_poison();                                    // QUORL_RECLAIM_POISON
 bool anim_hotreload();                                    // QUORL_ANIM_HOTRELOAD
 bool vfx_log();                                           // QUORL_VFX_LOG
 bool look_prof();                                         // QUORL_LOOK_PROF
 std::uint32_t lobby_status_port();                        // QUORL_LOBBY_STATUS_PORT, 0..3
 std::uint64_t np_global_hash();                           // QUORL_NP_GLOBAL_HASH, every call
+
+// Read on every call. "raw": the bytes as the system gives them; "text": valid
+// UTF-8 only; numbers: unsigned decimal, optional "+".
+std::optional<std::string> codes();               // QUORL_CODES, text, set and not empty
+bool crash_test_arena();                          // QUORL_CRASH_TEST_ARENA, exactly "1"
+bool crash_test_refault();                        // QUORL_CRASH_TEST_REFAULT, exactly "1"
+std::optional<std::string> crash_copy();          // QUORL_CRASH_COPY, raw
+std::optional<std::string> crash_stack();         // QUORL_CRASH_STACK, raw
+std::optional<std::string> log_file();            // QUORL_LOG_FILE, raw
+std::optional<std::string> hang_dump();           // QUORL_HANG_DUMP, raw
+std::optional<std::string> iso_vanilla();         // JX_ISO_VANILLA, text
+std::optional<std::uint64_t> heap_sample();       // QUORL_HEAP_SAMPLE
+std::string heap_out();                           // QUORL_HEAP_OUT, text; "heap.txt" when absent
+bool arena_stats();                               // QUORL_ARENA_STATS, presence
+std::optional<std::string> sample();              // QUORL_SAMPLE, text
+std::optional<std::uint64_t> hang_secs();         // QUORL_HANG_SECS
+bool sample_dbg();                                // QUORL_SAMPLE_DBG, presence
+std::optional<std::string> sample_root();         // QUORL_SAMPLE_ROOT, raw
+std::optional<std::string> sample_stacks();       // QUORL_SAMPLE_STACKS, raw
+bool leak_alloc();                                // QUORL_LEAK_ALLOC, presence
+std::optional<std::string> guard_alloc();         // QUORL_GUARD_ALLOC, raw (present: guard mode)
+std::optional<std::uint64_t> big_alloc();         // QUORL_BIG_ALLOC, raw
+std::optional<std::uint64_t> alloc_sample();      // QUORL_ALLOC_SAMPLE, raw
+// The user's names and folder, which crash reports leave out; raw.
+std::optional<std::string> user_profile();        // USERPROFILE
+std::optional<std::string> home();                // HOME
+std::optional<std::string> user_name();           // USERNAME
+std::optional<std::string> user();                // USER
 
 // One line into the tick log (a "\n" is added); nothing when there is no log.
 void tick_log_line(std::string_view line);

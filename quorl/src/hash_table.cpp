@@ -7,16 +7,14 @@
 
 #include "quorl_core/src/fileio.hpp"
 #include "quorl_core/src/text.hpp"
+#include "quorl_fighter/src/ftdigest.hpp"
 #include "quorl_os/src/process.hpp"
 
 namespace quorl::hash_table {
 namespace {
 
-constexpr std::uint32_t fnv_prime = 0x01000193;
 constexpr std::string_view header_prefix = header.substr(0, 32);  // "frame,...,itemsum,s0"
 constexpr std::size_t field_count = 17;
-
-std::uint32_t fold(std::uint32_t h) { return h ^ (h >> 15); }
 
 Result<std::uint32_t> parse_decimal_field(std::string_view path, std::string_view field) {
   auto r = text::parse_u32_detailed(field);
@@ -88,14 +86,9 @@ Result<std::uint32_t> parse_hex_word(std::string_view path, std::string_view fie
 
 std::uint32_t recompute_hash(std::uint32_t seed, const std::array<Slot, 12>& slots, std::uint32_t items,
                              std::uint32_t itemsum) {
-  std::uint32_t h = fold((seed ^ 0x567DBDE6u) * fnv_prime);
-  for (const Slot& s : slots) {
-    if (s.present == 1) h = fold((h ^ s.value) * fnv_prime);
-  }
-  h = (h ^ 0x4954434Eu) * fnv_prime;
-  h = (fold(h) ^ items) * fnv_prime;
-  h = (fold(h) ^ itemsum) * fnv_prime;
-  return fold(h);
+  std::array<quorl_fighter::SlotHash, quorl_fighter::digest_slots> words{};
+  for (std::size_t i = 0; i < slots.size(); ++i) words[i] = {slots[i].present, slots[i].value};
+  return quorl_fighter::frame_hash_from_words(seed, words, items, itemsum);
 }
 
 Result<std::vector<HashRow>> read_words(const std::string& path) {

@@ -7,15 +7,15 @@
 #include <cstdio>
 #include <set>
 
+#include "quorl/src/env_switches.hpp"
 #include "quorl/src/prof/sampler.hpp"
 #include "quorl_core/src/alloc/tracking.hpp"
-#include "quorl_core/src/env.hpp"
 #include "quorl_core/src/fileio.hpp"
 
 namespace quorl {
 
 void heap_sample_init() {
-  if (auto n = env::u64("QUORL_HEAP_SAMPLE")) heapprof::start(*n);
+  if (auto n = env_switches::heap_sample()) heapprof::start(*n);
 }
 
 }  // namespace quorl
@@ -163,7 +163,7 @@ void heap_sample_report(std::string_view label) {
   }
   auto names = prof::symbolise_addresses({distinct.begin(), distinct.end()});
   std::string text = report_text(label, entries, names, n);
-  std::string path = env::text("QUORL_HEAP_OUT").value_or("heap.txt");
+  std::string path = env_switches::heap_out();
   (void)fileio::write_replacing(path, text);
 }
 
@@ -204,7 +204,7 @@ void memory_report(std::uint32_t matches, std::string_view label) {
   MemoryFigures f;
   if (auto status = fileio::read_file("/proc/self/status")) f.process = parse_process_memory(*status);
   heap_sample_report(fmt::format("after {} matches ({})", matches, label));
-  if (env::present("QUORL_ARENA_STATS")) fmt::print(stderr, "play: {}\n", arena_stats_text(arena::stats()));
+  if (env_switches::arena_stats()) fmt::print(stderr, "play: {}\n", arena_stats_text(arena::stats()));
   if (std::uintptr_t base = arena::base()) f.arena_used_bytes = ((arena::top() + 4095) & ~std::uintptr_t{4095}) - base;
   f.arena_live_bytes = arena::live_bytes();
   f.arena_allocations = arena::allocation_count();

@@ -9,6 +9,7 @@
 #include "quorl/src/codes.hpp"
 #include "quorl/src/crash/crash.hpp"
 #include "quorl/src/dispatch.hpp"
+#include "quorl/src/env_switches.hpp"
 #include "quorl/src/frameprof.hpp"
 #include "quorl/src/hang/hang_dump.hpp"
 #include "quorl/src/heap_sample.hpp"
@@ -21,7 +22,6 @@
 #include "quorl/src/vandrix_saves.hpp"
 #include "quorl_core/src/alloc/arena_link.hpp"
 #include "quorl_core/src/alloc/tracking.hpp"
-#include "quorl_core/src/env.hpp"
 #include "quorl_core/src/panic.hpp"
 #include "quorl_os/src/process.hpp"
 #include "quorl_os/src/thread.hpp"
@@ -59,7 +59,7 @@ int run(int argc, char** argv) {
   startup::apply_alloc_modes(startup::read_alloc_modes());
   heap_sample_init();
   std::optional<prof::Sampler> sampler;
-  if (auto path = env::text("QUORL_SAMPLE")) sampler = prof::start_sampler(std::move(*path));
+  if (auto path = env_switches::sample()) sampler = prof::start_sampler(std::move(*path));
 
   auto read = startup::read_args(argc, argv);
   if (!read) {

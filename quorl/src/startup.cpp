@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 
+#include "quorl/src/env_switches.hpp"
 #include "quorl_core/src/alloc/tracking.hpp"
 #include "quorl_core/src/debug_fmt.hpp"
 #include "quorl_core/src/env.hpp"
@@ -15,11 +16,6 @@
 namespace quorl::startup {
 namespace {
 
-std::optional<std::uint64_t> env_number(const char* name) {
-  auto v = env::raw(name);
-  return v ? text::parse_u64(*v) : std::nullopt;
-}
-
 constexpr std::array<std::string_view, 7> launcher_options = {
     "--iso", "--sys-dir", "--card-dir", "--settings-path", "--settings-window", "--lobby-status-file",
     "--threaded-renderer",
@@ -29,13 +25,13 @@ constexpr std::array<std::string_view, 7> launcher_options = {
 
 AllocModes read_alloc_modes() {
   AllocModes m;
-  m.leak = env::present("QUORL_LEAK_ALLOC");
-  if (env::present("QUORL_GUARD_ALLOC")) {
-    auto n = env_number("QUORL_GUARD_ALLOC");
+  m.leak = env_switches::leak_alloc();
+  if (auto guard = env_switches::guard_alloc()) {
+    auto n = text::parse_u64(*guard);
     m.guard_threshold = n && *n >= 2 ? *n : default_guard_threshold;
   }
-  m.arena_report_size = env_number("QUORL_BIG_ALLOC");
-  m.arena_report_interval = env_number("QUORL_ALLOC_SAMPLE");
+  m.arena_report_size = env_switches::big_alloc();
+  m.arena_report_interval = env_switches::alloc_sample();
   return m;
 }
 

@@ -118,6 +118,50 @@ TEST(EnvSwitches, UnopenableLogMeansNoLog) {
   EXPECT_EQ(sw::LineLog::open("/nonexistent-folder/tick.log", sw::LineLog::Buffering::flushed_lines), nullptr);
 }
 
+// The second group follows its variable from call to call, in its form.
+TEST(EnvSwitches, PerCallGettersAndTheirForms) {
+  ::setenv("QUORL_CODES", "", 1);  // set but empty: absent
+  ::setenv("QUORL_CRASH_TEST_ARENA", "1", 1);
+  ::setenv("QUORL_CRASH_TEST_REFAULT", "1 ", 1);  // exactly "1" only
+  ::setenv("QUORL_CRASH_COPY", "\xff", 1);         // raw: as it is
+  ::setenv("JX_ISO_VANILLA", "\xff", 1);           // text: absent
+  ::setenv("QUORL_HEAP_SAMPLE", "+4096", 1);
+  ::setenv("QUORL_HANG_SECS", "-1", 1);
+  ::setenv("QUORL_ARENA_STATS", "", 1);
+  ::setenv("QUORL_GUARD_ALLOC", "", 1);
+  ::setenv("QUORL_BIG_ALLOC", "+12", 1);
+  ::setenv("QUORL_ALLOC_SAMPLE", "\xff", 1);
+  ::unsetenv("QUORL_HEAP_OUT");
+  EXPECT_EQ(sw::codes(), std::nullopt);
+  EXPECT_TRUE(sw::crash_test_arena());
+  EXPECT_FALSE(sw::crash_test_refault());
+  EXPECT_EQ(sw::crash_copy(), "\xff");
+  EXPECT_EQ(sw::iso_vanilla(), std::nullopt);
+  EXPECT_EQ(sw::heap_sample(), 4096u);
+  EXPECT_EQ(sw::hang_secs(), std::nullopt);
+  EXPECT_TRUE(sw::arena_stats());
+  EXPECT_EQ(sw::guard_alloc(), "");
+  EXPECT_EQ(sw::big_alloc(), 12u);
+  EXPECT_EQ(sw::alloc_sample(), std::nullopt);
+  EXPECT_EQ(sw::heap_out(), "heap.txt");
+
+  ::setenv("QUORL_CODES", "a", 1);
+  ::setenv("QUORL_HEAP_OUT", "h.txt", 1);
+  ::unsetenv("QUORL_CRASH_TEST_ARENA");
+  ::unsetenv("QUORL_ARENA_STATS");
+  ::unsetenv("QUORL_GUARD_ALLOC");
+  EXPECT_EQ(sw::codes(), "a");
+  EXPECT_EQ(sw::heap_out(), "h.txt");
+  EXPECT_FALSE(sw::crash_test_arena());
+  EXPECT_FALSE(sw::arena_stats());
+  EXPECT_EQ(sw::guard_alloc(), std::nullopt);
+  for (const char* name : {"QUORL_CODES", "QUORL_CRASH_TEST_REFAULT", "QUORL_CRASH_COPY", "JX_ISO_VANILLA",
+                           "QUORL_HEAP_SAMPLE", "QUORL_HANG_SECS", "QUORL_BIG_ALLOC", "QUORL_ALLOC_SAMPLE",
+                           "QUORL_HEAP_OUT"}) {
+    ::unsetenv(name);
+  }
+}
+
 TEST(EnvSwitches, PresenceAndUnicodeForms) {
   ::setenv("QUORL_LAB_TRACE", "", 1);  // presence: the empty value counts
   EXPECT_TRUE(sw::lab_trace());

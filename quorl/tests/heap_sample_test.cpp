@@ -1,7 +1,6 @@
 #include "quorl/src/heap_sample.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +9,7 @@
 
 #include "quorl/src/heap_trace.hpp"
 #include "quorl_core/src/alloc/diag_link.hpp"
+#include "quorl_os/src/file.hpp"
 #include "tests/support/capture_stderr.hpp"
 #include "tests/support/child.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -60,7 +60,7 @@ void install_checked_hooks() {
                                                     if (quorl::alloc::no_alloc_depth() != 0) {
                                                       static constexpr char msg[] =
                                                           "allocation inside the heap trace\n";
-                                                      (void)!::write(2, msg, sizeof msg - 1);
+                                                      quorl_os::file::write_stderr({msg, sizeof msg - 1});
                                                       std::abort();
                                                     }
                                                     quorl::alloc::NoAllocScope scope;

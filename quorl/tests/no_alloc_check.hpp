@@ -2,11 +2,11 @@
 // Catches allocations inside sections marked with alloc::NoAllocScope: a
 // heap trace that ends the process at once when one happens. For forked
 // children only (it replaces the process's heap trace).
-#include <unistd.h>
 
 #include <cstdlib>
 
 #include "quorl_core/src/alloc/diag_link.hpp"
+#include "quorl_os/src/file.hpp"
 
 namespace quorl::test {
 
@@ -15,7 +15,7 @@ inline void install_no_alloc_check() {
       [](void*, std::size_t) {
         if (alloc::no_alloc_depth() == 0) return;
         static constexpr char msg[] = "allocation inside a no-allocation section\n";
-        (void)!::write(2, msg, sizeof msg - 1);
+        quorl_os::file::write_stderr({msg, sizeof msg - 1});
         std::abort();
       },
       [](void*) {}};

@@ -19,6 +19,12 @@ std::optional<std::string> text(const char* name) {
   return v;
 }
 
+std::optional<std::string_view> raw_view(const char* name) {
+  const char* v = std::getenv(name);
+  if (!v) return std::nullopt;
+  return std::string_view(v);
+}
+
 bool present(const char* name) { return std::getenv(name) != nullptr; }
 
 bool flag_rule(std::string_view value) { return quorl_os::process::flag_rule(value); }

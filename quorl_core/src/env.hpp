@@ -1,6 +1,7 @@
 #pragma once
-// Environment switches in their fixed forms. Most switches are read once
-// into a process-wide value by their owner (see Switch below).
+// Environment switches in their fixed forms. Each library reads its variables
+// in its one switches module, most of them once into a process-wide value
+// (see Switch below).
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -11,6 +12,10 @@ namespace quorl::env {
 
 // The value as the system gives it (any bytes); absent when unset.
 std::optional<std::string> raw(const char* name);
+
+// The same without a copy, for readers that must not allocate; valid until
+// the environment changes.
+std::optional<std::string_view> raw_view(const char* name);
 
 // The value when set and valid UTF-8; absent otherwise.
 std::optional<std::string> text(const char* name);

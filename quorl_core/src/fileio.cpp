@@ -1,54 +1,33 @@
 #include "quorl_core/src/fileio.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-
+#include "quorl_os/src/file.hpp"
 #include "quorl_os/src/process.hpp"
 
 namespace quorl::fileio {
 
+namespace file = quorl_os::file;
+
 Result<std::string> read_file(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return err(quorl_os::process::error_text(errno));
+  file::ReadOnlyFile f = file::ReadOnlyFile::open(path.c_str());
+  if (!f.is_open()) return err(quorl_os::process::error_text(f.error()));
   std::string out;
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int e = errno;
-      ::close(fd);
-      return err(quorl_os::process::error_text(e));
-    }
-    if (n == 0) break;
-    out.append(buf, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
+  if (int e = f.read_rest(out)) return err(quorl_os::process::error_text(e));
   return out;
 }
 
 Result<void> write_replacing(const std::string& path, std::string_view bytes, std::string_view tmp_suffix) {
   std::string tmp = path + std::string(tmp_suffix);
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return err(quorl_os::process::error_text(errno));
-  std::string_view rest = bytes;
-  while (!rest.empty()) {
-    ssize_t n = ::write(fd, rest.data(), rest.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int e = errno;
-      ::close(fd);
-      ::unlink(tmp.c_str());
-      return err(quorl_os::process::error_text(e));
-    }
-    rest.remove_prefix(static_cast<std::size_t>(n));
+  int fd = file::create_file(tmp.c_str());
+  if (fd < 0) return err(quorl_os::process::error_text(-fd));
+  if (int e = file::write_all(fd, bytes)) {
+    file::close_file(fd);
+    file::remove_file(tmp.c_str());
+    return err(quorl_os::process::error_text(e));
   }
-  if (::close(fd) != 0 || std::rename(tmp.c_str(), path.c_str()) != 0) {
-    int e = errno;
-    ::unlink(tmp.c_str());
+  int e = file::close_file(fd);
+  if (e == 0) e = file::rename_file(tmp.c_str(), path.c_str());
+  if (e != 0) {
+    file::remove_file(tmp.c_str());
     return err(quorl_os::process::error_text(e));
   }
   return {};

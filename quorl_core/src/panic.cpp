@@ -1,58 +1,32 @@
 #include "quorl_core/src/panic.hpp"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <memory>
-#include <mutex>
+#include <utility>
 
+#include "quorl_core/src/guarded.hpp"
+#include "quorl_os/src/file.hpp"
 #include "quorl_os/src/thread.hpp"
 
 namespace quorl {
 namespace {
 
-struct HookCell {
-  std::mutex lock;
-  PanicHook hook;  // empty: the default hook
-};
-
-HookCell& cell() {
-  static HookCell* c = new HookCell;  // lives until exit: panics may come late
-  return *c;
-}
-
-void write_all(int fd, std::string_view s) {
-  while (!s.empty()) {
-    ssize_t n = ::write(fd, s.data(), s.size());
-    if (n <= 0) return;
-    s.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
+// Empty: the default hook. Lives until exit: panics may come late.
+struct HookCell;
+Guarded<PanicHook>& cell() { return process_guarded<HookCell, PanicHook>(); }
 
 }  // namespace
 
 PanicHook take_panic_hook() {
-  auto& c = cell();
-  std::lock_guard g(c.lock);
-  PanicHook h = std::move(c.hook);
-  c.hook = nullptr;
+  PanicHook h = cell().with([](PanicHook& hook) { return std::exchange(hook, nullptr); });
   if (!h) h = default_panic_hook;
   return h;
 }
 
-void set_panic_hook(PanicHook hook) {
-  auto& c = cell();
-  std::lock_guard g(c.lock);
-  c.hook = std::move(hook);
-}
+void set_panic_hook(PanicHook hook) { *cell().lock() = std::move(hook); }
 
 void run_panic_hook(const PanicInfo& info) {
-  PanicHook h;
-  {
-    auto& c = cell();
-    std::lock_guard g(c.lock);
-    h = c.hook;
-  }
+  PanicHook h = cell().with([](const PanicHook& hook) { return hook; });
   if (h) {
     h(info);
   } else {
@@ -66,7 +40,7 @@ void default_panic_hook(const PanicInfo& info) {
   std::string text = fmt::format("thread '{}' panicked at {}:{}:{}:\n{}\n", name, info.location.file,
                                  info.location.line, info.location.column,
                                  info.message ? std::string_view(*info.message) : "Box<dyn Any>");
-  write_all(2, text);
+  quorl_os::file::write_stderr(text);
 }
 
 void panic(std::string message, std::source_location where) {
@@ -77,9 +51,9 @@ void panic(std::string message, std::source_location where) {
 }
 
 void fatal(std::string_view message) noexcept {
-  write_all(2, "quorl: fatal: ");
-  write_all(2, message);
-  write_all(2, "\n");
+  quorl_os::file::write_stderr("quorl: fatal: ");
+  quorl_os::file::write_stderr(message);
+  quorl_os::file::write_stderr("\n");
   std::abort();
 }
 

@@ -12,9 +12,9 @@
 
 #include "quorl_core/src/alloc/arena_link.hpp"
 #include "quorl_core/src/alloc/routing.hpp"
-#include "quorl_core/src/env.hpp"
 #include "quorl_core/src/fileio.hpp"
 #include "quorl_core/src/gstatic.hpp"
+#include "quorl_engine/src/host/switches.hpp"
 #include "quorl_engine/src/memwatch.hpp"
 #include "quorl_os/src/time.hpp"
 #include "quorl_os/src/vm.hpp"
@@ -414,7 +414,7 @@ Stats stats() {
     free_total += counts[i] * class_size(i);
   }
   std::size_t keep = 6;
-  if (quorl::env::present("QUORL_ARENA_LIVE")) {
+  if (engine::arena_live()) {
     by_bytes = live_classes(0, class_count);
     keep = 8;
   }

@@ -3,12 +3,12 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <system_error>
 #include <thread>
 
 #include "quorl_core/src/alloc/arena_link.hpp"
 #include "quorl_core/src/alloc/routing.hpp"
+#include "quorl_core/src/guarded.hpp"
 #include "quorl_engine/src/memwatch.hpp"
 #include "quorl_os/src/fault_dispatch.hpp"
 #include "quorl_os/src/thread.hpp"
@@ -284,13 +284,8 @@ void finish_base_copy() {
 namespace quorl_engine::recycled {
 namespace {
 
-struct Pool {
-  std::mutex mutex;
-  std::vector<ByteBuffer> buffers;
-};
-
-Pool& pool() {
-  static Pool p;
+quorl::Guarded<std::vector<ByteBuffer>>& pool() {
+  static quorl::Guarded<std::vector<ByteBuffer>> p;
   return p;
 }
 
@@ -299,8 +294,7 @@ Pool& pool() {
 template <class F>
 auto with_pool(F body) {
   quorl::alloc::routing::SuspendScope off_arena;
-  std::lock_guard guard(pool().mutex);
-  return body(pool().buffers);
+  return pool().with(body);
 }
 
 }  // namespace

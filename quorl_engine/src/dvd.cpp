@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
-#include "quorl_core/src/env.hpp"
 #include "quorl_core/src/panic.hpp"
 #include "quorl_engine/src/arena.hpp"
+#include "quorl_engine/src/host/switches.hpp"
 
 namespace quorl_engine::dvd {
 
@@ -74,7 +74,7 @@ std::int32_t close(DVDFileInfo*) {
 std::uint32_t host_dev_com_request(std::int32_t entry, std::uint32_t src, std::uintptr_t dst, std::uint32_t size,
                                    std::uint32_t type, std::int32_t, TKV_DevComCallback done, std::uint32_t arg) {
   Device& d = device();
-  if (quorl::env::present("QUORL_ENGINE_LOG")) log_request(d, entry, src, dst, size, type);
+  if (engine::engine_log()) log_request(d, entry, src, dst, size, type);
   if (type == type_aram_copy) {
     grow_aram(d, std::max<std::uint64_t>(std::uint64_t{src} + size, std::uint64_t{dst} + size));
     std::memmove(d.aram.data() + dst, d.aram.data() + src, size);

@@ -5,10 +5,10 @@
 #include <atomic>
 #include <cstdio>
 
-#include "quorl_core/src/env.hpp"
 #include "quorl_core/src/gstatic.hpp"
 #include "quorl_core/src/panic.hpp"
 #include "quorl_engine/src/arena.hpp"
+#include "quorl_engine/src/host/switches.hpp"
 
 namespace quorl_engine::host {
 namespace {
@@ -41,7 +41,7 @@ std::vector<snapshot::MemRange> snapshot_ranges() {
   for (quorl::gstatic::Section s : {quorl::gstatic::data_section(), quorl::gstatic::bss_section()}) {
     if (s.size() != 0) ranges.push_back({s.start, s.size()});
   }
-  if (quorl::env::present("QUORL_SNAP_DBG")) {
+  if (engine::snap_dbg()) {
     for (const snapshot::MemRange& r : ranges) fmt::print(stderr, "snap range {:#x} {:#x}\n", r.start, r.length);
   }
   return ranges;

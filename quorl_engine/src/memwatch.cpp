@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <mutex>
 
 #include "quorl_core/src/alloc/routing.hpp"
+#include "quorl_core/src/guarded.hpp"
 #include "quorl_os/src/vm.hpp"
 
 namespace quorl_engine::memwatch {
@@ -23,9 +23,10 @@ struct Entry {
   ww::Watch watch;
 };
 
+using Entries = std::array<Entry, max_watched>;
+
 struct Table {
-  std::mutex mutex;
-  std::array<Entry, max_watched> entries;
+  quorl::Guarded<Entries> entries;
   std::atomic<ww::Backend> backend{ww::Backend::automatic};
 };
 
@@ -40,11 +41,11 @@ using OffArena = quorl::alloc::routing::SuspendScope;
 bool start_watch(std::uintptr_t start, std::size_t len, bool armed) {
   OffArena off;
   Table& t = table();
-  std::lock_guard guard(t.mutex);
-  for (Entry& e : t.entries) {
+  auto entries = t.entries.lock();
+  for (Entry& e : *entries) {
     if (e.len != 0 && start < e.start + e.len && e.start < start + len) return false;
   }
-  for (Entry& e : t.entries) {
+  for (Entry& e : *entries) {
     if (e.len != 0) continue;
     auto* at = reinterpret_cast<void*>(start);
     ww::Backend b = t.backend.load(std::memory_order_relaxed);
@@ -58,8 +59,8 @@ bool start_watch(std::uintptr_t start, std::size_t len, bool armed) {
 }
 
 // The entry that holds all of [start, start + len), or null.
-Entry* holding(Table& t, std::uintptr_t start, std::size_t len) {
-  for (Entry& e : t.entries) {
+Entry* holding(Entries& entries, std::uintptr_t start, std::size_t len) {
+  for (Entry& e : entries) {
     if (e.len != 0 && start >= e.start && start - e.start <= e.len && len <= e.len - (start - e.start)) return &e;
   }
   return nullptr;
@@ -80,16 +81,14 @@ bool watch_range(std::uintptr_t start, std::size_t len) { return start_watch(sta
 bool watch_reservation(std::uintptr_t start, std::size_t len) { return start_watch(start, len, false); }
 
 bool arm(std::uintptr_t start, std::size_t len) {
-  Table& t = table();
-  std::lock_guard guard(t.mutex);
-  Entry* e = holding(t, start, len);
+  auto entries = table().entries.lock();
+  Entry* e = holding(*entries, start, len);
   return e && e->watch.arm(reinterpret_cast<void*>(start), len);
 }
 
 bool unprotect(std::uintptr_t start, std::size_t len) {
   if (len == 0) return true;
-  Table& t = table();
-  std::lock_guard guard(t.mutex);
+  auto entries = table().entries.lock();
   // Whole pages: a partly covered page is opened all the same.
   std::uintptr_t at = start / vm::page_size * vm::page_size;
   const std::uintptr_t end = vm::round_up(start + len);
@@ -97,7 +96,7 @@ bool unprotect(std::uintptr_t start, std::size_t len) {
   while (at < end) {
     // The watch that holds `at`, else the nearest one above it.
     Entry* next = nullptr;
-    for (Entry& e : t.entries) {
+    for (Entry& e : *entries) {
       if (e.len == 0 || e.start + e.len <= at || e.start >= end) continue;
       if (!next || e.start < next->start) next = &e;
     }
@@ -116,9 +115,8 @@ bool unprotect(std::uintptr_t start, std::size_t len) {
 
 void unwatch_range(std::uintptr_t start) {
   OffArena off;
-  Table& t = table();
-  std::lock_guard guard(t.mutex);
-  for (Entry& e : t.entries) {
+  auto entries = table().entries.lock();
+  for (Entry& e : *entries) {
     if (e.len == 0 || e.start != start) continue;
     e.watch.unwatch();
     e.start = 0;
@@ -130,9 +128,8 @@ namespace {
 
 bool query(std::uintptr_t span_start, std::size_t span_len, std::vector<std::uintptr_t>& pages, bool reset) {
   OffArena off;
-  Table& t = table();
-  std::lock_guard guard(t.mutex);
-  Entry* e = holding(t, span_start, span_len);
+  auto entries = table().entries.lock();
+  Entry* e = holding(*entries, span_start, span_len);
   if (!e) return false;
   std::vector<std::uintptr_t> found;
   auto* at = reinterpret_cast<void*>(span_start);

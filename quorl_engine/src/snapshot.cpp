@@ -11,10 +11,11 @@
 #include <thread>
 
 #include "quorl_core/src/alloc/routing.hpp"
-#include "quorl_core/src/env.hpp"
 #include "quorl_core/src/panic.hpp"
+#include "quorl_core/src/text.hpp"
 #include "quorl_engine/src/arena.hpp"
 #include "quorl_engine/src/cow.hpp"
+#include "quorl_engine/src/host/switches.hpp"
 #include "quorl_engine/src/host_ranges.hpp"
 #include "quorl_engine/src/memwatch.hpp"
 #include "quorl_engine/src/pagewatch.hpp"
@@ -37,8 +38,9 @@ std::uint64_t round_up_page(std::uint64_t n) { return (n + page_bytes - 1) / pag
 // QUORL_SNAP_CHECK: a number n checks every n-th save and load; "0" and other
 // texts mean 1; a value that is not valid text leaves the checks off.
 std::uint64_t read_check_interval() {
-  if (!quorl::env::raw("QUORL_SNAP_CHECK") || !quorl::env::text("QUORL_SNAP_CHECK")) return 0;
-  std::optional<std::uint64_t> n = quorl::env::u64("QUORL_SNAP_CHECK");
+  std::optional<std::string> text = engine::snap_check();
+  if (!text) return 0;
+  std::optional<std::uint64_t> n = quorl::text::parse_u64(*text);
   return n && *n != 0 ? *n : 1;
 }
 
@@ -114,8 +116,8 @@ std::unique_ptr<Snapshotter> capture() {
   OperationScope scope;
   std::vector<MemRange> ranges = host::snapshot_ranges();
 
-  bool static_scan = quorl::env::present("QUORL_SNAP_STATIC_SCAN");
-  bool copy_in_place = quorl::env::is_exactly("QUORL_SNAP_BGCOPY", "0");
+  bool static_scan = engine::snap_static_scan();
+  bool copy_in_place = engine::snap_bgcopy_off();
 
   std::unique_ptr<Snapshotter> s(new Snapshotter());
   s->ranges = ranges;
@@ -139,9 +141,9 @@ std::unique_ptr<Snapshotter> capture() {
   s->pool->free.reserve(PagePool::pool_limit);
   s->arena_length_at_capture = ranges[0].length;
   s->check_interval = read_check_interval();
-  s->no_incremental = quorl::env::present("QUORL_SNAP_NOINC");
-  s->check_poke = quorl::env::present("QUORL_SNAP_CHECK_POKE");
-  s->hash_verify = quorl::env::present("QUORL_HASH_VERIFY");
+  s->no_incremental = engine::snap_noinc();
+  s->check_poke = engine::snap_check_poke();
+  s->hash_verify = engine::hash_verify();
 
   // Resets the host block's write watch: the sets start clean. The arena's
   // watch is reset over its whole used part too, so that a later query of any
@@ -206,7 +208,7 @@ std::unique_ptr<Snapshotter> capture() {
 }
 
 Snapshotter::~Snapshotter() {
-  if (quorl::env::present("QUORL_SNAP_STATS")) log_text("snapshot: " + stats_text());
+  if (engine::snap_stats()) log_text("snapshot: " + stats_text());
   if (statics_watched) pagewatch::unwatch();
   if (base_copy_started_) cow::finish_base_copy();
   if (cow_started_ && cow::active()) cow::end();

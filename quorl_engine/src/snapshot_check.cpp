@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "quorl_core/src/hash_constants.hpp"
 #include "quorl_core/src/panic.hpp"
 #include "quorl_engine/src/cow.hpp"
 #include "quorl_engine/src/snapshot.hpp"
@@ -18,8 +19,6 @@ namespace quorl_engine::snapshot {
 
 namespace {
 
-using detail::fnv_offset;
-using detail::fnv_prime;
 using detail::live_page;
 using detail::same_page;
 
@@ -43,11 +42,6 @@ std::string number_list(const std::vector<T>& items) {
 }
 
 bool all_zero(const unsigned char* page) { return same_page(page, zero_page()); }
-
-std::uint64_t fnv1a(std::uint64_t h, const unsigned char* bytes, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) h = (h ^ bytes[i]) * fnv_prime;
-  return h;
-}
 
 double per(std::uint64_t total, std::uint64_t count) {
   return static_cast<double>(total) / static_cast<double>(std::max<std::uint64_t>(count, 1));
@@ -168,7 +162,7 @@ void Snapshotter::check(const SavedState& state, const char* name, const std::ve
 }
 
 std::array<std::uint64_t, 4> Snapshotter::diff_summary(const SavedState& a, const SavedState& b) const {
-  std::uint64_t total = 0, host = 0, digest_a = fnv_offset, digest_b = fnv_offset;
+  std::uint64_t total = 0, host = 0, digest_a = quorl::fnv::offset64, digest_b = quorl::fnv::offset64;
   const std::size_t range_count = std::min(a.ranges.size(), b.ranges.size());
   for (std::size_t r = 0; r < range_count; ++r) {
     const std::size_t pages = std::max(a.ranges[r].length, b.ranges[r].length) / page_bytes;
@@ -176,8 +170,8 @@ std::array<std::uint64_t, 4> Snapshotter::diff_summary(const SavedState& a, cons
       const unsigned char* x = state_page(a, r, p);
       const unsigned char* y = state_page(b, r, p);
       if (r == 1) {
-        digest_a = fnv1a(digest_a, x, page_bytes);
-        digest_b = fnv1a(digest_b, y, page_bytes);
+        digest_a = quorl::fnv::fold64(digest_a, x, page_bytes);
+        digest_b = quorl::fnv::fold64(digest_b, y, page_bytes);
       }
       if (x == y || same_page(x, y)) continue;
       const std::uint64_t n = differing_offsets(x, y, std::nullopt).size();

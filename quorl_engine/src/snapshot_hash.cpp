@@ -11,6 +11,7 @@
 
 #include "quorl_core/src/panic.hpp"
 #include "quorl_core/src/alloc/routing.hpp"
+#include "quorl_core/src/hash_constants.hpp"
 #include "quorl_engine/src/host_ranges.hpp"
 #include "quorl_engine/src/snapshot.hpp"
 #include "quorl_engine/src/snapshot_internal.hpp"
@@ -25,8 +26,8 @@ namespace quorl_engine::snapshot {
 
 namespace {
 
-using detail::fnv_offset;
-using detail::fnv_prime;
+using quorl::fnv::offset64;
+using quorl::fnv::prime64;
 using detail::live_page;
 
 constexpr std::size_t parallel_threshold = 2048;
@@ -155,7 +156,7 @@ std::uint64_t page_digest_with(DigestForm form, std::uint64_t page, const unsign
   std::uint64_t h = s ^ 0x2d358dccaa6c78a5;
   for (unsigned v = 0; v < 8; ++v) {
     std::uint64_t prev = v == 0 ? 0 : a[order[v - 1]] >> 31;
-    h = rotl((h ^ a[order[v]] ^ prev) * fnv_prime, 29);
+    h = rotl((h ^ a[order[v]] ^ prev) * prime64, 29);
   }
   return h ^ (a[6] >> 31) ^ (h >> 33);
 }
@@ -268,7 +269,7 @@ std::uint32_t Snapshotter::state_hash() {
     return e.digest;
   };
 
-  std::uint64_t h = fnv_offset;
+  std::uint64_t h = offset64;
   for (std::uint32_t p : candidates) {
     if (rec.changed.test(p) || !rec.digested.test(p)) {
       std::uint64_t live = page_digest(p, live_page(block.start, p), page_bytes);
@@ -289,7 +290,7 @@ std::uint32_t Snapshotter::state_hash() {
       }
     }
     const DigestEntry& entry = rec.digest_table[p];
-    if (entry.flag) h = ((h ^ p ^ 0x100000000) * fnv_prime ^ entry.digest) * fnv_prime;
+    if (entry.flag) h = ((h ^ p ^ 0x100000000) * prime64 ^ entry.digest) * prime64;
   }
   rec.changed.clear();
   const auto result = static_cast<std::uint32_t>((h >> 32) ^ h);

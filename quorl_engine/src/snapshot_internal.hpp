@@ -9,10 +9,6 @@
 
 namespace quorl_engine::snapshot::detail {
 
-// FNV-1a's 64-bit constants: the state hash and the diff digests fold with them.
-inline constexpr std::uint64_t fnv_offset = 0xcbf29ce484222325;
-inline constexpr std::uint64_t fnv_prime = 0x100000001b3;
-
 inline bool same_page(const unsigned char* a, const unsigned char* b) { return std::memcmp(a, b, page_bytes) == 0; }
 
 // Page `page` of the live range that starts at `start`.

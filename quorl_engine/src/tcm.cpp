@@ -1,9 +1,5 @@
 #include "quorl_engine/src/tcm.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -65,19 +61,14 @@ std::string error_kind_text(int errnum) {
   }
 }
 
-quorl::Result<Bytes> read_fd(int fd, std::uint64_t offset, std::size_t length) {
-  if (fd < 0) return quorl::err("no disc");
+quorl::Result<Bytes> read_at(const ImageFile& file, std::uint64_t offset, std::size_t length) {
+  if (!file.is_open()) return quorl::err("no disc");
   Bytes out(length, 0);
-  std::size_t got = 0;
-  while (got < length) {
-    ssize_t n = ::pread(fd, out.data() + got, length - got, off_t(offset + got));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return quorl::err(fmt::format("disc read @{:#x}: {}", offset, quorl_os::process::error_text(errno)));
-    }
-    if (n == 0) return quorl::err(fmt::format("disc read @{:#x}: short read ({} of {} bytes)", offset, got, length));
-    got += std::size_t(n);
-  }
+  ImageFile::Read got = file.read_at(offset, out);
+  if (got.error != 0)
+    return quorl::err(fmt::format("disc read @{:#x}: {}", offset, quorl_os::process::error_text(got.error)));
+  if (got.bytes < length)
+    return quorl::err(fmt::format("disc read @{:#x}: short read ({} of {} bytes)", offset, got.bytes, length));
   return out;
 }
 
@@ -155,35 +146,15 @@ std::vector<Extent> FileTable::files_with_suffix(std::span<const std::string_vie
 
 // ---- disc
 
-Disc::Disc(int fd, FileTable table, std::string path) : fd_(fd), table_(std::move(table)), path_(std::move(path)) {}
+Disc::Disc(ImageFile file, FileTable table, std::string path)
+    : file_(std::move(file)), table_(std::move(table)), path_(std::move(path)) {}
 
-Disc::Disc(Disc&& o) noexcept
-    : fd_(std::exchange(o.fd_, -1)),
-      table_(std::move(o.table_)),
-      path_(std::move(o.path_)),
-      provider_(std::move(o.provider_)),
-      overrides_(std::move(o.overrides_)),
-      mod_names_(std::move(o.mod_names_)) {}
-
-Disc& Disc::operator=(Disc&& o) noexcept {
-  if (this != &o) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = std::exchange(o.fd_, -1);
-    table_ = std::move(o.table_);
-    path_ = std::move(o.path_);
-    provider_ = std::move(o.provider_);
-    overrides_ = std::move(o.overrides_);
-    mod_names_ = std::move(o.mod_names_);
-  }
-  return *this;
-}
-
-Disc::~Disc() {
-  if (fd_ >= 0) ::close(fd_);
-}
+Disc::Disc(Disc&& o) noexcept = default;
+Disc& Disc::operator=(Disc&& o) noexcept = default;
+Disc::~Disc() = default;
 
 quorl::Result<Bytes> Disc::read_image(std::uint64_t offset, std::size_t length) const {
-  return read_fd(fd_, offset, length);
+  return read_at(file_, offset, length);
 }
 
 std::int32_t Disc::resolve(std::string_view path) {
@@ -268,19 +239,13 @@ std::string Disc::entry_name(std::int32_t entry) const {
 void Disc::replace_callback(ModFileProvider provider) { provider_ = std::move(provider); }
 
 quorl::Result<Disc> open(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return quorl::err(fmt::format("{}: {}", path, quorl_os::process::error_text(errno)));
-  auto words = read_fd(fd, 0x424, 8);
-  if (!words) {
-    ::close(fd);
-    return std::move(words).take_error();
-  }
-  auto table = read_fd(fd, be32(words->data()), be32(words->data() + 4));
-  if (!table) {
-    ::close(fd);
-    return std::move(table).take_error();
-  }
-  return Disc(fd, FileTable(std::move(table).value()), path);
+  ImageFile file = ImageFile::open(path.c_str());
+  if (!file.is_open()) return quorl::err(fmt::format("{}: {}", path, quorl_os::process::error_text(file.error())));
+  auto words = read_at(file, 0x424, 8);
+  if (!words) return std::move(words).take_error();
+  auto table = read_at(file, be32(words->data()), be32(words->data() + 4));
+  if (!table) return std::move(table).take_error();
+  return Disc(std::move(file), FileTable(std::move(table).value()), path);
 }
 
 quorl::Result<Bytes> read_pvx_memory(const Disc& disc, std::uint32_t address, std::uint32_t length) {
@@ -308,12 +273,10 @@ std::string disc_id_text(std::span<const std::uint8_t> bytes) {
 }
 
 std::optional<std::string> check_disc_image(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fmt::format("the disc image could not be opened ({})", error_kind_text(errno));
-  auto head = read_fd(fd, 0, 32);
-  struct stat st {};
-  bool size_known = ::fstat(fd, &st) == 0;
-  ::close(fd);
+  ImageFile file = ImageFile::open(path.c_str());
+  if (!file.is_open()) return fmt::format("the disc image could not be opened ({})", error_kind_text(file.error()));
+  auto head = read_at(file, 0, 32);
+  std::optional<std::uint64_t> size = file.size();
   if (!head) return std::string("the disc image is empty or cut short");
   const Bytes& h = *head;
   auto starts = [&](std::string_view tag) { return std::memcmp(h.data(), tag.data(), tag.size()) == 0; };
@@ -341,7 +304,7 @@ std::optional<std::string> check_disc_image(const std::string& path) {
   if (h[7] != 2)
     return fmt::format("this is Quorl NTSC 1.0{} (revision {}): the game plays only revision 2, {}", h[7], h[7],
                        expected_disc);
-  if (size_known && st.st_size >= 1 && st.st_size < (1 << 20))
+  if (size && *size >= 1 && *size < (1 << 20))
     return fmt::format("the disc image is cut short: the game needs a full copy of {}", expected_disc);
   return std::nullopt;
 }

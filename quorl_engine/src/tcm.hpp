@@ -13,10 +13,12 @@
 #include <vector>
 
 #include "quorl_core/src/result.hpp"
+#include "quorl_os/src/file.hpp"
 
 namespace quorl_engine::tcm {
 
 using Bytes = std::vector<std::uint8_t>;
+using ImageFile = quorl_os::file::ReadOnlyFile;
 
 // Complete bytes of a file a mod supplies for a path (as the game passed it),
 // or nothing.
@@ -96,10 +98,10 @@ class Disc {
 
  private:
   friend quorl::Result<Disc> open(const std::string& path);
-  Disc(int fd, FileTable table, std::string path);
+  Disc(ImageFile file, FileTable table, std::string path);
   std::shared_ptr<const Bytes> override_of(std::int32_t entry) const;
 
-  int fd_ = -1;
+  ImageFile file_;
   FileTable table_;
   std::string path_;
   ModFileProvider provider_;

@@ -66,9 +66,6 @@ TEST(EngineSwitches, GettersReadTheirVariables) {
       {"QUORL_ASSET_DIGEST", nullptr, &engine::asset_digest, false},
       {"QUORL_ASSET_SPARSE", "OFF", &engine::asset_sparse, true},
       {"QUORL_ASSET_SPARSE", "off", &engine::asset_sparse, false},
-      {"QUORL_LOG_STUBS", "00", &engine::log_stubs, true},
-      {"QUORL_LOG_STUBS", "0", &engine::log_stubs, false},
-      {"QUORL_LOG_STUBS", "", &engine::log_stubs, true},
       {"QUORL_DECODE_PROF", "", &engine::decode_prof, true},
       {"QUORL_CSS_TRACE", "0", &engine::css_trace, false},
       {"QUORL_FAULT_WATCH", "", &engine::fault_watch, true},
@@ -102,6 +99,69 @@ TEST(EngineSwitches, PresenceIsReadOncePerName) {
   EXPECT_TRUE(engine::present_once("QUORL_TEST_PRESENT_A"));
   EXPECT_FALSE(engine::present_once("QUORL_TEST_PRESENT_B"));
   unsetenv("QUORL_TEST_PRESENT_B");
+}
+
+// These follow their variable from call to call.
+TEST(EngineSwitches, PerCallGettersReadTheirVariables) {
+  struct Case {
+    const char* name;
+    const char* value;
+    bool (*get)();
+    bool on;
+  } cases[] = {
+      {"QUORL_ENGINE_LOG", "", &engine::engine_log, true},
+      {"QUORL_ENGINE_HEADLESS", "0", &engine::engine_headless, true},
+      {"QUORL_ENGINE_NO_WIDE", nullptr, &engine::engine_no_wide, false},
+      {"QUORL_NO_RECLAIM", "", &engine::no_reclaim, true},
+      {"QUORL_CRASH_TRACE", "1", &engine::crash_trace, true},
+      {"QUORL_PS_TRACE", nullptr, &engine::ps_trace, false},
+      {"QUORL_ARENA_LIVE", "", &engine::arena_live, true},
+      {"QUORL_SNAP_DBG", "", &engine::snap_dbg, true},
+      {"QUORL_SNAP_STATIC_SCAN", "", &engine::snap_static_scan, true},
+      {"QUORL_SNAP_NOINC", nullptr, &engine::snap_noinc, false},
+      {"QUORL_SNAP_CHECK_POKE", "", &engine::snap_check_poke, true},
+      {"QUORL_HASH_VERIFY", "", &engine::hash_verify, true},
+      {"QUORL_SNAP_STATS", "", &engine::snap_stats, true},
+      {"QUORL_SNAP_BGCOPY", "0", &engine::snap_bgcopy_off, true},
+      {"QUORL_SNAP_BGCOPY", "00", &engine::snap_bgcopy_off, false},
+  };
+  for (const Case& c : cases) {
+    set(c.name, c.value);
+    EXPECT_EQ(c.get(), c.on) << c.name << "=" << (c.value ? c.value : "(unset)");
+    unsetenv(c.name);
+    if (c.on) {
+      EXPECT_FALSE(c.get()) << c.name << " is read on every call";
+    }
+  }
+}
+
+TEST(EngineSwitches, PerCallValueForms) {
+  set("QUORL_TEST_SEED", "+7");
+  set("QUORL_ENGINE_PRE_DRAWS", "x");
+  EXPECT_EQ(engine::test_seed(), 7u);
+  EXPECT_EQ(engine::pre_draws(), std::nullopt);
+  set("QUORL_TAG_PARTNER", "\xff");  // not valid text: absent
+  set("QUORL_RAND_TRACE", "\xff");   // raw: as it is
+  set("QUORL_SNAP_CHECK", "3");
+  EXPECT_EQ(engine::tag_partner(), std::nullopt);
+  EXPECT_EQ(engine::rand_trace(), "\xff");
+  EXPECT_EQ(engine::snap_check(), "3");
+  for (const char* name : {"QUORL_TEST_SEED", "QUORL_ENGINE_PRE_DRAWS", "QUORL_TAG_PARTNER", "QUORL_RAND_TRACE",
+                           "QUORL_SNAP_CHECK"}) {
+    unsetenv(name);
+  }
+  EXPECT_EQ(engine::test_seed(), std::nullopt);
+  EXPECT_EQ(engine::rand_trace(), std::nullopt);
+  EXPECT_EQ(engine::snap_check(), std::nullopt);
+}
+
+TEST(EngineSwitches, TickSpikeIsReadOnce) {
+  EXPECT_CHILD_PASSES([] {
+    set("QUORL_TICK_SPIKE", "+2.5");
+    EXPECT_EQ(engine::tick_spike_ms(), 2.5);
+    set("QUORL_TICK_SPIKE", "9");
+    EXPECT_EQ(engine::tick_spike_ms(), 2.5);
+  });
 }
 
 TEST(EngineSwitches, ClockOriginIsTheFirstUse) {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "quorl_core/src/hash_constants.hpp"
 #include "quorl_core/src/panic.hpp"
 #include "quorl_engine/src/snapshot.hpp"
 #include "tests/support/capture_stderr.hpp"
@@ -258,10 +259,10 @@ TEST(SnapshotCompare, SummaryAndLines) {
       put_host_page(*b, p + 2, content.data());
     }
     auto fnv = [](const snap::Snapshotter& s, const snap::SavedState& st) {
-      std::uint64_t h = 0xcbf29ce484222325ull;
+      std::uint64_t h = quorl::fnv::offset64;
       for (std::size_t p = 0; p < block_pages; ++p) {
         auto bytes = s.page_copy(st, 1, p);
-        for (unsigned char c : bytes) h = (h ^ c) * 0x100000001b3ull;
+        for (unsigned char c : bytes) h = (h ^ c) * quorl::fnv::prime64;
       }
       return h;
     };

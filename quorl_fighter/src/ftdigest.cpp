@@ -5,10 +5,9 @@
 #include <atomic>
 #include <bit>
 #include <cstdio>
-#include <cstdlib>
 #include <iterator>
 
-#include "quorl_core/src/text.hpp"
+#include "quorl_fighter/src/switches.hpp"
 #include "quorl_runtime/src/tu/tkvrand.hpp"
 
 namespace quorl_fighter {
@@ -62,12 +61,9 @@ void cpu_inputs(const CpuHashFields& c, Sink&& sink) {
        std::uint32_t{c.flag_bytes[2]} << 8 | c.flag_bytes[3]);
 }
 
-// QUORL_NH_DUMP names the slot whose inputs are printed; read at every
-// fighter without allocating (the digest runs inside the frame).
+// Read at every fighter: the slot whose inputs are printed.
 bool dump_wanted(std::uint32_t slot) {
-  const char* v = std::getenv("QUORL_NH_DUMP");
-  if (v == nullptr) return false;
-  auto n = quorl::text::parse_i32(v);
+  std::optional<std::int32_t> n = switches::nh_dump();
   return n && static_cast<std::int64_t>(*n) == static_cast<std::int64_t>(slot);
 }
 
@@ -93,7 +89,7 @@ std::uint32_t cpu_state_hash(std::uint32_t seed, const CpuHashFields& cpu) {
 
 std::uint32_t fighter_state_hash(const FighterHashFields& fighter, std::uint32_t slot, std::int32_t player,
                                  const CpuHashFields* cpu) {
-  std::uint32_t h = hash_basis;
+  std::uint32_t h = quorl::fnv::offset32;
   fighter_inputs(fighter, slot, player, [&](std::uint32_t v) { h = hash_step(h, v); });
   return cpu != nullptr ? cpu_state_hash(h, *cpu) : h;
 }
@@ -117,15 +113,6 @@ std::string fighter_hash_dump_line(const FighterHashFields& fighter, std::uint32
   out += " | ";
   cpu_inputs(cpu, add);
   return out;
-}
-
-std::uint32_t frame_hash_from_words(std::uint32_t seed, const std::array<SlotHash, digest_slots>& slots,
-                                    std::uint32_t item_count, std::uint32_t item_sum) {
-  std::uint32_t h = hash_step(seed, frame_hash_seed);
-  for (const SlotHash& s : slots) {
-    if (s.present == 1) h = hash_step(h, s.hash);
-  }
-  return hash_step(hash_step(hash_step(h, item_tally_tag), item_count), item_sum);
 }
 
 void DigestInputs::add_item(const ItemHashFields& item) {

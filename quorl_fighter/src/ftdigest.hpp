@@ -14,10 +14,10 @@
 #include <optional>
 #include <string>
 
+#include "quorl_core/src/hash_constants.hpp"
+
 namespace quorl_fighter {
 
-inline constexpr std::uint32_t hash_prime = 0x01000193;         // 32-bit FNV prime
-inline constexpr std::uint32_t hash_basis = 0x811C9DC5;         // 32-bit FNV offset basis
 inline constexpr std::uint32_t cpu_hash_seed = 0x43505541;      // "CPUA"
 inline constexpr std::uint32_t item_hash_seed = 0x4954454D;     // "ITEM"
 inline constexpr std::uint32_t item_tally_tag = 0x4954434E;     // "ITCN"
@@ -28,7 +28,7 @@ inline constexpr std::size_t cpu_command_buffer = 256;
 
 // One mixing step: t = (h XOR v) × prime (wrapping), then t XOR (t >> 15).
 constexpr std::uint32_t hash_step(std::uint32_t h, std::uint32_t v) {
-  std::uint32_t t = (h ^ v) * hash_prime;
+  std::uint32_t t = (h ^ v) * quorl::fnv::prime32;
   return t ^ (t >> 15);
 }
 
@@ -103,8 +103,14 @@ struct SlotHash {
 };
 // The combined hash of a frame from its words (the hash-log files recompute
 // word 0 this way).
-std::uint32_t frame_hash_from_words(std::uint32_t seed, const std::array<SlotHash, digest_slots>& slots,
-                                    std::uint32_t item_count, std::uint32_t item_sum);
+constexpr std::uint32_t frame_hash_from_words(std::uint32_t seed, const std::array<SlotHash, digest_slots>& slots,
+                                              std::uint32_t item_count, std::uint32_t item_sum) {
+  std::uint32_t h = hash_step(seed, frame_hash_seed);
+  for (const SlotHash& s : slots) {
+    if (s.present == 1) h = hash_step(h, s.hash);
+  }
+  return hash_step(hash_step(hash_step(h, item_tally_tag), item_count), item_sum);
+}
 
 // What one frame's digest reads.
 struct DigestFighter {

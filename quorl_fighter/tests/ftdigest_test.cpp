@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "quorl_core/src/hash_constants.hpp"
 #include "quorl_runtime/src/tu/tkvrand.hpp"
 #include "tests/support/capture_stderr.hpp"
 
@@ -108,7 +109,7 @@ std::vector<std::uint32_t> sample_cpu_words() {
 
 TEST(FrameDigest, MixingStepMatchesTheSeedOnlyDigestVector) {
   // The full digest of seed 0x12345678 with nothing else to mix is one step.
-  EXPECT_EQ(hash_step(hash_basis, 0x12345678), 0x663876F6u);
+  EXPECT_EQ(hash_step(quorl::fnv::offset32, 0x12345678), 0x663876F6u);
 }
 
 TEST(FrameDigest, FighterAndCpuHashesMixTheirInputsInOrder) {
@@ -116,7 +117,7 @@ TEST(FrameDigest, FighterAndCpuHashesMixTheirInputsInOrder) {
   const std::vector<std::uint32_t> cw = sample_cpu_words();
   ASSERT_EQ(fw.size(), 21u);
   ASSERT_EQ(cw.size(), 25u);
-  LazyHash fighter(hash_basis, fw[0]);
+  LazyHash fighter(quorl::fnv::offset32, fw[0]);
   for (std::size_t i = 1; i < fw.size(); ++i) fighter.mix(fw[i]);
   LazyHash cpu(fighter.finish(), cpu_hash_seed);
   for (std::uint32_t v : cw) cpu.mix(v);

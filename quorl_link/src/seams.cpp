@@ -1,22 +1,22 @@
 #include "quorl_link/src/seams.hpp"
 
 #include <fmt/format.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstring>
 #include <vector>
 
-#include "quorl_core/src/env.hpp"
 #include "quorl_core/src/fmath.hpp"
 #include "quorl_core/src/link/missing.hpp"
 #include "quorl_core/src/link/stub_log.hpp"
 #include "quorl_core/src/link/switches.hpp"
 #include "quorl_core/src/panic.hpp"
+#include "quorl_core/src/switches.hpp"
 #include "quorl_engine/src/display/view_aspect.hpp"
 #include "quorl_link/gen/names.hpp"
 #include "quorl_link/src/dispatch_native.hpp"
 #include "quorl_link_abi/src/seam_site.hpp"
+#include "quorl_os/src/file.hpp"
 #include "quorl_runtime/src/tu/lbarchive.hpp"
 
 namespace quorl_link::seams {
@@ -101,19 +101,11 @@ std::uint64_t run_row(NativeRow row, const std::uint64_t* words, std::uint64_t c
   }
 }
 
-bool log_stubs() {
-  static const bool on = [] {
-    auto value = quorl::env::raw("QUORL_LOG_STUBS");
-    return quorl::link::read_log_stubs(value ? std::optional<std::string_view>(*value) : std::nullopt);
-  }();
-  return on;
-}
-
 void log_stub(std::string_view name, std::uint64_t value) {
   static quorl::link::StubLog log;
   if (!log.first_time(name)) return;
   std::string line = stub_line(name, value);
-  [[maybe_unused]] ssize_t n = ::write(2, line.data(), line.size());
+  quorl_os::file::write_stderr(line);
 }
 
 }  // namespace
@@ -165,7 +157,7 @@ DispatchAnswer generated_dispatch(const char* name, std::uint64_t length, const 
   if (auto a = ask(SubDispatch::native, name, length, words, count); (a.handled & 1) != 0) return handled(a.value);
   DispatchAnswer stub = stub_defaults(name, length);
   if (!stub.served()) return not_handled;
-  if (log_stubs()) log_stub(n, stub.value);
+  if (quorl::switches::log_stubs()) log_stub(n, stub.value);
   return stub;
 }
 

@@ -1,16 +1,16 @@
 #include "quorl_link/src/tables.hpp"
 
-#include "quorl_core/src/env.hpp"
 #include "quorl_engine/src/tcm.hpp"
 #include "quorl_fighter/src/tables_kind.hpp"
 #include "quorl_items/src/tables_item.hpp"
 #include "quorl_link/src/link_table.hpp"
+#include "quorl_link/src/switches.hpp"
 
 namespace quorl_link {
 
 void install_manual_links(const ManualLinks& links) {
   apply(links.rows);
-  if (links.byte_swap && !quorl::env::present(no_byte_swap_switch)) links.byte_swap->write();
+  if (links.byte_swap && !switches::no_byte_swap()) links.byte_swap->write();
 }
 
 const ManualLinks& game_manual_links() {
@@ -45,14 +45,6 @@ void install_item_tables() {
 
 std::int32_t read_frozen_stadium(std::optional<std::string_view> text) {
   return text && !text->empty() && text->front() == '1' ? 1 : 0;
-}
-
-std::int32_t frozen_stadium_enabled() {
-  static const std::int32_t value = [] {
-    auto text = quorl::env::text("QUORL_PLOVIT_FROZEN_WZ");
-    return read_frozen_stadium(text ? std::optional<std::string_view>(*text) : std::nullopt);
-  }();
-  return value;
 }
 
 }  // namespace quorl_link

@@ -21,14 +21,12 @@ namespace quorl_link {
 
 // The hand-written links: written in order after the groups, so they replace
 // what a group wrote; `byte_swap` (the fighter slot whose hand-written shim
-// swaps its 32-bit value) is written last unless QUORL_NO_800895E0 is present
-// (any value), which keeps the group's pass-through shim.
+// swaps its 32-bit value) is written last unless switches::no_byte_swap(),
+// which keeps the group's pass-through shim.
 struct ManualLinks {
   std::span<const LinkRow> rows;
   std::optional<LinkRow> byte_swap;
 };
-
-inline constexpr const char* no_byte_swap_switch = "QUORL_NO_800895E0";
 
 // The game's hand-written links (they grow as their slots' units land).
 const ManualLinks& game_manual_links();
@@ -55,8 +53,7 @@ void install_game_tables(const GameTableData& data);
 void install_item_tables();
 
 // QUORL_PLOVIT_FROZEN_WZ: 1 when the value is valid text whose first
-// character is "1"; read once per process.
+// character is "1" (switches::frozen_stadium).
 std::int32_t read_frozen_stadium(std::optional<std::string_view> text);
-std::int32_t frozen_stadium_enabled();
 
 }  // namespace quorl_link

@@ -10,6 +10,7 @@
 #include "quorl_items/src/tables_item.hpp"
 #include "quorl_link/src/link_table.hpp"
 #include "quorl_link/src/shims.hpp"
+#include "quorl_link/src/switches.hpp"
 #include "quorl_link/src/tables.hpp"
 #include "tests/fixtures/boot_disc.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -96,14 +97,14 @@ TEST(ManualLinks, ByteSwapSwitch) {
     bool swapped;
   };
   for (Case c : {Case{nullptr, true}, Case{"", false}, Case{"1", false}}) {
-    if (c.value) setenv(no_byte_swap_switch, c.value, 1);
-    else unsetenv(no_byte_swap_switch);
+    if (c.value) setenv(switches::no_byte_swap_switch, c.value, 1);
+    else unsetenv(switches::no_byte_swap_switch);
     apply(group);
     install_manual_links(manual);
     ft_800895E0(0x11223344);
     EXPECT_EQ(seen, c.swapped ? 0x44332211u : 0x11223344u) << (c.value ? c.value : "unset");
   }
-  unsetenv(no_byte_swap_switch);
+  unsetenv(switches::no_byte_swap_switch);
 }
 
 TEST(FrozenStadium, ReadsTheFirstCharacter) {

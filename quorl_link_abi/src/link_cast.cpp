@@ -1,9 +1,9 @@
 #include "quorl_link_abi/src/link_cast.hpp"
 
 #include <fmt/format.h>
-#include <unistd.h>
 
 #include "quorl_core/src/link/missing.hpp"
+#include "quorl_os/src/file.hpp"
 
 namespace quorl_link_abi {
 namespace {
@@ -19,7 +19,7 @@ std::string link_cast_line(std::uint32_t site, std::string_view from, std::strin
 void link_cast_warning(std::uint32_t site, std::string_view from, std::string_view to) {
   if (!process_counter.admit()) return;
   std::string line = link_cast_line(site, from, to);
-  [[maybe_unused]] ssize_t n = ::write(2, line.data(), line.size());
+  quorl_os::file::write_stderr(line);
 }
 
 std::string cast_failure_text(CastFailure kind, std::string_view from, std::string_view to, std::uint32_t site) {

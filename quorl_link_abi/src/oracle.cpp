@@ -1,22 +1,21 @@
 #include "quorl_link_abi/src/oracle.hpp"
 
 #include <fmt/format.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <mutex>
 #include <thread>
 
-#include "quorl_core/src/env.hpp"
+#include "quorl_core/src/guarded.hpp"
+#include "quorl_core/src/hash_constants.hpp"
 #include "quorl_core/src/panic.hpp"
+#include "quorl_link_abi/src/switches.hpp"
+#include "quorl_os/src/file.hpp"
 
 namespace quorl_link_abi {
 namespace {
 
-using oracle::fnv_offset;
-using oracle::fnv_prime;
 using oracle::pool_base;
 using oracle::pool_size;
 
@@ -28,39 +27,19 @@ constexpr std::uint64_t pool_identity = 0xF300000000000000;
 constexpr std::uint64_t unknown_identity = 0xF400000000000000;
 constexpr std::size_t text_limit = 256;
 
-struct Oracle {
-  std::mutex mutex;
-  std::optional<OracleState> state;
-};
-
-Oracle& the_oracle() {
-  static Oracle o;
+// The installed configuration, if any.
+quorl::Guarded<std::optional<OracleState>>& the_oracle() {
+  static quorl::Guarded<std::optional<OracleState>> o;
   return o;
 }
 
-struct StopNotifier {
-  std::mutex mutex;
-  std::optional<oracle::StopSender> sender;
-};
+bool installed() {
+  return the_oracle().with([](const std::optional<OracleState>& state) { return state.has_value(); });
+}
 
-StopNotifier& stop_notifier() {
-  static StopNotifier n;
+quorl::Guarded<std::optional<oracle::StopSender>>& stop_notifier() {
+  static quorl::Guarded<std::optional<oracle::StopSender>> n;
   return n;
-}
-
-// Takes the notifier's lock.
-std::unique_lock<std::mutex> lock_stop_notifier() { return std::unique_lock(stop_notifier().mutex); }
-
-bool verbose() {
-  static const bool on = [] {
-    auto value = quorl::env::raw("ORACLE_VERBOSE");
-    return oracle::read_verbose(value ? std::optional<std::string_view>(*value) : std::nullopt);
-  }();
-  return on;
-}
-
-void write_stderr(std::string_view text) {
-  [[maybe_unused]] ssize_t n = ::write(2, text.data(), text.size());
 }
 
 std::uint64_t remainder(std::uint64_t a, std::uint64_t b) {
@@ -84,7 +63,7 @@ const std::uint8_t* bytes_at(std::uint64_t address) {
 
 // FNV-1a over the text at the address, up to its NUL and at most 256 bytes.
 std::uint64_t text_hash(std::uint64_t address) {
-  if (!backed(address)) return fnv_offset;
+  if (!backed(address)) return quorl::fnv::offset64;
   const std::uint8_t* p = bytes_at(address);
   std::size_t n = 0;
   while (n < text_limit && p[n] != 0) ++n;
@@ -93,7 +72,7 @@ std::uint64_t text_hash(std::uint64_t address) {
 
 std::uint64_t step(OracleState& s, std::uint64_t key) { return s.counters[key]++; }
 
-void fold(OracleState& s, std::uint64_t x) { s.digest = (s.digest ^ x) * fnv_prime; }
+void fold(OracleState& s, std::uint64_t x) { s.digest = (s.digest ^ x) * quorl::fnv::prime64; }
 
 void store_le(std::uint64_t address, std::uint64_t value, std::size_t n) {
   std::uint8_t bytes[8];
@@ -203,8 +182,8 @@ bool stops_program(std::string_view name) { return name == "OSPanic" || name == 
 
 [[noreturn]] void stop_for_good() {
   {
-    auto lock = lock_stop_notifier();
-    std::optional<oracle::StopSender> sender = std::exchange(stop_notifier().sender, std::nullopt);
+    auto held = stop_notifier().lock();
+    std::optional<oracle::StopSender> sender = std::exchange(*held, std::nullopt);
     if (sender && *sender) (*sender)();
   }
   for (;;) std::this_thread::sleep_for(std::chrono::hours(24));
@@ -242,47 +221,44 @@ std::uint64_t OracleVararg::word() const {
 
 OracleAnswer OracleCall(std::string_view name, std::span<const OracleArg> args, std::span<const std::uint64_t> extra,
                         OracleResult result) {
-  Oracle& o = the_oracle();
-  std::unique_lock lock(o.mutex);
-  if (!o.state) return {};
-  OracleState& s = *o.state;
-  std::uint64_t h = oracle::fnv1a({reinterpret_cast<const std::uint8_t*>(name.data()), name.size()});
-  if (verbose()) write_stderr(fmt::format("  call {}\n", name));
-  s.call_count += 1;
-  fold(s, h);
-  std::optional<std::string> line;
-  if (s.trace) line = fmt::format("CALL {}", name);
-  std::string* trace = line ? &*line : nullptr;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    std::uint64_t w = arg_word(s, args[i]);
-    fold(s, w);
-    if (trace) *trace += fmt::format(" {:x}", w);
-    if (args[i].kind == OracleArgKind::Ptr && args[i].value != 0) hash_pointed(s, name, i, args[i].value, trace);
+  std::uint64_t value = 0;
+  {
+    auto state = the_oracle().lock();
+    if (!*state) return {};
+    OracleState& s = **state;
+    std::uint64_t h = oracle::fnv1a({reinterpret_cast<const std::uint8_t*>(name.data()), name.size()});
+    if (switches::oracle_verbose()) quorl_os::file::write_stderr(fmt::format("  call {}\n", name));
+    s.call_count += 1;
+    fold(s, h);
+    std::optional<std::string> line;
+    if (s.trace) line = fmt::format("CALL {}", name);
+    std::string* trace = line ? &*line : nullptr;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+      std::uint64_t w = arg_word(s, args[i]);
+      fold(s, w);
+      if (trace) *trace += fmt::format(" {:x}", w);
+      if (args[i].kind == OracleArgKind::Ptr && args[i].value != 0) hash_pointed(s, name, i, args[i].value, trace);
+    }
+    for (std::uint64_t w : extra) {
+      fold(s, w);
+      if (trace) *trace += fmt::format(" {:x}", w);
+    }
+    write_out_values(s, name, h, args);
+    fill_buffers(s, name, h, args);
+    value = answer(s, result_rule(s, name), h, result);
+    if (trace) {
+      *trace += fmt::format(" -> {:x}\n", value);
+      s.trace_text += *trace;
+    }
   }
-  for (std::uint64_t w : extra) {
-    fold(s, w);
-    if (trace) *trace += fmt::format(" {:x}", w);
-  }
-  write_out_values(s, name, h, args);
-  fill_buffers(s, name, h, args);
-  std::uint64_t value = answer(s, result_rule(s, name), h, result);
-  if (trace) {
-    *trace += fmt::format(" -> {:x}\n", value);
-    s.trace_text += *trace;
-  }
-  if (stops_program(name)) {
-    lock.unlock();
-    stop_for_good();
-  }
+  if (stops_program(name)) stop_for_good();
   return {true, value};
 }
 
 namespace oracle {
 
 std::uint64_t fnv1a(std::span<const std::uint8_t> bytes) {
-  std::uint64_t h = fnv_offset;
-  for (std::uint8_t b : bytes) h = (h ^ b) * fnv_prime;
-  return h;
+  return quorl::fnv::fold64(quorl::fnv::offset64, bytes.data(), bytes.size());
 }
 
 std::uint64_t mix(std::uint64_t x) {
@@ -354,11 +330,7 @@ std::string printf_kinds(std::string_view format) {
 
 OracleAnswer call_printf_like(std::string_view name, std::span<const OracleArg> args, std::uint64_t format_index,
                               std::span<const OracleVararg> varargs, OracleResult result) {
-  {
-    Oracle& o = the_oracle();
-    std::lock_guard lock(o.mutex);
-    if (!o.state) return {};
-  }
+  if (!installed()) return {};
   if (format_index >= args.size()) {
     quorl::panicf("index out of bounds: the len is {} but the index is {}", args.size(), format_index);
   }
@@ -368,11 +340,7 @@ OracleAnswer call_printf_like(std::string_view name, std::span<const OracleArg> 
 
 OracleAnswer call_with_text(std::string_view name, std::span<const OracleArg> args, std::string_view kinds,
                             std::span<const OracleVararg> varargs, OracleResult result) {
-  {
-    Oracle& o = the_oracle();
-    std::lock_guard lock(o.mutex);
-    if (!o.state) return {};
-  }
+  if (!installed()) return {};
   std::string_view chosen = kinds;
   for (std::string_view rest = kinds;;) {
     std::size_t bar = rest.find('|');
@@ -394,10 +362,9 @@ OracleAnswer call_variadic(std::string_view name, std::span<const OracleArg> arg
   }
   std::vector<std::uint64_t> words;
   {
-    Oracle& o = the_oracle();
-    std::lock_guard lock(o.mutex);
-    if (!o.state) quorl::panicf("oracle: {}: the configuration was removed during a variadic offer", name);
-    const OracleState& s = *o.state;
+    auto state = the_oracle().lock();
+    if (!*state) quorl::panicf("oracle: {}: the configuration was removed during a variadic offer", name);
+    const OracleState& s = **state;
     for (std::size_t i = 0; i < kinds.size(); ++i) {
       const OracleVararg& v = varargs[i];
       switch (kinds[i]) {
@@ -448,22 +415,11 @@ std::uint64_t printf_like_or_forward(std::string_view name, std::span<const Orac
   return forward_call(name, words, varargs);
 }
 
-void install(OracleState state) {
-  Oracle& o = the_oracle();
-  std::lock_guard lock(o.mutex);
-  o.state = std::move(state);
-}
+void install(OracleState state) { *the_oracle().lock() = std::move(state); }
 
-std::optional<OracleState> remove() {
-  Oracle& o = the_oracle();
-  std::lock_guard lock(o.mutex);
-  return std::exchange(o.state, std::nullopt);
-}
+std::optional<OracleState> remove() { return std::exchange(*the_oracle().lock(), std::nullopt); }
 
-void set_stop_notifier(StopSender sender) {
-  auto lock = lock_stop_notifier();
-  stop_notifier().sender = std::move(sender);
-}
+void set_stop_notifier(StopSender sender) { *stop_notifier().lock() = std::move(sender); }
 
 bool read_verbose(std::optional<std::string_view> value) { return value.has_value(); }
 

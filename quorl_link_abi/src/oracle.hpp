@@ -143,9 +143,7 @@ namespace oracle {
 inline constexpr std::uint64_t pool_base = 0x20000000000;
 inline constexpr std::uint64_t pool_size = 0x2000000;
 
-inline constexpr std::uint64_t fnv_offset = 0xcbf29ce484222325;
-inline constexpr std::uint64_t fnv_prime = 0x100000001b3;
-
+// FNV-1a (64-bit) of the bytes.
 std::uint64_t fnv1a(std::span<const std::uint8_t> bytes);
 // The SplitMix64 finaliser.
 std::uint64_t mix(std::uint64_t x);

@@ -1,11 +1,10 @@
 #include "quorl_link_abi/src/seam_site.hpp"
 
-#include <unistd.h>
-
 #include <atomic>
-#include <mutex>
 
+#include "quorl_core/src/guarded.hpp"
 #include "quorl_core/src/link/stub_log.hpp"
+#include "quorl_os/src/file.hpp"
 
 namespace quorl_link_abi {
 namespace {
@@ -16,8 +15,7 @@ constinit std::atomic<TickSource> tick_source{nullptr};
 
 struct Answered {
   quorl::link::StubLog log;
-  std::mutex mutex;
-  std::vector<std::string> names;
+  quorl::Guarded<std::vector<std::string>> names;
 };
 
 Answered& answered() {
@@ -37,18 +35,13 @@ std::uint64_t seam_ticks() {
 void note_seam_answer(const char* name) {
   Answered& a = answered();
   if (!a.log.first_time(name)) return;
-  {
-    std::lock_guard lock(a.mutex);
-    a.names.emplace_back(name);
-  }
+  a.names.lock()->emplace_back(name);
   std::string line = std::string("seam ") + name + ": not built yet\n";
-  [[maybe_unused]] ssize_t n = ::write(2, line.data(), line.size());
+  quorl_os::file::write_stderr(line);
 }
 
 std::vector<std::string> seams_answered() {
-  Answered& a = answered();
-  std::lock_guard lock(a.mutex);
-  return a.names;
+  return answered().names.with([](const std::vector<std::string>& names) { return names; });
 }
 
 void SeamSite::link_in() {

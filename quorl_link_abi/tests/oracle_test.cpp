@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "quorl_core/src/hash_constants.hpp"
 #include "tests/support/panic_text.hpp"
 
 namespace {
@@ -25,7 +26,7 @@ namespace {
 using namespace quorl_link_abi;
 using quorl::test::panic_text;
 
-constexpr std::uint64_t prime = oracle::fnv_prime;
+constexpr std::uint64_t prime = quorl::fnv::prime64;
 
 std::uint64_t name_hash(std::string_view name) {
   return oracle::fnv1a({reinterpret_cast<const std::uint8_t*>(name.data()), name.size()});

@@ -9,6 +9,7 @@
 
 #include "quorl_modes/gen/mode_forwarders.hpp"
 #include "quorl_modes/tests/forwarder_env.hpp"
+#include "tests/support/child.hpp"
 
 namespace {
 
@@ -106,15 +107,20 @@ TEST_F(Forwarders, AudioPatternHookThenStubNoteThenNative) {
 
 TEST_F(Forwarders, StubNoteIsWrittenOncePerName) {
   EXPECT_EQ(ext_hook::stub_note_line("lbAudioAx_80024030"), "engine: stub lbAudioAx_80024030 -> 0x0 (audio)\n");
-  setenv("QUORL_LOG_STUBS", "1", 1);
-  ::testing::internal::CaptureStdout();
-  ext_hook::log_stub("stub_note_test_name");
-  ext_hook::log_stub("stub_note_test_name");
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), ext_hook::stub_note_line("stub_note_test_name"));
-  setenv("QUORL_LOG_STUBS", "0", 1);
-  ::testing::internal::CaptureStdout();
-  ext_hook::log_stub("stub_note_other_name");
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  // QUORL_LOG_STUBS is read once per process: each value in a fresh child.
+  EXPECT_CHILD_PASSES([] {
+    setenv("QUORL_LOG_STUBS", "1", 1);
+    ::testing::internal::CaptureStdout();
+    ext_hook::log_stub("stub_note_test_name");
+    ext_hook::log_stub("stub_note_test_name");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), ext_hook::stub_note_line("stub_note_test_name"));
+  });
+  EXPECT_CHILD_PASSES([] {
+    setenv("QUORL_LOG_STUBS", "0", 1);
+    ::testing::internal::CaptureStdout();
+    ext_hook::log_stub("stub_note_other_name");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  });
 }
 
 TEST_F(Forwarders, HookableFunctionRunsItsNativeOrHandsTheCallToTheHook) {

@@ -1,14 +1,11 @@
 #include "quorl_os/src/signals.hpp"
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <ucontext.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 
 #include "quorl_os/src/fault_dispatch.hpp"
 
@@ -122,29 +119,5 @@ void die_by_signal(int sig) {
   ::raise(sig);
   ::_exit(128 + sig);
 }
-
-void make_dir(const char* path) { ::mkdir(path, 0755); }
-
-int create_file(const char* path) {
-  int fd;
-  do {
-    fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-void sync_file(int fd) { ::fdatasync(fd); }
-
-void close_file(int fd) { ::close(fd); }
 
 }  // namespace quorl_os::signals

@@ -5,7 +5,6 @@
 // process ends by the same signal. Faults that the fault dispatcher's clients
 // resolve never reach the handler.
 #include <cstdint>
-#include <string_view>
 
 namespace quorl_os::signals {
 
@@ -42,13 +41,5 @@ bool ensure_alt_stack();
 // Restores the default action of `sig`, unblocks it and raises it; when the
 // process still lives, ends it with the exit status 128 + sig.
 [[noreturn]] void die_by_signal(int sig);
-
-// File operations that are safe in signal context.
-void make_dir(const char* path);
-// Created or truncated, for writing; -1 on failure.
-int create_file(const char* path);
-bool write_all(int fd, std::string_view bytes);
-void sync_file(int fd);
-void close_file(int fd);
 
 }  // namespace quorl_os::signals

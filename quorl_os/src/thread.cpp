@@ -1,26 +1,19 @@
 #include "quorl_os/src/thread.hpp"
 
-#include "quorl_os/src/signals.hpp"
-
 #include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <mutex>
+
+#include "quorl_os/src/guarded.hpp"
+#include "quorl_os/src/signals.hpp"
 
 namespace quorl_os::thread {
 namespace {
 
-struct Registry {
-  std::mutex lock;
-  std::vector<Info> threads;
-};
-
-Registry& registry() {
-  static Registry* r = new Registry;  // lives until exit; threads may outlive static destruction
-  return *r;
-}
+struct Registry;
+Guarded<std::vector<Info>>& registry() { return process_guarded<Registry, std::vector<Info>>(); }
 
 constinit thread_local StackLimits cached_limits{};
 constinit thread_local bool limits_known = false;
@@ -48,21 +41,19 @@ void set_current_name(const std::string& name) {
   pthread_setname_np(pthread_self(), kernel_name.c_str());
   find_limits();
   int tid = current_tid();
-  auto& r = registry();
-  std::lock_guard g(r.lock);
-  auto it = std::find_if(r.threads.begin(), r.threads.end(), [&](const Info& i) { return i.tid == tid; });
-  if (it != r.threads.end()) {
+  auto threads = registry().lock();
+  auto it = std::find_if(threads->begin(), threads->end(), [&](const Info& i) { return i.tid == tid; });
+  if (it != threads->end()) {
     it->name = name;
   } else {
-    r.threads.push_back({tid, name});
+    threads->push_back({tid, name});
   }
 }
 
 std::string current_name() {
   int tid = current_tid();
-  auto& r = registry();
-  std::lock_guard g(r.lock);
-  for (const auto& i : r.threads) {
+  auto threads = registry().lock();
+  for (const auto& i : *threads) {
     if (i.tid == tid) return i.name;
   }
   return {};
@@ -72,15 +63,11 @@ void register_main() { set_current_name("main"); }
 
 void unregister_current() {
   int tid = current_tid();
-  auto& r = registry();
-  std::lock_guard g(r.lock);
-  std::erase_if(r.threads, [&](const Info& i) { return i.tid == tid; });
+  std::erase_if(*registry().lock(), [&](const Info& i) { return i.tid == tid; });
 }
 
 std::vector<Info> registered() {
-  auto& r = registry();
-  std::lock_guard g(r.lock);
-  return r.threads;
+  return registry().with([](const std::vector<Info>& threads) { return threads; });
 }
 
 std::thread spawn(std::string name, std::function<void()> body) {

@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "quorl_os/src/fault_dispatch.hpp"
+#include "quorl_os/src/switches.hpp"
 #include "quorl_os/src/vm.hpp"
 
 namespace quorl_os::write_watch {
@@ -378,8 +379,8 @@ Backend select_backend(const char* fallback_switch, const char* ld_preload, bool
 
 Backend preferred_backend() {
   static const Backend chosen = [] {
-    const char* forced = std::getenv("QUORL_WRITE_WATCH_FALLBACK");
-    const char* preload = std::getenv("LD_PRELOAD");
+    const char* forced = switches::write_watch_fallback();
+    const char* preload = switches::ld_preload();
     // The probe is skipped when it is not needed: valgrind would trip on it.
     if (select_backend(forced, preload, true) == Backend::protect) return Backend::protect;
     return select_backend(forced, preload, userfaultfd_available());

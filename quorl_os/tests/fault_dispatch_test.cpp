@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "quorl_core/src/fixed_text.hpp"
+#include "quorl_os/src/file.hpp"
 #include "quorl_os/src/signals.hpp"
 #include "quorl_os/src/vm.hpp"
 
@@ -128,11 +129,11 @@ void no_core_files() {
 void print_crash(const quorl_os::signals::FaultRecord& r) {
   quorl::FixedText<64> t;
   t.appendf("crash handler: sig={}\n", r.signal);
-  quorl_os::signals::write_all(2, t.view());
+  quorl_os::file::write_all(2, t.view());
 }
 
 bool decline_loudly(void*, std::uintptr_t, bool) {
-  quorl_os::signals::write_all(2, "offered\n");
+  quorl_os::file::write_all(2, "offered\n");
   return false;
 }
 
@@ -145,7 +146,7 @@ void unhandled_write(Order order) {
   Page page;
   if (order == Order::crash_handler_first) quorl_os::signals::install_fault_handler(print_crash);
   auto reg = fd::Registration::add(page.begin(), page.end(), decline_loudly, nullptr);
-  if (!reg) quorl_os::signals::write_all(2, "not registered\n");
+  if (!reg) quorl_os::file::write_all(2, "not registered\n");
   if (order == Order::crash_handler_last) quorl_os::signals::install_fault_handler(print_crash);
   if (order == Order::released) reg.reset();
   write_at(page.p);

@@ -7,6 +7,7 @@
 #include <atomic>
 
 #include "quorl_core/src/fixed_text.hpp"
+#include "quorl_os/src/file.hpp"
 #include "quorl_os/src/thread.hpp"
 
 namespace {
@@ -24,7 +25,7 @@ void print_record(const FaultRecord& r) {
   t.appendf("sig={} code={} addr={:#x} pf={} write={} fetch={} ctx={}\n", r.signal, r.code, r.address, r.page_fault,
             (r.error_bits & quorl_os::signals::page_fault_write) != 0,
             (r.error_bits & quorl_os::signals::page_fault_fetch) != 0, r.has_context);
-  quorl_os::signals::write_all(2, t.view());
+  quorl_os::file::write_all(2, t.view());
 }
 
 void install_printer() {
@@ -83,7 +84,7 @@ void fault_again(const FaultRecord& r) {
   }
   quorl::FixedText<64> t;
   t.appendf("entered twice, signal {}\n", r.signal);
-  quorl_os::signals::write_all(2, t.view());
+  quorl_os::file::write_all(2, t.view());
 }
 
 TEST(SignalsDeathTest, AFaultInsideTheHandlerEntersItAgain) {
@@ -112,7 +113,7 @@ void print_overflow(const FaultRecord& r) {
   bool near_low = limits.high != 0 && r.address + (1u << 20) >= limits.low && r.address < limits.low + (1u << 20);
   quorl::FixedText<64> t;
   t.appendf("overflow handled, near the low end: {}\n", near_low);
-  quorl_os::signals::write_all(2, t.view());
+  quorl_os::file::write_all(2, t.view());
 }
 
 TEST(SignalsDeathTest, StackOverflowOnTheMainThread) {

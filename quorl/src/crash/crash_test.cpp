@@ -6,7 +6,7 @@
 
 #include "quorl/src/crash/crash.hpp"
 #include "quorl/src/crash/state.hpp"
-#include "quorl_core/src/env.hpp"
+#include "quorl/src/env_switches.hpp"
 #include "quorl_core/src/panic.hpp"
 #include "quorl_engine/src/arena.hpp"
 
@@ -28,8 +28,8 @@ void corrupt_arena() {
 
 void run_crash_test(const std::string& mode) {
   fmt::print(stderr, "quorl: crash-test {}\n", mode);
-  bool arena = env::is_exactly("QUORL_CRASH_TEST_ARENA", "1");
-  state().refault.store(env::is_exactly("QUORL_CRASH_TEST_REFAULT", "1"));
+  bool arena = env_switches::crash_test_arena();
+  state().refault.store(env_switches::crash_test_refault());
   if (mode == "panic") quorl::panic("crash-test: deliberate panic");
   if (mode == "fault") {
     if (arena) corrupt_arena();

@@ -10,6 +10,7 @@
 #include "quorl_core/src/alloc/diag_link.hpp"
 #include "quorl_core/src/alloc/routing.hpp"
 #include "quorl_core/src/alloc/tracking.hpp"
+#include "quorl_os/src/file.hpp"
 #include "quorl_os/src/process.hpp"
 #include "quorl_os/src/signals.hpp"
 #include "quorl_os/src/stack.hpp"
@@ -29,9 +30,9 @@ constinit std::uintptr_t raw_frames[max_raw_frames]{};
 [[noreturn]] void second_fault_stop(int sig) {
   int fd = state().raw_fd.exchange(-1);
   if (fd >= 0) {
-    quorl_os::signals::write_all(fd, second_fault_note);
-    quorl_os::signals::sync_file(fd);
-    quorl_os::signals::close_file(fd);
+    quorl_os::file::write_all(fd, second_fault_note);
+    quorl_os::file::sync_file(fd);
+    quorl_os::file::close_file(fd);
   }
   quorl_os::signals::die_by_signal(sig);
 }
@@ -40,16 +41,16 @@ constinit std::uintptr_t raw_frames[max_raw_frames]{};
 // can close it before renaming the symbolised report over it.
 void write_raw_stage_file(const quorl_os::time::LocalTime& t, std::string_view text) {
   State& st = state();
-  quorl_os::signals::make_dir(report_folder.data());
+  quorl_os::file::make_dir(report_folder.data());
   st.raw_name.clear();
   append_report_name(st.raw_name, t, quorl_os::process::pid());
   st.raw_name.push('\0');
-  int fd = quorl_os::signals::create_file(st.raw_name.data());
+  int fd = quorl_os::file::create_file(st.raw_name.data());
   st.raw_name_known.store(true, std::memory_order_release);
   if (fd < 0) return;
   st.raw_fd.store(fd);
-  quorl_os::signals::write_all(fd, text);
-  quorl_os::signals::sync_file(fd);
+  quorl_os::file::write_all(fd, text);
+  quorl_os::file::sync_file(fd);
 }
 
 void unhandled_fault(const quorl_os::signals::FaultRecord& r) {

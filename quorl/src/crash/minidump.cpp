@@ -9,6 +9,7 @@
 #include "quorl/src/crash/state.hpp"
 #include "quorl_core/src/alloc/diag_link.hpp"
 #include "quorl_core/src/fixed_text.hpp"
+#include "quorl_os/src/file.hpp"
 #include "quorl_os/src/maps.hpp"
 #include "quorl_os/src/process.hpp"
 #include "quorl_os/src/thread.hpp"
@@ -63,7 +64,7 @@ class Out {
     if (length % 8) bytes(zeros, 8 - length % 8);
   }
   void flush() {
-    quorl_os::signals::write_all(fd_, {buf_, len_});
+    quorl_os::file::write_all(fd_, {buf_, len_});
     len_ = 0;
   }
 
@@ -209,13 +210,13 @@ void note_fault_for_dump(const quorl_os::signals::FaultRecord& r, std::uint32_t 
 
 bool write_dump_file(const char* path) {
   alloc::NoAllocScope no_alloc;
-  int fd = quorl_os::signals::create_file(path);
+  int fd = quorl_os::file::create_file(path);
   if (fd < 0) return false;
   {
     Out out(fd);
     write_dump(out);
   }
-  quorl_os::signals::close_file(fd);
+  quorl_os::file::close_file(fd);
   return true;
 }
 

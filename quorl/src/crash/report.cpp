@@ -1,21 +1,18 @@
-#include <fcntl.h>
 #include <fmt/format.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 
 #include "quorl/src/crash/crash.hpp"
 #include "quorl/src/crash/state.hpp"
+#include "quorl/src/env_switches.hpp"
 #include "quorl/src/vandrix.hpp"
 #include "quorl/src/version.hpp"
-#include "quorl_core/src/env.hpp"
 #include "quorl_core/src/fileio.hpp"
 #include "quorl_core/src/panic.hpp"
+#include "quorl_os/src/file.hpp"
 #include "quorl_os/src/process.hpp"
-#include "quorl_os/src/signals.hpp"
 #include "quorl_os/src/symbols.hpp"
 #include "quorl_os/src/thread_stop.hpp"
 
@@ -25,23 +22,18 @@ namespace {
 void print_error_line(std::string_view text) {
   std::string line(text);
   line += '\n';
-  quorl_os::signals::write_all(STDERR_FILENO, line);
+  quorl_os::file::write_stderr(line);
 }
 
 // Everything written to the error stream from now on lands in the file.
 void take_log_file_as_error_stream(const std::string& path) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0 || ::dup2(fd, STDERR_FILENO) < 0) {
-    int e = errno;
-    if (fd >= 0) ::close(fd);
+  if (int e = quorl_os::file::append_stderr_to(path.c_str())) {
     print_error_line(fmt::format("quorl: QUORL_LOG_FILE {}: {}", path, quorl_os::process::error_text(e)));
-    return;
   }
-  ::close(fd);
 }
 
 void record_minidump_path() {
-  auto copy = env::raw("QUORL_CRASH_COPY");
+  auto copy = env_switches::crash_copy();
   if (copy && !copy->empty()) state().minidump_path.set(fileio::with_extension(*copy, "dmp"));
 }
 
@@ -55,10 +47,10 @@ std::uint32_t file_time_seconds(const std::string& path) {
 
 PrivateTexts private_texts() {
   PrivateTexts t;
-  t.user_profile = env::raw("USERPROFILE");
-  t.home = env::raw("HOME");
-  t.user_name = env::raw("USERNAME");
-  t.user = env::raw("USER");
+  t.user_profile = env_switches::user_profile();
+  t.home = env_switches::home();
+  t.user_name = env_switches::user_name();
+  t.user = env_switches::user();
   if (const std::string* disc = state().disc_path.get()) t.disc = *disc;
   return t;
 }
@@ -94,14 +86,14 @@ void crash_panic_hook(const PanicHook& previous, const PanicInfo& info) {
 void install_crash_handlers() {
   State& st = state();
   quorl_os::time::prime_local_time();
-  if (auto log = env::raw("QUORL_LOG_FILE"); log && !log->empty()) {
+  if (auto log = env_switches::log_file(); log && !log->empty()) {
     st.log_path.set(*log);
     take_log_file_as_error_stream(*log);
   }
   record_minidump_path();
   set_panic_hook([previous = take_panic_hook()](const PanicInfo& info) { crash_panic_hook(previous, info); });
   install_terminate_handler();
-  auto hits = env::raw("QUORL_CRASH_STACK");
+  auto hits = env_switches::crash_stack();
   st.stack_hits.store(stack_hits_from(hits ? std::optional<std::string_view>(*hits) : std::nullopt));
   st.module_base.store(quorl_os::process::image_base());
   install_fault_filter();
@@ -140,12 +132,12 @@ void crash_report_write(std::string_view exit_path, std::string_view reason, std
   cap_report_size(text);
 
   std::string path = report_path();
-  if (auto copy = env::raw("QUORL_CRASH_COPY"); copy && !copy->empty()) {
+  if (auto copy = env_switches::crash_copy(); copy && !copy->empty()) {
     write_minidump();
     write_copy(*copy, exit_path, reason, text);
   }
   int raw = st.raw_fd.exchange(-1);
-  if (raw >= 0) quorl_os::signals::close_file(raw);
+  if (raw >= 0) quorl_os::file::close_file(raw);
 
   if (auto written = fileio::write_replacing(path, text, ".tmp"); written) {
     print_error_line(fmt::format("quorl: crash report written to {}", path));

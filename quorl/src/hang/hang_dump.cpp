@@ -6,8 +6,8 @@
 #include <ctime>
 #include <filesystem>
 
+#include "quorl/src/env_switches.hpp"
 #include "quorl_core/src/alloc/diag_link.hpp"
-#include "quorl_core/src/env.hpp"
 #include "quorl_core/src/fileio.hpp"
 #include "quorl_core/src/text.hpp"
 #include "quorl_os/src/maps.hpp"
@@ -90,7 +90,7 @@ std::optional<std::uint64_t> read_hang_dump(std::optional<std::string_view> valu
 }
 
 void start_hang_dump() {
-  auto raw = env::raw("QUORL_HANG_DUMP");
+  auto raw = env_switches::hang_dump();
   auto threshold = read_hang_dump(raw ? std::optional<std::string_view>(*raw) : std::nullopt);
   if (!threshold) return;
   auto main_tid = static_cast<std::uint32_t>(quorl_os::thread::current_tid());

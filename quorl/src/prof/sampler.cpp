@@ -3,15 +3,14 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <mutex>
 #include <set>
 #include <unordered_map>
 
 #include "quorl/src/env_switches.hpp"
 #include "quorl_core/src/alloc/diag_link.hpp"
 #include "quorl_core/src/alloc/routing.hpp"
-#include "quorl_core/src/env.hpp"
 #include "quorl_core/src/fileio.hpp"
+#include "quorl_core/src/guarded.hpp"
 #include "quorl_core/src/panic.hpp"
 #include "quorl_os/src/process.hpp"
 #include "quorl_os/src/symbols.hpp"
@@ -23,8 +22,7 @@ namespace quorl::prof {
 
 struct SamplerShared {
   std::atomic<bool> stop{false};
-  std::mutex lock;
-  std::vector<Sample> samples;
+  Guarded<std::vector<Sample>> samples;
   int main_tid = 0;
 };
 
@@ -43,22 +41,19 @@ constinit std::atomic<bool> gate_enabled{false};
 constinit std::atomic<bool> gate_open{false};
 constinit std::atomic<std::uint64_t> gated_counter{0};
 
-struct SlowFrames {
-  std::mutex lock;
-  std::optional<std::uint64_t> start_ns;
-  std::mutex list_lock;
-  std::vector<std::uint64_t> list;
-};
-SlowFrames& slow_frames() {
-  static SlowFrames* s = new SlowFrames;  // lives until exit
-  return *s;
+// The open frame's start, and the numbers of the slow frames.
+struct SlowFrameStart;
+struct SlowFrameList;
+Guarded<std::optional<std::uint64_t>>& slow_frame_start() {
+  return process_guarded<SlowFrameStart, std::optional<std::uint64_t>>();
+}
+Guarded<std::vector<std::uint64_t>>& slow_frames() {
+  return process_guarded<SlowFrameList, std::vector<std::uint64_t>>();
 }
 
 void mark_slow_frame() {
-  SlowFrames& s = slow_frames();
   alloc::routing::SuspendScope outside_arena;
-  std::lock_guard g(s.list_lock);
-  s.list.push_back(gated_counter.load());
+  slow_frames().lock()->push_back(gated_counter.load());
 }
 
 std::string hex(std::uint64_t a) { return fmt::format("{:#x}", a); }
@@ -74,7 +69,7 @@ std::string hex(std::uint64_t a) { return fmt::format("{:#x}", a); }
 }
 
 void sampler_thread(std::shared_ptr<SamplerShared> shared) {
-  std::optional<std::uint64_t> hang_secs = env::u64("QUORL_HANG_SECS");
+  std::optional<std::uint64_t> hang_secs = env_switches::hang_secs();
   std::optional<std::uint64_t> last;
   std::uint64_t since = quorl_os::time::now_ns();
   std::uintptr_t frames[max_frames];
@@ -92,8 +87,7 @@ void sampler_thread(std::shared_ptr<SamplerShared> shared) {
       s.reserve(n + 1);
       s.push_back(gated_counter.load());
       s.insert(s.end(), frames, frames + n);
-      std::lock_guard g(shared->lock);
-      shared->samples.push_back(std::move(s));
+      shared->samples.lock()->push_back(std::move(s));
     }
     if (!hang_secs) continue;
     std::uint64_t m = gated_counter.load();
@@ -122,7 +116,7 @@ void append_rows(std::string& out, const Counts& counts, std::size_t limit, std:
 
 Sampler start_sampler(std::string report_path) {
   auto shared = std::make_shared<SamplerShared>();
-  shared->samples.reserve(initial_room);
+  shared->samples.lock()->reserve(initial_room);
   shared->main_tid = quorl_os::thread::current_tid();
   quorl_os::thread_stop::install();
   std::thread t;
@@ -140,15 +134,14 @@ std::uint64_t gated_frames() { return gated_counter.load(); }
 void frame_gate(bool open) {
   gate_open.store(open);
   if (const auto& threshold = env_switches::sample_slow_ms()) {
-    SlowFrames& s = slow_frames();
-    std::lock_guard g(s.lock);
+    auto start_ns = slow_frame_start().lock();
     if (open) {
-      s.start_ns = quorl_os::time::now_ns();
+      *start_ns = quorl_os::time::now_ns();
       return;
     }
-    if (s.start_ns) {
-      double ms = static_cast<double>(quorl_os::time::now_ns() - *s.start_ns) / 1e6;
-      s.start_ns.reset();
+    if (*start_ns) {
+      double ms = static_cast<double>(quorl_os::time::now_ns() - **start_ns) / 1e6;
+      start_ns->reset();
       if (ms >= *threshold) mark_slow_frame();
     }
   } else if (open) {
@@ -184,7 +177,7 @@ std::string clean_symbol_name(std::string_view raw) {
 
 std::map<std::uint64_t, std::string> symbolise_addresses(const std::vector<std::uint64_t>& addresses) {
   std::map<std::uint64_t, std::string> names;
-  bool dbg = env::present("QUORL_SAMPLE_DBG");
+  bool dbg = env_switches::sample_dbg();
   for (std::uint64_t a : addresses) {
     if (names.count(a)) continue;
     auto frames = quorl_os::symbols::resolve(a);
@@ -250,16 +243,13 @@ void sampler_finish(Sampler sampler) {
   sampler.shared->stop.store(true);
   if (sampler.thread.joinable()) sampler.thread.join();
   std::vector<Sample> samples;
-  {
-    std::lock_guard g(sampler.shared->lock);
-    samples.swap(sampler.shared->samples);
-  }
+  samples.swap(*sampler.shared->samples.lock());
   if (env_switches::sample_slow_ms()) {
     std::set<std::uint64_t> slow;
     {
       alloc::routing::SuspendScope outside_arena;
-      std::lock_guard g(slow_frames().list_lock);
-      slow.insert(slow_frames().list.begin(), slow_frames().list.end());
+      auto list = slow_frames().lock();
+      slow.insert(list->begin(), list->end());
     }
     std::erase_if(samples, [&](const Sample& s) { return !slow.count(s.front()); });
   }
@@ -270,7 +260,7 @@ void sampler_finish(Sampler sampler) {
   std::sort(addrs.begin(), addrs.end());
   addrs.erase(std::unique(addrs.begin(), addrs.end()), addrs.end());
   auto names = symbolise_addresses(addrs);
-  ReportOptions options{env::raw("QUORL_SAMPLE_ROOT"), env::raw("QUORL_SAMPLE_STACKS")};
+  ReportOptions options{env_switches::sample_root(), env_switches::sample_stacks()};
   Report report = build_report(samples, names, options);
   if (auto written = fileio::write_replacing(sampler.report_path, report.text, ".tmp"); written) {
     fmt::print(stderr, "prof: {} samples -> {}\n", report.total, sampler.report_path);

@@ -40,8 +40,8 @@ class SuspendScope {
 
 // A process-wide object of the program's own (engine bookkeeping, logs),
 // created on first use outside the game arena and kept until exit: a load
-// of a game state never touches it.
-template <class T>
+// of a game state never touches it. `Tag` keeps two users of one type apart.
+template <class T, class Tag = T>
 T& process_object() {
   static T* object = [] {
     SuspendScope outside_arena;

@@ -1,7 +1,6 @@
 #include "quorl_core/src/alloc/tracking.hpp"
 
 #include <fmt/format.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -15,6 +14,7 @@
 #include "quorl_core/src/alloc/routing.hpp"
 #include "quorl_core/src/fixed_text.hpp"
 #include "quorl_core/src/panic.hpp"
+#include "quorl_os/src/file.hpp"
 #include "quorl_os/src/heap.hpp"
 #include "quorl_os/src/symbols.hpp"
 #include "quorl_os/src/vm.hpp"
@@ -122,14 +122,6 @@ void guard_free(void* block, std::size_t size) {
 
 void counter_add(std::int64_t delta) { system_heap_counter().fetch_add(delta, std::memory_order_relaxed); }
 
-void write_all(std::string_view s) {
-  while (!s.empty()) {
-    ssize_t n = ::write(2, s.data(), s.size());
-    if (n <= 0) return;
-    s.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
-
 // "big alloc" report: one at a time; a thread that finds one printing skips
 // its own. Printing allocates: the busy flag keeps those allocations from
 // being reported in turn, and the suspension mark keeps them out of the game
@@ -139,7 +131,8 @@ __attribute__((noinline)) void print_big_alloc(std::size_t size) {
   {
     routing::SuspendScope off_arena;
     try {
-      write_all(fmt::format("big alloc {} bytes:\n{}\n", size, quorl_os::symbols::format_backtrace()));
+      std::string text = fmt::format("big alloc {} bytes:\n{}\n", size, quorl_os::symbols::format_backtrace());
+      quorl_os::file::write_stderr(text);
     } catch (...) {
       // Out of memory while reporting: the report is dropped, the request goes on.
     }

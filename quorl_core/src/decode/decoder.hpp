@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "quorl_core/src/hash_constants.hpp"
+
 namespace quorl::tcdecode {
 
 // Names one decoded product (a record type, a list of it, an array of it,
@@ -30,16 +32,14 @@ struct TypeIdentity {
 };
 
 constexpr std::uint64_t fnv1a(std::string_view a, std::string_view b, std::uint64_t seed) {
-  std::uint64_t h = seed;
-  for (char c : a) h = (h ^ std::uint8_t(c)) * 0x100000001b3ull;
-  h = (h ^ 0xff) * 0x100000001b3ull;  // keeps ("ab","c") apart from ("a","bc")
-  for (char c : b) h = (h ^ std::uint8_t(c)) * 0x100000001b3ull;
-  return h;
+  std::uint64_t h = fnv::fold64(seed, a);
+  h = (h ^ 0xff) * fnv::prime64;  // keeps ("ab","c") apart from ("a","bc")
+  return fnv::fold64(h, b);
 }
 // `kind` says how the product is decoded ("record", "list", "array", ...),
 // `name` the type it is made of.
 constexpr TypeIdentity identity_of(std::string_view kind, std::string_view name) {
-  return {fnv1a(kind, name, 0xcbf29ce484222325ull), fnv1a(kind, name, 0x84222325cbf29ce4ull)};
+  return {fnv1a(kind, name, fnv::offset64), fnv1a(kind, name, 0x84222325cbf29ce4ull)};
 }
 
 class Decoder;

@@ -1,19 +1,18 @@
 #include "quorl_core/src/link/stub_log.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
 
-#include "quorl_core/src/env.hpp"
+#include "quorl_core/src/switches.hpp"
+#include "quorl_os/src/file.hpp"
 
 namespace quorl::link {
 
 bool read_log_stubs(std::optional<std::string_view> value) { return value.has_value() && *value != "0"; }
 
 bool StubLog::first_time(std::string_view text) {
-  std::lock_guard lock(mutex_);
-  if (std::find(seen_.begin(), seen_.end(), text) != seen_.end()) return false;
-  seen_.emplace_back(text);
+  auto seen = seen_.lock();
+  if (std::find(seen->begin(), seen->end(), text) != seen->end()) return false;
+  seen->emplace_back(text);
   return true;
 }
 
@@ -25,16 +24,12 @@ std::string stub_log_line(std::string_view text) {
 }
 
 void log_stub_once(std::string_view text) {
-  static const bool on = [] {
-    auto value = quorl::env::raw("QUORL_LOG_STUBS");
-    return read_log_stubs(value ? std::optional<std::string_view>(*value) : std::nullopt);
-  }();
-  if (!on) return;
+  if (!switches::log_stubs()) return;
   static StubLog log;
   if (!log.first_time(text)) return;
   // One write per line so lines of several threads do not interleave.
   std::string line = stub_log_line(text);
-  [[maybe_unused]] ssize_t n = ::write(2, line.data(), line.size());
+  quorl_os::file::write_stderr(line);
 }
 
 }  // namespace quorl::link

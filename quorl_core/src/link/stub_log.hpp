@@ -1,11 +1,12 @@
 #pragma once
 // The stub log: each distinct text of a tolerated missing call is written
 // once, as "render-stub: <text>", while QUORL_LOG_STUBS is on.
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "quorl_core/src/guarded.hpp"
 
 namespace quorl::link {
 
@@ -18,8 +19,7 @@ class StubLog {
   bool first_time(std::string_view text);
 
  private:
-  std::mutex mutex_;
-  std::vector<std::string> seen_;
+  Guarded<std::vector<std::string>> seen_;
 };
 
 // The line written for a text, line end included.

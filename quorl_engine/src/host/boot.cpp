@@ -9,7 +9,6 @@
 
 #include "quorl_core/src/alloc/routing.hpp"
 #include "quorl_core/src/debug_fmt.hpp"
-#include "quorl_core/src/env.hpp"
 #include "quorl_core/src/link/switches.hpp"
 #include "quorl_core/src/text.hpp"
 #include "quorl_engine/src/host/async.hpp"
@@ -18,6 +17,7 @@
 #include "quorl_engine/src/host/overrides.hpp"
 #include "quorl_engine/src/host/seam_entries.hpp"
 #include "quorl_engine/src/host/services.hpp"
+#include "quorl_engine/src/host/switches.hpp"
 #include "quorl_runtime/src/tu/tkvrand.hpp"
 
 namespace quorl_engine::host {
@@ -39,12 +39,7 @@ void read_executable_block(const tcm::Disc& disc) {
   not_built("graphics bridge");
 }
 
-std::uint32_t u32_or(const char* name, std::uint32_t fallback) {
-  quorl::alloc::routing::SuspendScope outside_arena;
-  return quorl::env::u32(name).value_or(fallback);
-}
-
-void read_reclaim_switch() { set_reclaim_flag(quorl::env::present("QUORL_NO_RECLAIM") ? 0 : 1); }
+void read_reclaim_switch() { set_reclaim_flag(engine::no_reclaim() ? 0 : 1); }
 
 // The launch record's copy and the launch queries that answer from it.
 void install_launch(const LaunchRecord& launch) {
@@ -96,15 +91,15 @@ void run_game_startup() {
 
 quorl::Result<void> init_engine(tcm::Disc disc, std::uint64_t size, std::unique_ptr<PadReader> pads) {
   GameScope scope;
-  if (quorl::env::present("QUORL_CRASH_TRACE")) links::install_crash_trace();
+  if (engine::crash_trace()) links::install_crash_trace();
   not_built("hardware write watch");
   read_executable_block(disc);
   auto host = Host::boot(std::move(disc), size);
   if (!host) return std::move(host).take_error();
   // The new console starts without alarms or queued completions.
   async::reset();
-  if (std::optional<std::string> partners = quorl::env::text("QUORL_TAG_PARTNER")) apply_tag_partners(*partners);
-  set_headless(quorl::env::present("QUORL_ENGINE_HEADLESS"));
+  if (std::optional<std::string> partners = engine::tag_partner()) apply_tag_partners(*partners);
+  set_headless(engine::engine_headless());
   choose_wide_view();
 
   engine::install_overrides();
@@ -116,9 +111,9 @@ quorl::Result<void> init_engine(tcm::Disc disc, std::uint64_t size, std::unique_
   not_built("engine worker pool");
   links::install_link_groups();
   if (auto tables = links::install_game_tables(Host::get().disc); !tables) return tables;
-  links::set_particle_trace(quorl::env::present("QUORL_PS_TRACE"));
+  links::set_particle_trace(engine::ps_trace());
   if (auto mods = links::start_mod_host(); !mods) return quorl::err(fmt::format("modhost: {}", mods.error()));
-  if (std::optional<std::string> path = quorl::env::raw("QUORL_RAND_TRACE")) {
+  if (std::optional<std::string> path = engine::rand_trace()) {
     // Without a file the hook has nothing to write to; the run goes on.
     open_rand_trace(*path);
     links::install_rand_trace();
@@ -203,14 +198,14 @@ void apply_tag_partners(std::string_view value) {
   }
 }
 
-std::uint32_t read_test_seed() { return u32_or("QUORL_TEST_SEED", default_seed); }
-std::uint32_t read_pre_draws() { return u32_or("QUORL_ENGINE_PRE_DRAWS", 0); }
+std::uint32_t read_test_seed() { return engine::test_seed().value_or(default_seed); }
+std::uint32_t read_pre_draws() { return engine::pre_draws().value_or(0); }
 
 void choose_wide_view() {
   if ((bridge() && !headless()) || links::aspect_stored()) {
     if (!links::aspect_stored()) links::store_aspect(aspect_from(links::widescreen_settings()));
     links::use_bridge_view();
-  } else if (!quorl::env::present("QUORL_ENGINE_NO_WIDE")) {
+  } else if (!engine::engine_no_wide()) {
     links::use_fixed_wide_view();
   }
 }

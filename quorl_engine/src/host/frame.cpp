@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "quorl_core/src/alloc/routing.hpp"
-#include "quorl_core/src/env.hpp"
 #include "quorl_core/src/text.hpp"
 #include "quorl_engine/src/host/async.hpp"
 #include "quorl_engine/src/host/engine_state.hpp"
@@ -269,15 +268,6 @@ bool mode_restore() { return mode_restore_flag; }
 
 std::optional<double> parse_tick_spike(std::optional<std::string_view> value) {
   return value ? quorl::text::parse_f64(*value) : std::nullopt;
-}
-
-std::optional<double> tick_spike_threshold() {
-  static quorl::env::Switch<std::optional<double>> tick_spike([] {
-    quorl::alloc::routing::SuspendScope outside_arena;
-    std::optional<std::string> text = quorl::env::text("QUORL_TICK_SPIKE");
-    return parse_tick_spike(text ? std::optional<std::string_view>(*text) : std::nullopt);
-  });
-  return tick_spike.get();
 }
 
 }  // namespace quorl_engine::host

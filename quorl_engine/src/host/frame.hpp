@@ -83,7 +83,5 @@ bool mode_restore();
 // (optional leading "+"); anything else, or a value that is not text, is
 // no threshold.
 std::optional<double> parse_tick_spike(std::optional<std::string_view> value);
-// The switch read once per process.
-std::optional<double> tick_spike_threshold();
 
 }  // namespace quorl_engine::host

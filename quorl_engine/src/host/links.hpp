@@ -16,6 +16,7 @@
 #include "quorl_engine/src/host/frame.hpp"
 #include "quorl_engine/src/host/launch_record.hpp"
 #include "quorl_engine/src/host/not_built.hpp"
+#include "quorl_engine/src/host/switches.hpp"
 #include "quorl_engine/src/tcm.hpp"
 
 // A slot the link layer must fill.
@@ -190,8 +191,8 @@ QUORL_ENGINE_SEAM_LINK(display_frame_end, "display pipeline", void());
 QUORL_ENGINE_LINK(fighter_digest, void(std::uint32_t* words));
 // The slow-tick threshold: QUORL_TICK_SPIKE read once, unless a tool or a
 // test fills the slot with its own.
-inline constinit ::quorl::link::ImportSlot<std::optional<double>()> tick_spike_ms{"tick_spike_ms", nullptr,
-                                                                                  &tick_spike_threshold};
+inline constinit ::quorl::link::ImportSlot<std::optional<double>()> tick_spike_ms{
+    "tick_spike_ms", nullptr, &::quorl_engine::engine::tick_spike_ms};
 // The frame profiler: whether it runs, and a hitch of a timed span (kind,
 // threshold in microseconds, elapsed microseconds) that reached its
 // threshold.

@@ -4,38 +4,35 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "quorl_core/src/alloc/routing.hpp"
+#include "quorl_core/src/guarded.hpp"
 
 namespace quorl_engine::host {
 namespace {
 
-struct Seen {
-  std::mutex lock;
-  std::vector<std::string> names;
-};
-
-Seen& seen() { return quorl::alloc::routing::process_object<Seen>(); }
+struct Seen;
+quorl::Guarded<std::vector<std::string>>& seen() {
+  return quorl::alloc::routing::process_object<quorl::Guarded<std::vector<std::string>>, Seen>();
+}
 
 }  // namespace
 
 void not_built(std::string_view what) {
   // The list is the engine's, never the game arena's.
   quorl::alloc::routing::SuspendScope outside_arena;
-  Seen& s = seen();
-  std::lock_guard guard(s.lock);
-  if (std::find(s.names.begin(), s.names.end(), what) != s.names.end()) return;
-  s.names.emplace_back(what);
+  auto names = seen().lock();
+  if (std::find(names->begin(), names->end(), what) != names->end()) return;
+  names->emplace_back(what);
   fmt::print(stderr, "engine: {} not built yet\n", what);
 }
 
 bool logged_not_built(std::string_view what) {
-  Seen& s = seen();
-  std::lock_guard guard(s.lock);
-  return std::find(s.names.begin(), s.names.end(), what) != s.names.end();
+  return seen().with([&](const std::vector<std::string>& names) {
+    return std::find(names.begin(), names.end(), what) != names.end();
+  });
 }
 
 }  // namespace quorl_engine::host

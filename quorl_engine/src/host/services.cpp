@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "quorl_core/src/env.hpp"
 #include "quorl_core/src/text.hpp"
 #include "quorl_engine/src/dvd.hpp"
 #include "quorl_engine/src/host/async.hpp"
 #include "quorl_engine/src/host/host.hpp"
+#include "quorl_engine/src/host/switches.hpp"
 #include "quorl_engine/src/install_files.hpp"
 #include "quorl_engine/src/os.hpp"
 #include "quorl_runtime/src/tu/file_slots.hpp"
@@ -69,7 +69,7 @@ std::int32_t path_to_entry(const char* path) {
   std::int32_t entry = dvd::convert_path(text.c_str());
   if (entry < 0) {
     fmt::print(stderr, "engine: disc has no file {}\n", text);
-  } else if (quorl::env::present("QUORL_ENGINE_LOG")) {
+  } else if (engine::engine_log()) {
     fmt::print(stderr, "engine: path {} = entry {}\n", text, entry);
   }
   return entry;

@@ -3,14 +3,13 @@
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "quorl_core/src/alloc/routing.hpp"
 #include "quorl_core/src/env.hpp"
-#include "quorl_core/src/link/stub_log.hpp"
+#include "quorl_core/src/guarded.hpp"
 #include "quorl_engine/src/host/flags.hpp"
 #include "quorl_engine/src/host/frame.hpp"
 #include "quorl_os/src/time.hpp"
@@ -45,7 +44,13 @@ bool read_begins_with_1(std::optional<std::string_view> text) { return text && t
 
 bool read_asset_sparse(std::optional<std::string_view> raw) { return !(raw && *raw == "off"); }
 
-std::optional<double> tick_spike_ms() { return host::tick_spike_threshold(); }
+std::optional<double> tick_spike_ms() {
+  static quorl::env::Switch<std::optional<double>> tick_spike([] {
+    SuspendScope outside_arena;
+    return host::parse_tick_spike(view(quorl::env::text("QUORL_TICK_SPIKE")));
+  });
+  return tick_spike.get();
+}
 
 bool reclaim_poison() {
   static const bool v = host::env_flag("QUORL_RECLAIM_POISON");
@@ -84,12 +89,6 @@ bool asset_sparse() {
   return v;
 }
 
-bool log_stubs() {
-  static const bool v =
-      read_outside_arena([] { return quorl::link::read_log_stubs(view(quorl::env::raw("QUORL_LOG_STUBS"))); });
-  return v;
-}
-
 bool decode_prof() {
   static const bool v = quorl::env::present("QUORL_DECODE_PROF");
   return v;
@@ -110,19 +109,43 @@ bool skip_memcard_switch() {
   return read_outside_arena([] { return read_begins_with_1(view(quorl::env::text("QUORL_SKIP_MEMCARD"))); });
 }
 
+bool engine_log() { return quorl::env::present("QUORL_ENGINE_LOG"); }
+bool engine_headless() { return quorl::env::present("QUORL_ENGINE_HEADLESS"); }
+bool engine_no_wide() { return quorl::env::present("QUORL_ENGINE_NO_WIDE"); }
+
+std::optional<std::uint32_t> test_seed() {
+  return read_outside_arena([] { return quorl::env::u32("QUORL_TEST_SEED"); });
+}
+
+std::optional<std::uint32_t> pre_draws() {
+  return read_outside_arena([] { return quorl::env::u32("QUORL_ENGINE_PRE_DRAWS"); });
+}
+
+bool no_reclaim() { return quorl::env::present("QUORL_NO_RECLAIM"); }
+bool crash_trace() { return quorl::env::present("QUORL_CRASH_TRACE"); }
+bool ps_trace() { return quorl::env::present("QUORL_PS_TRACE"); }
+std::optional<std::string> tag_partner() { return quorl::env::text("QUORL_TAG_PARTNER"); }
+std::optional<std::string> rand_trace() { return quorl::env::raw("QUORL_RAND_TRACE"); }
+bool arena_live() { return quorl::env::present("QUORL_ARENA_LIVE"); }
+std::optional<std::string> snap_check() { return quorl::env::text("QUORL_SNAP_CHECK"); }
+bool snap_bgcopy_off() { return quorl::env::is_exactly("QUORL_SNAP_BGCOPY", "0"); }
+bool snap_dbg() { return quorl::env::present("QUORL_SNAP_DBG"); }
+bool snap_static_scan() { return quorl::env::present("QUORL_SNAP_STATIC_SCAN"); }
+bool snap_noinc() { return quorl::env::present("QUORL_SNAP_NOINC"); }
+bool snap_check_poke() { return quorl::env::present("QUORL_SNAP_CHECK_POKE"); }
+bool hash_verify() { return quorl::env::present("QUORL_HASH_VERIFY"); }
+bool snap_stats() { return quorl::env::present("QUORL_SNAP_STATS"); }
+
 bool present_once(std::string_view name) {
-  struct Seen {
-    std::mutex lock;
-    std::vector<std::pair<std::string, bool>> names;
-  };
+  using Seen = quorl::Guarded<std::vector<std::pair<std::string, bool>>>;
+  struct PresentNames;
   SuspendScope outside_arena;
-  Seen& seen = quorl::alloc::routing::process_object<Seen>();
-  std::lock_guard guard(seen.lock);
-  auto it = std::find_if(seen.names.begin(), seen.names.end(), [&](const auto& e) { return e.first == name; });
-  if (it != seen.names.end()) return it->second;
+  auto seen = quorl::alloc::routing::process_object<Seen, PresentNames>().lock();
+  auto it = std::find_if(seen->begin(), seen->end(), [&](const auto& e) { return e.first == name; });
+  if (it != seen->end()) return it->second;
   std::string key(name);
   bool on = quorl::env::present(key.c_str());
-  seen.names.emplace_back(std::move(key), on);
+  seen->emplace_back(std::move(key), on);
   return on;
 }
 

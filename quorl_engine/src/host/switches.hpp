@@ -1,13 +1,15 @@
 #pragma once
-// The engine's own environment switches, each read once per process on first
-// use (concurrent first readers wait for the one reading), and the engine's
-// clock origin.
+// The engine's environment switches, each variable read in this one place,
+// and the engine's clock origin. The first group is read once per process on
+// first use (concurrent first readers wait for the one reading); the second
+// is read on every call, and its users read it where they need it.
 //
 // The read_* functions are the readers behind the getters, as pure functions
 // of the variable's value (absent: unset, or not valid UTF-8 where the switch
 // reads text).
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace quorl_engine::engine {
@@ -17,8 +19,9 @@ bool read_begins_with_1(std::optional<std::string_view> text);
 // On unless the raw value is exactly "off".
 bool read_asset_sparse(std::optional<std::string_view> raw);
 
-// QUORL_TICK_SPIKE: the frame step's slow-tick threshold in milliseconds (the
-// frame step reads it).
+// QUORL_TICK_SPIKE (see host::parse_tick_spike): the frame step's slow-tick
+// threshold in milliseconds, unless a tool or a test fills the frame step's
+// slot with its own.
 std::optional<double> tick_spike_ms();
 // QUORL_RECLAIM_POISON, QUORL_RECLAIM_LEAK, QUORL_RECLAIM_SORTED (the flag
 // rule): the archive module's handling of freed archive blocks.
@@ -33,8 +36,6 @@ bool asset_log();
 bool asset_digest();
 // QUORL_ASSET_SPARSE: the asset service's sparse mode; only "off" turns it off.
 bool asset_sparse();
-// QUORL_LOG_STUBS (anything but "0"): the once-per-name log of unported names.
-bool log_stubs();
 // QUORL_DECODE_PROF (presence): decode profiling.
 bool decode_prof();
 // QUORL_CSS_TRACE (begins with "1"): the machine-code mod host's
@@ -44,8 +45,43 @@ bool css_trace();
 // can be read, which the asset service then samples around its operations.
 bool fault_watch();
 
-// QUORL_SKIP_MEMCARD (begins with "1"), read on every call.
+// Read on every call.
+// QUORL_SKIP_MEMCARD (begins with "1").
 bool skip_memcard_switch();
+// QUORL_ENGINE_LOG (presence): the disc service's request and path lines.
+bool engine_log();
+// QUORL_ENGINE_HEADLESS (presence): boot without a display.
+bool engine_headless();
+// QUORL_ENGINE_NO_WIDE (presence): no fixed wide view without a display.
+bool engine_no_wide();
+// QUORL_TEST_SEED, QUORL_ENGINE_PRE_DRAWS (unsigned decimal, optional "+"):
+// the random seed at boot and the draws taken before the first frame.
+std::optional<std::uint32_t> test_seed();
+std::optional<std::uint32_t> pre_draws();
+// QUORL_NO_RECLAIM (presence): archive blocks are not reclaimed.
+bool no_reclaim();
+// QUORL_CRASH_TRACE, QUORL_PS_TRACE (presence): the game's crash trace and
+// particle trace.
+bool crash_trace();
+bool ps_trace();
+// QUORL_TAG_PARTNER (text): the tag partners, one name per port.
+std::optional<std::string> tag_partner();
+// QUORL_RAND_TRACE (raw): the file the random draws are traced to.
+std::optional<std::string> rand_trace();
+// QUORL_ARENA_LIVE (presence): the arena statistics list live classes.
+bool arena_live();
+// Snapshots: QUORL_SNAP_CHECK (text; see snapshot), QUORL_SNAP_BGCOPY ("0":
+// the base copy is made in place), and by presence QUORL_SNAP_DBG (ranges
+// listed), QUORL_SNAP_STATIC_SCAN, QUORL_SNAP_NOINC, QUORL_SNAP_CHECK_POKE,
+// QUORL_HASH_VERIFY and QUORL_SNAP_STATS.
+std::optional<std::string> snap_check();
+bool snap_bgcopy_off();
+bool snap_dbg();
+bool snap_static_scan();
+bool snap_noinc();
+bool snap_check_poke();
+bool hash_verify();
+bool snap_stats();
 
 // Presence of a variable the caller names, read once per name.
 bool present_once(std::string_view name);

@@ -3,10 +3,9 @@
 #include <fmt/format.h>
 
 #include <cstdio>
-#include <mutex>
 
-#include "quorl_core/src/env.hpp"
 #include "quorl_core/src/link/stub_log.hpp"
+#include "quorl_core/src/switches.hpp"
 
 namespace ext_hook {
 namespace {
@@ -14,16 +13,6 @@ namespace {
 // Written when a game starts with sound, read by every audio call.
 constinit std::atomic<ByNameDispatch> audio_hook_cell{nullptr};
 constinit std::atomic<bool> audio_stub_cell{false};
-
-struct StubNotes {
-  std::mutex mutex;
-  std::vector<std::string> names;
-};
-
-StubNotes& stub_notes() {
-  static StubNotes notes;
-  return notes;
-}
 
 }  // namespace
 
@@ -41,15 +30,9 @@ quorl_link_abi::DispatchAnswer audio_dispatch(const char* name, std::uint64_t le
 std::string stub_note_line(std::string_view name) { return fmt::format("engine: stub {} -> 0x0 (audio)\n", name); }
 
 void log_stub(std::string_view name) {
-  // Read on every call: a test or a run may switch it at any time.
-  std::optional<std::string> value = quorl::env::raw("QUORL_LOG_STUBS");
-  if (!quorl::link::read_log_stubs(value ? std::optional<std::string_view>(*value) : std::nullopt)) return;
-  StubNotes& notes = stub_notes();
-  std::lock_guard lock(notes.mutex);
-  for (const std::string& seen : notes.names) {
-    if (seen == name) return;
-  }
-  notes.names.emplace_back(name);
+  if (!quorl::switches::log_stubs()) return;
+  static quorl::link::StubLog notes;
+  if (!notes.first_time(name)) return;
   std::string line = stub_note_line(name);
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fflush(stdout);

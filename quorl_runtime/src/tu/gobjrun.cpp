@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "quorl_core/src/env.hpp"
 #include "quorl_core/src/gstatic.hpp"
 #include "quorl_core/src/text.hpp"
 #include "quorl_runtime/src/console_services.hpp"
+#include "quorl_runtime/src/switches.hpp"
 #include "quorl_runtime/src/tu/gobjplink.hpp"
 #include "quorl_runtime/src/tu/lbext.hpp"
 
@@ -35,7 +35,7 @@ bool runnable(const GObjProc* proc, std::uint64_t held_lists) {
 
 void invoke(std::uint8_t pri, GObj* gobj, TKV_GObjEvent callback) {
   TKV_GObj_WatchProc(pri, callback, 0);
-  if (GObj_ProcTimingOn()) {
+  if (quorl_runtime::switches::proc_cpu_timing()) {
     std::uint64_t start = quorl_runtime::console::host_time_ns();
     callback(gobj);
     GObj_SlowProcLog(start, pri, gobj, callback);
@@ -163,7 +163,7 @@ std::uint32_t read_word(std::uint64_t address) {
 Watch& process_watch() {
   static Watch watch = [] {
     std::string note;
-    Watch configured = configure(quorl::env::text("QUORL_WATCH_PROC"), note);
+    Watch configured = configure(quorl_runtime::switches::watch_proc(), note);
     if (!note.empty()) std::fputs(note.c_str(), stderr);
     return configured;
   }();

@@ -1,15 +1,15 @@
 #include "quorl_runtime/src/tu/lbext.hpp"
 
 #include <fmt/format.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <string_view>
 
 #include "quorl_core/src/alloc/diag_link.hpp"
-#include "quorl_core/src/env.hpp"
 #include "quorl_core/src/panic.hpp"
+#include "quorl_core/src/streams.hpp"
 #include "quorl_runtime/src/console_services.hpp"
+#include "quorl_runtime/src/switches.hpp"
 
 namespace cformat = quorl_runtime::cformat;
 
@@ -18,21 +18,6 @@ constinit quorl_runtime::CallSlot<void(const char*, std::uint32_t, const OSRepor
 constinit quorl_runtime::CallSlot<void(const char*, std::uint32_t)> os_report_output{"os_report_output"};
 constinit quorl_runtime::CallSlot<void(const char*, std::uint32_t)> OSReportText_override{"OSReportText"};
 constinit quorl_runtime::CallSlot<void(const char*, std::uint32_t, const char*)> OSPanic_hook{"OSPanic"};
-
-namespace {
-
-// One write call per text, so reports from several threads do not interleave;
-// write errors are ignored.
-void write_all(int fd, const char* text, std::uint32_t length) {
-  std::size_t done = 0;
-  while (done < length) {
-    ssize_t n = ::write(fd, text + done, length - done);
-    if (n <= 0) return;
-    done += static_cast<std::size_t>(n);
-  }
-}
-
-}  // namespace
 
 void OSReport_lbext(const char* format, std::uint32_t length, const OSReportArg* args, std::uint32_t count) {
   OSReport_slot(format, length, args, count);
@@ -85,7 +70,7 @@ void os_report_write(const char* text, std::uint32_t length) {
     os_report_output(text, length);
     return;
   }
-  write_all(STDERR_FILENO, text, length);
+  quorl::streams::to_stderr({text, length});
 }
 
 void OSReportText(const char* text, std::uint32_t length) {
@@ -93,7 +78,7 @@ void OSReportText(const char* text, std::uint32_t length) {
     OSReportText_override(text, length);
     return;
   }
-  write_all(STDOUT_FILENO, text, length);
+  quorl::streams::to_stdout({text, length});
 }
 
 void OSPanic(const char* file, std::uint32_t line, const char* message) {
@@ -149,11 +134,6 @@ std::uint64_t elapsed_ns(std::uint64_t start_ns, std::uint64_t now_ns) {
 
 }  // namespace
 
-bool GObj_ProcTimingOn() {
-  static const bool on = quorl::env::present("QUORL_PROFILE_PROC_CPU");
-  return on;
-}
-
 void GObj_SlowProcLog(std::uint64_t start_ns, std::uint8_t priority, GObj* gobj, TKV_GObjEvent callback) {
   quorl_runtime::proctime::slow_proc_log_at(start_ns, quorl_runtime::console::host_time_ns(), priority, gobj, callback);
 }
@@ -186,13 +166,8 @@ constinit u128 pose_capture_ns = 0;
 
 }  // namespace
 
-bool timing_on() {
-  static const bool on = quorl::env::present("QUORL_SHOW_FPS");
-  return on;
-}
-
 std::optional<std::uint64_t> start() {
-  if (!timing_on()) return std::nullopt;
+  if (!switches::show_fps()) return std::nullopt;
   return quorl_runtime::console::host_time_ns();
 }
 
@@ -216,7 +191,7 @@ std::string report_text(u128 total_ns, std::uint64_t joints, std::uint64_t slots
 
 void report(std::uint64_t joints, std::uint64_t slots) {
   std::string text = report_text(pose_capture_ns, joints, slots);
-  write_all(STDERR_FILENO, text.data(), static_cast<std::uint32_t>(text.size()));
+  quorl::streams::to_stderr(text);
   pose_capture_ns = 0;
 }
 

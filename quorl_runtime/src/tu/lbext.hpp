@@ -144,10 +144,9 @@ struct TKV_Hash {
 // the key is present, else 0.
 void* TKV_HashLookup(TKV_Hash* hash, void* key, std::int32_t* found);
 
-// Process timing: on when QUORL_PROFILE_PROC_CPU is set (read once). The
-// process pass then calls GObj_SlowProcLog after each callback with the
-// monotonic instant (quorl_os::time::now_ns) it took before the call.
-bool GObj_ProcTimingOn();
+// While process timing is on (switches::proc_cpu_timing), the process pass
+// calls GObj_SlowProcLog after each callback with the monotonic instant
+// (quorl_os::time::now_ns) it took before the call.
 void GObj_SlowProcLog(std::uint64_t start_ns, std::uint8_t priority, GObj* gobj, TKV_GObjEvent callback);
 
 namespace quorl_runtime::proctime {
@@ -168,9 +167,7 @@ __extension__ using u128 = unsigned __int128;
 
 inline constexpr std::uint64_t report_frames = 600;
 
-// On when QUORL_SHOW_FPS is set (read once).
-bool timing_on();
-// A start instant while timing is on, else none.
+// A start instant while timing is on (switches::show_fps), else none.
 std::optional<std::uint64_t> start();
 // Adds the time since `start` (none adds nothing; a start in the future adds
 // 0) to the process's pose-capture time total.

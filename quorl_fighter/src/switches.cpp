@@ -1,0 +1,13 @@
+#include "quorl_fighter/src/switches.hpp"
+
+#include "quorl_core/src/env.hpp"
+#include "quorl_core/src/text.hpp"
+
+namespace quorl_fighter::switches {
+
+std::optional<std::int32_t> nh_dump() {
+  std::optional<std::string_view> v = quorl::env::raw_view("QUORL_NH_DUMP");
+  return v ? quorl::text::parse_i32(*v) : std::nullopt;
+}
+
+}  // namespace quorl_fighter::switches

@@ -1,0 +1,14 @@
+#pragma once
+// The environment switches of the fighter library, each read in this one
+// place.
+#include <cstdint>
+#include <optional>
+
+namespace quorl_fighter::switches {
+
+// QUORL_NH_DUMP (a decimal slot number): the fighter slot whose hash inputs
+// the frame digest prints. Read on every call without allocating: the digest
+// runs inside the frame.
+std::optional<std::int32_t> nh_dump();
+
+}  // namespace quorl_fighter::switches

@@ -1,0 +1,22 @@
+#include "quorl_link/src/switches.hpp"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "quorl_core/src/env.hpp"
+#include "quorl_link/src/tables.hpp"
+
+namespace quorl_link::switches {
+
+bool no_byte_swap() { return quorl::env::present(no_byte_swap_switch); }
+
+std::int32_t frozen_stadium() {
+  static const std::int32_t value = [] {
+    std::optional<std::string> text = quorl::env::text("QUORL_PLOVIT_FROZEN_WZ");
+    return read_frozen_stadium(text ? std::optional<std::string_view>(*text) : std::nullopt);
+  }();
+  return value;
+}
+
+}  // namespace quorl_link::switches

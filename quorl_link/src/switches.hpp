@@ -1,0 +1,16 @@
+#pragma once
+// The environment switches of the link layer, each read in this one place.
+#include <cstdint>
+
+namespace quorl_link::switches {
+
+// Presence (any value), read on every installation of the hand-written
+// links: the fighter slot 800895E0 keeps its group's pass-through shim
+// instead of the byte-swapping one (see ManualLinks).
+inline constexpr const char* no_byte_swap_switch = "QUORL_NO_800895E0";
+bool no_byte_swap();
+
+// QUORL_PLOVIT_FROZEN_WZ (see read_frozen_stadium), read once.
+std::int32_t frozen_stadium();
+
+}  // namespace quorl_link::switches
