@@ -25,3 +25,12 @@ add_compile_options(
   -ffp-contract=off
   -Wall -Wextra)
 
+# Undefined behaviour stops the program at once. Code that faults on purpose
+# (a test's division by zero or guard-page overrun) is marked
+# __attribute__((no_sanitize("undefined"))), so the hardware fault it wants
+# still comes and the test runs whole.
+option(QUORL_UBSAN "Build with the undefined-behaviour sanitizer" OFF)
+if(QUORL_UBSAN)
+  add_compile_options(-fsanitize=undefined -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=undefined)
+endif()
