@@ -13,6 +13,28 @@ function(quorl_library name)
   target_link_libraries(${name} PUBLIC ${Q_DEPS})
 endfunction()
 
+# quorl_test_pch(<test target>)
+# GoogleTest and fmt dominate the tests' parse time: one object library
+# precompiles them once, and every test binary reuses its header, so no test
+# waits for another test binary. GCC rejects a reused header only for macros
+# the header itself reads, so the per-binary paths (QUORL_EXE,
+# QUORL_SOURCE_DIR) do not stand in the way; -Werror=invalid-pch turns any
+# other mismatch into a build error rather than a quiet slow build.
+function(quorl_test_pch t)
+  if(NOT TARGET quorl_test_pch)
+    add_library(quorl_test_pch OBJECT ${PROJECT_SOURCE_DIR}/tests/support/test_pch.cpp)
+    target_link_libraries(quorl_test_pch PRIVATE GTest::gtest GTest::gmock fmt::fmt)
+    # Compiled as the test executables are (-fPIE, not a library's -fPIC).
+    set_target_properties(quorl_test_pch PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+    target_compile_options(quorl_test_pch PRIVATE -fPIE -Werror=invalid-pch)
+    target_precompile_headers(quorl_test_pch PRIVATE
+      <gtest/gtest.h> <gmock/gmock.h> <fmt/format.h>
+      <algorithm> <array> <cstdint> <cstring> <filesystem> <optional> <string> <string_view> <vector>)
+  endif()
+  target_compile_options(${t} PRIVATE -Werror=invalid-pch)
+  target_precompile_headers(${t} REUSE_FROM quorl_test_pch)
+endfunction()
+
 # quorl_tests(<library> [DEPS <targets>...] [LABELS <labels>...])
 # One GoogleTest binary per library from <dir>/tests/*.cpp.
 # Process tests (tests/process/*.cpp) run the quorl executable: see
@@ -28,6 +50,7 @@ function(quorl_tests lib)
   add_executable(${t} ${srcs})
   target_link_libraries(${t} PRIVATE ${lib} ${Q_DEPS} quorl_alloc quorl_test_support GTest::gtest GTest::gtest_main
                                      GTest::gmock)
+  quorl_test_pch(${t})
   if(NOT Q_LABELS)
     set(Q_LABELS unit)
   endif()
@@ -47,6 +70,7 @@ function(quorl_process_tests lib)
   target_link_libraries(${t} PRIVATE ${lib} ${Q_DEPS} quorl_alloc quorl_test_support GTest::gtest GTest::gtest_main
                                      GTest::gmock)
   target_compile_definitions(${t} PRIVATE QUORL_EXE="$<TARGET_FILE:quorl>")
+  quorl_test_pch(${t})
   add_dependencies(${t} quorl)
   gtest_discover_tests(${t} PROPERTIES LABELS process DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -202,7 +202,9 @@ TEST(CrashSizeCap, CutsAtACharacterBoundary) {
   big += "\xE2\x82\xAC";
   big += std::string(70'000 - big.size(), 'b');
   cap_report_size(big);
-  EXPECT_EQ(big, std::string(65'471, 'a') + "\n---- truncated ----\n");
+  std::string want(65'471, 'a');
+  want += "\n---- truncated ----\n";
+  EXPECT_EQ(big, want);
   EXPECT_LE(big.size(), 65'493u);
   EXPECT_TRUE(quorl::text::valid_utf8(big));
 

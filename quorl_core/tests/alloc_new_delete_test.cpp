@@ -124,12 +124,14 @@ TEST(AllocNewDelete, FailedRequests) {
   }
 }
 
+// The guard page's fault is the point, not the sanitizer's report.
+__attribute__((no_sanitize("undefined"))) void store_at(volatile char* p, std::size_t index) { p[index] = 1; }
+
 TEST(AllocNewDeleteDeathTest, GuardModeCatchesAnArrayOverrun) {
   // The header sits in front, so the array's end meets the guard page.
   auto run = [](std::size_t index) {
     alloc::set_guard(true, 4096);
-    auto* p = static_cast<volatile char*>(static_cast<void*>(new char[4096]));
-    p[index] = 1;
+    store_at(static_cast<volatile char*>(static_cast<void*>(new char[4096])), index);
     std::_Exit(0);
   };
   EXPECT_EXIT(run(4095), testing::ExitedWithCode(0), "");

@@ -23,7 +23,7 @@ std::int32_t twice(std::int32_t v) { return 2 * v; }
 std::int32_t plus_one(std::int32_t v) { return v + 1; }
 
 constinit Slot<std::int32_t(std::int32_t)> int_slot{"GObj_Create"};
-constinit Slot<std::int32_t(std::int32_t)> with_body{"HSD_Body", nullptr, &plus_one};
+constinit Slot<std::int32_t(std::int32_t)> with_body{"TKV_Body", nullptr, &plus_one};
 constinit Slot<float(float)> float_slot{"lbVector_Len"};
 constinit Slot<void*()> pointer_slot{"TKV_MemAlloc"};
 constinit Slot<void(std::int32_t*)> void_slot{"OSWrite"};

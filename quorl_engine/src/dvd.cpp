@@ -37,6 +37,13 @@ bool in_arena(std::uintptr_t dst, std::uint32_t size) {
   return lo != 0 && dst >= lo && dst + size <= arena::committed_end();
 }
 
+// The first n bytes come from the read, the rest of size is zero. An empty
+// read has no data pointer, and memcpy wants one even for no bytes.
+void deliver(std::uint8_t* out, const tcm::Bytes& bytes, std::uint32_t n, std::uint32_t size) {
+  if (n != 0) std::memcpy(out, bytes.data(), n);
+  if (size != n) std::memset(out + n, 0, size - n);
+}
+
 }  // namespace
 
 void set_device(Device* device) { current = device; }
@@ -77,7 +84,8 @@ std::uint32_t host_dev_com_request(std::int32_t entry, std::uint32_t src, std::u
   if (engine::engine_log()) log_request(d, entry, src, dst, size, type);
   if (type == type_aram_copy) {
     grow_aram(d, std::max<std::uint64_t>(std::uint64_t{src} + size, std::uint64_t{dst} + size));
-    std::memmove(d.aram.data() + dst, d.aram.data() + src, size);
+    // An empty auxiliary memory has no data pointer to hand memmove.
+    if (size != 0) std::memmove(d.aram.data() + dst, d.aram.data() + src, size);
     if (done != nullptr) done(0, arg, nullptr, 0);
     return 0;
   }
@@ -93,13 +101,10 @@ std::uint32_t host_dev_com_request(std::int32_t entry, std::uint32_t src, std::u
   if (!bytes) quorl::panicf("host_dev_com_request: {}", bytes.error());
   bool memory = in_arena(dst, size) || type == type_main;
   if (memory) {
-    auto* out = reinterpret_cast<std::uint8_t*>(dst);
-    std::memcpy(out, bytes->data(), n);
-    std::memset(out + n, 0, size - n);
+    deliver(reinterpret_cast<std::uint8_t*>(dst), *bytes, n, size);
   } else if (type == type_aram) {
     grow_aram(d, std::uint64_t{dst} + size);
-    std::memcpy(d.aram.data() + dst, bytes->data(), n);
-    std::memset(d.aram.data() + dst + n, 0, size - n);
+    deliver(d.aram.data() + dst, *bytes, n, size);
   } else {
     quorl::panicf("host_dev_com_request: unsupported request type {:#x}", type);
   }

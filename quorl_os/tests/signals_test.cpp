@@ -42,7 +42,8 @@ std::uintptr_t opaque(std::uintptr_t v) {
 void read_at_8() { (void)*reinterpret_cast<volatile int*>(opaque(8)); }
 void write_at_8() { *reinterpret_cast<volatile int*>(opaque(8)) = 1; }
 void call_at_8() { reinterpret_cast<void (*)()>(opaque(8))(); }
-void divide_by_zero() {
+// The hardware's divide fault is the point, not the sanitizer's report.
+__attribute__((no_sanitize("undefined"))) void divide_by_zero() {
   volatile int zero = 0;
   volatile int one = 1;
   one = one / zero;

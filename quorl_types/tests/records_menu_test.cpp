@@ -81,9 +81,9 @@ TEST(MenuRecords, TrophyTables) {
   for (std::uint32_t i = 0; i < 12; ++i) put16(img, 0xA0 + 2 * i, std::uint16_t(0xF000 + 2 * i));
   // ToyModelFile at 0x100: names keep their zero bytes and what follows.
   put32(img, 0x100, 417);
-  std::memcpy(&img[0x104], "TyMario.dat\0junk", 16);
+  std::memcpy(&img[0x104], "TyQuorl.dat\0junk", 16);
   img[0x104 + 31] = 0x5A;
-  std::memcpy(&img[0x124], "tyMario_Joint\0x", 15);
+  std::memcpy(&img[0x124], "tyQuorl_Joint\0x", 15);
   img[0x124 + 47] = 0x6B;
 
   Decoder d(img, {});
@@ -119,9 +119,9 @@ TEST(MenuRecords, TrophyTables) {
   EXPECT_EQ(std::uint16_t(names[1].x6), 0xF012);
 
   EXPECT_EQ(file->trophy_id, 417);
-  EXPECT_EQ(std::memcmp(file->archive_name, "TyMario.dat\0junk", 16), 0);
+  EXPECT_EQ(std::memcmp(file->archive_name, "TyQuorl.dat\0junk", 16), 0);
   EXPECT_EQ(file->archive_name[31], 0x5A);
-  EXPECT_EQ(std::memcmp(file->symbol_name, "tyMario_Joint\0x", 15), 0);
+  EXPECT_EQ(std::memcmp(file->symbol_name, "tyQuorl_Joint\0x", 15), 0);
   EXPECT_EQ(file->symbol_name[47], 0x6B);
 }
 

@@ -50,7 +50,7 @@ TEST(RuntimeRecords, JointReadsEveryPartAndSharesItsClass) {
   put32(img, 200, 0x80001000);           // alloc: not read, no message
   put32(img, 240, bits(0.5f));
   for (std::uint32_t i = 0; i < 4; ++i) put32(img, 256 + 4 * i, bits(10.0f + float(i)));
-  std::memcpy(&img[300], "sysdolphin", 11);
+  std::memcpy(&img[300], "quorl_base", 11);
 
   auto [j, dobj, f] = decode<TKV_JObj, TKV_DObj>(img, {0, 136}, relocs);
   ASSERT_NE(j->object.parent.class_info, nullptr);
@@ -73,7 +73,7 @@ TEST(RuntimeRecords, JointReadsEveryPartAndSharesItsClass) {
   EXPECT_EQ(dobj->flags, 0x55u);
   const _TKV_ClassInfoHead& h = j->object.parent.class_info->head;
   EXPECT_EQ(h.flags, 0x11u);
-  EXPECT_STREQ(reinterpret_cast<const char*>(h.library_name), "sysdolphin");
+  EXPECT_STREQ(reinterpret_cast<const char*>(h.library_name), "quorl_base");
   EXPECT_EQ(h.class_name, nullptr);
   EXPECT_EQ(h.obj_size, 136);
   EXPECT_EQ(h.info_size, -64);
