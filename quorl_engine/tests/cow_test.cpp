@@ -84,20 +84,26 @@ TEST(BaseCopy, FinishRightAfterStartGivesTheStartContent) {
 // either copies its page first or waits for the copy in progress.
 TEST(BaseCopy, ConcurrentWritesNeverReachTheCopy) {
   constexpr std::size_t pages = 4096;
-  Block b(pages);
-  std::vector<unsigned char> before(b.p, b.p + b.bytes);
-  std::vector<unsigned char> buffer(b.bytes);
-  ASSERT_TRUE(cow::start_base_copy(b.at(), b.bytes, buffer.data()));
-  std::vector<std::thread> writers;
-  for (std::size_t t = 0; t < 4; ++t) {
-    writers.emplace_back([&, t] {
-      for (std::size_t p = t; p < pages; p += 4) b.p[p * page_bytes + t] = 0xAB;
-    });
+  // The copy thread may finish before the writers start; race again until
+  // some write met a page not yet copied.
+  std::uint64_t faults = 0;
+  for (int attempt = 0; attempt < 20 && faults == 0; ++attempt) {
+    Block b(pages);
+    std::vector<unsigned char> before(b.p, b.p + b.bytes);
+    std::vector<unsigned char> buffer(b.bytes);
+    ASSERT_TRUE(cow::start_base_copy(b.at(), b.bytes, buffer.data()));
+    std::vector<std::thread> writers;
+    for (std::size_t t = 0; t < 4; ++t) {
+      writers.emplace_back([&, t] {
+        for (std::size_t p = t; p < pages; p += 4) b.p[p * page_bytes + t] = 0xAB;
+      });
+    }
+    for (auto& w : writers) w.join();
+    cow::finish_base_copy();
+    EXPECT_TRUE(buffer == before);
+    faults = cow::base_copy_write_faults();
   }
-  for (auto& w : writers) w.join();
-  cow::finish_base_copy();
-  EXPECT_TRUE(buffer == before);
-  EXPECT_GT(cow::base_copy_write_faults(), 0u);
+  EXPECT_GT(faults, 0u);
 }
 
 TEST(BaseCopy, ABlockShorterThanAPageCopiesNothing) {
