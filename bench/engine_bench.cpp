@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "quorl_engine/src/host/frame.hpp"
-#include "quorl_engine/src/snapshot.hpp"
+#include "quorl_engine/src/snapshot/snapshot.hpp"
 #include "quorl_link/tests/test_scene.hpp"
 #include "tests/support/temp_dir.hpp"
 

@@ -11,15 +11,15 @@
 #include <vector>
 
 #include "quorl_core/src/panic.hpp"
-#include "quorl_engine/src/arena.hpp"
-#include "quorl_engine/src/host_block.hpp"
-#include "quorl_engine/src/host_ranges.hpp"
-#include "quorl_engine/src/snapshot.hpp"
+#include "quorl_engine/src/arena/arena.hpp"
+#include "quorl_engine/src/host/block.hpp"
+#include "quorl_engine/src/host/ranges.hpp"
+#include "quorl_engine/src/snapshot/snapshot.hpp"
 
 namespace {
 
 namespace snap = quorl_engine::snapshot;
-using quorl_engine::page_bytes;
+using quorl_engine::snapshot::page_bytes;
 
 constexpr std::size_t host_bytes = 24u << 20;
 constexpr std::size_t arena_bytes = 256u << 20;

@@ -1,4 +1,4 @@
-#include "quorl_engine/src/dvd.hpp"
+#include "quorl_engine/src/disc/dvd.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "quorl_engine/src/install_files.hpp"
+#include "quorl_engine/src/console/files.hpp"
 #include "quorl_runtime/src/tu/lbarchive.hpp"
 #include "quorl_runtime/src/tu/lbfile.hpp"
 #include "quorl_runtime/src/tu/lbheap.hpp"
@@ -18,9 +18,9 @@
 
 namespace {
 
-namespace tcm = quorl_engine::tcm;
-namespace dvd = quorl_engine::dvd;
-namespace files = quorl_engine::files;
+namespace tcm = quorl_engine::disc::tcm;
+namespace dvd = quorl_engine::disc::dvd;
+namespace files = quorl_engine::console::files;
 namespace fx = quorl::fixtures;
 using quorl_runtime_test::captured_reports;
 using quorl_runtime_test::panic_text;

@@ -8,11 +8,11 @@
 #include <stdexcept>
 
 #include "quorl_core/src/link/switches.hpp"
-#include "quorl_engine/src/dvd.hpp"
+#include "quorl_engine/src/disc/dvd.hpp"
 #include "quorl_engine/src/host/boot.hpp"
 #include "quorl_engine/src/host/host.hpp"
-#include "quorl_engine/src/host_block.hpp"
-#include "quorl_engine/src/memwatch.hpp"
+#include "quorl_engine/src/host/block.hpp"
+#include "quorl_engine/src/snapshot/memwatch.hpp"
 #include "quorl_engine/tests/host_fake_game.hpp"
 #include "quorl_os/src/vm.hpp"
 #include "quorl_runtime/src/tu/tkvrand.hpp"
@@ -25,11 +25,11 @@ namespace {
 
 namespace host = quorl_engine::host;
 namespace links = quorl_engine::host::links;
-namespace tcm = quorl_engine::tcm;
+namespace tcm = quorl_engine::disc::tcm;
 namespace fx = quorl::fixtures;
 using quorl::test::fake;
-using quorl_engine::Host;
-using quorl_engine::LaunchRecord;
+using quorl_engine::host::Host;
+using quorl_engine::host::LaunchRecord;
 using Calls = std::vector<std::string>;
 
 // Host blocks stay reserved for the whole process: keep them small.
@@ -113,7 +113,7 @@ bool is_candidate(std::uintptr_t at) {
 // The span is under the write watch snapshots query.
 bool watched(std::uintptr_t at, std::uint64_t bytes) {
   std::vector<std::uintptr_t> pages;
-  return quorl_engine::memwatch::peek(at, bytes, pages);
+  return quorl_engine::snapshot::memwatch::peek(at, bytes, pages);
 }
 
 TEST(HostBoot, GetBeforeAnyBootStops) {
@@ -148,7 +148,7 @@ TEST(HostBoot, TheBlockIsRoundedTo64KiBAndTheAuxiliaryMemoryIsZero) {
   EXPECT_TRUE(std::all_of(h.device.aram.begin(), h.device.aram.end(), [](std::uint8_t b) { return b == 0; }));
   EXPECT_EQ(h.disc.path(), disc.path.string());
   EXPECT_EQ(h.device.disc, &h.disc);
-  EXPECT_EQ(&quorl_engine::dvd::device(), &h.device);
+  EXPECT_EQ(&quorl_engine::disc::dvd::device(), &h.device);
   EXPECT_TRUE(h.archives.empty());
   EXPECT_TRUE(h.notes.empty());
   auto* bytes = reinterpret_cast<volatile std::uint8_t*>(h.os.base);
@@ -170,7 +170,7 @@ TEST(HostBoot, ASecondBootTakesANewBlockAndFreshAuxiliaryMemory) {
   EXPECT_TRUE(is_candidate(h.os.base));
   EXPECT_EQ(&Host::get(), &h);
   EXPECT_EQ(h.device.aram[12345], 0);
-  EXPECT_EQ(&quorl_engine::dvd::device(), &h.device);
+  EXPECT_EQ(&quorl_engine::disc::dvd::device(), &h.device);
   // The first block is still reserved, but only the new one is watched.
   void* again = quorl_os::vm::place_fixed(first_at, block_bytes, quorl_os::vm::Access::read_write);
   EXPECT_EQ(again, nullptr);
@@ -436,7 +436,7 @@ TEST_F(BootOperations, BootSceneEntersTheBootSceneAndLogsItsStates) {
   game.scenes[2].kind = 5;
   game.scenes[2].minors = {1, 4, 255, 6};
   LaunchRecord launch;
-  launch.players[0].fighter = quorl_engine::first_name_handle;
+  launch.players[0].fighter = quorl_engine::host::first_name_handle;
   launch.players[1].fighter = 3;
 
   std::optional<quorl::Result<host::Engine>> booted;

@@ -201,10 +201,10 @@ inline bool card_present() {
   return fake->card;
 }
 inline void install_direct_start(bool card) { fake->record(std::string("install_direct_start ") + (card ? "1" : "0")); }
-inline void resolve_fighter_names(quorl_engine::LaunchRecord& record) {
+inline void resolve_fighter_names(quorl_engine::host::LaunchRecord& record) {
   fake->record("resolve_fighter_names");
   for (auto& p : record.players) {
-    if (p.fighter <= quorl_engine::first_name_handle) p.fighter = 9;
+    if (p.fighter <= quorl_engine::host::first_name_handle) p.fighter = 9;
   }
 }
 

@@ -11,7 +11,6 @@
 namespace {
 
 namespace host = quorl_engine::host;
-namespace engine = quorl_engine::engine;
 
 void set(const char* name, const char* value) {
   if (value != nullptr) {
@@ -43,8 +42,8 @@ TEST(EngineSwitches, ValueForms) {
                {nullptr, false, true}, {"off", false, false}, {"OFF", false, true}};
   for (const Case& c : cases) {
     auto v = c.value ? std::optional<std::string_view>(c.value) : std::nullopt;
-    EXPECT_EQ(engine::read_begins_with_1(v), c.begins_with_1) << (c.value ? c.value : "(unset)");
-    EXPECT_EQ(engine::read_asset_sparse(v), c.sparse) << (c.value ? c.value : "(unset)");
+    EXPECT_EQ(host::read_begins_with_1(v), c.begins_with_1) << (c.value ? c.value : "(unset)");
+    EXPECT_EQ(host::read_asset_sparse(v), c.sparse) << (c.value ? c.value : "(unset)");
   }
 }
 
@@ -57,22 +56,22 @@ TEST(EngineSwitches, GettersReadTheirVariables) {
     bool (*get)();
     bool on;
   } cases[] = {
-      {"QUORL_RECLAIM_POISON", " On ", &engine::reclaim_poison, true},
-      {"QUORL_RECLAIM_LEAK", "off", &engine::reclaim_leak, false},
-      {"QUORL_RECLAIM_SORTED", "2", &engine::reclaim_sorted, true},
-      {"QUORL_CARD_DIAG", "1x", &engine::card_diag, true},
-      {"QUORL_CARD_DIAG", "\x31\xff", &engine::card_diag, false},  // not valid text
-      {"QUORL_ASSET_LOG", "", &engine::asset_log, true},
-      {"QUORL_ASSET_DIGEST", nullptr, &engine::asset_digest, false},
-      {"QUORL_ASSET_SPARSE", "OFF", &engine::asset_sparse, true},
-      {"QUORL_ASSET_SPARSE", "off", &engine::asset_sparse, false},
-      {"QUORL_LOG_STUBS", "00", &engine::log_stubs, true},
-      {"QUORL_LOG_STUBS", "0", &engine::log_stubs, false},
-      {"QUORL_LOG_STUBS", "", &engine::log_stubs, true},
-      {"QUORL_DECODE_PROF", "", &engine::decode_prof, true},
-      {"QUORL_CSS_TRACE", "0", &engine::css_trace, false},
-      {"QUORL_FAULT_WATCH", "", &engine::fault_watch, true},
-      {"QUORL_FAULT_WATCH", nullptr, &engine::fault_watch, false},
+      {"QUORL_RECLAIM_POISON", " On ", &host::reclaim_poison, true},
+      {"QUORL_RECLAIM_LEAK", "off", &host::reclaim_leak, false},
+      {"QUORL_RECLAIM_SORTED", "2", &host::reclaim_sorted, true},
+      {"QUORL_CARD_DIAG", "1x", &host::card_diag, true},
+      {"QUORL_CARD_DIAG", "\x31\xff", &host::card_diag, false},  // not valid text
+      {"QUORL_ASSET_LOG", "", &host::asset_log, true},
+      {"QUORL_ASSET_DIGEST", nullptr, &host::asset_digest, false},
+      {"QUORL_ASSET_SPARSE", "OFF", &host::asset_sparse, true},
+      {"QUORL_ASSET_SPARSE", "off", &host::asset_sparse, false},
+      {"QUORL_LOG_STUBS", "00", &host::log_stubs, true},
+      {"QUORL_LOG_STUBS", "0", &host::log_stubs, false},
+      {"QUORL_LOG_STUBS", "", &host::log_stubs, true},
+      {"QUORL_DECODE_PROF", "", &host::decode_prof, true},
+      {"QUORL_CSS_TRACE", "0", &host::css_trace, false},
+      {"QUORL_FAULT_WATCH", "", &host::fault_watch, true},
+      {"QUORL_FAULT_WATCH", nullptr, &host::fault_watch, false},
   };
   for (const Case& c : cases) {
     EXPECT_CHILD_PASSES([&] {
@@ -86,27 +85,27 @@ TEST(EngineSwitches, GettersReadTheirVariables) {
 
 TEST(EngineSwitches, SkipMemcardIsReadOnEveryCall) {
   set("QUORL_SKIP_MEMCARD", "10");
-  EXPECT_TRUE(engine::skip_memcard_switch());
+  EXPECT_TRUE(host::skip_memcard_switch());
   set("QUORL_SKIP_MEMCARD", "01");
-  EXPECT_FALSE(engine::skip_memcard_switch());
+  EXPECT_FALSE(host::skip_memcard_switch());
   unsetenv("QUORL_SKIP_MEMCARD");
 }
 
 TEST(EngineSwitches, PresenceIsReadOncePerName) {
   set("QUORL_TEST_PRESENT_A", "");
   unsetenv("QUORL_TEST_PRESENT_B");
-  EXPECT_TRUE(engine::present_once("QUORL_TEST_PRESENT_A"));
-  EXPECT_FALSE(engine::present_once("QUORL_TEST_PRESENT_B"));
+  EXPECT_TRUE(host::present_once("QUORL_TEST_PRESENT_A"));
+  EXPECT_FALSE(host::present_once("QUORL_TEST_PRESENT_B"));
   unsetenv("QUORL_TEST_PRESENT_A");
   set("QUORL_TEST_PRESENT_B", "1");
-  EXPECT_TRUE(engine::present_once("QUORL_TEST_PRESENT_A"));
-  EXPECT_FALSE(engine::present_once("QUORL_TEST_PRESENT_B"));
+  EXPECT_TRUE(host::present_once("QUORL_TEST_PRESENT_A"));
+  EXPECT_FALSE(host::present_once("QUORL_TEST_PRESENT_B"));
   unsetenv("QUORL_TEST_PRESENT_B");
 }
 
 TEST(EngineSwitches, ClockOriginIsTheFirstUse) {
-  const std::uint64_t first = engine::clock_origin_ns();
-  EXPECT_EQ(engine::clock_origin_ns(), first);
+  const std::uint64_t first = host::clock_origin_ns();
+  EXPECT_EQ(host::clock_origin_ns(), first);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "quorl_engine/src/host/services.hpp"
+#include "quorl_engine/src/console/services.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "quorl_engine/src/host/async.hpp"
 #include "quorl_engine/src/host/host.hpp"
-#include "quorl_engine/src/install_files.hpp"
+#include "quorl_engine/src/console/files.hpp"
 #include "quorl_runtime/src/tu/file_slots.hpp"
 #include "quorl_runtime/src/tu/lbext.hpp"
 #include "tests/fixtures/disc_builder.hpp"
@@ -19,8 +19,9 @@
 namespace {
 
 namespace host = quorl_engine::host;
+namespace console = quorl_engine::console;
 namespace fx = quorl::fixtures;
-using quorl_engine::Host;
+using quorl_engine::host::Host;
 
 constexpr std::uint64_t block_request = (1u << 20) + 1;  // rounds up to 0x110000
 
@@ -39,17 +40,17 @@ class ConsoleServices : public testing::Test {
     fx::DiscBuilder b;
     b.file("data/Sound.dat", counting(64)).file("Other.bin", counting(8));
     b.write(dir_.path / "game.iso");
-    auto disc = quorl_engine::tcm::open((dir_.path / "game.iso").string());
+    auto disc = quorl_engine::disc::tcm::open((dir_.path / "game.iso").string());
     ASSERT_TRUE(disc) << disc.error();
     auto booted = Host::boot(std::move(disc).value(), block_request);
     ASSERT_TRUE(booted) << booted.error();
     host_ = *booted;
-    host::install_console_services();
+    console::install_console_services();
   }
   void TearDown() override {
     unsetenv("QUORL_ENGINE_LOG");
     host::async::reset();
-    quorl_engine::files::uninstall();
+    quorl_engine::console::files::uninstall();
     ::OSGetArenaLo.fn = nullptr;
     ::OSGetArenaHi.fn = nullptr;
     ::OSSetArenaLo.fn = nullptr;
@@ -198,7 +199,7 @@ TEST_F(ConsoleServices, AuxiliaryMemoryRequestsCopyAtOnce) {
     arq_called.clear();
     ARQRequest r{};
     std::uint8_t before = c.to ? *c.to : 0;
-    host::arq_post_request(&r, 3, 1, 2, c.src, c.dst, c.length, &on_arq);
+    console::arq_post_request(&r, 3, 1, 2, c.src, c.dst, c.length, &on_arq);
     EXPECT_EQ(r.owner, 3u) << c.what;
     EXPECT_EQ(r.type, 1u);
     EXPECT_EQ(r.priority, 2u);
@@ -214,9 +215,9 @@ TEST_F(ConsoleServices, AuxiliaryMemoryRequestsCopyAtOnce) {
     EXPECT_EQ(arq_called[0], &r);
   }
   // A copy reaching past 32 MiB grows the buffer rather than running off it.
-  host::arq_post_request(nullptr, 0, 0, 0, block32(0x300), host::aux_memory_size - 4, 8, nullptr);
-  ASSERT_GE(aux.size(), std::size_t{host::aux_memory_size} + 4);
-  EXPECT_EQ(aux[host::aux_memory_size + 3], 0xB7);
+  console::arq_post_request(nullptr, 0, 0, 0, block32(0x300), console::aux_memory_size - 4, 8, nullptr);
+  ASSERT_GE(aux.size(), std::size_t{console::aux_memory_size} + 4);
+  EXPECT_EQ(aux[console::aux_memory_size + 3], 0xB7);
 }
 
 TEST_F(ConsoleServices, ReportsGoToStandardError) {
@@ -235,22 +236,22 @@ TEST(CutsceneHelpers, DemoMotionFiles) {
       {31, 10, nullptr},                           {5, 10, nullptr},
   };
   for (const Case& c : cases) {
-    const char* got = host::demo_motion_file_name(c.kind, c.arg);
+    const char* got = console::demo_motion_file_name(c.kind, c.arg);
     EXPECT_EQ(got ? std::string(got) : "", c.name ? std::string(c.name) : "") << c.kind << " " << c.arg;
   }
-  EXPECT_EQ(host::demo_motion_file_kind0(10), 0u) << "no registry yet";
-  host::set_named_value_reader([](std::string_view name) -> std::optional<std::uintptr_t> {
+  EXPECT_EQ(console::demo_motion_file_kind0(10), 0u) << "no registry yet";
+  console::set_named_value_reader([](std::string_view name) -> std::optional<std::uintptr_t> {
     if (name == "ftDemoVi1101MotionFileTovrel") return 0x8123;
     if (name == "ftDemoVi1201V2MotionFileZoldrusk") return 0x8456;
     return std::nullopt;
   });
-  EXPECT_EQ(host::demo_motion_file_kind0(10), 0x8123u);
-  EXPECT_EQ(host::demo_motion_file_kind0(1), 0u) << "nothing registered under the name";
-  EXPECT_EQ(host::demo_motion_file_kind17(12), 0u);
-  EXPECT_EQ(host::demo_motion_file_kind31(15), 0x8456u);
-  host::set_named_value_reader(nullptr);
+  EXPECT_EQ(console::demo_motion_file_kind0(10), 0x8123u);
+  EXPECT_EQ(console::demo_motion_file_kind0(1), 0u) << "nothing registered under the name";
+  EXPECT_EQ(console::demo_motion_file_kind17(12), 0u);
+  EXPECT_EQ(console::demo_motion_file_kind31(15), 0x8456u);
+  console::set_named_value_reader(nullptr);
   int x = 0;
-  EXPECT_EQ(host::identity(&x), &x);
+  EXPECT_EQ(console::identity(&x), &x);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "quorl_core/src/panic.hpp"
-#include "quorl_engine/src/snapshot.hpp"
+#include "quorl_engine/src/snapshot/snapshot.hpp"
 #include "tests/support/capture_stderr.hpp"
 #include "tests/support/child.hpp"
 
@@ -21,7 +21,7 @@ std::uintptr_t boot_host_block(std::size_t bytes);
 namespace {
 
 namespace snap = quorl_engine::snapshot;
-using quorl_engine::page_bytes;
+using quorl_engine::snapshot::page_bytes;
 using quorl_engine::snapshot_testing::boot_host_block;
 
 TEST(DifferingOffsets, AllOrTheFirstFew) {
@@ -93,8 +93,8 @@ void put_host_page(snap::SavedState& state, std::uint32_t page, const unsigned c
 
 // Skip sets that leave out the statics: in this binary their pages also hold
 // data of the test framework, which changes while the tests run.
-std::vector<quorl_engine::PageBits> host_only(const snap::Snapshotter& s) {
-  std::vector<quorl_engine::PageBits> skip(s.memory_ranges().size());
+std::vector<quorl_engine::snapshot::PageBits> host_only(const snap::Snapshotter& s) {
+  std::vector<quorl_engine::snapshot::PageBits> skip(s.memory_ranges().size());
   for (std::size_t r = 2; r < skip.size(); ++r) skip[r].set_first(s.memory_ranges()[r].length / page_bytes);
   return skip;
 }

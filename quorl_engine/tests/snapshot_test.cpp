@@ -1,4 +1,4 @@
-#include "quorl_engine/src/snapshot.hpp"
+#include "quorl_engine/src/snapshot/snapshot.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -15,11 +15,11 @@
 
 #include "quorl_core/src/gstatic.hpp"
 #include "quorl_core/src/panic.hpp"
-#include "quorl_engine/src/arena.hpp"
-#include "quorl_engine/src/cow.hpp"
-#include "quorl_engine/src/host_block.hpp"
-#include "quorl_engine/src/host_ranges.hpp"
-#include "quorl_engine/src/pagewatch.hpp"
+#include "quorl_engine/src/arena/arena.hpp"
+#include "quorl_engine/src/snapshot/cow.hpp"
+#include "quorl_engine/src/host/block.hpp"
+#include "quorl_engine/src/host/ranges.hpp"
+#include "quorl_engine/src/snapshot/pagewatch.hpp"
 #include "quorl_os/src/signals.hpp"
 #include "quorl_os/src/write_watch.hpp"
 
@@ -34,8 +34,8 @@ namespace {
 namespace snapshot = quorl_engine::snapshot;
 namespace host = quorl_engine::host;
 namespace arena = quorl_engine::arena;
-namespace cow = quorl_engine::cow;
-using quorl_engine::page_bytes;
+namespace cow = quorl_engine::snapshot::cow;
+using quorl_engine::snapshot::page_bytes;
 
 // Game statics of the test: a few pages of each kind.
 struct TestStatics {
@@ -128,7 +128,7 @@ std::size_t page_in(const snapshot::Snapshotter& s, std::size_t range, const voi
   return (reinterpret_cast<std::uintptr_t>(at) - s.ranges[range].start) / page_bytes;
 }
 
-std::vector<std::size_t> bits_of(const quorl_engine::PageBits& b) {
+std::vector<std::size_t> bits_of(const quorl_engine::snapshot::PageBits& b) {
   std::vector<std::size_t> out;
   b.for_each_below(b.words().size() * 64, [&](std::size_t i) { out.push_back(i); });
   return out;

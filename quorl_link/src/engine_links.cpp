@@ -9,8 +9,8 @@
 #include "quorl_engine/src/host/engine_state.hpp"
 #include "quorl_engine/src/host/links.hpp"
 #include "quorl_engine/src/host/not_built.hpp"
-#include "quorl_engine/src/host/overrides.hpp"
-#include "quorl_engine/src/host/seam_entries.hpp"
+#include "quorl_engine/src/console/overrides.hpp"
+#include "quorl_engine/src/console/seam_entries.hpp"
 #include "quorl_fighter/src/ftdigest.hpp"
 #include "quorl_link/src/seams.hpp"
 #include "quorl_link/src/shims.hpp"
@@ -195,7 +195,7 @@ void install_pad_entries() {
   PADReset.fn = [](std::uint32_t) { return std::int32_t{1}; };
   PADRecalibrate.fn = [](std::uint32_t) { return std::int32_t{1}; };
   OSGetResetSwitchState.fn = [] { return std::int32_t{0}; };
-  PADControlMotor.fn = &quorl_engine::engine::PADControlMotor;
+  PADControlMotor.fn = &quorl_engine::console::PADControlMotor;
   fill_if_empty(gmmain::PADSetSpec, [](std::uint32_t) {});
   fill_if_empty(TKV_PadRumbleInterpret, [] {});
   fill_if_empty(TKV_PadRumbleRemoveAll, [] {});
@@ -208,7 +208,7 @@ void install_pad_entries() {
   fill_if_empty(LabPad_Record, [](const PADStatus*, std::uint32_t) {});
   fill_if_empty(Qel_Enabled, [](const char*) { return std::int32_t{0}; });
   fill_if_empty(Replay_ControlsRaw,
-                [](std::uint32_t) { return std::int32_t{quorl_engine::engine::Replay_ControlsRaw() ? 1 : 0}; });
+                [](std::uint32_t) { return std::int32_t{quorl_engine::console::Replay_ControlsRaw() ? 1 : 0}; });
   fill_if_empty(FighterControls_Apply, [](std::int32_t, std::uint32_t buttons) { return buttons; });
   // The scene driver's reads of the controller library.
   lb_0195::TKV_PadRead.fn = [] { TKV_PadRenewRawStatus(false); };
@@ -255,8 +255,8 @@ bool load_one_symbol(void* out, const char* file, void* slot, const char* symbol
 // Random draws inside a camera's render passes advance the render seed only.
 // GXProject has no slot until the graphics units exist.
 void install_engine_overrides() {
-  TKV_GObj_RenderBeginHook.fn = [] { quorl_engine::engine::render_random_enter(nullptr, 0); };
-  TKV_GObj_RenderEndHook.fn = [] { quorl_engine::engine::render_random_leave(nullptr, 0); };
+  TKV_GObj_RenderBeginHook.fn = [] { quorl_engine::console::render_random_enter(nullptr, 0); };
+  TKV_GObj_RenderEndHook.fn = [] { quorl_engine::console::render_random_leave(nullptr, 0); };
   quorl_engine::host::not_built("GXProject");
 }
 
@@ -267,9 +267,9 @@ void install_init_links() {
   links::aspect_stored.fn = [] { return view::fixed_aspect() != view::unset; };
   links::store_aspect.fn = [](double ratio) { view::set_aspect(std::bit_cast<std::uint32_t>(static_cast<float>(ratio))); };
   links::use_fixed_wide_view.fn = [] { view::set_widescreen(true); };
-  links::install_digest_hook.fn = [] { gmscene::gm_FrameDigestHook.fn = &quorl_engine::engine::digest_hook; };
+  links::install_digest_hook.fn = [] { gmscene::gm_FrameDigestHook.fn = &quorl_engine::console::digest_hook; };
   links::install_link_groups.fn = [] { quorl_link::install_link_groups(); };
-  links::install_game_tables.fn = [](const quorl_engine::tcm::Disc& disc) -> quorl::Result<void> {
+  links::install_game_tables.fn = [](const quorl_engine::disc::tcm::Disc& disc) -> quorl::Result<void> {
     auto data = read_game_table_data(disc);
     if (!data) return quorl::err(data.error());
     install_game_tables(*data);

@@ -27,7 +27,7 @@ void install_link_groups() {
   install_link_groups(static_cast<void (*)()>(&install_manual_links));
 }
 
-quorl::Result<GameTableData> read_game_table_data(const quorl_engine::tcm::Disc& disc) {
+quorl::Result<GameTableData> read_game_table_data(const quorl_engine::disc::tcm::Disc& disc) {
   auto motion = read_motion_numbers(disc);
   if (!motion) return std::move(motion).take_error();
   return GameTableData{std::move(*motion)};

@@ -39,7 +39,7 @@ struct GameTableData {
   MotionNumberSet motion;
 };
 
-quorl::Result<GameTableData> read_game_table_data(const quorl_engine::tcm::Disc& disc);
+quorl::Result<GameTableData> read_game_table_data(const quorl_engine::disc::tcm::Disc& disc);
 
 // The static tables, in boot order. Writes the same values on every run.
 void install_game_tables(const GameTableData& data);

@@ -4,7 +4,7 @@
 
 #include "quorl_core/src/link/switches.hpp"
 #include "quorl_core/src/panic.hpp"
-#include "quorl_engine/src/tcm.hpp"
+#include "quorl_engine/src/disc/tcm.hpp"
 #include "quorl_link/gen/motion_tables.hpp"
 
 namespace quorl_link {
@@ -43,14 +43,14 @@ quorl::Result<std::vector<MotionNumbers>> parse_motion_numbers(std::span<const s
 
 std::span<const MotionTableInfo> motion_tables() { return gen::motion_tables; }
 
-quorl::Result<MotionNumberSet> read_motion_numbers(const quorl_engine::tcm::Disc& disc,
+quorl::Result<MotionNumberSet> read_motion_numbers(const quorl_engine::disc::tcm::Disc& disc,
                                                    std::span<const MotionTableInfo> tables) {
   MotionNumberSet set;
   set.by_table.resize(tables.size());
   for (std::size_t t = 0; t < tables.size(); ++t) {
     const MotionTableInfo& table_info = tables[t];
     if (table_info.numbers != nullptr) continue;
-    auto bytes = quorl_engine::tcm::read_pvx_memory(disc, table_info.disc_address,
+    auto bytes = quorl_engine::disc::tcm::read_pvx_memory(disc, table_info.disc_address,
                                                     static_cast<std::uint32_t>(table_info.count * console_row_size));
     if (!bytes) return quorl::err(fmt::format("{}: {}", table_info.name, bytes.error()));
     auto numbers = parse_motion_numbers(*bytes, table_info.count);
@@ -60,7 +60,7 @@ quorl::Result<MotionNumberSet> read_motion_numbers(const quorl_engine::tcm::Disc
   return set;
 }
 
-quorl::Result<MotionNumberSet> read_motion_numbers(const quorl_engine::tcm::Disc& disc) {
+quorl::Result<MotionNumberSet> read_motion_numbers(const quorl_engine::disc::tcm::Disc& disc) {
   return read_motion_numbers(disc, motion_tables());
 }
 

@@ -16,7 +16,7 @@
 #include "quorl_link_abi/src/entries.hpp"
 #include "quorl_runtime/src/tu/gobj.hpp"
 
-namespace quorl_engine::tcm {
+namespace quorl_engine::disc::tcm {
 class Disc;
 }
 
@@ -100,9 +100,9 @@ quorl::Result<std::vector<MotionNumbers>> parse_motion_numbers(std::span<const s
                                                                std::size_t count);
 
 // Reads the numbers of every table the data leaves to the disc.
-quorl::Result<MotionNumberSet> read_motion_numbers(const quorl_engine::tcm::Disc& disc);
+quorl::Result<MotionNumberSet> read_motion_numbers(const quorl_engine::disc::tcm::Disc& disc);
 // The same over a given table list (tests).
-quorl::Result<MotionNumberSet> read_motion_numbers(const quorl_engine::tcm::Disc& disc,
+quorl::Result<MotionNumberSet> read_motion_numbers(const quorl_engine::disc::tcm::Disc& disc,
                                                    std::span<const MotionTableInfo> tables);
 
 // Writes every field of every table: numbers, then the callbacks that are

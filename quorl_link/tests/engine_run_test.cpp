@@ -13,8 +13,8 @@
 
 #include "quorl_engine/src/host/frame.hpp"
 #include "quorl_engine/src/host/host.hpp"
-#include "quorl_engine/src/host_ranges.hpp"
-#include "quorl_engine/src/snapshot.hpp"
+#include "quorl_engine/src/host/ranges.hpp"
+#include "quorl_engine/src/snapshot/snapshot.hpp"
 #include "quorl_link/tests/test_scene.hpp"
 #include "quorl_runtime/src/tu/tkvrand.hpp"
 #include "tests/support/run_process.hpp"
@@ -55,7 +55,7 @@ Passes run_engine() {
   host::Engine engine = *booted;
   const std::uint32_t frames_before = scene::counters.frames;
   Passes run;
-  run.block = quorl_engine::Host::get().block_start();
+  run.block = quorl_engine::host::Host::get().block_start();
   auto snap = snapshot::capture();
   snapshot::StatePtr saved;
   for (int f = 0; f < frames_total; ++f) {
@@ -108,10 +108,10 @@ TEST(EngineRun, ADiscWithoutTheGamesTablesIsRefused) {
   quorl::fixtures::DiscBuilder bare;
   bare.file("LbRb.dat", quorl::fixtures::Bytes(32));
   bare.write(dir.path / "bare.iso");
-  auto disc = quorl_engine::tcm::open((dir.path / "bare.iso").string());
+  auto disc = quorl_engine::disc::tcm::open((dir.path / "bare.iso").string());
   ASSERT_TRUE(disc) << disc.error();
   scene::install();
-  quorl_engine::LaunchRecord launch;
+  quorl_engine::host::LaunchRecord launch;
   launch.boot_scene = scene::test_mode;
   auto booted = host::boot_scene(std::move(*disc), scene::block_bytes, nullptr, launch);
   ASSERT_FALSE(booted);

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "quorl_engine/src/tcm.hpp"
+#include "quorl_engine/src/disc/tcm.hpp"
 #include "quorl_link/gen/motion_tables.hpp"
 #include "quorl_link/src/shims.hpp"
 #include "quorl_link/src/tables.hpp"
@@ -14,7 +14,7 @@
 #include "tests/support/temp_dir.hpp"
 
 namespace fx = quorl::fixtures;
-namespace tcm = quorl_engine::tcm;
+namespace tcm = quorl_engine::disc::tcm;
 using namespace quorl_link;
 
 namespace {

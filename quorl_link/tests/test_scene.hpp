@@ -81,10 +81,10 @@ inline void install() {
 // test scene.
 inline quorl::Result<quorl_engine::host::Engine> boot(const std::filesystem::path& image) {
   quorl::fixtures::boot_disc().write(image);
-  auto disc = quorl_engine::tcm::open(image.string());
+  auto disc = quorl_engine::disc::tcm::open(image.string());
   if (!disc) return quorl::err(disc.error());
   install();
-  quorl_engine::LaunchRecord launch;
+  quorl_engine::host::LaunchRecord launch;
   launch.boot_scene = test_mode;
   return quorl_engine::host::boot_scene(std::move(*disc), block_bytes, nullptr, launch);
 }

@@ -15,9 +15,9 @@
 #include "quorl_engine/src/host/async.hpp"
 #include "quorl_engine/src/host/host.hpp"
 #include "quorl_engine/src/host/not_built.hpp"
-#include "quorl_engine/src/host/overrides.hpp"
-#include "quorl_engine/src/host/seam_entries.hpp"
-#include "quorl_engine/src/host/services.hpp"
+#include "quorl_engine/src/console/overrides.hpp"
+#include "quorl_engine/src/console/seam_entries.hpp"
+#include "quorl_engine/src/console/services.hpp"
 #include "quorl_runtime/src/tu/tkvrand.hpp"
 
 namespace quorl_engine::host {
@@ -30,9 +30,9 @@ inline constexpr std::uint32_t minor_log_limit = 12;
 
 // The runtime keeps the executable block for the rest of the process; a
 // disc without it boots all the same.
-void read_executable_block(const tcm::Disc& disc) {
+void read_executable_block(const disc::tcm::Disc& disc) {
   quorl::alloc::routing::SuspendScope outside_arena;
-  auto bytes = tcm::read_pvx_memory(disc, executable_block_at, executable_block_size);
+  auto bytes = disc::tcm::read_pvx_memory(disc, executable_block_at, executable_block_size);
   if (!bytes) return;
   keep_executable_block(std::move(bytes).value());
   // The graphics bridge is to learn of the range.
@@ -94,7 +94,7 @@ void run_game_startup() {
 
 }  // namespace
 
-quorl::Result<void> init_engine(tcm::Disc disc, std::uint64_t size, std::unique_ptr<PadReader> pads) {
+quorl::Result<void> init_engine(disc::tcm::Disc disc, std::uint64_t size, std::unique_ptr<PadReader> pads) {
   GameScope scope;
   if (quorl::env::present("QUORL_CRASH_TRACE")) links::install_crash_trace();
   not_built("hardware write watch");
@@ -107,7 +107,7 @@ quorl::Result<void> init_engine(tcm::Disc disc, std::uint64_t size, std::unique_
   set_headless(quorl::env::present("QUORL_ENGINE_HEADLESS"));
   choose_wide_view();
 
-  engine::install_overrides();
+  console::install_overrides();
   links::install_engine_overrides();
   links::install_digest_hook();
   quorl::link::set_stub_switch(quorl::link::StubSwitch::boot, true);
@@ -125,9 +125,9 @@ quorl::Result<void> init_engine(tcm::Disc disc, std::uint64_t size, std::unique_
   }
   links::name_item_archive("ItCo.dat", "ItCo.usd", "itPublicData");
 
-  install_console_services();
+  console::install_console_services();
   set_pad_reader(std::move(pads));
-  engine::install_seam_entries();
+  console::install_seam_entries();
   links::install_pad_entries();
   links::install_seams();
   if (bridge() && !headless()) not_built("graphics bridge");
@@ -149,7 +149,7 @@ quorl::Result<void> init_engine(tcm::Disc disc, std::uint64_t size, std::unique_
   return {};
 }
 
-quorl::Result<Engine> boot_scene(tcm::Disc disc, std::uint64_t size, std::unique_ptr<PadReader> pads,
+quorl::Result<Engine> boot_scene(disc::tcm::Disc disc, std::uint64_t size, std::unique_ptr<PadReader> pads,
                                  const LaunchRecord& launch) {
   GameScope scope;
   if (auto init = init_engine(std::move(disc), size, std::move(pads)); !init) return std::move(init).take_error();
@@ -161,7 +161,7 @@ quorl::Result<Engine> boot_scene(tcm::Disc disc, std::uint64_t size, std::unique
   return entered(scene);
 }
 
-quorl::Result<Engine> boot_direct(tcm::Disc disc, std::uint64_t size, std::unique_ptr<PadReader> pads,
+quorl::Result<Engine> boot_direct(disc::tcm::Disc disc, std::uint64_t size, std::unique_ptr<PadReader> pads,
                                   std::uint8_t major) {
   GameScope scope;
   bool card = card_probe() && links::card_present();

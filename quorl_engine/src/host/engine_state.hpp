@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "quorl_engine/src/arena.hpp"
+#include "quorl_engine/src/arena/arena.hpp"
 #include "quorl_engine/src/host/launch_record.hpp"
 
 // The console's pad-status record (the runtime's controller unit owns it).

@@ -4,10 +4,10 @@
 
 #include "quorl_core/src/panic.hpp"
 #include "quorl_engine/src/host/not_built.hpp"
-#include "quorl_engine/src/host_block.hpp"
-#include "quorl_engine/src/host_ranges.hpp"
+#include "quorl_engine/src/host/block.hpp"
+#include "quorl_engine/src/host/ranges.hpp"
 
-namespace quorl_engine {
+namespace quorl_engine::host {
 namespace {
 
 inline constexpr std::size_t aux_ram_bytes = 33554432;  // 32 MiB
@@ -18,9 +18,9 @@ constinit Host* current = nullptr;
 
 }  // namespace
 
-Host::Host(tcm::Disc d) : disc(std::move(d)), device(disc) {}
+Host::Host(disc::tcm::Disc d) : disc(std::move(d)), device(disc) {}
 
-quorl::Result<Host*> Host::boot(tcm::Disc disc, std::uint64_t size) {
+quorl::Result<Host*> Host::boot(disc::tcm::Disc disc, std::uint64_t size) {
   auto block = host::reserve_low_block(size);
   if (!block) return std::move(block).take_error();
   host::not_built("asset service");
@@ -39,7 +39,7 @@ quorl::Result<Host*> Host::boot(tcm::Disc disc, std::uint64_t size) {
   }
   host::set_host_block(block->address, block->size);
   // The disc answers must never reach the dropped host's device.
-  dvd::set_device(&fresh->device);
+  disc::dvd::set_device(&fresh->device);
   host::not_built("disc warm-up");
   return fresh;
 }
@@ -51,4 +51,4 @@ Host& Host::get() {
 
 bool Host::booted() { return current != nullptr; }
 
-}  // namespace quorl_engine
+}  // namespace quorl_engine::host

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "quorl_core/src/result.hpp"
-#include "quorl_engine/src/dvd.hpp"
-#include "quorl_engine/src/tcm.hpp"
+#include "quorl_engine/src/disc/dvd.hpp"
+#include "quorl_engine/src/disc/tcm.hpp"
 
-namespace quorl_engine {
+namespace quorl_engine::host {
 
 // The console OS arena as the game sees it. The heaps themselves live in the
 // heap table of os.hpp (reached through a game static, so loads restore it).
@@ -38,17 +38,17 @@ class Host {
  public:
   // Places a host block of `size` (rounded up to 64 KiB) below 4 GiB and makes
   // the new host the process's one. Error: "no {:#x}-byte block below 4 GiB".
-  static quorl::Result<Host*> boot(tcm::Disc disc, std::uint64_t size);
+  static quorl::Result<Host*> boot(disc::tcm::Disc disc, std::uint64_t size);
   // The booted host; stops with "quorl_engine::Host::boot has not run".
   static Host& get();
   static bool booted();
 
-  tcm::Disc disc;
+  disc::tcm::Disc disc;
   OsState os;
   // Requests read from `disc`; its `aram` is the console's auxiliary memory
   // (32 MiB of zeroes at boot, grown with zeroes when a transfer reaches past
   // its end).
-  dvd::Device device;
+  disc::dvd::Device device;
   std::vector<HostArchive> retired_archives;
   std::vector<std::string> notes;
   std::unordered_map<std::uintptr_t, HostArchive> archives;
@@ -57,9 +57,9 @@ class Host {
   std::uint64_t block_size() const { return os.size; }
   bool in_block(std::uintptr_t address) const { return address - os.base < os.size; }
 
-  explicit Host(tcm::Disc d);
+  explicit Host(disc::tcm::Disc d);
   Host(const Host&) = delete;
   Host& operator=(const Host&) = delete;
 };
 
-}  // namespace quorl_engine
+}  // namespace quorl_engine::host

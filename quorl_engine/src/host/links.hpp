@@ -16,7 +16,7 @@
 #include "quorl_engine/src/host/frame.hpp"
 #include "quorl_engine/src/host/launch_record.hpp"
 #include "quorl_engine/src/host/not_built.hpp"
-#include "quorl_engine/src/tcm.hpp"
+#include "quorl_engine/src/disc/tcm.hpp"
 
 // A slot the link layer must fill.
 #define QUORL_ENGINE_LINK(name, ...) inline constinit ::quorl::link::ImportSlot<__VA_ARGS__> name{#name}
@@ -105,9 +105,9 @@ QUORL_ENGINE_LINK(store_aspect, void(double ratio));
 QUORL_ENGINE_SEAM_LINK(use_bridge_view, "graphics bridge", void());
 QUORL_ENGINE_LINK(use_fixed_wide_view, void());
 // The engine's overrides in the game's slots that
-// engine::install_overrides cannot reach (GXProject, the render passes'
+// console::install_overrides cannot reach (GXProject, the render passes'
 // random nesting hooks), and the scene driver's digest hook slot pointed at
-// engine::digest_hook.
+// console::digest_hook.
 QUORL_ENGINE_LINK(install_engine_overrides, void());
 QUORL_ENGINE_LINK(install_digest_hook, void());
 // The particle module's ready flag; the start values of the item
@@ -116,7 +116,7 @@ QUORL_ENGINE_SEAM_LINK(set_particles_ready, "particle module", void());
 QUORL_ENGINE_SEAM_LINK(item_shared_record_start, "item module", void());
 // The two table installers, in this order.
 QUORL_ENGINE_LINK(install_link_groups, void());
-QUORL_ENGINE_LINK(install_game_tables, quorl::Result<void>(const tcm::Disc& disc));
+QUORL_ENGINE_LINK(install_game_tables, quorl::Result<void>(const disc::tcm::Disc& disc));
 // The particle generator's trace flag.
 QUORL_ENGINE_SEAM_LINK(set_particle_trace, "particle module", void(bool on));
 // The WebAssembly mod host; an error is its message.
@@ -128,7 +128,7 @@ QUORL_ENGINE_SEAM_LINK(install_rand_trace, "random trace", void());
 QUORL_ENGINE_SEAM_LINK(name_item_archive, "item module", void(const char* dat, const char* usd, const char* root));
 // PADRead through the pad reader, PADInit, PADReset and
 // PADRecalibrate answering 1, OSGetResetSwitchState 0, PADControlMotor
-// (engine::PADControlMotor), in the game's slots.
+// (console::PADControlMotor), in the game's slots.
 QUORL_ENGINE_LINK(install_pad_entries, void());
 // The seam installer.
 QUORL_ENGINE_LINK(install_seams, void());
@@ -140,8 +140,8 @@ QUORL_ENGINE_SEAM_LINK(install_custom_fighter_host, "custom-fighter host", void(
 QUORL_ENGINE_SEAM_LINK(install_control_entries, "fighter controls", void());
 // The fallback call-by-name slot at the seam dispatcher.
 QUORL_ENGINE_LINK(install_seam_defaults, void());
-// LCStoreData (engine::LCStoreData) and LCQueueWait (a no-op) where
-// still empty, DCZeroRange (engine::DCZeroRange) in any case.
+// LCStoreData (console::LCStoreData) and LCQueueWait (a no-op) where
+// still empty, DCZeroRange (console::DCZeroRange) in any case.
 QUORL_ENGINE_SEAM_LINK(install_block_entries, "locked-cache entries", void());
 // The primary call-by-name slot at the seam dispatcher when empty.
 QUORL_ENGINE_LINK(install_primary_dispatch, void());
