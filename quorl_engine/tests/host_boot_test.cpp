@@ -121,7 +121,7 @@ TEST(HostBoot, GetBeforeAnyBootStops) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        std::string text = Host::booted() ? "booted" : quorl::test::panic_text([] { Host::get(); });
+        std::string text = host::booted() ? "booted" : quorl::test::panic_text([] { Host::get(); });
         std::fprintf(stderr, "%s\n", text.c_str());
         std::_Exit(text == "quorl_engine::Host::boot has not run" ? 0 : 1);
       },
@@ -134,16 +134,16 @@ TEST(HostBoot, TheBlockIsRoundedTo64KiBAndTheAuxiliaryMemoryIsZero) {
   ASSERT_TRUE(booted) << booted.error();
   Host& h = **booted;
   EXPECT_EQ(&Host::get(), &h);
-  EXPECT_EQ(h.os.size, block_bytes + 65536);
-  EXPECT_TRUE(is_candidate(h.os.base)) << std::hex << h.os.base;
-  EXPECT_LE(h.os.base + h.os.size, host::low_limit);
-  EXPECT_EQ(h.os.arena_lo, h.os.base);
-  EXPECT_EQ(h.os.arena_hi, h.os.base + h.os.size);
+  EXPECT_EQ(h.block_size(), block_bytes + 65536);
+  EXPECT_TRUE(is_candidate(h.block_start())) << std::hex << h.block_start();
+  EXPECT_LE(h.block_start() + h.block_size(), host::low_limit);
+  EXPECT_EQ(h.os.arena_lo, h.block_start());
+  EXPECT_EQ(h.os.arena_hi, h.block_start() + h.block_size());
   EXPECT_EQ(h.os.max_heaps, 0);
   EXPECT_EQ(h.os.current_heap, -1);
-  EXPECT_TRUE(h.in_block(h.os.base + h.os.size - 1));
-  EXPECT_FALSE(h.in_block(h.os.base + h.os.size));
-  EXPECT_FALSE(h.in_block(h.os.base - 1));
+  EXPECT_TRUE(h.in_block(h.block_start() + h.block_size() - 1));
+  EXPECT_FALSE(h.in_block(h.block_start() + h.block_size()));
+  EXPECT_FALSE(h.in_block(h.block_start() - 1));
   ASSERT_EQ(h.device.aram.size(), 33554432u);
   EXPECT_TRUE(std::all_of(h.device.aram.begin(), h.device.aram.end(), [](std::uint8_t b) { return b == 0; }));
   EXPECT_EQ(h.disc.path(), disc.path.string());
@@ -151,23 +151,23 @@ TEST(HostBoot, TheBlockIsRoundedTo64KiBAndTheAuxiliaryMemoryIsZero) {
   EXPECT_EQ(&quorl_engine::disc::dvd::device(), &h.device);
   EXPECT_TRUE(h.archives.empty());
   EXPECT_TRUE(h.notes.empty());
-  auto* bytes = reinterpret_cast<volatile std::uint8_t*>(h.os.base);
+  auto* bytes = reinterpret_cast<volatile std::uint8_t*>(h.block_start());
   bytes[0] = 1;
-  bytes[h.os.size - 1] = 2;
-  EXPECT_EQ(bytes[0] + bytes[h.os.size - 1], 3);
+  bytes[h.block_size() - 1] = 2;
+  EXPECT_EQ(bytes[0] + bytes[h.block_size() - 1], 3);
 }
 
 TEST(HostBoot, ASecondBootTakesANewBlockAndFreshAuxiliaryMemory) {
   TestDisc disc;
   auto first = Host::boot(disc.open(), block_bytes);
   ASSERT_TRUE(first) << first.error();
-  std::uintptr_t first_at = (*first)->os.base;
+  std::uintptr_t first_at = (*first)->block_start();
   (*first)->device.aram[12345] = 0xAB;
   auto second = Host::boot(disc.open(), block_bytes);
   ASSERT_TRUE(second) << second.error();
   Host& h = **second;
-  EXPECT_NE(h.os.base, first_at);
-  EXPECT_TRUE(is_candidate(h.os.base));
+  EXPECT_NE(h.block_start(), first_at);
+  EXPECT_TRUE(is_candidate(h.block_start()));
   EXPECT_EQ(&Host::get(), &h);
   EXPECT_EQ(h.device.aram[12345], 0);
   EXPECT_EQ(&quorl_engine::disc::dvd::device(), &h.device);
@@ -176,7 +176,7 @@ TEST(HostBoot, ASecondBootTakesANewBlockAndFreshAuxiliaryMemory) {
   EXPECT_EQ(again, nullptr);
   if (again) quorl_os::vm::release(again, block_bytes);
   EXPECT_FALSE(watched(first_at, block_bytes));
-  EXPECT_TRUE(watched(h.os.base, h.os.size));
+  EXPECT_TRUE(watched(h.block_start(), h.block_size()));
 }
 
 TEST(HostBoot, BootsWithoutEndKeepEachNewBlockWatched) {
@@ -186,7 +186,7 @@ TEST(HostBoot, BootsWithoutEndKeepEachNewBlockWatched) {
   for (int i = 0; i < 20; ++i) {
     auto booted = Host::boot(disc.open(), block_bytes);
     ASSERT_TRUE(booted) << "boot " << i << ": " << booted.error();
-    EXPECT_TRUE(watched((*booted)->os.base, (*booted)->os.size)) << "boot " << i;
+    EXPECT_TRUE(watched((*booted)->block_start(), (*booted)->block_size())) << "boot " << i;
   }
 }
 
@@ -277,14 +277,14 @@ TEST_F(EngineInit, RunsItsStepsInOrder) {
 
 TEST_F(EngineInit, AFailedHostBootEndsInitAndDropsThePadReader) {
   TestDisc disc;
-  Host* before = Host::booted() ? &Host::get() : nullptr;
+  Host* before = host::booted() ? &Host::get() : nullptr;
   int dropped = CountingPads::dropped;
   auto init = host::init_engine(disc.open(), 0x7F000001, std::make_unique<CountingPads>());
   ASSERT_FALSE(init);
   EXPECT_EQ(init.error(), "no 0x7f010000-byte block below 4 GiB");
   EXPECT_EQ(CountingPads::dropped, dropped + 1);
   EXPECT_TRUE(game.calls.empty());
-  EXPECT_EQ(Host::booted() ? &Host::get() : nullptr, before);
+  EXPECT_EQ(host::booted() ? &Host::get() : nullptr, before);
 }
 
 quorl::Result<void> tables_fail(const tcm::Disc&) { return quorl::err("PlCo.dat: no motion table"); }

@@ -56,7 +56,7 @@ Passes run_engine() {
   const std::uint32_t frames_before = scene::counters.frames;
   Passes run;
   run.block = quorl_engine::host::Host::get().block_start();
-  auto snap = snapshot::capture();
+  auto snap = snapshot::capture(quorl_engine::host::snapshot_ranges());
   snapshot::StatePtr saved;
   for (int f = 0; f < frames_total; ++f) {
     if (f == save_at) saved = snap->save();

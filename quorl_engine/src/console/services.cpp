@@ -62,7 +62,7 @@ void* os_get_arena_hi() { return reinterpret_cast<void*>(host::Host::get().os.ar
 
 void os_set_arena_lo(void* lo) { host::Host::get().os.arena_lo = address(lo); }
 
-std::uint32_t os_get_physical_mem_size() { return static_cast<std::uint32_t>(host::Host::get().os.size); }
+std::uint32_t os_get_physical_mem_size() { return static_cast<std::uint32_t>(host::Host::get().block_size()); }
 
 std::int32_t path_to_entry(const char* path) {
   std::string text = quorl::text::lossy_utf8(path);

@@ -7,6 +7,7 @@
 // the next placement skips it.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -17,11 +18,26 @@
 
 namespace quorl_engine::host {
 
-// The console OS arena as the game sees it. The heaps themselves live in the
-// heap table of os.hpp (reached through a game static, so loads restore it).
+// The host block as the last boot placed it: the process's one record of it,
+// read from any thread (the snapshot ranges come from it).
+struct HostBlock {
+  std::uintptr_t start = 0;
+  std::uint64_t length = 0;
+};
+
+// Records the block (Host::boot does; tests and tools that place a block of
+// their own record it the same way).
+void set_host_block(std::uintptr_t start, std::uint64_t length);
+// None until a block is recorded.
+std::optional<HostBlock> host_block();
+
+// Whether Host::boot has run in this process.
+bool booted();
+
+// The console OS arena as the game sees it (inside the host block). The heaps
+// themselves live in the heap table of os.hpp (reached through a game static,
+// so loads restore it).
 struct OsState {
-  std::uintptr_t base = 0;
-  std::uint64_t size = 0;
   std::uintptr_t arena_lo = 0;
   std::uintptr_t arena_hi = 0;
   std::int32_t max_heaps = 0;
@@ -41,7 +57,6 @@ class Host {
   static quorl::Result<Host*> boot(disc::tcm::Disc disc, std::uint64_t size);
   // The booted host; stops with "quorl_engine::Host::boot has not run".
   static Host& get();
-  static bool booted();
 
   disc::tcm::Disc disc;
   OsState os;
@@ -53,9 +68,9 @@ class Host {
   std::vector<std::string> notes;
   std::unordered_map<std::uintptr_t, HostArchive> archives;
 
-  std::uintptr_t block_start() const { return os.base; }
-  std::uint64_t block_size() const { return os.size; }
-  bool in_block(std::uintptr_t address) const { return address - os.base < os.size; }
+  std::uintptr_t block_start() const;
+  std::uint64_t block_size() const;
+  bool in_block(std::uintptr_t address) const { return address - block_start() < block_size(); }
 
   explicit Host(disc::tcm::Disc d);
   Host(const Host&) = delete;

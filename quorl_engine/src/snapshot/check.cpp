@@ -120,7 +120,7 @@ void Snapshotter::check(const SavedState& state, const char* name, const std::ve
       checked += 1;
       if (!same_page(live_page(rc.start, p), state_page(state, r, p))) differing.emplace_back(r, p);
     };
-    if (r >= 1) {
+    if (r != arena_range_) {
       for (std::size_t p = 0; p < pages; ++p) compare(p);
     } else {
       // Untouched arena pages still hold their base content; only touched
@@ -175,14 +175,14 @@ std::array<std::uint64_t, 4> Snapshotter::diff_summary(const SavedState& a, cons
     for (std::size_t p = 0; p < pages; ++p) {
       const unsigned char* x = state_page(a, r, p);
       const unsigned char* y = state_page(b, r, p);
-      if (r == 1) {
+      if (r == block_range_) {
         digest_a = fnv1a(digest_a, x, page_bytes);
         digest_b = fnv1a(digest_b, y, page_bytes);
       }
       if (x == y || same_page(x, y)) continue;
       const std::uint64_t n = differing_offsets(x, y, std::nullopt).size();
       total += n;
-      if (r == 1) host += n;
+      if (r == block_range_) host += n;
     }
   }
   return {total, host, digest_a, digest_b};
@@ -242,7 +242,7 @@ StatePtr Snapshotter::import_pages(const std::vector<PageImages>& images) {
   for (std::size_t r = 0; r < images.size(); ++r) {
     const PageImages& im = images[r];
     if (im.start != ranges[r].start || im.length % page_bytes != 0) return nullptr;
-    if (r >= 1 && im.length != ranges[r].length) return nullptr;
+    if (r != arena_range_ && im.length != ranges[r].length) return nullptr;
     supplied[r].assign(im.length / page_bytes, nullptr);
     for (const auto& [p, data] : im.pages) {
       // A page given twice is as malformed as one out of range.
@@ -272,7 +272,9 @@ StatePtr Snapshotter::import_pages(const std::vector<PageImages>& images) {
 
 std::uint64_t Snapshotter::total_bytes() const {
   std::uint64_t total = arena_length();
-  for (std::size_t r = 1; r < ranges.size(); ++r) total += ranges[r].length;
+  for (std::size_t r = 0; r < ranges.size(); ++r) {
+    if (r != arena_range_) total += ranges[r].length;
+  }
   return total;
 }
 

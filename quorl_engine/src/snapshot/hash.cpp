@@ -11,7 +11,6 @@
 
 #include "quorl_core/src/panic.hpp"
 #include "quorl_core/src/alloc/routing.hpp"
-#include "quorl_engine/src/host/ranges.hpp"
 #include "quorl_engine/src/snapshot/snapshot.hpp"
 #include "quorl_engine/src/snapshot/internal.hpp"
 
@@ -179,7 +178,7 @@ std::vector<DigestWork> digest_work(const std::vector<std::uint32_t>& pages, con
   out.reserve(pages.size());
   for (std::uint32_t p : pages) {
     DigestEntry cached = p < base_digests.size() ? base_digests[p] : DigestEntry{};
-    out.push_back(DigestWork{s.base_page(1, p), p, cached});
+    out.push_back(DigestWork{s.base_page(s.block_range(), p), p, cached});
   }
   return out;
 }
@@ -187,12 +186,6 @@ std::vector<DigestWork> digest_work(const std::vector<std::uint32_t>& pages, con
 std::vector<DigestResult> digest_pages(const std::vector<DigestWork>& work, std::uintptr_t live_start,
                                        std::uint64_t live_len) {
   return digest_span(work, live_start, live_len);
-}
-
-std::vector<std::vector<DigestResult>> digest_in_parallel(const std::vector<DigestWork>& work,
-                                                          std::size_t chunk_size) {
-  MemRange block = host::snapshot_ranges().at(1);
-  return digest_in_parallel(work, chunk_size, block.start, block.length);
 }
 
 std::vector<std::vector<DigestResult>> digest_in_parallel(const std::vector<DigestWork>& work, std::size_t chunk_size,
@@ -237,12 +230,13 @@ std::uint32_t Snapshotter::state_hash() {
     stats.hashes_unchanged += 1;
     return rec.cached_hash;
   }
-  const MemRange block = ranges.at(1);
+  const std::size_t b = block_range_;
+  const MemRange block = ranges.at(b);
   const std::size_t page_count = block.length / page_bytes;
   rec.digest_table.resize(page_count);
   rec.base_digests.resize(page_count);
 
-  const std::vector<std::uint32_t> candidates = touched_pages(1, block.length);
+  const std::vector<std::uint32_t> candidates = touched_pages(b, block.length);
   {
     const std::vector<std::uint32_t> work = pages_to_digest(candidates, page_count, rec.digested, rec.changed);
     if (work.size() >= parallel_threshold && !hash_verify) {
@@ -264,7 +258,7 @@ std::uint32_t Snapshotter::state_hash() {
 
   auto base_digest = [&](std::uint32_t p) {
     DigestEntry& e = rec.base_digests[p];
-    if (!e.flag) e = DigestEntry{1, page_digest(p, base_page(1, p), page_bytes)};
+    if (!e.flag) e = DigestEntry{1, page_digest(p, base_page(b, p), page_bytes)};
     return e.digest;
   };
 

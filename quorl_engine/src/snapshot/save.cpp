@@ -188,9 +188,10 @@ void Snapshotter::load(const StatePtr& state, bool incremental) {
 
   // The arena grew after the save: what lies above the saved length was not
   // there then.
-  const std::uint64_t saved_arena = state->ranges.empty() ? 0 : state->ranges[0].length;
+  const std::size_t a = arena_range_;
+  const std::uint64_t saved_arena = a < state->ranges.size() ? state->ranges[a].length : 0;
   const bool zeroed = saved_arena < arena_now;
-  if (zeroed) std::memset(reinterpret_cast<void*>(ranges[0].start + saved_arena), 0, arena_now - saved_arena);
+  if (zeroed) std::memset(reinterpret_cast<void*>(ranges[a].start + saved_arena), 0, arena_now - saved_arena);
 
   quorl::alloc::routing::set_switch(routing_switch);
 
@@ -200,7 +201,7 @@ void Snapshotter::load(const StatePtr& state, bool incremental) {
   }
   mark_current(state->generation, std::weak_ptr<SavedState>(state));
   if (zeroed) {
-    for (std::uint64_t p = saved_arena / page_bytes; p < arena_now / page_bytes; ++p) dirty[0].set(p);
+    for (std::uint64_t p = saved_arena / page_bytes; p < arena_now / page_bytes; ++p) dirty[a].set(p);
   }
 }
 

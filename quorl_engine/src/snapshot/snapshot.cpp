@@ -15,7 +15,6 @@
 #include "quorl_core/src/panic.hpp"
 #include "quorl_engine/src/arena/arena.hpp"
 #include "quorl_engine/src/snapshot/cow.hpp"
-#include "quorl_engine/src/host/ranges.hpp"
 #include "quorl_engine/src/snapshot/memwatch.hpp"
 #include "quorl_engine/src/snapshot/pagewatch.hpp"
 #include "quorl_engine/src/snapshot/internal.hpp"
@@ -25,7 +24,6 @@ namespace {
 
 namespace routing = quorl::alloc::routing;
 
-constexpr std::size_t first_statics_range = 2;
 constexpr std::uint64_t parallel_copy_threshold = 4194304;  // 4 MiB
 constexpr unsigned recycled_copy_chunks = 4;
 constexpr unsigned new_copy_chunks = 6;
@@ -110,15 +108,35 @@ void parallel_copy(unsigned char* dst, const unsigned char* src, std::size_t len
   if (spawn_failed) quorl::panic("failed to spawn thread");
 }
 
-std::unique_ptr<Snapshotter> capture() {
+std::unique_ptr<Snapshotter> capture(std::vector<MemRange> ranges) {
   OperationScope scope;
-  std::vector<MemRange> ranges = host::snapshot_ranges();
+  std::optional<std::size_t> arena_at, block_at;
+  std::vector<std::size_t> statics_at;
+  for (std::size_t i = 0; i < ranges.size(); ++i) {
+    switch (ranges[i].role) {
+      case RangeRole::arena:
+        if (arena_at) quorl::panic("snapshot ranges: more than one arena range");
+        arena_at = i;
+        break;
+      case RangeRole::host_block:
+        if (block_at) quorl::panic("snapshot ranges: more than one host-block range");
+        block_at = i;
+        break;
+      case RangeRole::statics: statics_at.push_back(i); break;
+    }
+  }
+  if (!arena_at || !block_at) quorl::panic("snapshot ranges: no arena or no host-block range");
+  const std::size_t arena_i = *arena_at;
+  const std::size_t block_i = *block_at;
 
   bool static_scan = quorl::env::present("QUORL_SNAP_STATIC_SCAN");
   bool copy_in_place = quorl::env::is_exactly("QUORL_SNAP_BGCOPY", "0");
 
   std::unique_ptr<Snapshotter> s(new Snapshotter());
   s->ranges = ranges;
+  s->arena_range_ = arena_i;
+  s->block_range_ = block_i;
+  s->statics_ranges_ = statics_at;
   s->base_copies.resize(ranges.size());
   s->touched.resize(ranges.size());
   s->dirty.resize(ranges.size());
@@ -127,7 +145,7 @@ std::unique_ptr<Snapshotter> capture() {
     std::uint64_t pages = ranges[i].length / page_bytes;
     s->stamps[i].page.assign(pages, 0);
     s->stamps[i].block.assign((ranges[i].length + 64 * page_bytes - 1) / (64 * page_bytes), 0);
-    if (i >= first_statics_range) {
+    if (ranges[i].role == RangeRole::statics) {
       StaticsWatch w;
       w.unprotected.grow_words((pages + 63) / 64);
       w.quiet.assign(pages, 0);
@@ -137,7 +155,7 @@ std::unique_ptr<Snapshotter> capture() {
   }
   s->pool = std::make_shared<PagePool>();
   s->pool->free.reserve(PagePool::pool_limit);
-  s->arena_length_at_capture = ranges[0].length;
+  s->arena_length_at_capture = ranges[arena_i].length;
   s->check_interval = read_check_interval();
   s->no_incremental = quorl::env::present("QUORL_SNAP_NOINC");
   s->check_poke = quorl::env::present("QUORL_SNAP_CHECK_POKE");
@@ -149,21 +167,19 @@ std::unique_ptr<Snapshotter> capture() {
   s->refresh();
   if (s->arena_length_at_capture != 0) {
     PageBits stale;
-    collect_write_watch(ranges[0].start, s->arena_length_at_capture, ranges[0].start, stale);
+    collect_write_watch(ranges[arena_i].start, s->arena_length_at_capture, ranges[arena_i].start, stale);
   }
   for (PageBits& b : s->touched) b.clear();
   for (PageBits& b : s->dirty) b.clear();
 
-  if (quorl::Result<void> r = cow::begin(ranges[0].start, s->arena_length_at_capture); !r) {
+  if (quorl::Result<void> r = cow::begin(ranges[arena_i].start, s->arena_length_at_capture); !r) {
     quorl::panicf("arena copy-on-write: {}", r.error());
   }
   s->cow_started_ = true;
 
   if (!static_scan) {
     std::vector<pagewatch::Range> statics;
-    for (std::size_t i = first_statics_range; i < ranges.size(); ++i) {
-      statics.push_back({ranges[i].start, ranges[i].length});
-    }
+    for (std::size_t i : statics_at) statics.push_back({ranges[i].start, ranges[i].length});
     if (quorl::Result<void> r = pagewatch::watch(statics.data(), statics.size()); r) {
       s->statics_watched = true;
     } else {
@@ -176,9 +192,10 @@ std::unique_ptr<Snapshotter> capture() {
     if (i < recycled_buffers.size() && recycled_buffers[i].size == len) return std::move(recycled_buffers[i]);
     return std::nullopt;
   };
-  for (std::size_t i = 1; i < ranges.size(); ++i) {
+  for (std::size_t i = 0; i < ranges.size(); ++i) {
+    if (i == arena_i) continue;
     const MemRange& r = ranges[i];
-    if (i == 1 && !copy_in_place && r.length % page_bytes == 0) {
+    if (i == block_i && !copy_in_place && r.length % page_bytes == 0) {
       ByteBuffer buffer;
       if (std::optional<ByteBuffer> recycled = take_recycled(i, r.length)) {
         buffer = std::move(*recycled);
@@ -215,8 +232,9 @@ Snapshotter::~Snapshotter() {
 std::uint64_t Snapshotter::arena_length_now() {
   // The range's start is fixed at the capture; an arena placed later is not
   // part of this Snapshotter.
-  if (ranges[0].start != 0 && ranges[0].start == arena::base()) ranges[0].length = arena_length();
-  return ranges[0].length;
+  MemRange& r = ranges[arena_range_];
+  if (r.start != 0 && r.start == arena::base()) r.length = arena_length();
+  return r.length;
 }
 
 // The cost of one write-watch query, in pages walked by a query.
@@ -226,13 +244,14 @@ void Snapshotter::refresh(WatchQuery query) {
   // Game arena: pages below the capture-time top reach `touched` through the
   // copy-on-write store; only those can be dirty, so only their runs are
   // queried. Pages above it are not protected and are queried whole.
-  const MemRange& arena_range = ranges[0];
+  const std::size_t a = arena_range_;
+  const std::uintptr_t arena_start = ranges[a].start;
   std::uint64_t now = arena_length_now();
   std::uint64_t at_capture = arena_length_at_capture;
-  if (cow_started_) cow::collect_written(touched[0]);
+  if (cow_started_) cow::collect_written(touched[a]);
   std::size_t limit = std::min(at_capture, now) / page_bytes;
   std::vector<std::pair<std::size_t, std::size_t>> runs;  // [first, end) of touched pages
-  touched[0].for_each_below(limit, [&](std::size_t page) {
+  touched[a].for_each_below(limit, [&](std::size_t page) {
     if (!runs.empty() && runs.back().second == page) {
       runs.back().second = page + 1;
     } else {
@@ -249,25 +268,25 @@ void Snapshotter::refresh(WatchQuery query) {
       runs.assign(1, {first, end});
     }
     for (const auto& [from, to] : runs) {
-      collect_write_watch(arena_range.start + from * page_bytes, (to - from) * page_bytes, arena_range.start,
-                          dirty[0], query);
+      collect_write_watch(arena_start + from * page_bytes, (to - from) * page_bytes, arena_start, dirty[a], query);
     }
   }
   if (now > at_capture) {
-    collect_write_watch(arena_range.start + at_capture, now - at_capture, arena_range.start, dirty[0], query);
+    collect_write_watch(arena_start + at_capture, now - at_capture, arena_start, dirty[a], query);
   }
 
   refresh_host_block(query);
 
-  for (std::size_t i = first_statics_range; i < ranges.size(); ++i) {
+  for (std::size_t k = 0; k < statics_ranges_.size(); ++k) {
+    const std::size_t i = statics_ranges_[k];
     std::size_t pages = ranges[i].length / page_bytes;
     if (!statics_watched) {
       dirty[i].set_first(pages);
       continue;
     }
-    StaticsWatch& w = watch[i - first_statics_range];
+    StaticsWatch& w = watch[k];
     PageBits faulted;
-    pagewatch::take_faulted(i - first_statics_range, faulted);
+    pagewatch::take_faulted(k, faulted);
     faulted.for_each_below(pages, [&](std::size_t page) {
       if (!w.unprotected.test(page)) ++stats.statics_faults;
       w.unprotected.set(page);
@@ -282,13 +301,13 @@ void Snapshotter::refresh(WatchQuery query) {
 }
 
 void Snapshotter::refresh_host_block(WatchQuery query) {
-  const MemRange& r = ranges[1];
+  const MemRange& r = ranges[block_range_];
   if (r.length == 0) return;
   PageBits written;
   collect_write_watch(r.start, round_up_page(std::max<std::uint64_t>(r.length, page_bytes)), r.start, written,
                       query);
-  dirty[1] |= written;
-  touched[1] |= written;
+  dirty[block_range_] |= written;
+  touched[block_range_] |= written;
   hash.changed |= written;
 }
 
@@ -323,7 +342,7 @@ void Snapshotter::mark_current(std::uint64_t generation, std::weak_ptr<SavedStat
         if (pagewatch::protect_again(d, quiet_pages[i], j - i)) {
           for (std::size_t k = i; k < j; ++k) {
             w.unprotected.reset(quiet_pages[k]);
-            dirty[d + first_statics_range].set(quiet_pages[k]);
+            dirty[statics_ranges_[d]].set(quiet_pages[k]);
           }
           stats.statics_reprotected += j - i;
         }
@@ -340,12 +359,12 @@ void Snapshotter::mark_current(std::uint64_t generation, std::weak_ptr<SavedStat
 const unsigned char* Snapshotter::base_page(std::size_t range, std::size_t page) const {
   const MemRange& r = ranges[range];
   std::uint64_t offset = std::uint64_t{page} * page_bytes;
-  if (range == 0) {
+  if (range == arena_range_) {
     if (offset >= arena_length_at_capture) return zero_page();
     if (cow_started_ && offset + page_bytes <= cow::length()) return cow::pre_write_page(page);
     return detail::live_page(r.start, page);
   }
-  if (range == 1 && base_copy_started_ && cow::base_copy_active() &&
+  if (range == block_range_ && base_copy_started_ && cow::base_copy_active() &&
       (page >= cow::base_copy_pages() || !cow::base_copy_page_valid(page))) {
     // Not copied yet, so not written since the capture.
     if (offset + page_bytes > r.length) return zero_page();

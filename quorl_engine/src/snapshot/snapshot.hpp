@@ -1,7 +1,7 @@
 #pragma once
-// Snapshots of the game's memory: the game arena (range 0), the host block
-// (range 1) and the game statics (ranges 2 and up). A capture takes a base
-// image of every range once; a SavedState stores only the pages that differ
+// Snapshots of the game's memory: the ranges the caller hands to the capture,
+// each with its role (the game arena, the host block, the game statics). A
+// capture takes a base image of every range once; a SavedState stores only the pages that differ
 // from it, shared between states by reference counting; write watches, the
 // copy-on-write store and the static write watch tell which pages changed, so
 // saves and loads look only at those.
@@ -22,9 +22,16 @@ namespace quorl_engine::snapshot {
 
 enum class WatchQuery { reset, keep };
 
+// What a range holds decides how its changes are found: the arena through
+// the copy-on-write store and the write watch (its length follows the
+// arena's used part), the host block through the write watch (and the state
+// hash reads it), the statics through the static write watch.
+enum class RangeRole : std::uint8_t { arena, host_block, statics };
+
 struct MemRange {
   std::uintptr_t start = 0;
   std::uint64_t length = 0;
+  RangeRole role = RangeRole::statics;
 };
 
 struct Page {
@@ -146,6 +153,11 @@ class Snapshotter {
   std::uint64_t total_bytes() const;
 
   const std::vector<MemRange>& memory_ranges() const { return ranges; }
+  // Positions in `ranges` of the one arena range, the one host-block range
+  // and the statics ranges (in list order), found by role at the capture.
+  std::size_t arena_range() const { return arena_range_; }
+  std::size_t block_range() const { return block_range_; }
+  const std::vector<std::size_t>& statics_ranges() const { return statics_ranges_; }
   const Counters& counters() const { return stats; }
 
   // Fields, in the order of the design (public so the parts of this module,
@@ -172,8 +184,12 @@ class Snapshotter {
   bool hash_verify = false;
 
  private:
-  friend std::unique_ptr<Snapshotter> capture();
+  friend std::unique_ptr<Snapshotter> capture(std::vector<MemRange> ranges);
   Snapshotter() = default;
+
+  std::size_t arena_range_ = 0;
+  std::size_t block_range_ = 0;
+  std::vector<std::size_t> statics_ranges_;
 
   // What this Snapshotter started, so that its teardown ends only its own
   // copy-on-write store and base copy (a capture refused because another
@@ -181,14 +197,16 @@ class Snapshotter {
   bool cow_started_ = false;
   bool base_copy_started_ = false;
 
-  // Range 0's length now (0 when the arena had no base at the capture); also
-  // kept in ranges[0].length.
+  // The arena range's length now (0 when the arena had no base at the
+  // capture); also kept in that range's length.
   std::uint64_t arena_length_now();
 };
 
-// Takes the base images and starts the change tracking. Stops the program
-// when the engine host has not booted or another Snapshotter is alive.
-std::unique_ptr<Snapshotter> capture();
+// Takes the base images of `ranges` (one arena range, one host-block range,
+// any number of statics ranges; the engine host lists them) and starts the
+// change tracking. Stops the program when the list lacks the arena or the
+// host block, or another Snapshotter is alive.
+std::unique_ptr<Snapshotter> capture(std::vector<MemRange> ranges);
 
 // The arena prefault thread's pause request: set while a capture, save or
 // load runs, which then waits until the thread's worker is idle. The
@@ -209,7 +227,7 @@ class OperationScope {
   quorl::alloc::routing::SuspendScope suspend_;
 };
 
-// Range 0's current length (the arena's used part, page-rounded).
+// The arena range's current length (the arena's used part, page-rounded).
 std::uint64_t arena_length();
 
 // The shared zero page.
@@ -244,10 +262,7 @@ std::vector<DigestWork> digest_work(const std::vector<std::uint32_t>& pages, con
                                     const std::vector<DigestEntry>& base_digests);
 std::vector<DigestResult> digest_pages(const std::vector<DigestWork>& work, std::uintptr_t live_start,
                                        std::uint64_t live_len);
-// Live pages are read from the engine host's host block.
-std::vector<std::vector<DigestResult>> digest_in_parallel(const std::vector<DigestWork>& work,
-                                                          std::size_t chunk_size);
-// The same over the live block [live_start, live_start + live_len).
+// Live pages are read from the block [live_start, live_start + live_len).
 std::vector<std::vector<DigestResult>> digest_in_parallel(const std::vector<DigestWork>& work, std::size_t chunk_size,
                                                           std::uintptr_t live_start, std::uint64_t live_len);
 
