@@ -24,7 +24,7 @@
 namespace {
 
 namespace host = quorl_engine::host;
-namespace links = quorl_engine::host::links;
+namespace imports = quorl_engine::imports;
 namespace tcm = quorl_engine::disc::tcm;
 namespace fx = quorl::fixtures;
 using quorl::test::fake;
@@ -298,8 +298,8 @@ TEST_F(EngineInit, TableAndModHostErrorsEndIt) {
     const char* error;
     const char* last_call;
   } cases[] = {
-      {[] { links::install_game_tables.fn = &tables_fail; }, "PlCo.dat: no motion table", "install_link_groups"},
-      {[] { links::start_mod_host.fn = &mod_host_fails; }, "modhost: wasm: bad magic", "set_particle_trace 0"},
+      {[] { imports::install_game_tables.fn = &tables_fail; }, "PlCo.dat: no motion table", "install_link_groups"},
+      {[] { imports::start_mod_host.fn = &mod_host_fails; }, "modhost: wasm: bad magic", "set_particle_trace 0"},
   };
   for (const Case& c : cases) {
     quorl::test::install_fake_game();
@@ -423,9 +423,7 @@ TEST(BootSwitches, TheSeedAndThePreDrawsAreUnsignedDecimals) {
 
 class BootOperations : public EngineInit {};
 
-std::string ptr_text(std::uint64_t address) {
-  return fmt::format("{}", fmt::ptr(reinterpret_cast<const void*>(address)));
-}
+std::string ptr_text(const void* address) { return fmt::format("{}", fmt::ptr(address)); }
 
 TEST_F(BootOperations, BootSceneEntersTheBootSceneAndLogsItsStates) {
   TestDisc disc;
@@ -445,12 +443,12 @@ TEST_F(BootOperations, BootSceneEntersTheBootSceneAndLogsItsStates) {
   ASSERT_TRUE(*booted) << booted->error();
   EXPECT_TRUE(host::headless());
   const host::Engine& e = booted->value();
-  host::SceneWords words = game.words(2);
+  imports::EnteredScene scene = game.entered(2);
   EXPECT_EQ(e.live, 1u);
-  EXPECT_EQ(e.scene, words);
-  EXPECT_EQ(e.frame_fn, words[3]);
-  EXPECT_EQ(e.scene_rec, words[2]);
-  EXPECT_EQ(e.frame_fn2, words[3]);
+  EXPECT_EQ(e.scene, scene);
+  EXPECT_EQ(e.frame_fn, scene.frame);
+  EXPECT_EQ(e.scene_rec, scene.info);
+  EXPECT_EQ(e.frame_fn2, scene.frame);
   EXPECT_EQ(e.frame, 0);
   EXPECT_EQ(e.stopped, 0);
   Calls calls = take_calls();
@@ -459,11 +457,11 @@ TEST_F(BootOperations, BootSceneEntersTheBootSceneAndLogsItsStates) {
   EXPECT_EQ(after(calls, "main_library_setup"),
             (Calls{"resolve_fighter_names", "install_launch_entries", "install_versus_launch", "scene_preload 1 2",
                    "scene_lookup 2", "scene_enter 2", "scene_begin 2"}));
-  std::uint64_t entry = game.entry(2);
+  imports::SceneEntry* entry = game.entry(2);
   std::string states = fmt::format(
       "vs mode {} kind 5 states {} curr_state 3\n  state[0] id 1\n  state[1] id 4\n"
       "  state[2] id 255\n",
-      ptr_text(entry), ptr_text(reinterpret_cast<std::uint64_t>(game.scenes[2].minors.data())));
+      ptr_text(entry), ptr_text(game.scenes[2].minors.data()));
   EXPECT_NE(log.find(states), std::string::npos) << log;
   // One draw before the preload, three after the entry.
   EXPECT_EQ(TKV_RandSeed(), rand_steps(100, 4));
@@ -482,7 +480,7 @@ TEST_F(BootOperations, ASinglePlayerLaunchAndAStateListWithoutItsEnd) {
   std::string log =
       quorl::test::capture_stderr([&] { booted.emplace(host::boot_scene(disc.open(), block_bytes, nullptr, launch)); });
   ASSERT_TRUE(*booted) << booted->error();
-  EXPECT_EQ(booted->value().scene, game.words(7));
+  EXPECT_EQ(booted->value().scene, game.entered(7));
   EXPECT_EQ(after(take_calls(), "main_library_setup"),
             (Calls{"resolve_fighter_names", "install_launch_entries", "install_one_player_launch", "scene_preload 1 7",
                    "scene_lookup 7", "scene_enter 7", "scene_begin 7"}));
@@ -503,7 +501,7 @@ TEST_F(BootOperations, ASinglePlayerLaunchAndAStateListWithoutItsEnd) {
                    "install_versus_launch", "scene_preload 1 2", "scene_lookup 2", "scene_enter 2", "scene_begin 2"}));
   EXPECT_EQ(engine.live, 1u);
   EXPECT_EQ(engine.stopped, 0);
-  EXPECT_EQ(engine.scene, game.words(2));
+  EXPECT_EQ(engine.scene, game.entered(2));
   EXPECT_EQ(TKV_RandSeed(), rand_steps(host::default_seed, 1));
   EXPECT_EQ(host::launch_record().stage, 31);
   EXPECT_EQ(host::current_major_entry(), game.entry(2));

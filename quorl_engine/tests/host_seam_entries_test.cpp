@@ -11,7 +11,7 @@
 
 #include "quorl_engine/src/host/engine_state.hpp"
 #include "quorl_engine/src/host/frame.hpp"
-#include "quorl_engine/src/host/links.hpp"
+#include "quorl_engine/src/imports.hpp"
 #include "quorl_runtime/src/os_slots.hpp"
 #include "tests/support/capture_stderr.hpp"
 
@@ -160,15 +160,15 @@ int chained_calls = 0;
 
 TEST(SeamEntries, DigestHookPinsTheFrameWords) {
   chained_calls = 0;
-  auto saved = host::links::fighter_digest.fn;
-  host::links::fighter_digest.fn = [](std::uint32_t* words) {
+  auto saved = quorl_engine::imports::fighter_digest.fn;
+  quorl_engine::imports::fighter_digest.fn = [](std::uint32_t* words) {
     for (std::uint32_t i = 0; i < 16; ++i) words[i] = 0x100 + i;
   };
   console::set_chained_digest_hook([] { ++chained_calls; });
   console::digest_hook();
   console::set_chained_digest_hook(nullptr);
   console::digest_hook();
-  host::links::fighter_digest.fn = saved;
+  quorl_engine::imports::fighter_digest.fn = saved;
 
   auto pinned = host::pinned_hash_words();
   ASSERT_TRUE(pinned.has_value());

@@ -13,7 +13,7 @@
 #include "quorl_core/src/result.hpp"
 #include "quorl_engine/src/host/boot.hpp"
 #include "quorl_engine/src/host/frame.hpp"
-#include "quorl_link/src/engine_links.hpp"
+#include "quorl_link/src/install_engine.hpp"
 #include "quorl_modes/src/tu/gm_1A3F.hpp"
 #include "quorl_modes/src/tu/gmscene.hpp"
 #include "quorl_runtime/src/tu/gobjplink.hpp"
@@ -70,7 +70,7 @@ inline GameMode test_modes[] = {
 // The engine links, the test mode table in place of the game's, and the
 // scene class of the test scene.
 inline void install() {
-  quorl_link::install_engine_links();
+  quorl_link::install_engine();
   gm_1A3F::gm_GetAllGameModes_override.fn = [] { return test_modes; };
   gm_1A3F::gm_SceneClassLookup_override.fn = [](std::uint8_t kind) -> GameScene* {
     return kind == test_scene_kind ? &test_scenes[0] : nullptr;

@@ -9,6 +9,7 @@
 
 #include "quorl_core/src/gstatic.hpp"
 #include "quorl_core/src/panic.hpp"
+#include "quorl_engine/src/imports.hpp"
 #include "quorl_os/src/process.hpp"
 #include "quorl_os/src/vm.hpp"
 #include "quorl_runtime/src/os_slots.hpp"
@@ -220,10 +221,6 @@ bool recording_log_push(std::uint64_t word) {
 
 namespace quorl_engine::console {
 
-constinit quorl::link::Slot<void(std::int32_t, void*, std::uint32_t)> heaptrace_on_heap_alloc{
-    "heaptrace::on_heap_alloc"};
-constinit quorl::link::Slot<void(void*)> heaptrace_on_heap_free{"heaptrace::on_heap_free"};
-
 namespace {
 
 // The process's heap table (see os.hpp); null until the first OSInitAlloc.
@@ -260,7 +257,9 @@ std::int32_t OSSetCurrentHeap(std::int32_t heap) { return table().set_current(he
 
 void* OSAllocFromHeap(std::int32_t heap, std::uint32_t size) {
   std::uintptr_t block = table().alloc(heap, size);
-  if (heaptrace_on_heap_alloc.installed()) heaptrace_on_heap_alloc(heap, reinterpret_cast<void*>(block), size);
+  if (imports::heaptrace_on_heap_alloc.installed()) {
+    imports::heaptrace_on_heap_alloc(heap, reinterpret_cast<void*>(block), size);
+  }
   if (block == 0) {
     log_line(fmt::format("engine: OSAllocFromHeap(heap {}, {:#x}) failed; heap has {:#x} free", heap, size,
                          table().free_bytes(heap)));
@@ -269,7 +268,7 @@ void* OSAllocFromHeap(std::int32_t heap, std::uint32_t size) {
 }
 
 void OSFreeToHeap(std::int32_t heap, void* block) {
-  if (heaptrace_on_heap_free.installed()) heaptrace_on_heap_free(block);
+  if (imports::heaptrace_on_heap_free.installed()) imports::heaptrace_on_heap_free(block);
   table().free(heap, addr(block));
 }
 

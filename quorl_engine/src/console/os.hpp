@@ -12,7 +12,6 @@
 #include <map>
 #include <vector>
 
-#include "quorl_core/src/link/slot.hpp"
 #include "quorl_core/src/result.hpp"
 
 namespace quorl_engine::console::os {
@@ -109,13 +108,8 @@ bool recording_log_push(std::uint64_t word);
 
 namespace quorl_engine::console {
 
-// The heap leak trace's view of the console heaps: every allocation with its
-// result (null included) and every free before it happens. Empty: no trace.
-extern constinit quorl::link::Slot<void(std::int32_t, void*, std::uint32_t)> heaptrace_on_heap_alloc;
-extern constinit quorl::link::Slot<void(void*)> heaptrace_on_heap_free;
-
 // The console calls over the process's heap table, with the engine's log
-// lines and the heap trace's hooks.
+// lines and the heap trace's hooks (imports::heaptrace_on_heap_*).
 void* OSInitAlloc(void* lo, void* hi, std::int32_t heaps);
 std::int32_t OSCreateHeap(void* start, void* end);
 void OSDestroyHeap(std::int32_t heap);

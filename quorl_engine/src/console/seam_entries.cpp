@@ -6,7 +6,7 @@
 
 #include "quorl_engine/src/host/engine_state.hpp"
 #include "quorl_engine/src/host/frame.hpp"
-#include "quorl_engine/src/host/not_built.hpp"
+#include "quorl_core/src/link/missing.hpp"
 #include "quorl_engine/src/host/switches.hpp"
 #include "quorl_runtime/src/os_slots.hpp"
 
@@ -25,7 +25,7 @@ constinit std::atomic<void (*)()> chained_digest{nullptr};
 // Neither the custom-fighter runtime nor the hosted snapshot service, which
 // decide this, exists yet.
 bool rumble_suppressed() {
-  host::not_built("rumble suppression");
+  quorl::link::note_not_built("rumble suppression");
   return false;
 }
 

@@ -12,8 +12,8 @@
 #include "quorl_engine/src/host/engine_state.hpp"
 #include "quorl_engine/src/host/frame.hpp"
 #include "quorl_engine/src/host/launch_record.hpp"
-#include "quorl_engine/src/host/links.hpp"
 #include "quorl_engine/src/disc/tcm.hpp"
+#include "quorl_engine/src/imports.hpp"
 
 namespace quorl_engine::host {
 
@@ -51,7 +51,7 @@ std::uint32_t read_pre_draws();
 
 // The aspect ratio to store from the window's widescreen settings (0: no
 // widening).
-double aspect_from(const links::WideSettings& settings);
+double aspect_from(const imports::WideSettings& settings);
 
 // The wide-view implementation: the bridge's aspect when frames go through
 // the bridge (not headless) or an aspect is already stored, else the fixed

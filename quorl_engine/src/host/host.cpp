@@ -3,9 +3,9 @@
 #include <atomic>
 #include <utility>
 
+#include "quorl_core/src/link/missing.hpp"
 #include "quorl_core/src/panic.hpp"
 #include "quorl_engine/src/host/block.hpp"
-#include "quorl_engine/src/host/not_built.hpp"
 
 namespace quorl_engine::host {
 namespace {
@@ -44,7 +44,7 @@ Host::Host(disc::tcm::Disc d) : disc(std::move(d)), device(disc) {}
 quorl::Result<Host*> Host::boot(disc::tcm::Disc disc, std::uint64_t size) {
   auto block = reserve_low_block(size);
   if (!block) return std::move(block).take_error();
-  not_built("asset service");
+  quorl::link::note_not_built("asset service");
   auto* fresh = new Host(std::move(disc));
   // Zero-filled, so every page is committed up front.
   fresh->device.aram.resize(aux_ram_bytes);
@@ -59,7 +59,7 @@ quorl::Result<Host*> Host::boot(disc::tcm::Disc disc, std::uint64_t size) {
   set_host_block(block->address, block->size);
   // The disc answers must never reach the dropped host's device.
   disc::dvd::set_device(&fresh->device);
-  not_built("disc warm-up");
+  quorl::link::note_not_built("disc warm-up");
   return fresh;
 }
 

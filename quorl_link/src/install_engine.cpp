@@ -1,4 +1,4 @@
-#include "quorl_link/src/engine_links.hpp"
+#include "quorl_link/src/install_engine.hpp"
 
 #include <bit>
 #include <cstring>
@@ -7,8 +7,8 @@
 #include "quorl_core/src/gstatic.hpp"
 #include "quorl_engine/src/host/async.hpp"
 #include "quorl_engine/src/host/engine_state.hpp"
-#include "quorl_engine/src/host/links.hpp"
-#include "quorl_engine/src/host/not_built.hpp"
+#include "quorl_core/src/link/missing.hpp"
+#include "quorl_engine/src/imports.hpp"
 #include "quorl_engine/src/console/overrides.hpp"
 #include "quorl_engine/src/console/seam_entries.hpp"
 #include "quorl_fighter/src/ftdigest.hpp"
@@ -34,44 +34,42 @@
 namespace quorl_link {
 namespace {
 
-namespace links = quorl_engine::host::links;
-using quorl_engine::host::SceneWords;
+namespace imports = quorl_engine::imports;
 
-// The record of the scene entered last: the engine keeps four words of it,
+// The scene handles the engine holds are the game's records.
+GameMode* mode_of(imports::SceneEntry* entry) { return reinterpret_cast<GameMode*>(entry); }
+imports::SceneEntry* entry_of(GameMode* mode) { return reinterpret_cast<imports::SceneEntry*>(mode); }
+GameSceneInfo* info_of(imports::SceneInfo* info) { return reinterpret_cast<GameSceneInfo*>(info); }
+GameModeState* minor_of(imports::SceneMinor* minor) { return reinterpret_cast<GameModeState*>(minor); }
+
+// The record of the scene entered last: the engine keeps four of its fields,
 // SceneExit needs the whole record. Game state, so a load restores it.
 QUORL_GBSS SceneRecord engine_scene;
 
-GameMode* mode_of(std::uint64_t entry) { return reinterpret_cast<GameMode*>(entry); }
-std::uint64_t word_of(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
-
-// Scene words: major entry, minor entry, scene record (the scene info the
-// frame step and the begin hooks take), frame callback.
-SceneWords scene_enter(std::uint64_t entry) {
+imports::EnteredScene scene_enter(imports::SceneEntry* entry) {
   engine_scene = gm_1A3F::SceneEnter(mode_of(entry));
-  return {word_of(engine_scene.mode), word_of(engine_scene.state), word_of(engine_scene.info),
-          reinterpret_cast<std::uintptr_t>(engine_scene.frame)};
+  return {entry_of(engine_scene.mode), reinterpret_cast<imports::SceneMinor*>(engine_scene.state),
+          reinterpret_cast<imports::SceneInfo*>(engine_scene.info), engine_scene.frame};
 }
 
-void scene_exit(const SceneWords& words) {
+void scene_exit(const imports::EnteredScene& scene) {
   SceneRecord record = engine_scene;
-  if (word_of(record.info) != words[2]) {
+  if (record.info != info_of(scene.info)) {
     // Not the scene entered last: its class from its info.
-    auto* info = reinterpret_cast<GameSceneInfo*>(words[2]);
-    record = {mode_of(words[0]), reinterpret_cast<GameModeState*>(words[1]), gm_1A3F::GameSceneFind(info->scene_kind),
-              info, reinterpret_cast<void (*)()>(words[3])};
+    GameSceneInfo* info = info_of(scene.info);
+    record = {mode_of(scene.entry), minor_of(scene.minor), gm_1A3F::GameSceneFind(info->scene_kind), info,
+              scene.frame};
   }
   gm_1A3F::SceneExit(&record);
 }
 
-std::uint8_t scene_frame_step(std::uint64_t frame_fn, std::uint64_t scene_rec) {
-  return gmscene::SceneFrameStep(reinterpret_cast<void (*)()>(frame_fn), reinterpret_cast<GameSceneInfo*>(scene_rec))
-             ? 1
-             : 0;
+std::uint8_t scene_frame_step(imports::SceneFrameFn frame, imports::SceneInfo* info) {
+  return gmscene::SceneFrameStep(frame, info_of(info)) ? 1 : 0;
 }
 
-links::SceneState scene_state() {
+imports::SceneState scene_state() {
   const GameModeStatus& st = gm_1A3F::gm_GameModeStatus;
-  links::SceneState out;
+  imports::SceneState out;
   out.current = st.current_mode;
   out.pending = st.pending_mode;
   out.previous = st.previous_mode;
@@ -84,7 +82,7 @@ links::SceneState scene_state() {
   return out;
 }
 
-void set_scene_state(const links::SceneState& in) {
+void set_scene_state(const imports::SceneState& in) {
   GameModeStatus& st = gm_1A3F::gm_GameModeStatus;
   st.current_mode = in.current;
   st.pending_mode = in.pending;
@@ -104,37 +102,39 @@ void set_resetting(std::uint8_t on) { gm_1A3F::gmMainLib_8046B0F0.resetting = on
 void set_skip_intro(std::uint8_t on) { gm_1A3F::gmMainLib_8046B0F0.skip_intro = on; }
 
 void install_scene_links() {
-  links::scene_preload.fn = [](std::uint8_t, std::uint8_t major) { gm_1A3F::GameModeInit(major); };
+  imports::scene_preload.fn = [](std::uint8_t, std::uint8_t major) { gm_1A3F::GameModeInit(major); };
   // The entry of a major scene that is about to be entered: loading it runs
   // its load callback and starts it at its first minor scene.
-  links::scene_lookup.fn = [](std::uint8_t major) { return word_of(gm_1A3F::GameModeLoad(major)); };
-  links::scene_entry_kind.fn = [](std::uint64_t entry) { return mode_of(entry)->kind; };
-  links::scene_entry_minor_list.fn = [](std::uint64_t entry) { return word_of(mode_of(entry)->states); };
-  links::scene_minor_id.fn = [](std::uint64_t list, std::uint32_t i) {
+  imports::scene_lookup.fn = [](std::uint8_t major) { return entry_of(gm_1A3F::GameModeLoad(major)); };
+  imports::scene_entry_kind.fn = [](imports::SceneEntry* entry) { return mode_of(entry)->kind; };
+  imports::scene_entry_minor_list.fn = [](imports::SceneEntry* entry) {
+    return reinterpret_cast<imports::SceneMinorList*>(mode_of(entry)->states);
+  };
+  imports::scene_minor_id.fn = [](imports::SceneMinorList* list, std::uint32_t i) {
     return reinterpret_cast<const GameModeState*>(list)[i].id;
   };
-  links::current_state_byte.fn = [] { return gm_1A3F::gm_GameModeStatus.current_state; };
-  links::scene_enter.fn = &scene_enter;
-  links::scene_begin.fn = [](std::uint64_t rec) { gmscene::gm_SceneBegin(reinterpret_cast<GameSceneInfo*>(rec)); };
-  links::scene_frame_step.fn = &scene_frame_step;
-  links::scene_end.fn = &gmscene::gm_SceneEnded;
-  links::scene_exit.fn = &scene_exit;
-  links::scene_unload.fn = [](std::uint64_t entry) {
+  imports::current_state_byte.fn = [] { return gm_1A3F::gm_GameModeStatus.current_state; };
+  imports::scene_enter.fn = &scene_enter;
+  imports::scene_begin.fn = [](imports::SceneInfo* info) { gmscene::gm_SceneBegin(info_of(info)); };
+  imports::scene_frame_step.fn = &scene_frame_step;
+  imports::scene_end.fn = &gmscene::gm_SceneEnded;
+  imports::scene_exit.fn = &scene_exit;
+  imports::scene_unload.fn = [](imports::SceneEntry* entry) {
     if (GameMode* mode = mode_of(entry); mode != nullptr && mode->on_unload != nullptr) mode->on_unload();
   };
-  links::scene_state.fn = &scene_state;
-  links::set_scene_state.fn = &set_scene_state;
-  links::scene_command.fn = [] {
+  imports::scene_state.fn = &scene_state;
+  imports::set_scene_state.fn = &set_scene_state;
+  imports::scene_command.fn = [] {
     auto interrupt = gm_1A3F::gm_GameModeStatus.interrupt;
-    return interrupt != nullptr ? interrupt() : links::no_scene_command;
+    return interrupt != nullptr ? interrupt() : imports::no_scene_command;
   };
-  links::game_resetting.fn = [] { return gm_1A3F::gmMainLib_8046B0F0_resetting() != 0; };
-  links::clear_game_resetting.fn = [] { gm_1A3F::set_gmMainLib_8046B0F0_resetting(0); };
-  links::next_major_id.fn = [](std::uint8_t current, std::uint8_t pending) {
+  imports::game_resetting.fn = [] { return gm_1A3F::gmMainLib_8046B0F0_resetting() != 0; };
+  imports::clear_game_resetting.fn = [] { gm_1A3F::set_gmMainLib_8046B0F0_resetting(0); };
+  imports::next_major_id.fn = [](std::uint8_t current, std::uint8_t pending) {
     return gm_1A3F::gmFrontend_NextGameMode(current, pending);
   };
-  links::frontend_return_id.fn = [] { return gm_1A3F::gmFrontend_ReturnGameMode(); };
-  links::mark_scene_exit.fn = [] {
+  imports::frontend_return_id.fn = [] { return gm_1A3F::gmFrontend_ReturnGameMode(); };
+  imports::mark_scene_exit.fn = [] {
     if (gmscene::gm_80479D58.unk_C == 0) gmscene::gm_80479D58.unk_C = 1;
   };
   if (!gm_1A3F::gmMainLib_8046B0F0_resetting.installed()) gm_1A3F::gmMainLib_8046B0F0_resetting.fn = &resetting;
@@ -146,11 +146,11 @@ void install_scene_links() {
   }
 }
 
-// A slot into an engine service not built yet: logs once that it is not
-// built and answers zero, until the service fills it.
-template <const char* What, class R, class... A>
-void fill_not_built(quorl::link::Slot<R(A...)>& slot) {
-  fill_if_empty(slot, &quorl_engine::host::NotBuilt<What, R(A...)>::answer);
+// A slot into an engine service not built yet: until the service fills it,
+// a call answers zero after noting once that the service is not built.
+template <class Sig>
+void fill_not_built(quorl::link::Slot<Sig>& slot, const char* what) {
+  if (!slot.installed()) slot.missing = quorl::link::not_built(what);
 }
 
 inline constexpr char snapshot_service[] = "hosted snapshot service";
@@ -160,19 +160,19 @@ inline constexpr char preload_cache[] = "disc preload cache";
 // The runtime's notes to the snapshot service's tracker and to the heap
 // trace.
 void install_tracker_links() {
-  fill_not_built<snapshot_service>(Snap_NoteMem);
-  fill_not_built<snapshot_service>(Snap_NoteObj);
-  fill_not_built<snapshot_service>(Snap_InRender);
-  fill_not_built<snapshot_service>(Snap_NoteArena);
-  fill_not_built<snapshot_service>(Snap_RenderPoolCount);
-  fill_not_built<snapshot_service>(Snap_RenderPoolAt);
-  fill_not_built<snapshot_service>(Snap_Resimulating);
+  fill_not_built(Snap_NoteMem, snapshot_service);
+  fill_not_built(Snap_NoteObj, snapshot_service);
+  fill_not_built(Snap_InRender, snapshot_service);
+  fill_not_built(Snap_NoteArena, snapshot_service);
+  fill_not_built(Snap_RenderPoolCount, snapshot_service);
+  fill_not_built(Snap_RenderPoolAt, snapshot_service);
+  fill_not_built(Snap_Resimulating, snapshot_service);
   // Harmless defaults where no provider is installed.
   fill_if_empty(PcTraceHeapEnabled, [] { return std::int32_t{0}; });
   // No preloaded copy of any file: every load reads the disc.
-  fill_not_built<preload_cache>(lbDvd_8001819C);
-  fill_not_built<heap_trace>(heaptrace_on_alloc);
-  fill_not_built<heap_trace>(heaptrace_on_free);
+  fill_not_built(lbDvd_8001819C, preload_cache);
+  fill_not_built(heaptrace_on_alloc, heap_trace);
+  fill_not_built(heaptrace_on_free, heap_trace);
 }
 
 // PADRead through the pad reader; without one every port reads "no
@@ -257,39 +257,39 @@ bool load_one_symbol(void* out, const char* file, void* slot, const char* symbol
 void install_engine_overrides() {
   TKV_GObj_RenderBeginHook.fn = [] { quorl_engine::console::render_random_enter(nullptr, 0); };
   TKV_GObj_RenderEndHook.fn = [] { quorl_engine::console::render_random_leave(nullptr, 0); };
-  quorl_engine::host::not_built("GXProject");
+  quorl::link::note_not_built("GXProject");
 }
 
 void install_init_links() {
-  links::install_engine_overrides.fn = &install_engine_overrides;
+  imports::install_engine_overrides.fn = &install_engine_overrides;
   fill_if_empty(ext_hook::own_slot::lbArchive_80017040_override, &load_one_symbol);
   fill_if_empty(gmresult::native::TKV_Randi, &::TKV_Randi);
-  links::aspect_stored.fn = [] { return view::fixed_aspect() != view::unset; };
-  links::store_aspect.fn = [](double ratio) { view::set_aspect(std::bit_cast<std::uint32_t>(static_cast<float>(ratio))); };
-  links::use_fixed_wide_view.fn = [] { view::set_widescreen(true); };
-  links::install_digest_hook.fn = [] { gmscene::gm_FrameDigestHook.fn = &quorl_engine::console::digest_hook; };
-  links::install_link_groups.fn = [] { quorl_link::install_link_groups(); };
-  links::install_game_tables.fn = [](const quorl_engine::disc::tcm::Disc& disc) -> quorl::Result<void> {
+  imports::aspect_stored.fn = [] { return view::fixed_aspect() != view::unset; };
+  imports::store_aspect.fn = [](double ratio) { view::set_aspect(std::bit_cast<std::uint32_t>(static_cast<float>(ratio))); };
+  imports::use_fixed_wide_view.fn = [] { view::set_widescreen(true); };
+  imports::install_digest_hook.fn = [] { gmscene::gm_FrameDigestHook.fn = &quorl_engine::console::digest_hook; };
+  imports::install_link_groups.fn = [] { quorl_link::install_link_groups(); };
+  imports::install_game_tables.fn = [](const quorl_engine::disc::tcm::Disc& disc) -> quorl::Result<void> {
     auto data = read_game_table_data(disc);
     if (!data) return quorl::err(data.error());
     install_game_tables(*data);
     return {};
   };
-  links::install_seams.fn = [] { seams_gen::install_defaults(); };
-  links::install_seam_defaults.fn = [] { seams_gen::install_defaults(); };
-  links::install_primary_dispatch.fn = &seams_gen::install_primary;
-  links::write_start_statics.fn = [] { lb_0195::lb_BusClock = 162000000; };
+  imports::install_seams.fn = [] { seams_gen::install_defaults(); };
+  imports::install_seam_defaults.fn = [] { seams_gen::install_defaults(); };
+  imports::install_primary_dispatch.fn = &seams_gen::install_primary;
+  imports::write_start_statics.fn = [] { lb_0195::lb_BusClock = 162000000; };
   // The timing's start-up sets up the controller library.
-  links::install_pad_entries.fn = &install_pad_entries;
-  links::pad_sampling_setup.fn = [] { lb_0195::lb_TimingInit(&gmmain::gmMain_PadSetup); };
-  links::runtime_memory_setup.fn = &lbMemory_Init;
-  links::runtime_library_setup.fn = [](std::uint32_t, std::uint32_t) { TKV_OSInit(); };
-  links::fighter_digest.fn = &quorl_fighter::fighter_digest;
+  imports::install_pad_entries.fn = &install_pad_entries;
+  imports::pad_sampling_setup.fn = [] { lb_0195::lb_TimingInit(&gmmain::gmMain_PadSetup); };
+  imports::runtime_memory_setup.fn = &lbMemory_Init;
+  imports::runtime_library_setup.fn = [](std::uint32_t, std::uint32_t) { TKV_OSInit(); };
+  imports::fighter_digest.fn = &quorl_fighter::fighter_digest;
 }
 
 }  // namespace
 
-void install_engine_links() {
+void install_engine() {
   install_scene_links();
   install_timing_links();
   install_tracker_links();
