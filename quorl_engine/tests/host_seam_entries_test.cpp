@@ -12,7 +12,7 @@
 #include "quorl_engine/src/host/engine_state.hpp"
 #include "quorl_engine/src/host/frame.hpp"
 #include "quorl_engine/src/imports.hpp"
-#include "quorl_runtime/src/os_slots.hpp"
+#include "quorl_runtime/src/imports.hpp"
 #include "tests/support/capture_stderr.hpp"
 
 namespace {

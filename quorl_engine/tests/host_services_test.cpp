@@ -1,5 +1,6 @@
 #include "quorl_engine/src/console/services.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,7 +11,7 @@
 #include "quorl_engine/src/host/async.hpp"
 #include "quorl_engine/src/host/host.hpp"
 #include "quorl_engine/src/console/files.hpp"
-#include "quorl_runtime/src/tu/file_slots.hpp"
+#include "quorl_runtime/src/imports.hpp"
 #include "quorl_runtime/src/tu/lbext.hpp"
 #include "tests/fixtures/disc_builder.hpp"
 #include "tests/support/capture_stderr.hpp"
@@ -55,7 +56,7 @@ class ConsoleServices : public testing::Test {
     ::OSGetArenaHi.fn = nullptr;
     ::OSSetArenaLo.fn = nullptr;
     ::OSGetPhysicalMemSize.fn = nullptr;
-    ::OSReport_slot.fn = nullptr;
+    quorl_runtime::report::OSReport.fn = nullptr;
   }
 
   std::uint8_t* block() const { return reinterpret_cast<std::uint8_t*>(host_->block_start()); }

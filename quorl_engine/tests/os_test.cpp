@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "quorl_core/src/panic.hpp"
-#include "quorl_runtime/src/os_slots.hpp"
+#include "quorl_runtime/src/imports.hpp"
 #include "quorl_runtime/src/tu/memory.hpp"
 #include "tests/support/panic_text.hpp"
 

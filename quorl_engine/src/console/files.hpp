@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "quorl_engine/src/disc/dvd.hpp"
-#include "quorl_runtime/src/tu/file_slots.hpp"
+#include "quorl_runtime/src/imports.hpp"
 
 namespace quorl_engine::console::files {
 

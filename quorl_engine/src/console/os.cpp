@@ -12,7 +12,7 @@
 #include "quorl_engine/src/imports.hpp"
 #include "quorl_os/src/process.hpp"
 #include "quorl_os/src/vm.hpp"
-#include "quorl_runtime/src/os_slots.hpp"
+#include "quorl_runtime/src/imports.hpp"
 
 namespace quorl_engine::console::os {
 

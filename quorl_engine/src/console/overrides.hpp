@@ -4,7 +4,7 @@
 // random sequence) and the graphics library's point projection.
 #include <cstdint>
 
-#include "quorl_runtime/src/os_slots.hpp"
+#include "quorl_runtime/src/imports.hpp"
 
 struct GObj;
 

@@ -8,7 +8,7 @@
 #include "quorl_engine/src/host/frame.hpp"
 #include "quorl_core/src/link/missing.hpp"
 #include "quorl_engine/src/host/switches.hpp"
-#include "quorl_runtime/src/os_slots.hpp"
+#include "quorl_runtime/src/imports.hpp"
 
 namespace quorl_engine::console {
 namespace {

@@ -15,7 +15,7 @@
 #include "quorl_engine/src/host/host.hpp"
 #include "quorl_engine/src/console/files.hpp"
 #include "quorl_engine/src/console/os.hpp"
-#include "quorl_runtime/src/tu/file_slots.hpp"
+#include "quorl_runtime/src/imports.hpp"
 #include "quorl_runtime/src/tu/lbext.hpp"
 
 namespace quorl_engine::console {
@@ -53,7 +53,7 @@ void install_console_services() {
   files::install(host.device);
   ::TKV_DevComRequest.fn = &dev_com_request_deferred;
   ::DVDConvertPathToEntrynum.fn = &path_to_entry;
-  ::OSReport_slot.fn = &os_report_tagged;
+  quorl_runtime::report::OSReport.fn = &os_report_tagged;
 }
 
 void* os_get_arena_lo() { return reinterpret_cast<void*>(host::Host::get().os.arena_lo); }

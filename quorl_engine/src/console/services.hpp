@@ -12,7 +12,7 @@
 #include <optional>
 #include <string_view>
 
-#include "quorl_runtime/src/os_slots.hpp"
+#include "quorl_runtime/src/imports.hpp"
 
 struct ARQRequest;
 using ARQCallback = void (*)(ARQRequest* request);

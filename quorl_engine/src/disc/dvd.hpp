@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "quorl_engine/src/disc/tcm.hpp"
-#include "quorl_runtime/src/tu/file_slots.hpp"
+#include "quorl_runtime/src/imports.hpp"
 
 namespace quorl_engine::disc::dvd {
 

@@ -14,12 +14,6 @@
 
 namespace cformat = quorl_runtime::cformat;
 
-constinit quorl_runtime::CallSlot<void(const char*, std::uint32_t, const OSReportArg*, std::uint32_t)> OSReport_slot{
-    "OSReport"};
-constinit quorl_runtime::CallSlot<void(const char*, std::uint32_t)> os_report_output{"os_report_output"};
-constinit quorl_runtime::CallSlot<void(const char*, std::uint32_t)> OSReportText_override{"OSReportText"};
-constinit quorl_runtime::CallSlot<void(const char*, std::uint32_t, const char*)> OSPanic_hook{"OSPanic"};
-
 namespace {
 
 // One write call per text, so reports from several threads do not interleave;
@@ -36,7 +30,7 @@ void write_all(int fd, const char* text, std::uint32_t length) {
 }  // namespace
 
 void OSReport_lbext(const char* format, std::uint32_t length, const OSReportArg* args, std::uint32_t count) {
-  OSReport_slot(format, length, args, count);
+  quorl_runtime::report::OSReport(format, length, args, count);
 }
 
 std::string os_report_format(const char* format, std::uint32_t length, const OSReportArg* args, std::uint32_t count) {
@@ -82,23 +76,23 @@ void os_report_native(const char* format, const std::uint64_t* words, std::uint3
 }
 
 void os_report_write(const char* text, std::uint32_t length) {
-  if (os_report_output.installed()) {
-    os_report_output(text, length);
+  if (quorl_runtime::report::os_report_output.installed()) {
+    quorl_runtime::report::os_report_output(text, length);
     return;
   }
   write_all(STDERR_FILENO, text, length);
 }
 
 void OSReportText(const char* text, std::uint32_t length) {
-  if (OSReportText_override.installed()) {
-    OSReportText_override(text, length);
+  if (quorl_runtime::report::OSReportText.installed()) {
+    quorl_runtime::report::OSReportText(text, length);
     return;
   }
   write_all(STDOUT_FILENO, text, length);
 }
 
 void OSPanic(const char* file, std::uint32_t line, const char* message) {
-  if (OSPanic_hook.installed()) OSPanic_hook(file, line, message);
+  if (quorl_runtime::report::OSPanic.installed()) quorl_runtime::report::OSPanic(file, line, message);
   quorl::panic(fmt::format("__assert: {}:{}: {}", file, line, message));
 }
 
