@@ -117,9 +117,9 @@ QUORL_IMPORT_SLOT(widescreen_settings, WideSettings(), not_built("window setting
 QUORL_IMPORT_SLOT(store_aspect, void(double ratio));
 QUORL_IMPORT_SLOT(use_bridge_view, void(), not_built("graphics bridge"));
 QUORL_IMPORT_SLOT(use_fixed_wide_view, void());
-// The engine's overrides in the game's slots that
-// console::install_overrides cannot reach (GXProject, the render passes'
-// random nesting hooks), and the scene driver's digest hook slot pointed at
+// The engine's answers in the game's slots: the one-shot alarm
+// (console::set_alarm), the render passes' random nesting hooks (GXProject
+// has no slot yet); and the scene driver's digest hook slot pointed at
 // console::digest_hook.
 QUORL_IMPORT_SLOT(install_engine_overrides, void());
 QUORL_IMPORT_SLOT(install_digest_hook, void());
@@ -140,6 +140,10 @@ QUORL_IMPORT_SLOT(install_rand_trace, void(), not_built("random trace"));
 // The item module's archive name slots.
 QUORL_IMPORT_SLOT(name_item_archive, void(const char* dat, const char* usd, const char* root),
                   not_built("item module"));
+// The runtime's console calls pointed at the engine's answers over the
+// booted host (the OS arena and heaps, the disc files, device requests, the
+// auxiliary memory, reports, the environment reader).
+QUORL_IMPORT_SLOT(install_console_services, void());
 // PADRead through the pad reader, PADInit, PADReset and
 // PADRecalibrate answering 1, OSGetResetSwitchState 0, PADControlMotor
 // (console::PADControlMotor), in the game's slots.

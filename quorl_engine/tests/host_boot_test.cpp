@@ -242,6 +242,7 @@ TEST_F(EngineInit, RunsItsStepsInOrder) {
                                  "start_mod_host",
                                  "install_rand_trace",
                                  "name_item_archive ItCo.dat ItCo.usd itPublicData",
+                                 "install_console_services",
                                  "install_pad_entries",
                                  "install_seams",
                                  "install_custom_fighter_host",

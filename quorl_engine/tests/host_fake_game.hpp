@@ -263,6 +263,7 @@ inline void install_fake_game() {
   record_calls<imports::start_mod_host>();
   record_calls<imports::install_rand_trace>();
   put<imports::name_item_archive>(&a::name_item_archive);
+  record_calls<imports::install_console_services>();
   record_calls<imports::install_pad_entries>();
   record_calls<imports::install_seams>();
   record_calls<imports::install_custom_fighter_host>();

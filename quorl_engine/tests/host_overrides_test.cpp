@@ -16,17 +16,15 @@ std::vector<std::pair<OSAlarm*, void*>> fired;
 void on_alarm(OSAlarm* alarm, void* context) { fired.emplace_back(alarm, context); }
 
 TEST(EngineOverrides, OnlyTheLatestAlarmIsArmed) {
-  console::install_overrides();
   OSAlarm first{}, second{};
   fired.clear();
-  ::OSSetAlarm(&first, 1000, &on_alarm);
-  ::OSSetAlarm(&second, 5, &on_alarm);
+  console::set_alarm(&first, 1000, &on_alarm);
+  console::set_alarm(&second, 5, &on_alarm);
   async::fire_oneshot();
   async::fire_oneshot();  // cleared before its handler ran
   ASSERT_EQ(fired.size(), 1u);
   EXPECT_EQ(fired[0].first, &second);
   EXPECT_EQ(fired[0].second, nullptr);
-  ::OSSetAlarm.fn = nullptr;
   async::reset();
 }
 

@@ -12,7 +12,6 @@
 #include "quorl_engine/src/host/engine_state.hpp"
 #include "quorl_engine/src/host/frame.hpp"
 #include "quorl_engine/src/imports.hpp"
-#include "quorl_runtime/src/imports.hpp"
 #include "tests/support/capture_stderr.hpp"
 
 namespace {
@@ -178,13 +177,11 @@ TEST(SeamEntries, DigestHookPinsTheFrameWords) {
 }
 
 TEST(SeamEntries, EnvironmentReaderOfTheRuntime) {
-  console::install_seam_entries();
   setenv("QUORL_TEST_ENV1_SET", "", 1);
   unsetenv("QUORL_TEST_ENV1_UNSET");
-  EXPECT_EQ(::Env1("QUORL_TEST_ENV1_SET"), 1);
-  EXPECT_EQ(::Env1("QUORL_TEST_ENV1_UNSET"), 0);
+  EXPECT_EQ(console::env_present("QUORL_TEST_ENV1_SET"), 1);
+  EXPECT_EQ(console::env_present("QUORL_TEST_ENV1_UNSET"), 0);
   unsetenv("QUORL_TEST_ENV1_SET");
-  ::Env1.fn = nullptr;
 }
 
 }  // namespace

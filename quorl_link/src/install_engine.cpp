@@ -12,6 +12,7 @@
 #include "quorl_engine/src/console/overrides.hpp"
 #include "quorl_engine/src/console/seam_entries.hpp"
 #include "quorl_fighter/src/ftdigest.hpp"
+#include "quorl_link/src/install_runtime.hpp"
 #include "quorl_link/src/seams.hpp"
 #include "quorl_link/src/shims.hpp"
 #include "quorl_link/src/tables.hpp"
@@ -143,78 +144,6 @@ void install_scene_links() {
   }
 }
 
-// A slot into an engine service not built yet: until the service fills it,
-// a call answers zero after noting once that the service is not built.
-template <class Sig>
-void fill_not_built(quorl::link::Slot<Sig>& slot, const char* what) {
-  if (!slot.installed()) slot.missing = quorl::link::not_built(what);
-}
-
-inline constexpr char snapshot_service[] = "hosted snapshot service";
-inline constexpr char heap_trace[] = "heap trace";
-inline constexpr char preload_cache[] = "disc preload cache";
-
-// The runtime's notes to the snapshot service's tracker and to the heap
-// trace.
-void install_tracker_links() {
-  fill_not_built(Snap_NoteMem, snapshot_service);
-  fill_not_built(Snap_NoteObj, snapshot_service);
-  fill_not_built(Snap_InRender, snapshot_service);
-  fill_not_built(Snap_NoteArena, snapshot_service);
-  fill_not_built(Snap_RenderPoolCount, snapshot_service);
-  fill_not_built(Snap_RenderPoolAt, snapshot_service);
-  fill_not_built(Snap_Resimulating, snapshot_service);
-  // Harmless defaults where no provider is installed.
-  fill_if_empty(PcTraceHeapEnabled, [] { return std::int32_t{0}; });
-  // No preloaded copy of any file: every load reads the disc.
-  fill_not_built(lbDvd_8001819C, preload_cache);
-  fill_not_built(heaptrace_on_alloc, heap_trace);
-  fill_not_built(heaptrace_on_free, heap_trace);
-}
-
-// PADRead through the pad reader; without one every port reads "no
-// controller".
-std::uint32_t pad_read(PADStatus* status) {
-  if (quorl_engine::host::PadReader* reader = quorl_engine::host::pad_reader()) return reader->poll(status);
-  for (int port = 0; port < TKV_PAD_PORTS; ++port) {
-    status[port] = PADStatus{};
-    status[port].err = PAD_ERR_NO_CONTROLLER;
-  }
-  return 0;
-}
-
-// The console's pad calls are the engine's; the hooks of later subsystems
-// (rumble, rollback, the lab, mods, the controls remap) answer as if they
-// were off until their owners fill them.
-void install_pad_entries() {
-  PADRead.fn = &pad_read;
-  PADInit.fn = [] { return std::int32_t{1}; };
-  PADReset.fn = [](std::uint32_t) { return std::int32_t{1}; };
-  PADRecalibrate.fn = [](std::uint32_t) { return std::int32_t{1}; };
-  OSGetResetSwitchState.fn = [] { return std::int32_t{0}; };
-  PADControlMotor.fn = &quorl_engine::console::PADControlMotor;
-  fill_if_empty(gmmain::PADSetSpec, [](std::uint32_t) {});
-  fill_if_empty(TKV_PadRumbleInterpret, [] {});
-  fill_if_empty(TKV_PadRumbleRemoveAll, [] {});
-  fill_if_empty(TKV_PadRumbleIdleStopHard, [](std::uint8_t) {});
-  fill_if_empty(RB_PadLatch, [](std::int32_t, std::uint16_t, std::int8_t, std::int8_t, std::int8_t, std::int8_t,
-                                std::uint8_t, std::uint8_t, std::uint8_t, std::uint8_t, std::int8_t) {});
-  fill_if_empty(Qjw_PadLatch, [](std::int32_t, std::int8_t, std::int8_t, std::int8_t, std::int8_t) {});
-  fill_if_empty(RB_PadGoverned, [](std::int32_t) { return std::int32_t{0}; });
-  fill_if_empty(LabPad_Replay, [](PADStatus*, std::uint32_t) { return std::int32_t{0}; });
-  fill_if_empty(LabPad_Record, [](const PADStatus*, std::uint32_t) {});
-  fill_if_empty(Qel_Enabled, [](const char*) { return std::int32_t{0}; });
-  fill_if_empty(Replay_ControlsRaw,
-                [](std::uint32_t) { return std::int32_t{quorl_engine::console::Replay_ControlsRaw() ? 1 : 0}; });
-  fill_if_empty(FighterControls_Apply, [](std::int32_t, std::uint32_t buttons) { return buttons; });
-  // The scene driver's reads of the controller library.
-  lb_0195::TKV_PadRead.fn = [] { TKV_PadRenewRawStatus(false); };
-  lb_0195::TKV_PadTickReads.fn = [] {
-    TKV_PadRenewMasterStatus();
-    TKV_PadRenewCopyStatus();
-  };
-}
-
 // The tick timing's periodic alarm is the engine's pad-sampling alarm: the
 // engine runs it once per frame step, which is one retrace of the console.
 // The retraces since the last ticks-due query are game state (they decide
@@ -238,7 +167,6 @@ void install_timing_links() {
   };
   lb_0195::PADSetSamplingRate.fn = [](std::uint32_t) {};
   lb_0195::TKV_PadRetraceCount.fn = [] { return std::exchange(retraces_since_read, std::uint8_t{0}); };
-  fill_if_empty(::OSCreateAlarm, [](OSAlarm* alarm) { *alarm = {}; });
 }
 
 // The mode layer's archive loads with one symbol: (slot, symbol), then the
@@ -249,12 +177,23 @@ bool load_one_symbol(void* out, const char* file, void* slot, const char* symbol
                                    &name, 1);
 }
 
-// Random draws inside a camera's render passes advance the render seed only.
-// GXProject has no slot until the graphics units exist.
+// The engine's answers in the runtime's slots; GXProject has no slot until
+// the graphics units exist.
 void install_engine_overrides() {
-  TKV_GObj_RenderBeginHook.fn = [] { quorl_engine::console::render_random_enter(nullptr, 0); };
-  TKV_GObj_RenderEndHook.fn = [] { quorl_engine::console::render_random_leave(nullptr, 0); };
+  quorl_link::install_engine_overrides();
   quorl::link::note_not_built("GXProject");
+}
+
+// The console pad calls, and the scene driver's reads of the controller
+// library.
+void install_pad_entries() {
+  quorl_link::install_pad_entries();
+  fill_if_empty(gmmain::PADSetSpec, [](std::uint32_t) {});
+  lb_0195::TKV_PadRead.fn = [] { TKV_PadRenewRawStatus(false); };
+  lb_0195::TKV_PadTickReads.fn = [] {
+    TKV_PadRenewMasterStatus();
+    TKV_PadRenewCopyStatus();
+  };
 }
 
 void install_init_links() {
@@ -262,7 +201,9 @@ void install_init_links() {
   fill_if_empty(ext_hook::own_slot::lbArchive_80017040_override, &load_one_symbol);
   fill_if_empty(gmresult::native::TKV_Randi, &::TKV_Randi);
   imports::aspect_stored.fn = [] { return view::fixed_aspect() != view::unset; };
-  imports::store_aspect.fn = [](double ratio) { view::set_aspect(std::bit_cast<std::uint32_t>(static_cast<float>(ratio))); };
+  imports::store_aspect.fn = [](double ratio) {
+    view::set_aspect(std::bit_cast<std::uint32_t>(static_cast<float>(ratio)));
+  };
   imports::use_fixed_wide_view.fn = [] { view::set_widescreen(true); };
   imports::install_digest_hook.fn = [] { gmscene::gm_FrameDigestHook.fn = &quorl_engine::console::digest_hook; };
   imports::install_link_groups.fn = [] { quorl_link::install_link_groups(); };
@@ -276,6 +217,7 @@ void install_init_links() {
   imports::install_seam_defaults.fn = [] { seams_gen::install_defaults(); };
   imports::install_primary_dispatch.fn = &seams_gen::install_primary;
   imports::write_start_statics.fn = [] { lb_0195::lb_BusClock = 162000000; };
+  imports::install_console_services.fn = &quorl_link::install_console_services;
   // The timing's start-up sets up the controller library.
   imports::install_pad_entries.fn = &install_pad_entries;
   imports::pad_sampling_setup.fn = [] { lb_0195::lb_TimingInit(&gmmain::gmMain_PadSetup); };
@@ -289,7 +231,6 @@ void install_init_links() {
 void install_engine() {
   install_scene_links();
   install_timing_links();
-  install_tracker_links();
   install_init_links();
 }
 

@@ -14,6 +14,7 @@
 #include "quorl_engine/src/host/boot.hpp"
 #include "quorl_engine/src/host/frame.hpp"
 #include "quorl_link/src/install_engine.hpp"
+#include "quorl_link/src/install_runtime.hpp"
 #include "quorl_modes/src/tu/gm_1A3F.hpp"
 #include "quorl_modes/src/tu/gmscene.hpp"
 #include "quorl_runtime/src/tu/gobjplink.hpp"
@@ -67,9 +68,10 @@ inline GameMode test_modes[] = {
     {0, GM_KIND_END, nullptr, nullptr, nullptr, nullptr},
 };
 
-// The engine links, the test mode table in place of the game's, and the
+// The runtime and engine imports, the test mode table in place of the game's, and the
 // scene class of the test scene.
 inline void install() {
+  quorl_link::install_runtime();
   quorl_link::install_engine();
   gm_1A3F::gm_GetAllGameModes_override.fn = [] { return test_modes; };
   gm_1A3F::gm_SceneClassLookup_override.fn = [](std::uint8_t kind) -> GameScene* {

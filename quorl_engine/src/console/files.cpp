@@ -29,8 +29,7 @@ std::span<std::uint8_t> image_of(const TKV_Archive* archive) {
 
 std::uint32_t low32(const void* p) { return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p)); }
 
-// Reads complete inside the request, so a wait loop has nothing to wait for.
-void empty_wait_step() {}
+}  // namespace
 
 std::uint32_t dev_com_request_at(std::int32_t entry, std::uint32_t src, std::uintptr_t dst, std::uint32_t size,
                                  std::uint16_t type, std::int32_t priority, TKV_DevComCallback done,
@@ -43,41 +42,7 @@ std::uint32_t dev_com_request(std::int32_t entry, std::uint32_t src, std::uint32
   return disc::dvd::host_dev_com_request(entry, src, dst, size, type, priority, done, arg);
 }
 
-}  // namespace
-
-void install(disc::dvd::Device& device) {
-  disc::dvd::set_device(&device);
-  ::DVDConvertPathToEntrynum.fn = &disc::dvd::convert_path;
-  ::DVDFastOpen.fn = &disc::dvd::fast_open;
-  ::DVDClose.fn = &disc::dvd::close;
-  ::TKV_DevComRequestAt.fn = &dev_com_request_at;
-  ::TKV_DevComRequest.fn = &dev_com_request;
-  ::lb_800195D0.fn = &empty_wait_step;
-  ::ARAlloc.fn = &ar_alloc;
-  ::ARFree.fn = &ar_free;
-  ::ARGetSize.fn = &ar_get_size;
-  ::TKV_ArchiveParse.fn = &parse_in_place;
-  ::TKV_ArchiveGetExtern.fn = &archive_extern;
-  ::TKV_ArchiveLocateExtern.fn = &archive_locate_extern;
-  ::TKV_ArchiveGetPublicAddress.fn = &archive_public;
-}
-
-void uninstall() {
-  ::DVDConvertPathToEntrynum.fn = nullptr;
-  ::DVDFastOpen.fn = nullptr;
-  ::DVDClose.fn = nullptr;
-  ::TKV_DevComRequestAt.fn = nullptr;
-  ::TKV_DevComRequest.fn = nullptr;
-  ::lb_800195D0.fn = nullptr;
-  ::ARAlloc.fn = nullptr;
-  ::ARFree.fn = nullptr;
-  ::ARGetSize.fn = nullptr;
-  ::TKV_ArchiveParse.fn = nullptr;
-  ::TKV_ArchiveGetExtern.fn = nullptr;
-  ::TKV_ArchiveLocateExtern.fn = nullptr;
-  ::TKV_ArchiveGetPublicAddress.fn = nullptr;
-  disc::dvd::set_device(nullptr);
-}
+void wait_step() {}
 
 std::uint32_t ar_alloc(std::uint32_t size) {
   std::uint32_t at = aram_cursor;

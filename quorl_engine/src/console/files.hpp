@@ -1,19 +1,24 @@
 #pragma once
-// The engine's answers to the file and archive units' call slots: the disc
-// and device answers over one device, the auxiliary-memory allocator, the
+// The engine's answers to the file and archive units' imports: the device
+// requests over the current device, the auxiliary-memory allocator, the
 // empty wait step, and an in-place parse of the big-endian archives with its
 // symbol operations, which answer from the image itself.
 #include <cstdint>
 
 #include "quorl_engine/src/disc/dvd.hpp"
-#include "quorl_runtime/src/imports.hpp"
+#include "quorl_runtime/src/types.hpp"
 
 namespace quorl_engine::console::files {
 
-// Makes `device` current and fills the slots.
-void install(disc::dvd::Device& device);
-// Empties the slots `install` filled and forgets the device.
-void uninstall();
+// TKV_DevComRequestAt and TKV_DevComRequest over the current device.
+std::uint32_t dev_com_request_at(std::int32_t entry, std::uint32_t src, std::uintptr_t dst, std::uint32_t size,
+                                 std::uint16_t type, std::int32_t priority, TKV_DevComCallback done,
+                                 std::uint32_t arg);
+std::uint32_t dev_com_request(std::int32_t entry, std::uint32_t src, std::uint32_t dst, std::uint32_t size,
+                              std::uint16_t type, std::int32_t priority, TKV_DevComCallback done, std::uint32_t arg);
+// One step of a wait loop: reads complete inside the request, so there is
+// nothing to wait for.
+void wait_step();
 
 // The auxiliary-memory allocator: a cursor from 0x4000 that only grows until
 // ARFree hands everything back at once.

@@ -12,7 +12,6 @@
 #include "quorl_engine/src/imports.hpp"
 #include "quorl_os/src/process.hpp"
 #include "quorl_os/src/vm.hpp"
-#include "quorl_runtime/src/imports.hpp"
 
 namespace quorl_engine::console::os {
 
@@ -124,20 +123,6 @@ const HeapDesc* HeapTable::active(std::int32_t heap) const {
 }
 
 HeapDesc* HeapTable::active_mut(std::int32_t heap) { return const_cast<HeapDesc*>(active(heap)); }
-
-void install_runtime_slots() {
-  ::OSInitAlloc.fn = &quorl_engine::console::OSInitAlloc;
-  ::OSCreateHeap.fn = &quorl_engine::console::OSCreateHeap;
-  ::OSDestroyHeap.fn = &quorl_engine::console::OSDestroyHeap;
-  ::OSSetCurrentHeap.fn = &quorl_engine::console::OSSetCurrentHeap;
-  ::OSAllocFromHeap.fn = &quorl_engine::console::OSAllocFromHeap;
-  ::OSFreeToHeap.fn = &quorl_engine::console::OSFreeToHeap;
-  ::OSCheckHeap.fn = &quorl_engine::console::OSCheckHeap;
-  ::TKV_GetHeap.fn = &quorl_engine::console::TKV_GetHeap;
-  ::TKV_SetHeap.fn = &quorl_engine::console::TKV_SetHeap;
-  ::OSDisableInterrupts.fn = &quorl_engine::console::OSDisableInterrupts;
-  ::OSRestoreInterrupts.fn = &quorl_engine::console::OSRestoreInterrupts;
-}
 
 namespace {
 

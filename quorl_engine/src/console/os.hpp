@@ -54,9 +54,6 @@ class HeapTable {
   std::int32_t current_ = -1;
 };
 
-// Fills the runtime's console call slots with the answers below.
-void install_runtime_slots();
-
 // The recording heap's range: its block area, then the block list, then the
 // operation log, each up to its limit (offsets from the base).
 inline constexpr std::uint64_t recording_area_limit = 0x3C000000;    // 960 MiB

@@ -34,6 +34,4 @@ void gx_project(float x, float y, float z, const float mtx[3][4], const float* p
   *sz = v[5] + (v[5] - v[4]) * zc * wc;
 }
 
-void install_overrides() { ::OSSetAlarm.fn = &set_alarm; }
-
 }  // namespace quorl_engine::console

@@ -4,7 +4,7 @@
 // random sequence) and the graphics library's point projection.
 #include <cstdint>
 
-#include "quorl_runtime/src/imports.hpp"
+#include "quorl_runtime/src/types.hpp"
 
 struct GObj;
 
@@ -25,8 +25,5 @@ void render_random_leave(GObj* camera, std::uint32_t pass_mask);
 // in single precision.
 void gx_project(float x, float y, float z, const float mtx[3][4], const float* p, const float* v, float* sx,
                 float* sy, float* sz);
-
-// Fills the slots of these services that the runtime has.
-void install_overrides();
 
 }  // namespace quorl_engine::console

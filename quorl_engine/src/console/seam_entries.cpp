@@ -8,7 +8,6 @@
 #include "quorl_engine/src/host/frame.hpp"
 #include "quorl_core/src/link/missing.hpp"
 #include "quorl_engine/src/host/switches.hpp"
-#include "quorl_runtime/src/imports.hpp"
 
 namespace quorl_engine::console {
 namespace {
@@ -29,9 +28,9 @@ bool rumble_suppressed() {
   return false;
 }
 
-std::int32_t env_present(const char* name) { return host::present_once(name) ? 1 : 0; }
-
 }  // namespace
+
+std::int32_t env_present(const char* name) { return host::present_once(name) ? 1 : 0; }
 
 void PADControlMotor(std::int32_t channel, std::uint32_t command) {
   bool suppressed = rumble_suppressed();
@@ -89,7 +88,5 @@ void digest_hook() {
 }
 
 void set_chained_digest_hook(void (*hook)()) { chained_digest.store(hook, std::memory_order_relaxed); }
-
-void install_seam_entries() { ::Env1.fn = &env_present; }
 
 }  // namespace quorl_engine::console

@@ -60,7 +60,8 @@ void digest_hook();
 // The verification tools' hook after the digest (null: none).
 void set_chained_digest_hook(void (*hook)());
 
-// Fills the slots of these entries that the runtime has.
-void install_seam_entries();
+// Env1 of the runtime: 1 when the variable is present (each name read
+// once).
+std::int32_t env_present(const char* name);
 
 }  // namespace quorl_engine::console

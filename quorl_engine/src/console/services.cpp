@@ -13,9 +13,6 @@
 #include "quorl_engine/src/disc/dvd.hpp"
 #include "quorl_engine/src/host/async.hpp"
 #include "quorl_engine/src/host/host.hpp"
-#include "quorl_engine/src/console/files.hpp"
-#include "quorl_engine/src/console/os.hpp"
-#include "quorl_runtime/src/imports.hpp"
 #include "quorl_runtime/src/tu/lbext.hpp"
 
 namespace quorl_engine::console {
@@ -42,19 +39,6 @@ std::uint8_t* request_bytes(std::vector<std::uint8_t>& aux, std::uint32_t at, st
 }
 
 }  // namespace
-
-void install_console_services() {
-  host::Host& host = host::Host::get();
-  os::install_runtime_slots();
-  ::OSGetArenaLo.fn = &os_get_arena_lo;
-  ::OSGetArenaHi.fn = &os_get_arena_hi;
-  ::OSSetArenaLo.fn = &os_set_arena_lo;
-  ::OSGetPhysicalMemSize.fn = &os_get_physical_mem_size;
-  files::install(host.device);
-  ::TKV_DevComRequest.fn = &dev_com_request_deferred;
-  ::DVDConvertPathToEntrynum.fn = &path_to_entry;
-  quorl_runtime::report::OSReport.fn = &os_report_tagged;
-}
 
 void* os_get_arena_lo() { return reinterpret_cast<void*>(host::Host::get().os.arena_lo); }
 

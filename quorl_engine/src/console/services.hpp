@@ -12,7 +12,7 @@
 #include <optional>
 #include <string_view>
 
-#include "quorl_runtime/src/imports.hpp"
+#include "quorl_runtime/src/types.hpp"
 
 struct ARQRequest;
 using ARQCallback = void (*)(ARQRequest* request);
@@ -32,9 +32,6 @@ struct ARQRequest {
 namespace quorl_engine::console {
 
 inline constexpr std::uint32_t aux_memory_size = 0x2000000;
-
-// Installs the console services into the game's slots (after host::Host::boot).
-void install_console_services();
 
 // OSGetArenaLo, OSGetArenaHi, OSSetArenaLo, OSGetPhysicalMemSize over the
 // host's OS state; each stops with "quorl_engine::Host::boot has not run"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "quorl_engine/src/disc/tcm.hpp"
-#include "quorl_runtime/src/imports.hpp"
+#include "quorl_runtime/src/types.hpp"
 
 namespace quorl_engine::disc::dvd {
 

@@ -15,9 +15,6 @@
 #include "quorl_core/src/text.hpp"
 #include "quorl_engine/src/host/async.hpp"
 #include "quorl_engine/src/host/host.hpp"
-#include "quorl_engine/src/console/overrides.hpp"
-#include "quorl_engine/src/console/seam_entries.hpp"
-#include "quorl_engine/src/console/services.hpp"
 #include "quorl_runtime/src/tu/tkvrand.hpp"
 
 namespace quorl_engine::host {
@@ -106,7 +103,6 @@ quorl::Result<void> init_engine(disc::tcm::Disc disc, std::uint64_t size, std::u
   set_headless(quorl::env::present("QUORL_ENGINE_HEADLESS"));
   choose_wide_view();
 
-  console::install_overrides();
   imports::install_engine_overrides();
   imports::install_digest_hook();
   quorl::link::set_stub_switch(quorl::link::StubSwitch::boot, true);
@@ -124,9 +120,8 @@ quorl::Result<void> init_engine(disc::tcm::Disc disc, std::uint64_t size, std::u
   }
   imports::name_item_archive("ItCo.dat", "ItCo.usd", "itPublicData");
 
-  console::install_console_services();
+  imports::install_console_services();
   set_pad_reader(std::move(pads));
-  console::install_seam_entries();
   imports::install_pad_entries();
   imports::install_seams();
   if (bridge() && !headless()) quorl::link::note_not_built("graphics bridge");

@@ -6,7 +6,7 @@
 
 #include "quorl_link_abi/src/game_link.hpp"
 #include "quorl_link_abi/src/seam_site.hpp"
-#include "quorl_runtime/src/imports.hpp"
+#include "quorl_runtime/src/types.hpp"
 #include "quorl_runtime/src/tu/padlib.hpp"
 
 struct lb_TickTiming {

@@ -1,4 +1,6 @@
-#include "quorl_engine/src/console/services.hpp"
+// The runtime's imports as quorl_link fills them: the runtime's units over
+// the engine's console services.
+#include "quorl_link/src/install_runtime.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -8,11 +10,21 @@
 #include <string>
 #include <vector>
 
+#include "quorl_engine/src/console/files.hpp"
+#include "quorl_engine/src/console/os.hpp"
+#include "quorl_engine/src/console/overrides.hpp"
+#include "quorl_engine/src/console/seam_entries.hpp"
+#include "quorl_engine/src/console/services.hpp"
 #include "quorl_engine/src/host/async.hpp"
 #include "quorl_engine/src/host/host.hpp"
-#include "quorl_engine/src/console/files.hpp"
+#include "quorl_engine/tests/sample_disc.hpp"
 #include "quorl_runtime/src/imports.hpp"
+#include "quorl_runtime/src/tu/lbarchive.hpp"
 #include "quorl_runtime/src/tu/lbext.hpp"
+#include "quorl_runtime/src/tu/lbfile.hpp"
+#include "quorl_runtime/src/tu/memory.hpp"
+#include "quorl_runtime/tests/fake_os.hpp"
+#include "quorl_runtime/tests/report_capture.hpp"
 #include "tests/fixtures/disc_builder.hpp"
 #include "tests/support/capture_stderr.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -21,8 +33,18 @@ namespace {
 
 namespace host = quorl_engine::host;
 namespace console = quorl_engine::console;
+namespace files = quorl_engine::console::files;
+namespace tcm = quorl_engine::disc::tcm;
+namespace dvd = quorl_engine::disc::dvd;
 namespace fx = quorl::fixtures;
 using quorl_engine::host::Host;
+using quorl_engine_test::be32;
+using quorl_engine_test::sample_disc;
+using quorl_engine_test::w;
+using quorl_runtime_test::captured_reports;
+using quorl_runtime_test::panic_text;
+
+// --- the console services over a booted host
 
 constexpr std::uint64_t block_request = (1u << 20) + 1;  // rounds up to 0x110000
 
@@ -33,7 +55,8 @@ fx::Bytes counting(std::size_t n) {
 }
 
 // A booted host over a small synthetic disc, with the console services
-// installed; everything is put back afterwards.
+// installed as engine init has them installed; everything is put back
+// afterwards.
 class ConsoleServices : public testing::Test {
  protected:
   void SetUp() override {
@@ -46,17 +69,17 @@ class ConsoleServices : public testing::Test {
     auto booted = Host::boot(std::move(disc).value(), block_request);
     ASSERT_TRUE(booted) << booted.error();
     host_ = *booted;
-    console::install_console_services();
+    quorl_link::install_console_services();
   }
   void TearDown() override {
     unsetenv("QUORL_ENGINE_LOG");
     host::async::reset();
-    quorl_engine::console::files::uninstall();
-    ::OSGetArenaLo.fn = nullptr;
-    ::OSGetArenaHi.fn = nullptr;
-    ::OSSetArenaLo.fn = nullptr;
-    ::OSGetPhysicalMemSize.fn = nullptr;
+    quorl_link::uninstall_file_services();
+    for (auto* slot : {&OSGetArenaLo, &OSGetArenaHi}) slot->fn = nullptr;
+    OSSetArenaLo.fn = nullptr;
+    OSGetPhysicalMemSize.fn = nullptr;
     quorl_runtime::report::OSReport.fn = nullptr;
+    Env1.fn = nullptr;
   }
 
   std::uint8_t* block() const { return reinterpret_cast<std::uint8_t*>(host_->block_start()); }
@@ -226,33 +249,159 @@ TEST_F(ConsoleServices, ReportsGoToStandardError) {
   EXPECT_EQ(log, "heap 3 of main\n");
 }
 
-TEST(CutsceneHelpers, DemoMotionFiles) {
-  struct Case {
-    std::int32_t kind, arg;
-    const char* name;
-  } cases[] = {
-      {0, 10, "ftDemoVi1101MotionFileTovrel"},     {0, 3, "ftDemoVi0102MotionFileTovrel"},
-      {17, 9, "ftDemoVi0102MotionFileBrontle"},    {17, 10, "ftDemoVi1101MotionFileBrontle"},
-      {17, 11, nullptr},                           {31, 15, "ftDemoVi1201V2MotionFileZoldrusk"},
-      {31, 10, nullptr},                           {5, 10, nullptr},
-  };
-  for (const Case& c : cases) {
-    const char* got = console::demo_motion_file_name(c.kind, c.arg);
-    EXPECT_EQ(got ? std::string(got) : "", c.name ? std::string(c.name) : "") << c.kind << " " << c.arg;
+// --- the file and archive units over the engine's file answers
+
+// The file answers over a synthetic disc, game heap 0 as a console heap over
+// the runtime's fake console.
+struct Engine : quorl_runtime_test::FakeOs {
+  quorl::test::TempDir dir{"quorl-files"};
+  tcm::Disc disc;
+  dvd::Device device;
+  quorl_runtime_test::CaptureReports reports;
+  quorl_runtime_test::StubInterrupts interrupts;
+  quorl_runtime_test::SystemHeapZero heap_zero;
+  static std::int32_t saved_us;
+
+  explicit Engine(const fx::DiscBuilder& b = sample_disc()) : disc(open(dir, b)), device(disc) {
+    quorl_link::install_file_services(device);
+    lbLang_IsSavedLanguageUS.fn = [] { return saved_us; };
   }
-  EXPECT_EQ(console::demo_motion_file_kind0(10), 0u) << "no registry yet";
-  console::set_named_value_reader([](std::string_view name) -> std::optional<std::uintptr_t> {
-    if (name == "ftDemoVi1101MotionFileTovrel") return 0x8123;
-    if (name == "ftDemoVi1201V2MotionFileZoldrusk") return 0x8456;
-    return std::nullopt;
-  });
-  EXPECT_EQ(console::demo_motion_file_kind0(10), 0x8123u);
-  EXPECT_EQ(console::demo_motion_file_kind0(1), 0u) << "nothing registered under the name";
-  EXPECT_EQ(console::demo_motion_file_kind17(12), 0u);
-  EXPECT_EQ(console::demo_motion_file_kind31(15), 0x8456u);
-  console::set_named_value_reader(nullptr);
-  int x = 0;
-  EXPECT_EQ(console::identity(&x), &x);
+  ~Engine() {
+    quorl_link::uninstall_file_services();
+    lbLang_IsSavedLanguageUS.fn = nullptr;
+  }
+  static tcm::Disc open(const quorl::test::TempDir& dir, const fx::DiscBuilder& b) {
+    b.write(dir.path / "game.iso");
+    auto d = tcm::open((dir.path / "game.iso").string());
+    if (!d) throw std::runtime_error(d.error());
+    return std::move(d).value();
+  }
+};
+std::int32_t Engine::saved_us = 0;
+
+TEST(RuntimeFiles, ArchivesLoadByNameWithTheirLanguageVariant) {
+  Engine e;
+  for (std::int32_t us : {0, 1}) {
+    Engine::saved_us = us;
+    void* first = nullptr;
+    void* ptr = nullptr;
+    const std::uintptr_t list[] = {w(&first), w("first"), w(&ptr), w("ptr"), 0};
+    TKV_Archive* a = lbArchive_LoadSymbols("IfAll", list, 5);
+    auto* data = static_cast<std::uint8_t*>(a->top_ptr) + 32;
+    EXPECT_EQ(a->data, data);
+    EXPECT_EQ(a->flags, TKV_ARCHIVE_DONT_FREE);
+    EXPECT_EQ(a->header.nb_public, 3u);
+    EXPECT_EQ(a->header.nb_extern, 1u);
+    ASSERT_EQ(first, data);
+    EXPECT_EQ(be32(first), us ? 0x05Du : 0xDA7u);
+    ASSERT_EQ(ptr, data + 12);
+    // The pointer slot is relocated to the data block's (low 32-bit) address.
+    EXPECT_EQ(be32(ptr), static_cast<std::uint32_t>(w(data)));
+    // Both slots of the extern's chain now hold 0.
+    EXPECT_EQ(be32(data + 16), 0u);
+    EXPECT_EQ(be32(data + 20), 0u);
+  }
+}
+
+TEST(RuntimeFiles, BareAndCaseInsensitiveNamesFindFilesAnywhere) {
+  Engine e;
+  for (const char* name : {"PlCo.dat", "plco.DAT", "/data/PLCO.dat"}) {
+    void* first = nullptr;
+    const std::uintptr_t list[] = {w(&first), w("first")};
+    lbArchive_LoadSymbols(name, list, 2);
+    ASSERT_NE(first, nullptr) << name;
+    EXPECT_EQ(be32(first), 0xC0u) << name;
+  }
+  EXPECT_EQ(be32(files::load_common_fighter_data()), 0xC0u);
+}
+
+TEST(RuntimeFiles, MissingSymbolAndFileStopWithTheGameTexts) {
+  Engine e;
+  void* out = nullptr;
+  const std::uintptr_t list[] = {w(&out), w("First"), 0};
+  EXPECT_EQ(panic_text([&] { lbArchive_LoadSymbols("PlCo.dat", list, 3); }),
+            "__assert: src/quorl/lb/lbarchive.c:87: 0");
+  EXPECT_EQ(captured_reports(), "Cannot find symbol First.\n");
+  EXPECT_EQ(panic_text([] { lbFileGetSize("Nowhere"); }), "__assert: lb/lbfile.c:116: entry_num != -1");
+}
+
+TEST(RuntimeFiles, FixedListAdapters) {
+  Engine e;
+  lbDvd_8001819C.fn = [](const char*) -> void* { return nullptr; };  // nothing preloaded
+  void* first = nullptr;
+  files::load_symbols_one("PlCo.dat", &first, "first");
+  EXPECT_EQ(be32(first), 0xC0u);
+  void* ptr = nullptr;
+  const std::uintptr_t further[] = {w("first"), w(&ptr), w("ptr")};
+  TKV_Archive* out = nullptr;
+  first = nullptr;
+  EXPECT_FALSE(files::load_symbols_preload(&out, "PlCo.dat", &first, further, 3));
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(first, out->data);
+  EXPECT_EQ(ptr, out->data + 12);
+  lbDvd_8001819C.fn = nullptr;
+}
+
+// --- the runtime heap
+
+// The runtime heap on the engine's answers, over a plain buffer.
+TEST(OSHeaps, RuntimeAllocatesThroughInstalledSlots) {
+  quorl_link::install_heap_services();
+  Snap_NoteMem.fn = [](std::int32_t, void*, std::uint32_t, std::int32_t) {};
+  PcTraceHeapEnabled.fn = [] { return std::int32_t{0}; };
+  std::vector<std::uint8_t> buf(0x10000);
+  auto* lo = buf.data() + (32 - reinterpret_cast<std::uintptr_t>(buf.data()) % 32);
+  testing::internal::CaptureStderr();
+  console::OSInitAlloc(lo, lo + 0x8000, 2);
+  std::int32_t id = console::OSCreateHeap(lo + 0x40, lo + 0x40 + 0x1000);
+  console::OSSetCurrentHeap(id);
+  auto* a = static_cast<std::uint8_t*>(TKV_MemAlloc(100));
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(a) % 32, 0u);
+  EXPECT_GE(a, lo + 0x40);
+  std::uint32_t before = static_cast<std::uint32_t>(console::OSCheckHeap(id));
+  TKV_Free(a);
+  EXPECT_EQ(static_cast<std::uint32_t>(console::OSCheckHeap(id)), 0xFE0u);
+  EXPECT_LT(before, 0xFE0u);
+  EXPECT_EQ(console::OSAllocFromHeap(id, 0x2000), nullptr);
+  std::string log = testing::internal::GetCapturedStderr();
+  auto base = reinterpret_cast<std::uintptr_t>(lo);
+  EXPECT_NE(log.find(fmt::format("engine: OSCreateHeap({:#x}, {:#x}) = 0 (0x1000 bytes)\n", base + 0x40, base + 0x1040)),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("engine: OSAllocFromHeap(heap 0, 0x2000) failed; heap has 0xfe0 free\n"), std::string::npos)
+      << log;
+  console::OSInitAlloc(lo, lo, 0);  // drop the heaps over the buffer
+  Snap_NoteMem.fn = nullptr;
+  PcTraceHeapEnabled.fn = nullptr;
+}
+
+// --- what engine init's steps point the slots at
+
+TEST(InstallRuntime, EngineOverridesAreTheEnginesAlarmAndRenderNesting) {
+  quorl_link::install_engine_overrides();
+  EXPECT_EQ(OSSetAlarm.fn, &console::set_alarm);
+  EXPECT_TRUE(TKV_GObj_RenderBeginHook.installed());
+  EXPECT_TRUE(TKV_GObj_RenderEndHook.installed());
+  OSSetAlarm.fn = nullptr;
+  TKV_GObj_RenderBeginHook.fn = nullptr;
+  TKV_GObj_RenderEndHook.fn = nullptr;
+}
+
+TEST_F(ConsoleServices, TheEnvironmentReaderAndTheHeapCallsAreTheEngines) {
+  EXPECT_EQ(Env1.fn, &console::env_present);
+  EXPECT_EQ(OSInitAlloc.fn, &console::OSInitAlloc);
+  EXPECT_EQ(TKV_SetHeap.fn, &console::TKV_SetHeap);
+  EXPECT_EQ(TKV_DevComRequest.fn, &console::dev_com_request_deferred);
+  EXPECT_EQ(DVDConvertPathToEntrynum.fn, &console::path_to_entry);
+  EXPECT_EQ(TKV_DevComRequestAt.fn, &files::dev_com_request_at);
+}
+
+TEST(InstallRuntime, TrackersNotBuiltYetAnswerZero) {
+  quorl_link::install_runtime();
+  EXPECT_EQ(Snap_InRender(), 0);
+  EXPECT_EQ(lbDvd_8001819C("PlCo.dat"), nullptr);
+  EXPECT_EQ(PcTraceHeapEnabled(), 0);
 }
 
 }  // namespace
