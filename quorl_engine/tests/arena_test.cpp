@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "quorl_core/src/alloc/arena_link.hpp"
+#include "quorl_core/src/imports.hpp"
 #include "quorl_engine/src/snapshot/cow.hpp"
 #include "quorl_engine/src/snapshot/memwatch.hpp"
 #include "quorl_os/src/signals.hpp"
@@ -137,7 +137,7 @@ TEST(Arena, FirstAllocationReservesAndBumpsCommittingIn32MiBSteps) {
     std::uintptr_t base = arena::base();
     EXPECT_EQ(base % arena::base_alignment, 0u);
     EXPECT_EQ(addr(a), base);
-    EXPECT_EQ(quorl::alloc::arena_base(), base);
+    EXPECT_EQ(quorl::alloc::arena_base.get(), base);
     EXPECT_EQ(arena::committed_end(), base + arena::commit_step);
     void* b = arena::alloc(16, 129);
     EXPECT_EQ(addr(b), base + 16);
@@ -196,7 +196,7 @@ void capture(const char* text, std::size_t len, std::uintptr_t block, std::size_
 
 TEST(Arena, MisuseIsReportedAtMostFourTimes) {
   in_pristine_child([] {
-    quorl::alloc::set_misuse_hook(&capture);
+    quorl::alloc::misuse_hook.set(&capture);
     void* a = arena::alloc(16, 270);
     void* b = arena::alloc(16, 270);
     arena::free(a, 16, 270);

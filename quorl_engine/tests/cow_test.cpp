@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "quorl_core/src/alloc/arena_link.hpp"
+#include "quorl_core/src/imports.hpp"
 #include "tests/support/page_mapping.hpp"
 
 namespace {
@@ -24,13 +24,13 @@ struct Block : quorl::test::PageMapping {
 TEST(CopyOnWrite, BeginTwiceFailsAndBeginAfterEndWorks) {
   Block b(4);
   ASSERT_TRUE(cow::begin(b.at(), b.bytes));
-  EXPECT_EQ(quorl::alloc::cow_active_start(), b.at());
+  EXPECT_EQ(quorl::alloc::cow_active_start.get(), b.at());
   auto again = cow::begin(b.at(), b.bytes);
   ASSERT_FALSE(again);
   EXPECT_EQ(again.error(), "a copy-on-write range is already active");
   cow::end();
   EXPECT_FALSE(cow::active());
-  EXPECT_EQ(quorl::alloc::cow_active_start(), 0u);
+  EXPECT_EQ(quorl::alloc::cow_active_start.get(), 0u);
   ASSERT_TRUE(cow::begin(b.at(), b.bytes));
   cow::end();
 }

@@ -7,7 +7,7 @@
 #include "quorl/src/crash/fault_text.hpp"
 #include "quorl/src/crash/minidump.hpp"
 #include "quorl/src/crash/state.hpp"
-#include "quorl_core/src/alloc/diag_link.hpp"
+#include "quorl_core/src/alloc/thread_marks.hpp"
 #include "quorl_core/src/alloc/routing.hpp"
 #include "quorl_core/src/alloc/tracking.hpp"
 #include "quorl_os/src/process.hpp"

@@ -6,7 +6,7 @@
 #include <ctime>
 #include <filesystem>
 
-#include "quorl_core/src/alloc/diag_link.hpp"
+#include "quorl_core/src/alloc/thread_marks.hpp"
 #include "quorl_core/src/env.hpp"
 #include "quorl_core/src/fileio.hpp"
 #include "quorl_core/src/text.hpp"

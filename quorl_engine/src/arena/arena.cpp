@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "quorl_core/src/alloc/arena_link.hpp"
+#include "quorl_core/src/imports.hpp"
 #include "quorl_core/src/alloc/routing.hpp"
 #include "quorl_core/src/env.hpp"
 #include "quorl_core/src/fileio.hpp"
@@ -106,7 +106,7 @@ const TrimOps* trim_mode() {
 void report_misuse(std::string_view text, std::uintptr_t block, std::uint64_t size) {
   std::uint64_t before = state.misuse_count.fetch_add(1, std::memory_order_relaxed);
   if (before > last_reported_misuse) return;
-  if (quorl::alloc::MisuseHook hook = quorl::alloc::misuse_hook()) hook(text.data(), text.size(), block, size);
+  if (quorl::alloc::MisuseHook hook = quorl::alloc::misuse_hook.get()) hook(text.data(), text.size(), block, size);
 }
 
 // Only committed pages can be written: each commit step is armed as it
@@ -123,7 +123,7 @@ bool reserve_range() {
   state.committed_end.store(b, std::memory_order_relaxed);
   state.base.store(b, std::memory_order_release);
   watch_writes(b, reservation_bytes - (b - start));
-  quorl::alloc::set_arena_base(b);
+  quorl::alloc::arena_base.set(b);
   return true;
 }
 
@@ -275,7 +275,7 @@ unsigned align_class(std::uint64_t align) {
 }
 
 void install() {
-  if (quorl::alloc::arena_ops() != &ops_table) quorl::alloc::install_arena(&ops_table);
+  if (quorl::alloc::arena_ops.get() != &ops_table) quorl::alloc::arena_ops.set(&ops_table);
 }
 
 void* alloc(std::size_t align, std::size_t size) {

@@ -7,7 +7,7 @@
 #include <system_error>
 #include <thread>
 
-#include "quorl_core/src/alloc/arena_link.hpp"
+#include "quorl_core/src/imports.hpp"
 #include "quorl_core/src/alloc/routing.hpp"
 #include "quorl_engine/src/snapshot/memwatch.hpp"
 #include "quorl_os/src/fault_dispatch.hpp"
@@ -177,7 +177,7 @@ quorl::Result<void> begin(std::uintptr_t start, std::size_t len) {
   s.len = len;
   s.pages = pages;
   s.active = true;
-  quorl::alloc::set_cow_active_start(start);
+  quorl::alloc::cow_active_start.set(start);
   if (pages == 0) return {};
   s.registration = fd::Registration::add(start, start + pages * page_bytes, on_store_fault, &s);
   // Without its handler the protection would turn every write into a crash.
@@ -221,7 +221,7 @@ void end() {
   s.len = 0;
   s.pages = 0;
   s.active = false;
-  quorl::alloc::set_cow_active_start(0);
+  quorl::alloc::cow_active_start.set(0);
 }
 
 quorl::Result<void> start_base_copy(std::uintptr_t start, std::size_t len, unsigned char* buffer) {

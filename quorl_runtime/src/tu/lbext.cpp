@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "quorl_core/src/alloc/diag_link.hpp"
+#include "quorl_core/src/imports.hpp"
 #include "quorl_core/src/env.hpp"
 #include "quorl_core/src/panic.hpp"
 #include "quorl_os/src/process.hpp"
@@ -159,7 +159,7 @@ void slow_proc_log_at(std::uint64_t start_ns, std::uint64_t now_ns, std::uint8_t
                       TKV_GObjEvent callback) {
   std::uint64_t us = elapsed_ns(start_ns, now_ns) / 1000;
   if (us < slow_proc_threshold_us) return;
-  quorl::alloc::RecordEvent record = quorl::alloc::profiler_record_event();
+  quorl::alloc::RecordEvent record = quorl::alloc::profiler_record_event.get();
   if (record == nullptr) return;  // no frame profiler runs
   // The profiler's recorder must not allocate, so neither does its label.
   char label[64];
