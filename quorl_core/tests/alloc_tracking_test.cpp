@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
+#include "quorl_core/src/alloc/routing.hpp"
 #include "quorl_core/src/alloc/thread_marks.hpp"
 #include "quorl_core/src/imports.hpp"
-#include "quorl_core/src/alloc/routing.hpp"
 #include "quorl_os/src/vm.hpp"
 #include "tests/support/child.hpp"
 

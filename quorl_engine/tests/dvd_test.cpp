@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "quorl_engine/src/console/files.hpp"
+#include "quorl_engine/tests/sample_disc.hpp"
 #include "quorl_runtime/src/tu/lbarchive.hpp"
 #include "quorl_runtime/src/tu/lbfile.hpp"
 #include "quorl_runtime/src/tu/lbheap.hpp"
 #include "quorl_runtime/tests/fake_os.hpp"
 #include "quorl_runtime/tests/report_capture.hpp"
-#include "quorl_engine/tests/sample_disc.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace {

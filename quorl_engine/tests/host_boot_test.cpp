@@ -9,9 +9,9 @@
 
 #include "quorl_core/src/link/switches.hpp"
 #include "quorl_engine/src/disc/dvd.hpp"
+#include "quorl_engine/src/host/block.hpp"
 #include "quorl_engine/src/host/boot.hpp"
 #include "quorl_engine/src/host/host.hpp"
-#include "quorl_engine/src/host/block.hpp"
 #include "quorl_engine/src/snapshot/memwatch.hpp"
 #include "quorl_engine/tests/host_fake_game.hpp"
 #include "quorl_os/src/vm.hpp"

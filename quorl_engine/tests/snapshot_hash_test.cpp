@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "quorl_core/src/panic.hpp"
-#include "quorl_engine/src/snapshot/cow.hpp"
 #include "quorl_engine/src/host/block.hpp"
 #include "quorl_engine/src/host/host.hpp"
 #include "quorl_engine/src/host/ranges.hpp"
+#include "quorl_engine/src/snapshot/cow.hpp"
 #include "quorl_engine/src/snapshot/memwatch.hpp"
 #include "quorl_engine/src/snapshot/snapshot.hpp"
 #include "quorl_os/src/write_watch.hpp"

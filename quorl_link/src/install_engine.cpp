@@ -5,12 +5,12 @@
 #include <utility>
 
 #include "quorl_core/src/gstatic.hpp"
-#include "quorl_engine/src/host/async.hpp"
-#include "quorl_engine/src/host/engine_state.hpp"
 #include "quorl_core/src/link/missing.hpp"
-#include "quorl_engine/src/imports.hpp"
 #include "quorl_engine/src/console/overrides.hpp"
 #include "quorl_engine/src/console/seam_entries.hpp"
+#include "quorl_engine/src/host/async.hpp"
+#include "quorl_engine/src/host/engine_state.hpp"
+#include "quorl_engine/src/imports.hpp"
 #include "quorl_fighter/src/ftdigest.hpp"
 #include "quorl_link/src/install_runtime.hpp"
 #include "quorl_link/src/seams.hpp"

@@ -366,8 +366,9 @@ TEST(OSHeaps, RuntimeAllocatesThroughInstalledSlots) {
   EXPECT_EQ(console::OSAllocFromHeap(id, 0x2000), nullptr);
   std::string log = testing::internal::GetCapturedStderr();
   auto base = reinterpret_cast<std::uintptr_t>(lo);
-  EXPECT_NE(log.find(fmt::format("engine: OSCreateHeap({:#x}, {:#x}) = 0 (0x1000 bytes)\n", base + 0x40, base + 0x1040)),
-            std::string::npos)
+  EXPECT_NE(
+      log.find(fmt::format("engine: OSCreateHeap({:#x}, {:#x}) = 0 (0x1000 bytes)\n", base + 0x40, base + 0x1040)),
+      std::string::npos)
       << log;
   EXPECT_NE(log.find("engine: OSAllocFromHeap(heap 0, 0x2000) failed; heap has 0xfe0 free\n"), std::string::npos)
       << log;

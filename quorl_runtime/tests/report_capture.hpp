@@ -21,7 +21,9 @@ struct CaptureReports {
   CaptureReports() {
     captured_reports().clear();
     report::OSReport.fn = &os_report_tagged;
-    report::os_report_output.fn = [](const char* text, std::uint32_t length) { captured_reports().append(text, length); };
+    report::os_report_output.fn = [](const char* text, std::uint32_t length) {
+      captured_reports().append(text, length);
+    };
   }
   ~CaptureReports() {
     report::OSReport.fn = nullptr;

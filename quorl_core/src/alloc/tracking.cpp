@@ -9,10 +9,10 @@
 #include <new>
 #include <string_view>
 
-#include "quorl_core/src/alloc/thread_marks.hpp"
-#include "quorl_core/src/imports.hpp"
 #include "quorl_core/src/alloc/routing.hpp"
+#include "quorl_core/src/alloc/thread_marks.hpp"
 #include "quorl_core/src/fixed_text.hpp"
+#include "quorl_core/src/imports.hpp"
 #include "quorl_core/src/panic.hpp"
 #include "quorl_os/src/heap.hpp"
 #include "quorl_os/src/symbols.hpp"

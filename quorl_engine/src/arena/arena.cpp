@@ -10,11 +10,11 @@
 #include <cstring>
 #include <string_view>
 
-#include "quorl_core/src/imports.hpp"
 #include "quorl_core/src/alloc/routing.hpp"
 #include "quorl_core/src/env.hpp"
 #include "quorl_core/src/fileio.hpp"
 #include "quorl_core/src/gstatic.hpp"
+#include "quorl_core/src/imports.hpp"
 #include "quorl_engine/src/snapshot/memwatch.hpp"
 #include "quorl_os/src/time.hpp"
 #include "quorl_os/src/vm.hpp"

@@ -81,8 +81,8 @@ std::int32_t parse_in_place(TKV_Archive* archive, void* image, std::uint32_t len
   h.pad[0] = be32(raw + 24);
   h.pad[1] = be32(raw + 28);
   if (h.data_size != 0) archive->data = data;
-  std::uint64_t strings =
-      std::uint64_t{disc::archive::header_bytes} + h.data_size + 4ull * h.nb_reloc + 8ull * (h.nb_public + std::uint64_t{h.nb_extern});
+  std::uint64_t strings = std::uint64_t{disc::archive::header_bytes} + h.data_size + 4ull * h.nb_reloc +
+                          8ull * (h.nb_public + std::uint64_t{h.nb_extern});
   if (strings < file_size) archive->symbols = reinterpret_cast<char*>(raw + strings);
   archive->top_ptr = image;
   return 0;

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <ctime>
 
+#include "quorl_core/src/link/missing.hpp"
 #include "quorl_engine/src/host/engine_state.hpp"
 #include "quorl_engine/src/host/frame.hpp"
-#include "quorl_core/src/link/missing.hpp"
 #include "quorl_engine/src/host/switches.hpp"
 
 namespace quorl_engine::console {

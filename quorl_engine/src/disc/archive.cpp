@@ -120,7 +120,9 @@ std::string debug_text(const ArchiveError& e) {
       return fmt::format("BadReloc {{ at: {}, value: {} }}", v.at, v.value);
     }
     std::string operator()(const BadSymbol& v) const { return fmt::format("BadSymbol {{ index: {} }}", v.index); }
-    std::string operator()(const NoSuchSymbol& v) const { return fmt::format("NoSuchSymbol({})", quorl::quoted(v.name)); }
+    std::string operator()(const NoSuchSymbol& v) const {
+      return fmt::format("NoSuchSymbol({})", quorl::quoted(v.name));
+    }
   };
   return std::visit(Visitor{}, e);
 }

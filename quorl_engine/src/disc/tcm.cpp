@@ -92,7 +92,9 @@ FileTable::FileTable(Bytes bytes) : bytes_(std::move(bytes)) {
   names_at_ = std::size_t(root_next) * 12;
 }
 
-std::uint32_t FileTable::word(std::uint32_t i, int k) const { return be32(bytes_.data() + 12 * std::size_t(i) + 4 * k); }
+std::uint32_t FileTable::word(std::uint32_t i, int k) const {
+  return be32(bytes_.data() + 12 * std::size_t(i) + 4 * k);
+}
 
 bool FileTable::is_dir(std::uint32_t i) const { return i < count_ && bytes_[12 * std::size_t(i)] != 0; }
 

@@ -9,10 +9,10 @@
 #include <string_view>
 
 #include "quorl_core/src/result.hpp"
+#include "quorl_engine/src/disc/tcm.hpp"
 #include "quorl_engine/src/host/engine_state.hpp"
 #include "quorl_engine/src/host/frame.hpp"
 #include "quorl_engine/src/host/launch_record.hpp"
-#include "quorl_engine/src/disc/tcm.hpp"
 #include "quorl_engine/src/imports.hpp"
 
 namespace quorl_engine::host {

@@ -10,8 +10,8 @@
 
 #include "quorl_core/src/panic.hpp"
 #include "quorl_engine/src/snapshot/cow.hpp"
-#include "quorl_engine/src/snapshot/snapshot.hpp"
 #include "quorl_engine/src/snapshot/internal.hpp"
+#include "quorl_engine/src/snapshot/snapshot.hpp"
 #include "quorl_os/src/process.hpp"
 
 namespace quorl_engine::snapshot {

@@ -7,8 +7,8 @@
 #include <system_error>
 #include <thread>
 
-#include "quorl_core/src/imports.hpp"
 #include "quorl_core/src/alloc/routing.hpp"
+#include "quorl_core/src/imports.hpp"
 #include "quorl_engine/src/snapshot/memwatch.hpp"
 #include "quorl_os/src/fault_dispatch.hpp"
 #include "quorl_os/src/thread.hpp"

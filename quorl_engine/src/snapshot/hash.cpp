@@ -9,10 +9,10 @@
 #include <system_error>
 #include <thread>
 
-#include "quorl_core/src/panic.hpp"
 #include "quorl_core/src/alloc/routing.hpp"
-#include "quorl_engine/src/snapshot/snapshot.hpp"
+#include "quorl_core/src/panic.hpp"
 #include "quorl_engine/src/snapshot/internal.hpp"
+#include "quorl_engine/src/snapshot/snapshot.hpp"
 
 #if defined(__x86_64__)
 #include <immintrin.h>

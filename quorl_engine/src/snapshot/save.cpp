@@ -7,8 +7,8 @@
 #include "quorl_core/src/alloc/routing.hpp"
 #include "quorl_core/src/gstatic.hpp"
 #include "quorl_core/src/panic.hpp"
-#include "quorl_engine/src/snapshot/snapshot.hpp"
 #include "quorl_engine/src/snapshot/internal.hpp"
+#include "quorl_engine/src/snapshot/snapshot.hpp"
 
 namespace quorl_engine::snapshot {
 namespace {

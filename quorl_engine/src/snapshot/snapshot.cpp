@@ -15,9 +15,9 @@
 #include "quorl_core/src/panic.hpp"
 #include "quorl_engine/src/arena/arena.hpp"
 #include "quorl_engine/src/snapshot/cow.hpp"
+#include "quorl_engine/src/snapshot/internal.hpp"
 #include "quorl_engine/src/snapshot/memwatch.hpp"
 #include "quorl_engine/src/snapshot/pagewatch.hpp"
-#include "quorl_engine/src/snapshot/internal.hpp"
 
 namespace quorl_engine::snapshot {
 namespace {

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <string_view>
 
-#include "quorl_core/src/imports.hpp"
 #include "quorl_core/src/env.hpp"
+#include "quorl_core/src/imports.hpp"
 #include "quorl_core/src/panic.hpp"
 #include "quorl_os/src/process.hpp"
 #include "quorl_os/src/time.hpp"

@@ -11,8 +11,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "quorl_runtime/src/imports.hpp"
 #include "quorl_runtime/src/cformat.hpp"
+#include "quorl_runtime/src/imports.hpp"
 #include "quorl_runtime/src/tu/gobj.hpp"
 
 using OSReportArg = quorl_runtime::cformat::Arg;
