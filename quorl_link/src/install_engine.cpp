@@ -6,7 +6,6 @@
 
 #include "quorl_core/src/gstatic.hpp"
 #include "quorl_core/src/link/missing.hpp"
-#include "quorl_engine/src/console/overrides.hpp"
 #include "quorl_engine/src/console/seam_entries.hpp"
 #include "quorl_engine/src/host/async.hpp"
 #include "quorl_engine/src/host/engine_state.hpp"
@@ -23,7 +22,6 @@
 #include "quorl_modes/src/tu/gmscene.hpp"
 #include "quorl_modes/src/tu/lb_0195.hpp"
 #include "quorl_runtime/src/imports.hpp"
-#include "quorl_runtime/src/tu/gobjrun.hpp"
 #include "quorl_runtime/src/tu/lbmemory.hpp"
 #include "quorl_runtime/src/tu/memory.hpp"
 #include "quorl_runtime/src/tu/padlib.hpp"
