@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "quorl_core/src/panic.hpp"
-#include "quorl_engine/src/archive.hpp"
+#include "quorl_engine/src/disc/archive.hpp"
 #include "tests/fixtures/archive_builder.hpp"
 
 namespace {
 
-namespace archive = quorl_engine::archive;
+namespace archive = quorl_engine::disc::archive;
 namespace fx = quorl::fixtures;
 
 const fx::Bytes& sample() {

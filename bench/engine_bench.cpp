@@ -6,7 +6,8 @@
 #include <cstdio>
 
 #include "quorl_engine/src/host/frame.hpp"
-#include "quorl_engine/src/snapshot.hpp"
+#include "quorl_engine/src/host/ranges.hpp"
+#include "quorl_engine/src/snapshot/snapshot.hpp"
 #include "tests/fixtures/scene/test_scene.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -27,7 +28,7 @@ struct Booted {
       std::exit(1);
     }
     engine = *booted;
-    snap = quorl_engine::snapshot::capture();
+    snap = quorl_engine::snapshot::capture(quorl_engine::host::snapshot_ranges());
   }
 };
 

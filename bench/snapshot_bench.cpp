@@ -11,15 +11,16 @@
 #include <vector>
 
 #include "quorl_core/src/panic.hpp"
-#include "quorl_engine/src/arena.hpp"
-#include "quorl_engine/src/host_block.hpp"
-#include "quorl_engine/src/host_ranges.hpp"
-#include "quorl_engine/src/snapshot.hpp"
+#include "quorl_engine/src/arena/arena.hpp"
+#include "quorl_engine/src/host/block.hpp"
+#include "quorl_engine/src/host/host.hpp"
+#include "quorl_engine/src/host/ranges.hpp"
+#include "quorl_engine/src/snapshot/snapshot.hpp"
 
 namespace {
 
 namespace snap = quorl_engine::snapshot;
-using quorl_engine::page_bytes;
+using quorl_engine::snapshot::page_bytes;
 
 constexpr std::size_t host_bytes = 24u << 20;
 constexpr std::size_t arena_bytes = 256u << 20;
@@ -40,7 +41,7 @@ struct World {
     if (!arena) quorl::panic("cannot allocate the benchmark's arena block");
     for (std::size_t i = 0; i < host_bytes; i += 64) host[i] = static_cast<unsigned char>(i >> 12);
     for (std::size_t i = 0; i < arena_bytes; i += page_bytes) arena[i] = static_cast<unsigned char>(i >> 12);
-    snapshotter = snap::capture();
+    snapshotter = snap::capture(quorl_engine::host::snapshot_ranges());
   }
 
   // Writes one byte into each of `n` pages spread evenly over the arena block

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "quorl_engine/src/archive.hpp"
+#include "quorl_engine/src/disc/archive.hpp"
 
-namespace archive = quorl_engine::archive;
+namespace archive = quorl_engine::disc::archive;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::span<const std::uint8_t> bytes(data, size);

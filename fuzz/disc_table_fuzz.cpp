@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "quorl_engine/src/tcm.hpp"
+#include "quorl_engine/src/disc/tcm.hpp"
 
-namespace tcm = quorl_engine::tcm;
+namespace tcm = quorl_engine::disc::tcm;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;

@@ -214,13 +214,11 @@ def header(entries):
                 sig = e.native_sig()
                 if e.native_none:
                     lam = f"+[]({', '.join(e.args)}) -> {e.native_result} {{ return 0; }}"
-                    out.append(f'inline constinit ::quorl::link::ImportSlot<{sig}> {name}{{"{name}", nullptr, {lam}}};')
+                    out.append(f"QUORL_IMPORT_SLOT({name}, {sig}, nullptr, {lam});")
                 elif e.body is not None:
-                    out.append(f'inline constinit ::quorl::link::ImportSlot<{sig}> {name}{{"{name}", nullptr, '
-                               f"&::{e.body}}};")
+                    out.append(f"QUORL_IMPORT_SLOT({name}, {sig}, nullptr, &::{e.body});")
                 else:
-                    out.append(f'inline constinit ::quorl::link::ImportSlot<{sig}> {name}{{"{name}", '
-                               f"::quorl::link::Missing{{}}}};")
+                    out.append(f"QUORL_IMPORT_SLOT({name}, {sig}, ::quorl::link::Missing{{}});")
                     out.append(f"inline const ::quorl::link::Unbuilt {name}_unbuilt_{{{name}, __FILE__}};")
             out.append("}  // namespace native")
         for e in mine:

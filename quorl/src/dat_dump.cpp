@@ -11,13 +11,14 @@
 
 #include "quorl/src/env_switches.hpp"
 #include "quorl/src/file_source.hpp"
-#include "quorl_engine/src/archive.hpp"
+#include "quorl_core/src/env.hpp"
+#include "quorl_engine/src/disc/archive.hpp"
 
 namespace quorl::dat_dump {
 
 namespace {
 
-namespace archive = quorl_engine::archive;
+namespace archive = quorl_engine::disc::archive;
 
 constexpr std::string_view usage = "usage: quorl dat-dump [--iso DISC] FILE [JOINT_SYMBOL]\n";
 constexpr int max_depth = 64;
@@ -135,7 +136,7 @@ std::uint8_t run_dat_dump(const std::vector<std::string>& args) {
   if (!w.disc) return fail("no disc (--iso or JX_ISO_VANILLA)", 2);
   const std::string& file = w.positional[0];
 
-  auto disc = quorl_engine::tcm::open(*w.disc);
+  auto disc = quorl_engine::disc::tcm::open(*w.disc);
   if (!disc) return fail(disc.error(), 1);
   game_files::GameFiles files{std::move(disc).value(), {}};
   auto bytes = game_files::read(files, file);

@@ -2,7 +2,7 @@
 
 namespace quorl::game_files {
 
-quorl::Result<quorl_engine::tcm::Bytes> read(GameFiles& files, std::string_view name) {
+quorl::Result<quorl_engine::disc::tcm::Bytes> read(GameFiles& files, std::string_view name) {
   return files.disc.read_file(name);
 }
 

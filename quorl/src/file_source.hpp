@@ -6,18 +6,18 @@
 #include <vector>
 
 #include "quorl_core/src/result.hpp"
-#include "quorl_engine/src/tcm.hpp"
+#include "quorl_engine/src/disc/tcm.hpp"
 
 namespace quorl::game_files {
 
 struct GameFiles {
-  quorl_engine::tcm::Disc disc;
+  quorl_engine::disc::tcm::Disc disc;
   // Each requested name answered from a mod file, in reading order.
   std::vector<std::string> served_from_mods;
 };
 
 // The file's bytes, or the disc's error text ("<name>: not on the disc" for
 // a name the file table lacks).
-quorl::Result<quorl_engine::tcm::Bytes> read(GameFiles& files, std::string_view name);
+quorl::Result<quorl_engine::disc::tcm::Bytes> read(GameFiles& files, std::string_view name);
 
 }  // namespace quorl::game_files

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "quorl/src/heap_trace.hpp"
-#include "quorl_engine/src/arena.hpp"
+#include "quorl_engine/src/arena/arena.hpp"
 
 namespace quorl {
 

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "quorl_core/src/alloc/diag_link.hpp"
+#include "quorl_core/src/imports.hpp"
 #include "quorl_os/src/heap.hpp"
 #include "quorl_os/src/stack.hpp"
 
@@ -108,7 +108,7 @@ bool start(std::uint64_t interval) {
     return false;
   }
   process_table.store(new (memory) Table(static_cast<Entry *>(slots)), std::memory_order_release);
-  alloc::set_heap_trace(&trace_ops);
+  alloc::heap_trace.set(&trace_ops);
   sample_interval.store(interval, std::memory_order_release);
   return true;
 }

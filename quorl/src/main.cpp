@@ -20,8 +20,9 @@
 #include "quorl/src/startup.hpp"
 #include "quorl/src/vandrix.hpp"
 #include "quorl/src/vandrix_saves.hpp"
-#include "quorl_core/src/alloc/arena_link.hpp"
 #include "quorl_core/src/alloc/tracking.hpp"
+#include "quorl_core/src/env.hpp"
+#include "quorl_core/src/imports.hpp"
 #include "quorl_core/src/panic.hpp"
 #include "quorl_os/src/process.hpp"
 #include "quorl_os/src/thread.hpp"
@@ -54,7 +55,7 @@ int run(int argc, char** argv) {
   alloc::system_heap_counter();
   adventure::init();
   boss::init_hooks();
-  alloc::set_misuse_hook(&arena_misuse_report);
+  alloc::misuse_hook.set(&arena_misuse_report);
 
   startup::apply_alloc_modes(startup::read_alloc_modes());
   heap_sample_init();

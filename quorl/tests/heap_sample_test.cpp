@@ -8,7 +8,8 @@
 #include <optional>
 
 #include "quorl/src/heap_trace.hpp"
-#include "quorl_core/src/alloc/diag_link.hpp"
+#include "quorl_core/src/alloc/thread_marks.hpp"
+#include "quorl_core/src/imports.hpp"
 #include "quorl_os/src/file.hpp"
 #include "tests/support/capture_stderr.hpp"
 #include "tests/support/child.hpp"
@@ -70,7 +71,7 @@ void install_checked_hooks() {
                                                     quorl::alloc::NoAllocScope scope;
                                                     hp::heap_trace_remove(block);
                                                   }};
-  quorl::alloc::set_heap_trace(&ops);
+  quorl::alloc::heap_trace.set(&ops);
 }
 
 // The report's line for the stack through hold_sampled_blocks, if any.

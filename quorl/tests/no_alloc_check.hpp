@@ -5,7 +5,8 @@
 
 #include <cstdlib>
 
-#include "quorl_core/src/alloc/diag_link.hpp"
+#include "quorl_core/src/alloc/thread_marks.hpp"
+#include "quorl_core/src/imports.hpp"
 #include "quorl_os/src/file.hpp"
 
 namespace quorl::test {
@@ -19,7 +20,7 @@ inline void install_no_alloc_check() {
         std::abort();
       },
       [](void*) {}};
-  alloc::set_heap_trace(&ops);
+  alloc::heap_trace.set(&ops);
 }
 
 }  // namespace quorl::test

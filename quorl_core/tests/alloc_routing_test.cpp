@@ -4,8 +4,7 @@
 
 #include <thread>
 
-#include "quorl_core/src/alloc/arena_link.hpp"
-#include "quorl_core/src/alloc/reclaim_link.hpp"
+#include "quorl_core/src/imports.hpp"
 
 namespace {
 
@@ -93,24 +92,24 @@ TEST(AllocSeams, RangesCoverTheirWholeReservationAndNothingElse) {
   // Only the addresses matter: no arena or reclaim heap is installed here,
   // so the allocator never acts on these ranges.
   struct Case {
-    void (*set_base)(std::uintptr_t);
+    quorl::link::Cell<std::uintptr_t>& base_cell;
     bool (*contains)(const void*);
     std::uint64_t span;
   };
   const Case cases[] = {
-      {alloc::set_arena_base, alloc::in_arena, alloc::arena_span},
-      {alloc::set_reclaim_base, alloc::in_reclaim, alloc::reclaim_span},
+      {alloc::arena_base, alloc::in_arena, alloc::arena_span},
+      {alloc::reclaim_base, alloc::in_reclaim, alloc::reclaim_span},
   };
   for (const Case& c : cases) {
     auto at = [](std::uintptr_t a) { return reinterpret_cast<const void*>(a); };
     const std::uintptr_t base = 0x5C7A00000000;
     EXPECT_FALSE(c.contains(at(base)));  // no base published yet
-    c.set_base(base);
+    c.base_cell.set(base);
     EXPECT_TRUE(c.contains(at(base)));
     EXPECT_TRUE(c.contains(at(base + c.span - 1)));
     EXPECT_FALSE(c.contains(at(base + c.span)));
     EXPECT_FALSE(c.contains(at(base - 1)));
-    c.set_base(0);
+    c.base_cell.set(0);
     EXPECT_FALSE(c.contains(at(base)));
     EXPECT_FALSE(c.contains(nullptr));
   }

@@ -14,10 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "quorl_core/src/alloc/arena_link.hpp"
-#include "quorl_core/src/alloc/diag_link.hpp"
-#include "quorl_core/src/alloc/reclaim_link.hpp"
 #include "quorl_core/src/alloc/routing.hpp"
+#include "quorl_core/src/alloc/thread_marks.hpp"
+#include "quorl_core/src/imports.hpp"
 #include "quorl_os/src/vm.hpp"
 #include "tests/support/child.hpp"
 
@@ -116,8 +115,8 @@ void install_fake_arena() {
   ASSERT_TRUE(vm::commit(r, fake_arena_committed));
   fake_arena = FakeArena{};
   fake_arena.base = static_cast<unsigned char*>(r);
-  alloc::install_arena(&fake_arena_ops);
-  alloc::set_arena_base(addr(r));
+  alloc::arena_ops.set(&fake_arena_ops);
+  alloc::arena_base.set(addr(r));
 }
 
 void enter_game_scope() {
@@ -167,8 +166,8 @@ void install_fake_reclaim() {
   ASSERT_TRUE(vm::commit(r, 16u << 20));
   fake_reclaim = FakeReclaim{};
   fake_reclaim.base = static_cast<unsigned char*>(r);
-  alloc::install_reclaim(&fake_reclaim_ops);
-  alloc::set_reclaim_base(addr(r));
+  alloc::reclaim_ops.set(&fake_reclaim_ops);
+  alloc::reclaim_base.set(addr(r));
 }
 
 // ---- Process heap (safe in this process: no mode changes) ----------------
@@ -288,13 +287,13 @@ TEST(AllocProfiler, BigAllocationNotes) {
     SCOPED_TRACE(c.size);
     alloc::ProfilerAllocCounters counters;
     noted_count = 0;
-    alloc::set_profiler_counters(&counters);
-    alloc::set_profiler_record_event(&note_event);
+    alloc::profiler_counters.set(&counters);
+    alloc::profiler_record_event.set(&note_event);
     alloc::set_profiler_suppressed(c.suppressed);
     alloc::note_big_allocation(c.size, c.in_arena);
     alloc::set_profiler_suppressed(false);
-    alloc::set_profiler_record_event(nullptr);
-    alloc::set_profiler_counters(nullptr);
+    alloc::profiler_record_event.set(nullptr);
+    alloc::profiler_counters.set(nullptr);
     EXPECT_EQ(counters.arena_allocations.load(), c.arena_count);
     EXPECT_EQ(counters.big_allocations.load(), c.big_count);
     EXPECT_EQ(counters.big_allocation_bytes.load(), c.big_count ? c.size : 0);
@@ -314,12 +313,12 @@ TEST(AllocProfiler, AllocatorNotesOnlyWhileTheSwitchIsOn) {
   EXPECT_CHILD_PASSES([] {
     install_fake_arena();
     alloc::ProfilerAllocCounters counters;
-    alloc::set_profiler_counters(&counters);
-    alloc::set_profiler_record_event(&note_event);
+    alloc::profiler_counters.set(&counters);
+    alloc::profiler_record_event.set(&note_event);
     enter_game_scope();
     void* quiet = alloc::traced_alloc(5u << 20, 16);  // switch still off
     EXPECT_EQ(noted_count, 0);
-    alloc::set_profiler_switch(true);
+    alloc::profiler_switch.set(true);
     void* small = alloc::traced_alloc(64, 16);
     void* big = alloc::traced_alloc(5u << 20, 16);
     void* zeroed = alloc::traced_alloc_zeroed(6u << 20, 16);  // zero-filled: never noted
@@ -740,7 +739,7 @@ TEST(AllocCow, GameThreadHeapFreesWaitWhileAStoreIsActive) {
     void* theirs = alloc::traced_alloc(2000, 16);
     void* grown = alloc::traced_alloc(300, 16);
     std::memset(grown, 0x77, 300);
-    alloc::set_cow_active_start(0x10000);
+    alloc::cow_active_start.set(0x10000);
 
     std::int64_t before = heap_count();
     alloc::traced_dealloc(mine, 1000, 16);
@@ -759,7 +758,7 @@ TEST(AllocCow, GameThreadHeapFreesWaitWhileAStoreIsActive) {
     }).join();
     EXPECT_EQ(freed, 2000);
 
-    alloc::set_cow_active_start(0);
+    alloc::cow_active_start.set(0);
     before = heap_count();
     alloc::traced_dealloc(mine, 1000, 16);
     EXPECT_EQ(heap_count(), before - 1000);
@@ -791,7 +790,7 @@ MATCHER_P3(IsTrace, what, block, size, "") { return arg.what == what && arg.bloc
 
 TEST(AllocTrace, EntriesFeedTheSamplerAndPlainCallsDoNot) {
   EXPECT_CHILD_PASSES([] {
-    alloc::set_heap_trace(&fake_trace);
+    alloc::heap_trace.set(&fake_trace);
     void* p = alloc::traced_alloc(48, 16);
     void* z = alloc::traced_alloc_zeroed(24, 16);
     void* r = alloc::global_realloc(p, 48, 16, 4000);
@@ -799,7 +798,7 @@ TEST(AllocTrace, EntriesFeedTheSamplerAndPlainCallsDoNot) {
     alloc::traced_dealloc(z, 24, 16);
     void* plain = alloc::global_alloc(16, 32);
     alloc::global_dealloc(plain, 16, 32);
-    alloc::set_heap_trace(nullptr);
+    alloc::heap_trace.set(nullptr);
     std::vector<TraceEvent> seen(traced, traced + traced_count);
     EXPECT_THAT(seen, ElementsAre(IsTrace('s', p, 48u), IsTrace('s', z, 24u), IsTrace('r', p, 0u),
                                   IsTrace('s', r, 4000u), IsTrace('r', z, 0u)));

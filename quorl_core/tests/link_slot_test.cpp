@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
+#include <type_traits>
 
 #include "quorl_core/src/link/missing.hpp"
 #include "quorl_core/src/link/slot.hpp"
@@ -168,6 +169,48 @@ TEST(LinkSlotDeathTest, LenientCallLogsNothingWithoutStubLogging) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(call_missing_twice_and_exit("0"), testing::ExitedWithCode(0), "^$");
   EXPECT_EXIT(call_missing_twice_and_exit(nullptr), testing::ExitedWithCode(0), "^$");
+}
+
+// A subsystem not built yet: answered with zero whatever the switches, and
+// noted once per subsystem (not per slot).
+QUORL_IMPORT_SLOT(item_ready, bool(), quorl::link::not_built("item module"));
+QUORL_IMPORT_SLOT(item_count, std::int32_t(std::int32_t), quorl::link::not_built("item module"));
+QUORL_IMPORT_SLOT(particle_ready, void(), quorl::link::not_built("particle module"));
+
+void call_not_built_and_exit() {
+  bool answered = !item_ready() && item_count(3) == 0 && !item_ready();
+  particle_ready();
+  std::exit(answered ? 0 : 1);
+}
+
+TEST(LinkSlotDeathTest, NotBuiltSubsystemsAreNotedOnceAndAnswerZero) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(call_not_built_and_exit(), testing::ExitedWithCode(0),
+              "^engine: item module not built yet\nengine: particle module not built yet\n$");
+  EXPECT_EQ(quorl::link::missing_text(quorl::link::not_built("item module"), "item_ready"),
+            "engine: item module not built yet");
+}
+
+TEST(LinkSlot, AFilledNotBuiltSlotCallsItsFunction) {
+  item_count.fn = &twice;
+  EXPECT_EQ(item_count(4), 8);
+  item_count.fn = nullptr;
+}
+
+// An import of a value is a cell.
+struct Ops {
+  int tag;
+};
+QUORL_IMPORT_SLOT(published_ops, const Ops*);
+
+TEST(LinkSlot, AValueImportIsAnAtomicCell) {
+  static_assert(std::is_same_v<decltype(published_ops), quorl::link::Cell<const Ops*>>);
+  EXPECT_STREQ(published_ops.name, "published_ops");
+  EXPECT_EQ(published_ops.get(), nullptr);
+  static const Ops ops{7};
+  published_ops.set(&ops);
+  EXPECT_EQ(published_ops.get()->tag, 7);
+  published_ops.set(nullptr);
 }
 
 }  // namespace

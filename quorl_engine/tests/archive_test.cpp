@@ -1,4 +1,4 @@
-#include "quorl_engine/src/archive.hpp"
+#include "quorl_engine/src/disc/archive.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 namespace {
 
-namespace archive = quorl_engine::archive;
+namespace archive = quorl_engine::disc::archive;
 namespace fx = quorl::fixtures;
 using fx::Corruption;
 

@@ -1,4 +1,4 @@
-#include "quorl_engine/src/arena.hpp"
+#include "quorl_engine/src/arena/arena.hpp"
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -12,9 +12,9 @@
 #include <string>
 #include <thread>
 
-#include "quorl_core/src/alloc/arena_link.hpp"
-#include "quorl_engine/src/cow.hpp"
-#include "quorl_engine/src/memwatch.hpp"
+#include "quorl_core/src/imports.hpp"
+#include "quorl_engine/src/snapshot/cow.hpp"
+#include "quorl_engine/src/snapshot/memwatch.hpp"
 #include "quorl_os/src/signals.hpp"
 #include "quorl_os/src/write_watch.hpp"
 
@@ -137,7 +137,7 @@ TEST(Arena, FirstAllocationReservesAndBumpsCommittingIn32MiBSteps) {
     std::uintptr_t base = arena::base();
     EXPECT_EQ(base % arena::base_alignment, 0u);
     EXPECT_EQ(addr(a), base);
-    EXPECT_EQ(quorl::alloc::arena_base(), base);
+    EXPECT_EQ(quorl::alloc::arena_base.get(), base);
     EXPECT_EQ(arena::committed_end(), base + arena::commit_step);
     void* b = arena::alloc(16, 129);
     EXPECT_EQ(addr(b), base + 16);
@@ -196,7 +196,7 @@ void capture(const char* text, std::size_t len, std::uintptr_t block, std::size_
 
 TEST(Arena, MisuseIsReportedAtMostFourTimes) {
   in_pristine_child([] {
-    quorl::alloc::set_misuse_hook(&capture);
+    quorl::alloc::misuse_hook.set(&capture);
     void* a = arena::alloc(16, 270);
     void* b = arena::alloc(16, 270);
     arena::free(a, 16, 270);
@@ -437,11 +437,11 @@ TEST_P(ArenaWriteWatch, EveryWriteIsReported) {
     GTEST_SKIP() << "userfaultfd write-protection is not available here";
   in_pristine_child([backend] {
     quorl_os::signals::ensure_alt_stack();
-    quorl_engine::memwatch::use_backend(backend);
+    quorl_engine::snapshot::memwatch::use_backend(backend);
     auto written = [](std::uintptr_t from) {
       std::vector<std::uintptr_t> pages;
       std::uintptr_t end = (arena::top() + 4095) & ~std::uintptr_t{4095};
-      EXPECT_TRUE(quorl_engine::memwatch::get_and_reset(from, end - from, pages));
+      EXPECT_TRUE(quorl_engine::snapshot::memwatch::get_and_reset(from, end - from, pages));
       return pages;
     };
     constexpr std::size_t big = 20 << 20;
@@ -460,9 +460,9 @@ TEST_P(ArenaWriteWatch, EveryWriteIsReported) {
     EXPECT_TRUE(written(base).empty());
 
     std::size_t used = ((arena::top() + 4095) & ~std::uintptr_t{4095}) - base;
-    ASSERT_TRUE(quorl_engine::cow::begin(base, used));
+    ASSERT_TRUE(quorl_engine::snapshot::cow::begin(base, used));
     a[8 * 4096] = 1;
-    quorl_engine::cow::end();
+    quorl_engine::snapshot::cow::end();
     b[5 * 4096] = 1;  // after the end: no store fault announces it
     auto after = written(base);
     for (unsigned char* page : {a + 8 * 4096, b + 5 * 4096}) {

@@ -1,4 +1,4 @@
-#include "quorl_engine/src/cow.hpp"
+#include "quorl_engine/src/snapshot/cow.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,13 +6,13 @@
 #include <thread>
 #include <vector>
 
-#include "quorl_core/src/alloc/arena_link.hpp"
+#include "quorl_core/src/imports.hpp"
 #include "tests/support/page_mapping.hpp"
 
 namespace {
 
-namespace cow = quorl_engine::cow;
-using quorl_engine::page_bytes;
+namespace cow = quorl_engine::snapshot::cow;
+using quorl_engine::snapshot::page_bytes;
 
 // Pages with a recognisable pattern, so copies can be told from zeros.
 struct Block : quorl::test::PageMapping {
@@ -24,13 +24,13 @@ struct Block : quorl::test::PageMapping {
 TEST(CopyOnWrite, BeginTwiceFailsAndBeginAfterEndWorks) {
   Block b(4);
   ASSERT_TRUE(cow::begin(b.at(), b.bytes));
-  EXPECT_EQ(quorl::alloc::cow_active_start(), b.at());
+  EXPECT_EQ(quorl::alloc::cow_active_start.get(), b.at());
   auto again = cow::begin(b.at(), b.bytes);
   ASSERT_FALSE(again);
   EXPECT_EQ(again.error(), "a copy-on-write range is already active");
   cow::end();
   EXPECT_FALSE(cow::active());
-  EXPECT_EQ(quorl::alloc::cow_active_start(), 0u);
+  EXPECT_EQ(quorl::alloc::cow_active_start.get(), 0u);
   ASSERT_TRUE(cow::begin(b.at(), b.bytes));
   cow::end();
 }
@@ -45,7 +45,7 @@ TEST(CopyOnWrite, AFirstWriteKeepsTheOldPageAndMarksIt) {
   EXPECT_EQ(std::memcmp(cow::pre_write_page(2), before.data() + 2 * page_bytes, page_bytes), 0);
   EXPECT_EQ(std::memcmp(cow::pre_write_page(129), before.data() + 129 * page_bytes, page_bytes), 0);
   EXPECT_EQ(cow::pre_write_page(64), b.p + 64 * page_bytes);  // chunk not written: the live page
-  quorl_engine::PageBits bits;
+  quorl_engine::snapshot::PageBits bits;
   bits.set(0);
   bits.set(300);
   cow::collect_written(bits);
@@ -117,17 +117,17 @@ TEST(BaseCopy, ABlockShorterThanAPageCopiesNothing) {
 }
 
 TEST(RecycledBuffers, TakeMatchesAndReplace) {
-  std::vector<quorl_engine::ByteBuffer> list;
+  std::vector<quorl_engine::snapshot::ByteBuffer> list;
   list.push_back({});
-  list.push_back(quorl_engine::ByteBuffer::zeroed(8192));
-  quorl_engine::recycled::replace(std::move(list));
-  EXPECT_TRUE(quorl_engine::recycled::matches({12345, 8192}));  // entry 0 is not compared
-  EXPECT_FALSE(quorl_engine::recycled::matches({0, 4096}));
-  EXPECT_FALSE(quorl_engine::recycled::matches({0}));
-  auto taken = quorl_engine::recycled::take();
+  list.push_back(quorl_engine::snapshot::ByteBuffer::zeroed(8192));
+  quorl_engine::snapshot::recycled::replace(std::move(list));
+  EXPECT_TRUE(quorl_engine::snapshot::recycled::matches({12345, 8192}));  // entry 0 is not compared
+  EXPECT_FALSE(quorl_engine::snapshot::recycled::matches({0, 4096}));
+  EXPECT_FALSE(quorl_engine::snapshot::recycled::matches({0}));
+  auto taken = quorl_engine::snapshot::recycled::take();
   ASSERT_EQ(taken.size(), 2u);
   EXPECT_EQ(taken[1].size, 8192u);
-  EXPECT_TRUE(quorl_engine::recycled::take().empty());
+  EXPECT_TRUE(quorl_engine::snapshot::recycled::take().empty());
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "quorl_engine/src/dvd.hpp"
+#include "quorl_engine/src/disc/dvd.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,63 +6,29 @@
 #include <string>
 #include <vector>
 
-#include "quorl_engine/src/install_files.hpp"
+#include "quorl_engine/src/console/files.hpp"
+#include "quorl_engine/tests/sample_disc.hpp"
 #include "quorl_runtime/src/tu/lbarchive.hpp"
 #include "quorl_runtime/src/tu/lbfile.hpp"
 #include "quorl_runtime/src/tu/lbheap.hpp"
 #include "quorl_runtime/tests/fake_os.hpp"
 #include "quorl_runtime/tests/report_capture.hpp"
-#include "tests/fixtures/archive_builder.hpp"
-#include "tests/fixtures/disc_builder.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace {
 
-namespace tcm = quorl_engine::tcm;
-namespace dvd = quorl_engine::dvd;
-namespace files = quorl_engine::files;
+namespace tcm = quorl_engine::disc::tcm;
+namespace dvd = quorl_engine::disc::dvd;
+namespace files = quorl_engine::console::files;
 namespace fx = quorl::fixtures;
+using quorl_engine_test::sample_archive;
+using quorl_engine_test::sample_disc;
+using quorl_engine_test::w;
 using quorl_runtime_test::captured_reports;
 using quorl_runtime_test::panic_text;
 
-fx::Bytes pattern(std::size_t n) {
-  fx::Bytes b(n);
-  for (std::size_t i = 0; i < n; ++i) b[i] = std::uint8_t(i + 1);
-  return b;
-}
-
-// An archive with publics (the second a pointer to the first, the third
-// the first again under the common fighter data's name) and an
-// extern whose chain runs through two slots; `tag` tells variants apart.
-fx::Bytes sample_archive(std::uint32_t tag) {
-  fx::ArchiveBuilder a;
-  std::uint32_t first = a.add_words({tag, 2, 3});
-  std::uint32_t ptr = a.add_words({0});
-  a.set_pointer(ptr, first);
-  std::uint32_t s0 = a.add_words({0});
-  std::uint32_t s1 = a.add_words({0});
-  a.add_public("first", first);
-  a.add_public("ptr", ptr);
-  a.add_public("ftLoadCommonData", first);
-  a.add_extern("outside", {s0, s1});
-  return a.build();
-}
-
-fx::DiscBuilder sample_disc() {
-  fx::DiscBuilder b;
-  b.language_file("IfAll", sample_archive(0xDA7), sample_archive(0x05D))
-      .file("data/PlCo.dat", sample_archive(0xC0))
-      .file("Short.dat", pattern(100));
-  return b;
-}
-
-std::uint32_t be32(const void* p) {
-  auto* b = static_cast<const std::uint8_t*>(p);
-  return std::uint32_t(b[0]) << 24 | std::uint32_t(b[1]) << 16 | std::uint32_t(b[2]) << 8 | b[3];
-}
-
-// The engine's file answers over a synthetic disc, game heap 0 as a console
-// heap over the runtime's fake console.
+// The engine's file answers over a synthetic disc (its device the current
+// one), game heap 0 as a console heap over the runtime's fake console.
 struct Engine : quorl_runtime_test::FakeOs {
   quorl::test::TempDir dir{"quorl-dvd"};
   tcm::Disc disc;
@@ -70,16 +36,11 @@ struct Engine : quorl_runtime_test::FakeOs {
   quorl_runtime_test::CaptureReports reports;
   quorl_runtime_test::StubInterrupts interrupts;
   quorl_runtime_test::SystemHeapZero heap_zero;
-  static std::int32_t saved_us;
 
   explicit Engine(const fx::DiscBuilder& b = sample_disc()) : disc(open(dir, b)), device(disc) {
-    files::install(device);
-    lbLang_IsSavedLanguageUS.fn = [] { return saved_us; };
+    dvd::set_device(&device);
   }
-  ~Engine() {
-    files::uninstall();
-    lbLang_IsSavedLanguageUS.fn = nullptr;
-  }
+  ~Engine() { dvd::set_device(nullptr); }
   static tcm::Disc open(const quorl::test::TempDir& dir, const fx::DiscBuilder& b) {
     b.write(dir.path / "game.iso");
     auto d = tcm::open((dir.path / "game.iso").string());
@@ -87,83 +48,17 @@ struct Engine : quorl_runtime_test::FakeOs {
     return std::move(d).value();
   }
 };
-std::int32_t Engine::saved_us = 0;
-
-std::uintptr_t w(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
-
-TEST(EngineFiles, ArchivesLoadByNameWithTheirLanguageVariant) {
-  Engine e;
-  for (std::int32_t us : {0, 1}) {
-    Engine::saved_us = us;
-    void* first = nullptr;
-    void* ptr = nullptr;
-    const std::uintptr_t list[] = {w(&first), w("first"), w(&ptr), w("ptr"), 0};
-    TKV_Archive* a = lbArchive_LoadSymbols("IfAll", list, 5);
-    auto* data = static_cast<std::uint8_t*>(a->top_ptr) + 32;
-    EXPECT_EQ(a->data, data);
-    EXPECT_EQ(a->flags, TKV_ARCHIVE_DONT_FREE);
-    EXPECT_EQ(a->header.nb_public, 3u);
-    EXPECT_EQ(a->header.nb_extern, 1u);
-    ASSERT_EQ(first, data);
-    EXPECT_EQ(be32(first), us ? 0x05Du : 0xDA7u);
-    ASSERT_EQ(ptr, data + 12);
-    // The pointer slot is relocated to the data block's (low 32-bit) address.
-    EXPECT_EQ(be32(ptr), static_cast<std::uint32_t>(w(data)));
-    // Both slots of the extern's chain now hold 0.
-    EXPECT_EQ(be32(data + 16), 0u);
-    EXPECT_EQ(be32(data + 20), 0u);
-  }
-}
-
-TEST(EngineFiles, BareAndCaseInsensitiveNamesFindFilesAnywhere) {
-  Engine e;
-  for (const char* name : {"PlCo.dat", "plco.DAT", "/data/PLCO.dat"}) {
-    void* first = nullptr;
-    const std::uintptr_t list[] = {w(&first), w("first")};
-    lbArchive_LoadSymbols(name, list, 2);
-    ASSERT_NE(first, nullptr) << name;
-    EXPECT_EQ(be32(first), 0xC0u) << name;
-  }
-  EXPECT_EQ(be32(files::load_common_fighter_data()), 0xC0u);
-}
-
-TEST(EngineFiles, MissingSymbolAndFileStopWithTheGameTexts) {
-  Engine e;
-  void* out = nullptr;
-  const std::uintptr_t list[] = {w(&out), w("First"), 0};
-  EXPECT_EQ(panic_text([&] { lbArchive_LoadSymbols("PlCo.dat", list, 3); }),
-            "__assert: src/quorl/lb/lbarchive.c:87: 0");
-  EXPECT_EQ(captured_reports(), "Cannot find symbol First.\n");
-  EXPECT_EQ(panic_text([] { lbFileGetSize("Nowhere"); }), "__assert: lb/lbfile.c:116: entry_num != -1");
-}
-
-TEST(EngineFiles, FixedListAdapters) {
-  Engine e;
-  lbDvd_8001819C.fn = [](const char*) -> void* { return nullptr; };  // nothing preloaded
-  void* first = nullptr;
-  files::load_symbols_one("PlCo.dat", &first, "first");
-  EXPECT_EQ(be32(first), 0xC0u);
-  void* ptr = nullptr;
-  const std::uintptr_t further[] = {w("first"), w(&ptr), w("ptr")};
-  TKV_Archive* out = nullptr;
-  first = nullptr;
-  EXPECT_FALSE(files::load_symbols_preload(&out, "PlCo.dat", &first, further, 3));
-  ASSERT_NE(out, nullptr);
-  EXPECT_EQ(first, out->data);
-  EXPECT_EQ(ptr, out->data + 12);
-  lbDvd_8001819C.fn = nullptr;
-}
 
 TEST(EngineFiles, AuxiliaryMemoryCursor) {
   Engine e;
   std::uint32_t len = 0;
   files::ar_free(&len);
-  EXPECT_EQ(ARAlloc(32), 0x4000u);
-  EXPECT_EQ(ARAlloc(100), 0x4020u);
-  EXPECT_EQ(ARFree(&len), 0x4000u);
+  EXPECT_EQ(files::ar_alloc(32), 0x4000u);
+  EXPECT_EQ(files::ar_alloc(100), 0x4020u);
+  EXPECT_EQ(files::ar_free(&len), 0x4000u);
   EXPECT_EQ(len, 132u);
-  EXPECT_EQ(ARAlloc(8), 0x4000u);
-  EXPECT_EQ(ARGetSize(), 0x2000000u);
+  EXPECT_EQ(files::ar_alloc(8), 0x4000u);
+  EXPECT_EQ(files::ar_get_size(), 0x2000000u);
 }
 
 struct Completion {
@@ -227,16 +122,16 @@ TEST(DevCom, Failures) {
 
 TEST(DvdAnswers, PathsAndOpen) {
   Engine e;
-  std::int32_t entry = DVDConvertPathToEntrynum("IfAll.usd");
+  std::int32_t entry = dvd::convert_path("IfAll.usd");
   EXPECT_GT(entry, 0);
-  EXPECT_EQ(DVDConvertPathToEntrynum("nothing.dat"), -1);
+  EXPECT_EQ(dvd::convert_path("nothing.dat"), -1);
   EXPECT_EQ(dvd::convert_path_text("IfAll.usdXX", 9), entry);
   EXPECT_EQ(panic_text([] { dvd::convert_path_text("If\0All", 6); }),
             "internal error: DVDConvertPathToEntrynum: the path holds a zero byte");
   DVDFileInfo info{};
-  EXPECT_EQ(DVDFastOpen(e.disc.resolve("Short.dat"), &info), 1);
+  EXPECT_EQ(dvd::fast_open(e.disc.resolve("Short.dat"), &info), 1);
   EXPECT_EQ(info.length, 100u);
-  EXPECT_EQ(DVDFastOpen(e.disc.resolve("data"), &info), 0);
+  EXPECT_EQ(dvd::fast_open(e.disc.resolve("data"), &info), 0);
 }
 
 TEST(ArchiveParse, SizeMismatchAnswersMinusOne) {

@@ -1,4 +1,4 @@
-#include "quorl_engine/src/host_block.hpp"
+#include "quorl_engine/src/host/block.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -6,14 +6,14 @@
 #include <optional>
 #include <vector>
 
-#include "quorl_engine/src/memwatch.hpp"
+#include "quorl_engine/src/snapshot/memwatch.hpp"
 #include "quorl_os/src/vm.hpp"
 #include "tests/support/child.hpp"
 
 namespace {
 
 namespace host = quorl_engine::host;
-namespace memwatch = quorl_engine::memwatch;
+namespace memwatch = quorl_engine::snapshot::memwatch;
 namespace vm = quorl_os::vm;
 
 bool is_candidate(std::uintptr_t at) {

@@ -8,11 +8,11 @@
 #include <stdexcept>
 
 #include "quorl_core/src/link/switches.hpp"
-#include "quorl_engine/src/dvd.hpp"
+#include "quorl_engine/src/disc/dvd.hpp"
+#include "quorl_engine/src/host/block.hpp"
 #include "quorl_engine/src/host/boot.hpp"
 #include "quorl_engine/src/host/host.hpp"
-#include "quorl_engine/src/host_block.hpp"
-#include "quorl_engine/src/memwatch.hpp"
+#include "quorl_engine/src/snapshot/memwatch.hpp"
 #include "quorl_engine/tests/host_fake_game.hpp"
 #include "quorl_os/src/vm.hpp"
 #include "quorl_runtime/src/tu/tkvrand.hpp"
@@ -24,12 +24,12 @@
 namespace {
 
 namespace host = quorl_engine::host;
-namespace links = quorl_engine::host::links;
-namespace tcm = quorl_engine::tcm;
+namespace imports = quorl_engine::imports;
+namespace tcm = quorl_engine::disc::tcm;
 namespace fx = quorl::fixtures;
 using quorl::test::fake;
-using quorl_engine::Host;
-using quorl_engine::LaunchRecord;
+using quorl_engine::host::Host;
+using quorl_engine::host::LaunchRecord;
 using Calls = std::vector<std::string>;
 
 // Host blocks stay reserved for the whole process: keep them small.
@@ -113,7 +113,7 @@ bool is_candidate(std::uintptr_t at) {
 // The span is under the write watch snapshots query.
 bool watched(std::uintptr_t at, std::uint64_t bytes) {
   std::vector<std::uintptr_t> pages;
-  return quorl_engine::memwatch::peek(at, bytes, pages);
+  return quorl_engine::snapshot::memwatch::peek(at, bytes, pages);
 }
 
 TEST(HostBoot, GetBeforeAnyBootStops) {
@@ -121,7 +121,7 @@ TEST(HostBoot, GetBeforeAnyBootStops) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        std::string text = Host::booted() ? "booted" : quorl::test::panic_text([] { Host::get(); });
+        std::string text = host::booted() ? "booted" : quorl::test::panic_text([] { Host::get(); });
         std::fprintf(stderr, "%s\n", text.c_str());
         std::_Exit(text == "quorl_engine::Host::boot has not run" ? 0 : 1);
       },
@@ -134,49 +134,49 @@ TEST(HostBoot, TheBlockIsRoundedTo64KiBAndTheAuxiliaryMemoryIsZero) {
   ASSERT_TRUE(booted) << booted.error();
   Host& h = **booted;
   EXPECT_EQ(&Host::get(), &h);
-  EXPECT_EQ(h.os.size, block_bytes + 65536);
-  EXPECT_TRUE(is_candidate(h.os.base)) << std::hex << h.os.base;
-  EXPECT_LE(h.os.base + h.os.size, host::low_limit);
-  EXPECT_EQ(h.os.arena_lo, h.os.base);
-  EXPECT_EQ(h.os.arena_hi, h.os.base + h.os.size);
+  EXPECT_EQ(h.block_size(), block_bytes + 65536);
+  EXPECT_TRUE(is_candidate(h.block_start())) << std::hex << h.block_start();
+  EXPECT_LE(h.block_start() + h.block_size(), host::low_limit);
+  EXPECT_EQ(h.os.arena_lo, h.block_start());
+  EXPECT_EQ(h.os.arena_hi, h.block_start() + h.block_size());
   EXPECT_EQ(h.os.max_heaps, 0);
   EXPECT_EQ(h.os.current_heap, -1);
-  EXPECT_TRUE(h.in_block(h.os.base + h.os.size - 1));
-  EXPECT_FALSE(h.in_block(h.os.base + h.os.size));
-  EXPECT_FALSE(h.in_block(h.os.base - 1));
+  EXPECT_TRUE(h.in_block(h.block_start() + h.block_size() - 1));
+  EXPECT_FALSE(h.in_block(h.block_start() + h.block_size()));
+  EXPECT_FALSE(h.in_block(h.block_start() - 1));
   ASSERT_EQ(h.device.aram.size(), 33554432u);
   EXPECT_TRUE(std::all_of(h.device.aram.begin(), h.device.aram.end(), [](std::uint8_t b) { return b == 0; }));
   EXPECT_EQ(h.disc.path(), disc.path.string());
   EXPECT_EQ(h.device.disc, &h.disc);
-  EXPECT_EQ(&quorl_engine::dvd::device(), &h.device);
+  EXPECT_EQ(&quorl_engine::disc::dvd::device(), &h.device);
   EXPECT_TRUE(h.archives.empty());
   EXPECT_TRUE(h.notes.empty());
-  auto* bytes = reinterpret_cast<volatile std::uint8_t*>(h.os.base);
+  auto* bytes = reinterpret_cast<volatile std::uint8_t*>(h.block_start());
   bytes[0] = 1;
-  bytes[h.os.size - 1] = 2;
-  EXPECT_EQ(bytes[0] + bytes[h.os.size - 1], 3);
+  bytes[h.block_size() - 1] = 2;
+  EXPECT_EQ(bytes[0] + bytes[h.block_size() - 1], 3);
 }
 
 TEST(HostBoot, ASecondBootTakesANewBlockAndFreshAuxiliaryMemory) {
   TestDisc disc;
   auto first = Host::boot(disc.open(), block_bytes);
   ASSERT_TRUE(first) << first.error();
-  std::uintptr_t first_at = (*first)->os.base;
+  std::uintptr_t first_at = (*first)->block_start();
   (*first)->device.aram[12345] = 0xAB;
   auto second = Host::boot(disc.open(), block_bytes);
   ASSERT_TRUE(second) << second.error();
   Host& h = **second;
-  EXPECT_NE(h.os.base, first_at);
-  EXPECT_TRUE(is_candidate(h.os.base));
+  EXPECT_NE(h.block_start(), first_at);
+  EXPECT_TRUE(is_candidate(h.block_start()));
   EXPECT_EQ(&Host::get(), &h);
   EXPECT_EQ(h.device.aram[12345], 0);
-  EXPECT_EQ(&quorl_engine::dvd::device(), &h.device);
+  EXPECT_EQ(&quorl_engine::disc::dvd::device(), &h.device);
   // The first block is still reserved, but only the new one is watched.
   void* again = quorl_os::vm::place_fixed(first_at, block_bytes, quorl_os::vm::Access::read_write);
   EXPECT_EQ(again, nullptr);
   if (again) quorl_os::vm::release(again, block_bytes);
   EXPECT_FALSE(watched(first_at, block_bytes));
-  EXPECT_TRUE(watched(h.os.base, h.os.size));
+  EXPECT_TRUE(watched(h.block_start(), h.block_size()));
 }
 
 TEST(HostBoot, BootsWithoutEndKeepEachNewBlockWatched) {
@@ -186,7 +186,7 @@ TEST(HostBoot, BootsWithoutEndKeepEachNewBlockWatched) {
   for (int i = 0; i < 20; ++i) {
     auto booted = Host::boot(disc.open(), block_bytes);
     ASSERT_TRUE(booted) << "boot " << i << ": " << booted.error();
-    EXPECT_TRUE(watched((*booted)->os.base, (*booted)->os.size)) << "boot " << i;
+    EXPECT_TRUE(watched((*booted)->block_start(), (*booted)->block_size())) << "boot " << i;
   }
 }
 
@@ -242,6 +242,7 @@ TEST_F(EngineInit, RunsItsStepsInOrder) {
                                  "start_mod_host",
                                  "install_rand_trace",
                                  "name_item_archive ItCo.dat ItCo.usd itPublicData",
+                                 "install_console_services",
                                  "install_pad_entries",
                                  "install_seams",
                                  "install_custom_fighter_host",
@@ -277,14 +278,14 @@ TEST_F(EngineInit, RunsItsStepsInOrder) {
 
 TEST_F(EngineInit, AFailedHostBootEndsInitAndDropsThePadReader) {
   TestDisc disc;
-  Host* before = Host::booted() ? &Host::get() : nullptr;
+  Host* before = host::booted() ? &Host::get() : nullptr;
   int dropped = CountingPads::dropped;
   auto init = host::init_engine(disc.open(), 0x7F000001, std::make_unique<CountingPads>());
   ASSERT_FALSE(init);
   EXPECT_EQ(init.error(), "no 0x7f010000-byte block below 4 GiB");
   EXPECT_EQ(CountingPads::dropped, dropped + 1);
   EXPECT_TRUE(game.calls.empty());
-  EXPECT_EQ(Host::booted() ? &Host::get() : nullptr, before);
+  EXPECT_EQ(host::booted() ? &Host::get() : nullptr, before);
 }
 
 quorl::Result<void> tables_fail(const tcm::Disc&) { return quorl::err("PlCo.dat: no motion table"); }
@@ -298,8 +299,8 @@ TEST_F(EngineInit, TableAndModHostErrorsEndIt) {
     const char* error;
     const char* last_call;
   } cases[] = {
-      {[] { links::install_game_tables.fn = &tables_fail; }, "PlCo.dat: no motion table", "install_link_groups"},
-      {[] { links::start_mod_host.fn = &mod_host_fails; }, "modhost: wasm: bad magic", "set_particle_trace 0"},
+      {[] { imports::install_game_tables.fn = &tables_fail; }, "PlCo.dat: no motion table", "install_link_groups"},
+      {[] { imports::start_mod_host.fn = &mod_host_fails; }, "modhost: wasm: bad magic", "set_particle_trace 0"},
   };
   for (const Case& c : cases) {
     quorl::test::install_fake_game();
@@ -423,9 +424,7 @@ TEST(BootSwitches, TheSeedAndThePreDrawsAreUnsignedDecimals) {
 
 class BootOperations : public EngineInit {};
 
-std::string ptr_text(std::uint64_t address) {
-  return fmt::format("{}", fmt::ptr(reinterpret_cast<const void*>(address)));
-}
+std::string ptr_text(const void* address) { return fmt::format("{}", fmt::ptr(address)); }
 
 TEST_F(BootOperations, BootSceneEntersTheBootSceneAndLogsItsStates) {
   TestDisc disc;
@@ -436,7 +435,7 @@ TEST_F(BootOperations, BootSceneEntersTheBootSceneAndLogsItsStates) {
   game.scenes[2].kind = 5;
   game.scenes[2].minors = {1, 4, 255, 6};
   LaunchRecord launch;
-  launch.players[0].fighter = quorl_engine::first_name_handle;
+  launch.players[0].fighter = quorl_engine::host::first_name_handle;
   launch.players[1].fighter = 3;
 
   std::optional<quorl::Result<host::Engine>> booted;
@@ -445,12 +444,12 @@ TEST_F(BootOperations, BootSceneEntersTheBootSceneAndLogsItsStates) {
   ASSERT_TRUE(*booted) << booted->error();
   EXPECT_TRUE(host::headless());
   const host::Engine& e = booted->value();
-  host::SceneWords words = game.words(2);
+  imports::EnteredScene scene = game.entered(2);
   EXPECT_EQ(e.live, 1u);
-  EXPECT_EQ(e.scene, words);
-  EXPECT_EQ(e.frame_fn, words[3]);
-  EXPECT_EQ(e.scene_rec, words[2]);
-  EXPECT_EQ(e.frame_fn2, words[3]);
+  EXPECT_EQ(e.scene, scene);
+  EXPECT_EQ(e.frame_fn, scene.frame);
+  EXPECT_EQ(e.scene_rec, scene.info);
+  EXPECT_EQ(e.frame_fn2, scene.frame);
   EXPECT_EQ(e.frame, 0);
   EXPECT_EQ(e.stopped, 0);
   Calls calls = take_calls();
@@ -459,11 +458,11 @@ TEST_F(BootOperations, BootSceneEntersTheBootSceneAndLogsItsStates) {
   EXPECT_EQ(after(calls, "main_library_setup"),
             (Calls{"resolve_fighter_names", "install_launch_entries", "install_versus_launch", "scene_preload 1 2",
                    "scene_lookup 2", "scene_enter 2", "scene_begin 2"}));
-  std::uint64_t entry = game.entry(2);
+  imports::SceneEntry* entry = game.entry(2);
   std::string states = fmt::format(
       "vs mode {} kind 5 states {} curr_state 3\n  state[0] id 1\n  state[1] id 4\n"
       "  state[2] id 255\n",
-      ptr_text(entry), ptr_text(reinterpret_cast<std::uint64_t>(game.scenes[2].minors.data())));
+      ptr_text(entry), ptr_text(game.scenes[2].minors.data()));
   EXPECT_NE(log.find(states), std::string::npos) << log;
   // One draw before the preload, three after the entry.
   EXPECT_EQ(TKV_RandSeed(), rand_steps(100, 4));
@@ -482,7 +481,7 @@ TEST_F(BootOperations, ASinglePlayerLaunchAndAStateListWithoutItsEnd) {
   std::string log =
       quorl::test::capture_stderr([&] { booted.emplace(host::boot_scene(disc.open(), block_bytes, nullptr, launch)); });
   ASSERT_TRUE(*booted) << booted->error();
-  EXPECT_EQ(booted->value().scene, game.words(7));
+  EXPECT_EQ(booted->value().scene, game.entered(7));
   EXPECT_EQ(after(take_calls(), "main_library_setup"),
             (Calls{"resolve_fighter_names", "install_launch_entries", "install_one_player_launch", "scene_preload 1 7",
                    "scene_lookup 7", "scene_enter 7", "scene_begin 7"}));
@@ -503,7 +502,7 @@ TEST_F(BootOperations, ASinglePlayerLaunchAndAStateListWithoutItsEnd) {
                    "install_versus_launch", "scene_preload 1 2", "scene_lookup 2", "scene_enter 2", "scene_begin 2"}));
   EXPECT_EQ(engine.live, 1u);
   EXPECT_EQ(engine.stopped, 0);
-  EXPECT_EQ(engine.scene, game.words(2));
+  EXPECT_EQ(engine.scene, game.entered(2));
   EXPECT_EQ(TKV_RandSeed(), rand_steps(host::default_seed, 1));
   EXPECT_EQ(host::launch_record().stage, 31);
   EXPECT_EQ(host::current_major_entry(), game.entry(2));

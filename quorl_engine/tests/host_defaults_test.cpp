@@ -1,4 +1,4 @@
-#include "quorl_engine/src/host/defaults.hpp"
+#include "quorl_engine/src/console/defaults.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 namespace {
 
-namespace seams = quorl_engine::seams;
+namespace seams = quorl_engine::console;
 namespace async = quorl_engine::host::async;
 
 TEST(DefaultAnswers, TextureBufferSizes) {

@@ -16,12 +16,12 @@
 #include "quorl_engine/src/host/async.hpp"
 #include "quorl_engine/src/host/engine_state.hpp"
 #include "quorl_engine/src/host/frame.hpp"
-#include "quorl_engine/src/host/links.hpp"
+#include "quorl_engine/src/imports.hpp"
 
 namespace quorl::test {
 
 namespace host = quorl_engine::host;
-namespace links = quorl_engine::host::links;
+namespace imports = quorl_engine::imports;
 
 struct FakeScene {
   std::uint8_t kind = 0;
@@ -36,8 +36,8 @@ struct FakeScene {
 struct FakeGame {
   std::vector<std::string> calls;
   std::array<FakeScene, 64> scenes{};
-  links::SceneState state;
-  std::uint8_t command = links::no_scene_command;
+  imports::SceneState state;
+  std::uint8_t command = imports::no_scene_command;
   bool resetting = false;
   std::uint8_t frontend_return = 12;
   std::uint8_t current_state = 3;
@@ -46,7 +46,7 @@ struct FakeGame {
   std::optional<double> tick_spike;
   bool card = false;
   bool aspect_stored = false;
-  links::WideSettings wide;
+  imports::WideSettings wide;
   // Routing as the scene's frame saw it.
   bool frame_saw_routing = false;
   bool frame_saw_game_thread = false;
@@ -59,13 +59,18 @@ struct FakeGame {
   };
   std::vector<Hitch> hitches;
 
-  std::uint64_t entry(std::uint8_t major) const { return reinterpret_cast<std::uint64_t>(&scenes[major]); }
-  std::uint8_t major_of(std::uint64_t entry) const {
-    return static_cast<std::uint8_t>(reinterpret_cast<const FakeScene*>(entry) - scenes.data());
+  imports::SceneEntry* entry(std::uint8_t major) const {
+    return reinterpret_cast<imports::SceneEntry*>(const_cast<FakeScene*>(&scenes[major]));
   }
-  // The scene-enter result of a major scene.
-  host::SceneWords words(std::uint8_t major) const {
-    return {entry(major), entry(major) + 1, entry(major), 0x1000u + major};
+  std::uint8_t major_of(const void* handle) const {
+    return static_cast<std::uint8_t>(static_cast<const FakeScene*>(handle) - scenes.data());
+  }
+  // The scene-enter result of a major scene: its info is its entry, its frame
+  // callback a made-up address the engine only passes back.
+  imports::EnteredScene entered(std::uint8_t major) const {
+    auto at = reinterpret_cast<std::uintptr_t>(entry(major));
+    return {entry(major), reinterpret_cast<imports::SceneMinor*>(at + 1), reinterpret_cast<imports::SceneInfo*>(at),
+            reinterpret_cast<imports::SceneFrameFn>(std::uintptr_t{0x1000u} + major)};
   }
   void record(std::string call) { calls.push_back(std::move(call)); }
 };
@@ -110,28 +115,32 @@ namespace fake_answers {
 inline void scene_preload(std::uint8_t level, std::uint8_t major) {
   fake->record("scene_preload " + std::to_string(level) + " " + std::to_string(major));
 }
-inline std::uint64_t scene_lookup(std::uint8_t major) {
+inline imports::SceneEntry* scene_lookup(std::uint8_t major) {
   fake->record("scene_lookup " + std::to_string(major));
   return fake->entry(major);
 }
-inline std::uint8_t scene_entry_kind(std::uint64_t entry) { return reinterpret_cast<const FakeScene*>(entry)->kind; }
-inline std::uint64_t scene_entry_minor_list(std::uint64_t entry) {
-  return reinterpret_cast<std::uint64_t>(reinterpret_cast<const FakeScene*>(entry)->minors.data());
+inline std::uint8_t scene_entry_kind(imports::SceneEntry* entry) {
+  return reinterpret_cast<const FakeScene*>(entry)->kind;
 }
-inline std::uint8_t scene_minor_id(std::uint64_t list, std::uint32_t index) {
+inline imports::SceneMinorList* scene_entry_minor_list(imports::SceneEntry* entry) {
+  return reinterpret_cast<imports::SceneMinorList*>(reinterpret_cast<FakeScene*>(entry)->minors.data());
+}
+inline std::uint8_t scene_minor_id(imports::SceneMinorList* list, std::uint32_t index) {
   return reinterpret_cast<const std::uint8_t*>(list)[index];
 }
 inline std::uint8_t current_state_byte() { return fake->current_state; }
-inline host::SceneWords scene_enter(std::uint64_t entry) {
+inline imports::EnteredScene scene_enter(imports::SceneEntry* entry) {
   std::uint8_t major = fake->major_of(entry);
   fake->record("scene_enter " + std::to_string(major));
   fake->scenes[major].frames_run = 0;
-  return fake->words(major);
+  return fake->entered(major);
 }
-inline void scene_begin(std::uint64_t rec) { fake->record("scene_begin " + std::to_string(fake->major_of(rec))); }
-inline std::uint8_t scene_frame_step(std::uint64_t frame_fn, std::uint64_t rec) {
-  std::uint8_t major = fake->major_of(rec);
-  EXPECT_EQ(frame_fn, 0x1000u + major);
+inline void scene_begin(imports::SceneInfo* info) {
+  fake->record("scene_begin " + std::to_string(fake->major_of(info)));
+}
+inline std::uint8_t scene_frame_step(imports::SceneFrameFn frame, imports::SceneInfo* info) {
+  std::uint8_t major = fake->major_of(info);
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(frame), 0x1000u + major);
   fake->record("frame " + std::to_string(major));
   fake->frame_saw_routing = quorl::alloc::routing::switch_on();
   fake->frame_saw_game_thread = quorl::alloc::routing::game_thread_mark();
@@ -140,12 +149,14 @@ inline std::uint8_t scene_frame_step(std::uint64_t frame_fn, std::uint64_t rec) 
   ++s.frames_run;
   return s.frames_to_run == 0 || s.frames_run < s.frames_to_run ? 1 : 0;
 }
-inline void scene_exit(const host::SceneWords& words) {
-  fake->record("scene_exit " + std::to_string(fake->major_of(words[2])));
+inline void scene_exit(const imports::EnteredScene& scene) {
+  fake->record("scene_exit " + std::to_string(fake->major_of(scene.info)));
 }
-inline void scene_unload(std::uint64_t entry) { fake->record("scene_unload " + std::to_string(fake->major_of(entry))); }
-inline links::SceneState scene_state() { return fake->state; }
-inline void set_scene_state(const links::SceneState& s) { fake->state = s; }
+inline void scene_unload(imports::SceneEntry* entry) {
+  fake->record("scene_unload " + std::to_string(fake->major_of(entry)));
+}
+inline imports::SceneState scene_state() { return fake->state; }
+inline void set_scene_state(const imports::SceneState& s) { fake->state = s; }
 inline std::uint8_t scene_command() {
   fake->record("scene_command");
   return fake->command;
@@ -191,7 +202,7 @@ inline bool aspect_stored() {
   fake->record("aspect_stored");
   return fake->aspect_stored;
 }
-inline links::WideSettings widescreen_settings() {
+inline imports::WideSettings widescreen_settings() {
   fake->record("widescreen_settings");
   return fake->wide;
 }
@@ -201,10 +212,10 @@ inline bool card_present() {
   return fake->card;
 }
 inline void install_direct_start(bool card) { fake->record(std::string("install_direct_start ") + (card ? "1" : "0")); }
-inline void resolve_fighter_names(quorl_engine::LaunchRecord& record) {
+inline void resolve_fighter_names(quorl_engine::host::LaunchRecord& record) {
   fake->record("resolve_fighter_names");
   for (auto& p : record.players) {
-    if (p.fighter <= quorl_engine::first_name_handle) p.fighter = 9;
+    if (p.fighter <= quorl_engine::host::first_name_handle) p.fighter = 9;
   }
 }
 
@@ -214,78 +225,79 @@ inline void resolve_fighter_names(quorl_engine::LaunchRecord& record) {
 // scenes, everything else with recorders.
 inline void install_fake_game() {
   namespace a = fake_answers;
-  put<links::scene_preload>(&a::scene_preload);
-  put<links::scene_lookup>(&a::scene_lookup);
-  put<links::scene_entry_kind>(&a::scene_entry_kind);
-  put<links::scene_entry_minor_list>(&a::scene_entry_minor_list);
-  put<links::scene_minor_id>(&a::scene_minor_id);
-  put<links::current_state_byte>(&a::current_state_byte);
-  put<links::scene_enter>(&a::scene_enter);
-  put<links::scene_begin>(&a::scene_begin);
-  put<links::scene_frame_step>(&a::scene_frame_step);
-  record_calls<links::scene_end>();
-  put<links::scene_exit>(&a::scene_exit);
-  put<links::scene_unload>(&a::scene_unload);
-  put<links::scene_state>(&a::scene_state);
-  put<links::set_scene_state>(&a::set_scene_state);
-  put<links::scene_command>(&a::scene_command);
-  put<links::game_resetting>(&a::game_resetting);
-  put<links::clear_game_resetting>(&a::clear_game_resetting);
-  put<links::next_major_id>(&a::next_major_id);
-  put<links::frontend_return_id>(&a::frontend_return_id);
-  record_calls<links::mark_scene_exit>();
+  put<imports::scene_preload>(&a::scene_preload);
+  put<imports::scene_lookup>(&a::scene_lookup);
+  put<imports::scene_entry_kind>(&a::scene_entry_kind);
+  put<imports::scene_entry_minor_list>(&a::scene_entry_minor_list);
+  put<imports::scene_minor_id>(&a::scene_minor_id);
+  put<imports::current_state_byte>(&a::current_state_byte);
+  put<imports::scene_enter>(&a::scene_enter);
+  put<imports::scene_begin>(&a::scene_begin);
+  put<imports::scene_frame_step>(&a::scene_frame_step);
+  record_calls<imports::scene_end>();
+  put<imports::scene_exit>(&a::scene_exit);
+  put<imports::scene_unload>(&a::scene_unload);
+  put<imports::scene_state>(&a::scene_state);
+  put<imports::set_scene_state>(&a::set_scene_state);
+  put<imports::scene_command>(&a::scene_command);
+  put<imports::game_resetting>(&a::game_resetting);
+  put<imports::clear_game_resetting>(&a::clear_game_resetting);
+  put<imports::next_major_id>(&a::next_major_id);
+  put<imports::frontend_return_id>(&a::frontend_return_id);
+  record_calls<imports::mark_scene_exit>();
 
-  record_calls<links::install_crash_trace>();
-  put<links::fighter_from_name>(&a::fighter_from_name);
-  put<links::aspect_stored>(&a::aspect_stored);
-  put<links::widescreen_settings>(&a::widescreen_settings);
-  put<links::store_aspect>(&a::store_aspect);
-  record_calls<links::use_bridge_view>();
-  record_calls<links::use_fixed_wide_view>();
-  record_calls<links::install_engine_overrides>();
-  record_calls<links::install_digest_hook>();
-  record_calls<links::set_particles_ready>();
-  record_calls<links::item_shared_record_start>();
-  record_calls<links::install_link_groups>();
-  record_calls<links::install_game_tables>();
-  put<links::set_particle_trace>(&a::set_particle_trace);
-  record_calls<links::start_mod_host>();
-  record_calls<links::install_rand_trace>();
-  put<links::name_item_archive>(&a::name_item_archive);
-  record_calls<links::install_pad_entries>();
-  record_calls<links::install_seams>();
-  record_calls<links::install_custom_fighter_host>();
-  record_calls<links::install_control_entries>();
-  record_calls<links::install_seam_defaults>();
-  record_calls<links::install_block_entries>();
-  record_calls<links::install_primary_dispatch>();
-  record_calls<links::write_start_statics>();
-  record_calls<links::scene_object_alloc_setup>();
-  record_calls<links::pad_sampling_setup>();
-  record_calls<links::set_item_spawner_ready>();
-  record_calls<links::runtime_memory_setup>();
-  record_calls<links::runtime_file_setup>();
-  record_calls<links::card_modules_setup>();
-  record_calls<links::card_probe_setup>();
-  put<links::reset_code_read>(&a::reset_code_read);
-  put<links::runtime_library_setup>(&a::runtime_library_setup);
-  record_calls<links::main_library_setup>();
+  record_calls<imports::install_crash_trace>();
+  put<imports::fighter_from_name>(&a::fighter_from_name);
+  put<imports::aspect_stored>(&a::aspect_stored);
+  put<imports::widescreen_settings>(&a::widescreen_settings);
+  put<imports::store_aspect>(&a::store_aspect);
+  record_calls<imports::use_bridge_view>();
+  record_calls<imports::use_fixed_wide_view>();
+  record_calls<imports::install_engine_overrides>();
+  record_calls<imports::install_digest_hook>();
+  record_calls<imports::set_particles_ready>();
+  record_calls<imports::item_shared_record_start>();
+  record_calls<imports::install_link_groups>();
+  record_calls<imports::install_game_tables>();
+  put<imports::set_particle_trace>(&a::set_particle_trace);
+  record_calls<imports::start_mod_host>();
+  record_calls<imports::install_rand_trace>();
+  put<imports::name_item_archive>(&a::name_item_archive);
+  record_calls<imports::install_console_services>();
+  record_calls<imports::install_pad_entries>();
+  record_calls<imports::install_seams>();
+  record_calls<imports::install_custom_fighter_host>();
+  record_calls<imports::install_control_entries>();
+  record_calls<imports::install_seam_defaults>();
+  record_calls<imports::install_block_entries>();
+  record_calls<imports::install_primary_dispatch>();
+  record_calls<imports::write_start_statics>();
+  record_calls<imports::scene_object_alloc_setup>();
+  record_calls<imports::pad_sampling_setup>();
+  record_calls<imports::set_item_spawner_ready>();
+  record_calls<imports::runtime_memory_setup>();
+  record_calls<imports::runtime_file_setup>();
+  record_calls<imports::card_modules_setup>();
+  record_calls<imports::card_probe_setup>();
+  put<imports::reset_code_read>(&a::reset_code_read);
+  put<imports::runtime_library_setup>(&a::runtime_library_setup);
+  record_calls<imports::main_library_setup>();
 
-  put<links::resolve_fighter_names>(&a::resolve_fighter_names);
-  record_calls<links::install_launch_entries>();
-  record_calls<links::install_one_player_launch>();
-  record_calls<links::install_versus_launch>();
-  put<links::card_present>(&a::card_present);
-  put<links::install_direct_start>(&a::install_direct_start);
-  record_calls<links::fill_versus_start_data>();
-  record_calls<links::install_memcard_scene_entries>();
-  record_calls<links::install_direct_boot_queries>();
+  put<imports::resolve_fighter_names>(&a::resolve_fighter_names);
+  record_calls<imports::install_launch_entries>();
+  record_calls<imports::install_one_player_launch>();
+  record_calls<imports::install_versus_launch>();
+  put<imports::card_present>(&a::card_present);
+  put<imports::install_direct_start>(&a::install_direct_start);
+  record_calls<imports::fill_versus_start_data>();
+  record_calls<imports::install_memcard_scene_entries>();
+  record_calls<imports::install_direct_boot_queries>();
 
-  record_calls<links::display_frame_end>();
-  put<links::fighter_digest>(&a::fighter_digest);
-  put<links::tick_spike_ms>(&a::tick_spike_ms);
-  put<links::frame_profiler_on>(&a::frame_profiler_on);
-  put<links::record_hitch>(&a::record_hitch);
+  record_calls<imports::display_frame_end>();
+  put<imports::fighter_digest>(&a::fighter_digest);
+  put<imports::tick_spike_ms>(&a::tick_spike_ms);
+  put<imports::frame_profiler_on>(&a::frame_profiler_on);
+  put<imports::record_hitch>(&a::record_hitch);
 }
 
 // Each test starts on a fresh fake game and leaves the host's process-wide

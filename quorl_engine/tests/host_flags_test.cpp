@@ -11,7 +11,6 @@
 namespace {
 
 namespace host = quorl_engine::host;
-namespace engine = quorl_engine::engine;
 
 void set(const char* name, const char* value) {
   if (value != nullptr) {
@@ -43,8 +42,8 @@ TEST(EngineSwitches, ValueForms) {
                {nullptr, false, true}, {"off", false, false}, {"OFF", false, true}};
   for (const Case& c : cases) {
     auto v = c.value ? std::optional<std::string_view>(c.value) : std::nullopt;
-    EXPECT_EQ(engine::read_begins_with_1(v), c.begins_with_1) << (c.value ? c.value : "(unset)");
-    EXPECT_EQ(engine::read_asset_sparse(v), c.sparse) << (c.value ? c.value : "(unset)");
+    EXPECT_EQ(host::read_begins_with_1(v), c.begins_with_1) << (c.value ? c.value : "(unset)");
+    EXPECT_EQ(host::read_asset_sparse(v), c.sparse) << (c.value ? c.value : "(unset)");
   }
 }
 
@@ -57,19 +56,19 @@ TEST(EngineSwitches, GettersReadTheirVariables) {
     bool (*get)();
     bool on;
   } cases[] = {
-      {"QUORL_RECLAIM_POISON", " On ", &engine::reclaim_poison, true},
-      {"QUORL_RECLAIM_LEAK", "off", &engine::reclaim_leak, false},
-      {"QUORL_RECLAIM_SORTED", "2", &engine::reclaim_sorted, true},
-      {"QUORL_CARD_DIAG", "1x", &engine::card_diag, true},
-      {"QUORL_CARD_DIAG", "\x31\xff", &engine::card_diag, false},  // not valid text
-      {"QUORL_ASSET_LOG", "", &engine::asset_log, true},
-      {"QUORL_ASSET_DIGEST", nullptr, &engine::asset_digest, false},
-      {"QUORL_ASSET_SPARSE", "OFF", &engine::asset_sparse, true},
-      {"QUORL_ASSET_SPARSE", "off", &engine::asset_sparse, false},
-      {"QUORL_DECODE_PROF", "", &engine::decode_prof, true},
-      {"QUORL_CSS_TRACE", "0", &engine::css_trace, false},
-      {"QUORL_FAULT_WATCH", "", &engine::fault_watch, true},
-      {"QUORL_FAULT_WATCH", nullptr, &engine::fault_watch, false},
+      {"QUORL_RECLAIM_POISON", " On ", &host::reclaim_poison, true},
+      {"QUORL_RECLAIM_LEAK", "off", &host::reclaim_leak, false},
+      {"QUORL_RECLAIM_SORTED", "2", &host::reclaim_sorted, true},
+      {"QUORL_CARD_DIAG", "1x", &host::card_diag, true},
+      {"QUORL_CARD_DIAG", "\x31\xff", &host::card_diag, false},  // not valid text
+      {"QUORL_ASSET_LOG", "", &host::asset_log, true},
+      {"QUORL_ASSET_DIGEST", nullptr, &host::asset_digest, false},
+      {"QUORL_ASSET_SPARSE", "OFF", &host::asset_sparse, true},
+      {"QUORL_ASSET_SPARSE", "off", &host::asset_sparse, false},
+      {"QUORL_DECODE_PROF", "", &host::decode_prof, true},
+      {"QUORL_CSS_TRACE", "0", &host::css_trace, false},
+      {"QUORL_FAULT_WATCH", "", &host::fault_watch, true},
+      {"QUORL_FAULT_WATCH", nullptr, &host::fault_watch, false},
   };
   for (const Case& c : cases) {
     EXPECT_CHILD_PASSES([&] {
@@ -83,21 +82,21 @@ TEST(EngineSwitches, GettersReadTheirVariables) {
 
 TEST(EngineSwitches, SkipMemcardIsReadOnEveryCall) {
   set("QUORL_SKIP_MEMCARD", "10");
-  EXPECT_TRUE(engine::skip_memcard_switch());
+  EXPECT_TRUE(host::skip_memcard_switch());
   set("QUORL_SKIP_MEMCARD", "01");
-  EXPECT_FALSE(engine::skip_memcard_switch());
+  EXPECT_FALSE(host::skip_memcard_switch());
   unsetenv("QUORL_SKIP_MEMCARD");
 }
 
 TEST(EngineSwitches, PresenceIsReadOncePerName) {
   set("QUORL_TEST_PRESENT_A", "");
   unsetenv("QUORL_TEST_PRESENT_B");
-  EXPECT_TRUE(engine::present_once("QUORL_TEST_PRESENT_A"));
-  EXPECT_FALSE(engine::present_once("QUORL_TEST_PRESENT_B"));
+  EXPECT_TRUE(host::present_once("QUORL_TEST_PRESENT_A"));
+  EXPECT_FALSE(host::present_once("QUORL_TEST_PRESENT_B"));
   unsetenv("QUORL_TEST_PRESENT_A");
   set("QUORL_TEST_PRESENT_B", "1");
-  EXPECT_TRUE(engine::present_once("QUORL_TEST_PRESENT_A"));
-  EXPECT_FALSE(engine::present_once("QUORL_TEST_PRESENT_B"));
+  EXPECT_TRUE(host::present_once("QUORL_TEST_PRESENT_A"));
+  EXPECT_FALSE(host::present_once("QUORL_TEST_PRESENT_B"));
   unsetenv("QUORL_TEST_PRESENT_B");
 }
 
@@ -109,21 +108,21 @@ TEST(EngineSwitches, PerCallGettersReadTheirVariables) {
     bool (*get)();
     bool on;
   } cases[] = {
-      {"QUORL_ENGINE_LOG", "", &engine::engine_log, true},
-      {"QUORL_ENGINE_HEADLESS", "0", &engine::engine_headless, true},
-      {"QUORL_ENGINE_NO_WIDE", nullptr, &engine::engine_no_wide, false},
-      {"QUORL_NO_RECLAIM", "", &engine::no_reclaim, true},
-      {"QUORL_CRASH_TRACE", "1", &engine::crash_trace, true},
-      {"QUORL_PS_TRACE", nullptr, &engine::ps_trace, false},
-      {"QUORL_ARENA_LIVE", "", &engine::arena_live, true},
-      {"QUORL_SNAP_DBG", "", &engine::snap_dbg, true},
-      {"QUORL_SNAP_STATIC_SCAN", "", &engine::snap_static_scan, true},
-      {"QUORL_SNAP_NOINC", nullptr, &engine::snap_noinc, false},
-      {"QUORL_SNAP_CHECK_POKE", "", &engine::snap_check_poke, true},
-      {"QUORL_HASH_VERIFY", "", &engine::hash_verify, true},
-      {"QUORL_SNAP_STATS", "", &engine::snap_stats, true},
-      {"QUORL_SNAP_BGCOPY", "0", &engine::snap_bgcopy_off, true},
-      {"QUORL_SNAP_BGCOPY", "00", &engine::snap_bgcopy_off, false},
+      {"QUORL_ENGINE_LOG", "", &quorl_engine::host::engine_log, true},
+      {"QUORL_ENGINE_HEADLESS", "0", &quorl_engine::host::engine_headless, true},
+      {"QUORL_ENGINE_NO_WIDE", nullptr, &quorl_engine::host::engine_no_wide, false},
+      {"QUORL_NO_RECLAIM", "", &quorl_engine::host::no_reclaim, true},
+      {"QUORL_CRASH_TRACE", "1", &quorl_engine::host::crash_trace, true},
+      {"QUORL_PS_TRACE", nullptr, &quorl_engine::host::ps_trace, false},
+      {"QUORL_ARENA_LIVE", "", &quorl_engine::host::arena_live, true},
+      {"QUORL_SNAP_DBG", "", &quorl_engine::host::snap_dbg, true},
+      {"QUORL_SNAP_STATIC_SCAN", "", &quorl_engine::host::snap_static_scan, true},
+      {"QUORL_SNAP_NOINC", nullptr, &quorl_engine::host::snap_noinc, false},
+      {"QUORL_SNAP_CHECK_POKE", "", &quorl_engine::host::snap_check_poke, true},
+      {"QUORL_HASH_VERIFY", "", &quorl_engine::host::hash_verify, true},
+      {"QUORL_SNAP_STATS", "", &quorl_engine::host::snap_stats, true},
+      {"QUORL_SNAP_BGCOPY", "0", &quorl_engine::host::snap_bgcopy_off, true},
+      {"QUORL_SNAP_BGCOPY", "00", &quorl_engine::host::snap_bgcopy_off, false},
   };
   for (const Case& c : cases) {
     set(c.name, c.value);
@@ -138,35 +137,35 @@ TEST(EngineSwitches, PerCallGettersReadTheirVariables) {
 TEST(EngineSwitches, PerCallValueForms) {
   set("QUORL_TEST_SEED", "+7");
   set("QUORL_ENGINE_PRE_DRAWS", "x");
-  EXPECT_EQ(engine::test_seed(), 7u);
-  EXPECT_EQ(engine::pre_draws(), std::nullopt);
+  EXPECT_EQ(quorl_engine::host::test_seed(), 7u);
+  EXPECT_EQ(quorl_engine::host::pre_draws(), std::nullopt);
   set("QUORL_TAG_PARTNER", "\xff");  // not valid text: absent
   set("QUORL_RAND_TRACE", "\xff");   // raw: as it is
   set("QUORL_SNAP_CHECK", "3");
-  EXPECT_EQ(engine::tag_partner(), std::nullopt);
-  EXPECT_EQ(engine::rand_trace(), "\xff");
-  EXPECT_EQ(engine::snap_check(), "3");
+  EXPECT_EQ(quorl_engine::host::tag_partner(), std::nullopt);
+  EXPECT_EQ(quorl_engine::host::rand_trace(), "\xff");
+  EXPECT_EQ(quorl_engine::host::snap_check(), "3");
   for (const char* name : {"QUORL_TEST_SEED", "QUORL_ENGINE_PRE_DRAWS", "QUORL_TAG_PARTNER", "QUORL_RAND_TRACE",
                            "QUORL_SNAP_CHECK"}) {
     unsetenv(name);
   }
-  EXPECT_EQ(engine::test_seed(), std::nullopt);
-  EXPECT_EQ(engine::rand_trace(), std::nullopt);
-  EXPECT_EQ(engine::snap_check(), std::nullopt);
+  EXPECT_EQ(quorl_engine::host::test_seed(), std::nullopt);
+  EXPECT_EQ(quorl_engine::host::rand_trace(), std::nullopt);
+  EXPECT_EQ(quorl_engine::host::snap_check(), std::nullopt);
 }
 
 TEST(EngineSwitches, TickSpikeIsReadOnce) {
   EXPECT_CHILD_PASSES([] {
     set("QUORL_TICK_SPIKE", "+2.5");
-    EXPECT_EQ(engine::tick_spike_ms(), 2.5);
+    EXPECT_EQ(quorl_engine::host::tick_spike_ms(), 2.5);
     set("QUORL_TICK_SPIKE", "9");
-    EXPECT_EQ(engine::tick_spike_ms(), 2.5);
+    EXPECT_EQ(quorl_engine::host::tick_spike_ms(), 2.5);
   });
 }
 
 TEST(EngineSwitches, ClockOriginIsTheFirstUse) {
-  const std::uint64_t first = engine::clock_origin_ns();
-  EXPECT_EQ(engine::clock_origin_ns(), first);
+  const std::uint64_t first = host::clock_origin_ns();
+  EXPECT_EQ(host::clock_origin_ns(), first);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ namespace {
 
 namespace host = quorl_engine::host;
 namespace async = quorl_engine::host::async;
-namespace links = quorl_engine::host::links;
+namespace imports = quorl_engine::imports;
 using quorl::test::fake;
 using Calls = std::vector<std::string>;
 
@@ -29,7 +29,7 @@ Calls after_last(const Calls& calls, const std::string& mark) {
 class FrameStep : public quorl::test::FakeGameTest {
  protected:
   // A running engine on major scene `major`.
-  host::Engine running(std::uint8_t major) { return host::entered(game.words(major)); }
+  host::Engine running(std::uint8_t major) { return host::entered(game.entered(major)); }
 };
 
 // Async work that records itself and queues more of the same kind.
@@ -216,9 +216,9 @@ class SceneChange : public FrameStep {
     EXPECT_EQ(e.live, 1u);
     EXPECT_EQ(e.stopped, 0);
     EXPECT_EQ(e.frame, 0);
-    EXPECT_EQ(e.scene, game.words(major));
-    EXPECT_EQ(e.frame_fn, game.words(major)[3]);
-    EXPECT_EQ(e.scene_rec, game.words(major)[2]);
+    EXPECT_EQ(e.scene, game.entered(major));
+    EXPECT_EQ(e.frame_fn, game.entered(major).frame);
+    EXPECT_EQ(e.scene_rec, game.entered(major).info);
   }
 };
 
@@ -254,8 +254,8 @@ TEST_F(SceneChange, APendingMajorChangeEntersTheNextMajorScene) {
 }
 
 TEST_F(SceneChange, LeavingTheFrontendRecordsItsReturnIdAsPrevious) {
-  host::Engine e = ended(links::frontend_major);
-  game.state.current = links::frontend_major;
+  host::Engine e = ended(imports::frontend_major);
+  game.state.current = imports::frontend_major;
   game.state.pending = 9;
   game.state.change_pending = 1;
   EXPECT_EQ(host::step_or_change_scene(e), 1u);
@@ -304,7 +304,7 @@ TEST_F(SceneChange, ACommandEntersANestedSceneAndTheNextChangeRestoresTheIds) {
   EXPECT_EQ(game.state.bytes[0] + game.state.bytes[1] + game.state.bytes[2], 0);
 
   // The nested scene scribbles over the ids and ends.
-  game.command = links::no_scene_command;
+  game.command = imports::no_scene_command;
   game.state.current = 20;
   game.state.pending = 21;
   game.state.previous = 22;
@@ -336,7 +336,7 @@ void slow_scene_end() { std::this_thread::sleep_for(std::chrono::milliseconds(2)
 TEST_F(SceneChange, PhasesOf300MicrosecondsOrMoreAreHitches) {
   host::Engine e = ended(3);
   game.profiler_on = true;
-  links::scene_end.fn = &slow_scene_end;
+  imports::scene_end.fn = &slow_scene_end;
   EXPECT_EQ(host::step_or_change_scene(e), 1u);
   ASSERT_FALSE(game.hitches.empty());
   EXPECT_EQ(game.hitches[0].text, "scene change: previous scene end");
@@ -397,7 +397,7 @@ TEST_F(SceneChange, GotoSceneFromANestedSceneSkipsTheUnload) {
   game.command = 20;
   host::step_or_change_scene(e);
   ASSERT_TRUE(host::mode_restore());
-  game.command = links::no_scene_command;
+  game.command = imports::no_scene_command;
   take_calls();
   host::goto_scene(e, 5);
   EXPECT_FALSE(host::mode_restore());

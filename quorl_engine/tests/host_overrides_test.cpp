@@ -1,4 +1,4 @@
-#include "quorl_engine/src/host/overrides.hpp"
+#include "quorl_engine/src/console/overrides.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,24 +9,22 @@
 
 namespace {
 
-namespace engine = quorl_engine::engine;
+namespace console = quorl_engine::console;
 namespace async = quorl_engine::host::async;
 
 std::vector<std::pair<OSAlarm*, void*>> fired;
 void on_alarm(OSAlarm* alarm, void* context) { fired.emplace_back(alarm, context); }
 
 TEST(EngineOverrides, OnlyTheLatestAlarmIsArmed) {
-  engine::install_overrides();
   OSAlarm first{}, second{};
   fired.clear();
-  ::OSSetAlarm(&first, 1000, &on_alarm);
-  ::OSSetAlarm(&second, 5, &on_alarm);
+  console::set_alarm(&first, 1000, &on_alarm);
+  console::set_alarm(&second, 5, &on_alarm);
   async::fire_oneshot();
   async::fire_oneshot();  // cleared before its handler ran
   ASSERT_EQ(fired.size(), 1u);
   EXPECT_EQ(fired[0].first, &second);
   EXPECT_EQ(fired[0].second, nullptr);
-  ::OSSetAlarm.fn = nullptr;
   async::reset();
 }
 
@@ -34,18 +32,18 @@ TEST(EngineOverrides, RenderPassesLeaveTheGameSequenceAlone) {
   rand_state = {};
   TKV_RandSeedPtr = nullptr;
   TKV_RandInit(12345);
-  engine::render_random_enter(nullptr, 1);
-  engine::render_random_enter(nullptr, 2);  // nested: the seed is copied once
+  console::render_random_enter(nullptr, 1);
+  console::render_random_enter(nullptr, 2);  // nested: the seed is copied once
   EXPECT_EQ(rand_state.override_depth, 2u);
   EXPECT_EQ(rand_state.override_seed, 12345u);
   TKV_Rand();
-  engine::render_random_leave(nullptr, 2);
+  console::render_random_leave(nullptr, 2);
   EXPECT_EQ(rand_state.override_seed, 2644521496u) << "still inside the outer pass";
   TKV_Randf();
-  engine::render_random_leave(nullptr, 1);
+  console::render_random_leave(nullptr, 1);
   EXPECT_EQ(rand_state.override_depth, 0u);
   EXPECT_EQ(rand_state.override_seed, 0u);
-  engine::render_random_leave(nullptr, 1);  // at depth 0: nothing
+  console::render_random_leave(nullptr, 1);  // at depth 0: nothing
   EXPECT_EQ(rand_state.override_depth, 0u);
   EXPECT_EQ(rand_state.seed, 12345u);
   EXPECT_EQ(TKV_Rand(), 40352u) << "the game's next draw is the one it would have been";
@@ -70,7 +68,7 @@ TEST(EngineOverrides, ProjectsPointsToTheViewport) {
   };
   for (const Case& c : cases) {
     float sx = 0, sy = 0, sz = 0;
-    engine::gx_project(1, 0.5f, -3, mtx, c.p, c.v, &sx, &sy, &sz);
+    console::gx_project(1, 0.5f, -3, mtx, c.p, c.v, &sx, &sy, &sz);
     EXPECT_EQ(sx, c.sx) << c.what;
     EXPECT_EQ(sy, c.sy) << c.what;
     EXPECT_EQ(sz, c.sz) << c.what;
@@ -80,7 +78,7 @@ TEST(EngineOverrides, ProjectsPointsToTheViewport) {
   const float p[7] = {0, 1.7f, 0, 2.3f, 0, -1, -2};
   const float v[6] = {16, 8, 640, 480, 0, 1};
   float sx = 0, sy = 0, sz = 0;
-  engine::gx_project(0, 0, -37.5f, identity, p, v, &sx, &sy, &sz);
+  console::gx_project(0, 0, -37.5f, identity, p, v, &sx, &sy, &sz);
   EXPECT_EQ(sx, 16 + 320);
   EXPECT_EQ(sy, 8 + 240);
 }

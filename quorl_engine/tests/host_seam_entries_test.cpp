@@ -1,4 +1,4 @@
-#include "quorl_engine/src/host/seam_entries.hpp"
+#include "quorl_engine/src/console/seam_entries.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,13 +11,12 @@
 
 #include "quorl_engine/src/host/engine_state.hpp"
 #include "quorl_engine/src/host/frame.hpp"
-#include "quorl_engine/src/host/links.hpp"
-#include "quorl_runtime/src/os_slots.hpp"
+#include "quorl_engine/src/imports.hpp"
 #include "tests/support/capture_stderr.hpp"
 
 namespace {
 
-namespace engine = quorl_engine::engine;
+namespace console = quorl_engine::console;
 namespace host = quorl_engine::host;
 
 // Local time is UTC while a test needs it.
@@ -56,13 +55,13 @@ TEST(SeamEntries, CalendarTimeCountsFrom2000) {
   };
   for (const Case& c : cases) {
     OSCalendarTime t{};
-    engine::OSTicksToCalendarTime(c.ticks, &t);
+    console::OSTicksToCalendarTime(c.ticks, &t);
     const OSCalendarTime& w = c.want;
     EXPECT_EQ(std::vector<int>({t.sec, t.min, t.hour, t.mday, t.mon, t.year, t.wday, t.yday, t.msec, t.usec}),
               std::vector<int>({w.sec, w.min, w.hour, w.mday, w.mon, w.year, w.wday, w.yday, w.msec, w.usec}))
         << c.ticks;
   }
-  engine::OSTicksToCalendarTime(0, nullptr);  // nothing to store
+  console::OSTicksToCalendarTime(0, nullptr);  // nothing to store
 }
 
 TEST(SeamEntries, LaunchQueries) {
@@ -76,31 +75,31 @@ TEST(SeamEntries, LaunchQueries) {
       {-1, -1, "01", 0},        {-1, -1, "", 0},          {-1, -1, nullptr, 0},
   };
   for (const Case& c : cases) {
-    engine::set_launch_card_skip(c.card_skip);
+    console::set_launch_card_skip(c.card_skip);
     host::set_launch_scene(c.launch_scene);
     if (c.env) {
       setenv("QUORL_SKIP_MEMCARD", c.env, 1);
     } else {
       unsetenv("QUORL_SKIP_MEMCARD");
     }
-    EXPECT_EQ(engine::SceneLaunch_SkipMemcard(), c.want)
+    EXPECT_EQ(console::SceneLaunch_SkipMemcard(), c.want)
         << c.card_skip << " " << c.launch_scene << " " << (c.env ? c.env : "(unset)");
-    EXPECT_EQ(engine::SceneLaunch_BootGameMode(), c.launch_scene);
+    EXPECT_EQ(console::SceneLaunch_BootGameMode(), c.launch_scene);
   }
   unsetenv("QUORL_SKIP_MEMCARD");
-  engine::set_launch_card_skip(-1);
+  console::set_launch_card_skip(-1);
   host::set_launch_scene(-1);
 
-  engine::set_skip_intro(1);
-  EXPECT_EQ(engine::gm_main_lib_skip_intro(), 1);
-  engine::set_skip_intro(0);
-  EXPECT_EQ(engine::gm_main_lib_skip_intro(), 0);
+  console::set_skip_intro(1);
+  EXPECT_EQ(console::gm_main_lib_skip_intro(), 1);
+  console::set_skip_intro(0);
+  EXPECT_EQ(console::gm_main_lib_skip_intro(), 0);
 
   for (std::int32_t mode : {0, 1, 2, 3}) {
-    engine::set_replay_control_mode(mode);
-    EXPECT_EQ(engine::Replay_ControlsRaw(), mode != 2) << mode;
+    console::set_replay_control_mode(mode);
+    EXPECT_EQ(console::Replay_ControlsRaw(), mode != 2) << mode;
   }
-  engine::set_replay_control_mode(0);
+  console::set_replay_control_mode(0);
 }
 
 TEST(SeamEntries, ScriptAddressCheck) {
@@ -112,16 +111,16 @@ TEST(SeamEntries, ScriptAddressCheck) {
       {~std::uint64_t{0} - 11, 8, true},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(engine::Vuru_ScriptAddressValid(c.address, c.length), c.valid) << c.address << " " << c.length;
+    EXPECT_EQ(console::Vuru_ScriptAddressValid(c.address, c.length), c.valid) << c.address << " " << c.length;
   }
 }
 
 TEST(SeamEntries, BlockCopyAndFill) {
   std::uint8_t a[8] = {1, 2, 3, 4, 5, 6, 7, 8};
   std::uint8_t b[8] = {};
-  engine::LCStoreData(b, a, 6);
+  console::LCStoreData(b, a, 6);
   EXPECT_EQ(std::vector<int>(b, b + 8), std::vector<int>({1, 2, 3, 4, 5, 6, 0, 0}));
-  engine::DCZeroRange(a + 2, 4);
+  console::DCZeroRange(a + 2, 4);
   EXPECT_EQ(std::vector<int>(a, a + 8), std::vector<int>({1, 2, 0, 0, 0, 0, 7, 8}));
 }
 
@@ -143,10 +142,10 @@ class RecordingPads : public host::PadReader {
 TEST(SeamEntries, RumbleGoesToThePadReader) {
   rumbles.clear();
   host::set_pad_reader(nullptr);
-  engine::PADControlMotor(0, 1);  // no reader: nothing
+  console::PADControlMotor(0, 1);  // no reader: nothing
   host::set_pad_reader(std::make_unique<RecordingPads>());
-  engine::PADControlMotor(2, 1);
-  engine::PADControlMotor(3, 0);
+  console::PADControlMotor(2, 1);
+  console::PADControlMotor(3, 0);
   host::set_pad_reader(nullptr);
   ASSERT_EQ(rumbles.size(), 2u);
   EXPECT_EQ(rumbles[0].channel, 2);
@@ -160,15 +159,15 @@ int chained_calls = 0;
 
 TEST(SeamEntries, DigestHookPinsTheFrameWords) {
   chained_calls = 0;
-  auto saved = host::links::fighter_digest.fn;
-  host::links::fighter_digest.fn = [](std::uint32_t* words) {
+  auto saved = quorl_engine::imports::fighter_digest.fn;
+  quorl_engine::imports::fighter_digest.fn = [](std::uint32_t* words) {
     for (std::uint32_t i = 0; i < 16; ++i) words[i] = 0x100 + i;
   };
-  engine::set_chained_digest_hook([] { ++chained_calls; });
-  engine::digest_hook();
-  engine::set_chained_digest_hook(nullptr);
-  engine::digest_hook();
-  host::links::fighter_digest.fn = saved;
+  console::set_chained_digest_hook([] { ++chained_calls; });
+  console::digest_hook();
+  console::set_chained_digest_hook(nullptr);
+  console::digest_hook();
+  quorl_engine::imports::fighter_digest.fn = saved;
 
   auto pinned = host::pinned_hash_words();
   ASSERT_TRUE(pinned.has_value());
@@ -178,13 +177,11 @@ TEST(SeamEntries, DigestHookPinsTheFrameWords) {
 }
 
 TEST(SeamEntries, EnvironmentReaderOfTheRuntime) {
-  engine::install_seam_entries();
   setenv("QUORL_TEST_ENV1_SET", "", 1);
   unsetenv("QUORL_TEST_ENV1_UNSET");
-  EXPECT_EQ(::Env1("QUORL_TEST_ENV1_SET"), 1);
-  EXPECT_EQ(::Env1("QUORL_TEST_ENV1_UNSET"), 0);
+  EXPECT_EQ(console::env_present("QUORL_TEST_ENV1_SET"), 1);
+  EXPECT_EQ(console::env_present("QUORL_TEST_ENV1_UNSET"), 0);
   unsetenv("QUORL_TEST_ENV1_SET");
-  ::Env1.fn = nullptr;
 }
 
 }  // namespace

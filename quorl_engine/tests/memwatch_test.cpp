@@ -1,4 +1,4 @@
-#include "quorl_engine/src/memwatch.hpp"
+#include "quorl_engine/src/snapshot/memwatch.hpp"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -8,15 +8,15 @@
 
 #include <vector>
 
-#include "quorl_engine/src/cow.hpp"
+#include "quorl_engine/src/snapshot/cow.hpp"
 #include "quorl_os/src/signals.hpp"
 #include "quorl_os/src/vm.hpp"
 
 namespace {
 
-namespace mw = quorl_engine::memwatch;
+namespace mw = quorl_engine::snapshot::memwatch;
 namespace ww = quorl_os::write_watch;
-using quorl_engine::page_bytes;
+using quorl_engine::snapshot::page_bytes;
 
 class MemWatch : public testing::TestWithParam<ww::Backend> {
  protected:
@@ -47,9 +47,9 @@ TEST_P(MemWatch, WritesAroundACopyOnWriteStoreAreAllReported) {
   EXPECT_FALSE(mw::watch_range(at + page_bytes, page_bytes));  // overlaps
   p[page_bytes] = 1;
   EXPECT_EQ(written(p, pages * page_bytes), (std::vector<std::size_t>{1}));
-  ASSERT_TRUE(quorl_engine::cow::begin(at, pages * page_bytes));
+  ASSERT_TRUE(quorl_engine::snapshot::cow::begin(at, pages * page_bytes));
   p[2 * page_bytes] = 1;
-  quorl_engine::cow::end();
+  quorl_engine::snapshot::cow::end();
   p[5 * page_bytes] = 1;  // after the store's end: the watch still sees it
   auto after = written(p, pages * page_bytes);
   EXPECT_TRUE(std::find(after.begin(), after.end(), 2) != after.end());

@@ -1,4 +1,4 @@
-#include "quorl_engine/src/os.hpp"
+#include "quorl_engine/src/console/os.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,13 +7,11 @@
 #include <vector>
 
 #include "quorl_core/src/panic.hpp"
-#include "quorl_runtime/src/os_slots.hpp"
-#include "quorl_runtime/src/tu/memory.hpp"
 #include "tests/support/panic_text.hpp"
 
 namespace {
 
-using quorl_engine::os::HeapTable;
+using quorl_engine::console::os::HeapTable;
 
 using quorl::test::panic_text;
 
@@ -109,38 +107,6 @@ TEST(OSHeaps, FreeBytesAndCurrentHeap) {
   t.destroy(0);
   EXPECT_EQ(t.current(), -1);
   EXPECT_EQ(t.alloc(0, 8), 0u);
-}
-
-// The runtime heap on the engine's answers, over a plain buffer.
-TEST(OSHeaps, RuntimeAllocatesThroughInstalledSlots) {
-  quorl_engine::os::install_runtime_slots();
-  Snap_NoteMem.fn = [](std::int32_t, void*, std::uint32_t, std::int32_t) {};
-  PcTraceHeapEnabled.fn = [] { return std::int32_t{0}; };
-  std::vector<std::uint8_t> buf(0x10000);
-  auto* lo = buf.data() + (32 - reinterpret_cast<std::uintptr_t>(buf.data()) % 32);
-  testing::internal::CaptureStderr();
-  quorl_engine::OSInitAlloc(lo, lo + 0x8000, 2);
-  std::int32_t id = quorl_engine::OSCreateHeap(lo + 0x40, lo + 0x40 + 0x1000);
-  quorl_engine::OSSetCurrentHeap(id);
-  auto* a = static_cast<std::uint8_t*>(TKV_MemAlloc(100));
-  ASSERT_NE(a, nullptr);
-  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(a) % 32, 0u);
-  EXPECT_GE(a, lo + 0x40);
-  std::uint32_t before = static_cast<std::uint32_t>(quorl_engine::OSCheckHeap(id));
-  TKV_Free(a);
-  EXPECT_EQ(static_cast<std::uint32_t>(quorl_engine::OSCheckHeap(id)), 0xFE0u);
-  EXPECT_LT(before, 0xFE0u);
-  EXPECT_EQ(quorl_engine::OSAllocFromHeap(id, 0x2000), nullptr);
-  std::string log = testing::internal::GetCapturedStderr();
-  auto base = reinterpret_cast<std::uintptr_t>(lo);
-  EXPECT_NE(log.find(fmt::format("engine: OSCreateHeap({:#x}, {:#x}) = 0 (0x1000 bytes)\n", base + 0x40, base + 0x1040)),
-            std::string::npos)
-      << log;
-  EXPECT_NE(log.find("engine: OSAllocFromHeap(heap 0, 0x2000) failed; heap has 0xfe0 free\n"), std::string::npos)
-      << log;
-  quorl_engine::OSInitAlloc(lo, lo, 0);  // drop the heaps over the buffer
-  Snap_NoteMem.fn = nullptr;
-  PcTraceHeapEnabled.fn = nullptr;
 }
 
 }  // namespace

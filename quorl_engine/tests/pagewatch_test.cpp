@@ -1,4 +1,4 @@
-#include "quorl_engine/src/pagewatch.hpp"
+#include "quorl_engine/src/snapshot/pagewatch.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 
 namespace {
 
-namespace pw = quorl_engine::pagewatch;
-using quorl_engine::page_bytes;
+namespace pw = quorl_engine::snapshot::pagewatch;
+using quorl_engine::snapshot::page_bytes;
 
 struct Mapping : quorl::test::PageMapping {
   using PageMapping::PageMapping;
@@ -19,7 +19,7 @@ struct Mapping : quorl::test::PageMapping {
 };
 
 std::vector<std::size_t> taken(std::size_t i) {
-  quorl_engine::PageBits bits;
+  quorl_engine::snapshot::PageBits bits;
   pw::take_faulted(i, bits);
   std::vector<std::size_t> out;
   bits.for_each_below(1 << 20, [&](std::size_t p) { out.push_back(p); });

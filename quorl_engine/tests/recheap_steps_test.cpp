@@ -4,11 +4,11 @@
 #include <cstring>
 #include <thread>
 
-#include "quorl_engine/src/os.hpp"
+#include "quorl_engine/src/console/os.hpp"
 
 namespace {
 
-namespace os = quorl_engine::os;
+namespace os = quorl_engine::console::os;
 
 constexpr std::uint64_t KiB = 1024;
 constexpr std::uint64_t MiB = 1024 * KiB;

@@ -8,7 +8,8 @@
 
 #include "quorl_core/src/hash_constants.hpp"
 #include "quorl_core/src/panic.hpp"
-#include "quorl_engine/src/snapshot.hpp"
+#include "quorl_engine/src/host/ranges.hpp"
+#include "quorl_engine/src/snapshot/snapshot.hpp"
 #include "tests/support/capture_stderr.hpp"
 #include "tests/support/child.hpp"
 
@@ -22,7 +23,7 @@ std::uintptr_t boot_host_block(std::size_t bytes);
 namespace {
 
 namespace snap = quorl_engine::snapshot;
-using quorl_engine::page_bytes;
+using quorl_engine::snapshot::page_bytes;
 using quorl_engine::snapshot_testing::boot_host_block;
 
 TEST(DifferingOffsets, AllOrTheFirstFew) {
@@ -94,8 +95,8 @@ void put_host_page(snap::SavedState& state, std::uint32_t page, const unsigned c
 
 // Skip sets that leave out the statics: in this binary their pages also hold
 // data of the test framework, which changes while the tests run.
-std::vector<quorl_engine::PageBits> host_only(const snap::Snapshotter& s) {
-  std::vector<quorl_engine::PageBits> skip(s.memory_ranges().size());
+std::vector<quorl_engine::snapshot::PageBits> host_only(const snap::Snapshotter& s) {
+  std::vector<quorl_engine::snapshot::PageBits> skip(s.memory_ranges().size());
   for (std::size_t r = 2; r < skip.size(); ++r) skip[r].set_first(s.memory_ranges()[r].length / page_bytes);
   return skip;
 }
@@ -118,7 +119,7 @@ TEST(SnapshotCheck, ReportsTheExactBytesOfADifferingPage) {
   EXPECT_CHILD_PASSES([] {
     auto* block = reinterpret_cast<unsigned char*>(boot_host_block(block_pages * page_bytes));
     for (std::size_t i = 0; i < block_pages * page_bytes; ++i) block[i] = static_cast<unsigned char>(i * 7);
-    auto s = snap::capture();
+    auto s = snap::capture(quorl_engine::host::snapshot_ranges());
     auto state = base_state(*s, 5);
     const auto skip = host_only(*s);
     s->check(*state, "save", &skip);  // untouched memory matches
@@ -174,7 +175,7 @@ TEST(SnapshotCheck, ReportsTheExactBytesOfADifferingPage) {
 TEST(SnapshotCheck, TheStateOwnPagesAreWhatIsCompared) {
   EXPECT_CHILD_PASSES([] {
     auto* block = reinterpret_cast<unsigned char*>(boot_host_block(block_pages * page_bytes));
-    auto s = snap::capture();
+    auto s = snap::capture(quorl_engine::host::snapshot_ranges());
     std::vector<unsigned char> page(page_bytes, 0x5a);
     auto state = base_state(*s, 1);
     put_host_page(*state, 7, page.data());
@@ -190,7 +191,7 @@ TEST(SnapshotCheck, RunsAfterEverySaveAndLoadWithTheSwitch) {
     auto* block = reinterpret_cast<unsigned char*>(boot_host_block(block_pages * page_bytes));
     ::setenv("QUORL_SNAP_CHECK", "1", 1);
     ::setenv("QUORL_SNAP_CHECK_NOMASK", "", 1);
-    auto s = snap::capture();
+    auto s = snap::capture(quorl_engine::host::snapshot_ranges());
     block[2 * page_bytes + 1] = 3;
     auto state = s->save();
     EXPECT_EQ(s->counters().checks, 1u);
@@ -209,7 +210,7 @@ TEST(SnapshotCheck, APokedStaticFailsTheCheckAfterALoad) {
     ::setenv("QUORL_SNAP_CHECK", "1", 1);
     ::setenv("QUORL_SNAP_CHECK_NOMASK", "", 1);
     ::setenv("QUORL_SNAP_CHECK_POKE", "", 1);
-    auto s = snap::capture();
+    auto s = snap::capture(quorl_engine::host::snapshot_ranges());
     auto state = s->save();
     auto [err, panic] = stderr_and_panic([&] { s->load_default(state); });
     EXPECT_EQ(panic.rfind(fmt::format("QUORL_SNAP_CHECK: after load of snapshot {} the live state differs from it in ",
@@ -235,11 +236,11 @@ TEST(SnapshotCheck, StatsTextOfAFreshSnapshotter) {
     // The write-fault count is that of the process's last base copy, which
     // may be an earlier test's: a copy that sees no write leaves none.
     {
-      auto with_copy = snap::capture();
+      auto with_copy = snap::capture(quorl_engine::host::snapshot_ranges());
       EXPECT_EQ(with_copy->stats_text(), snap::stats_line(snap::Counters{}, with_copy->statics_watched, 0));
     }
     ::setenv("QUORL_SNAP_BGCOPY", "0", 1);
-    auto s = snap::capture();
+    auto s = snap::capture(quorl_engine::host::snapshot_ranges());
     EXPECT_EQ(s->stats_text(), snap::stats_line(snap::Counters{}, s->statics_watched, std::nullopt));
   });
 }
@@ -248,7 +249,7 @@ TEST(SnapshotCompare, SummaryAndLines) {
   EXPECT_CHILD_PASSES([] {
     auto* block = reinterpret_cast<unsigned char*>(boot_host_block(block_pages * page_bytes));
     for (std::size_t i = 0; i < block_pages * page_bytes; ++i) block[i] = static_cast<unsigned char>(i >> 5);
-    auto s = snap::capture();
+    auto s = snap::capture(quorl_engine::host::snapshot_ranges());
     auto a = base_state(*s, 1);
     auto b = base_state(*s, 2);
     std::uint64_t changed_bytes = 0;
@@ -295,7 +296,7 @@ TEST(SnapshotImages, ExportThenImportKeepsEveryPage) {
   EXPECT_CHILD_PASSES([] {
     auto* block = reinterpret_cast<unsigned char*>(boot_host_block(block_pages * page_bytes));
     for (std::size_t p = 0; p < block_pages; p += 3) block[p * page_bytes + p] = static_cast<unsigned char>(p + 1);
-    auto s = snap::capture();
+    auto s = snap::capture(quorl_engine::host::snapshot_ranges());
     auto state = base_state(*s, 1);
     std::vector<unsigned char> page(page_bytes, 0);
     page[1] = 9;
@@ -352,7 +353,7 @@ TEST(SnapshotImages, ExportThenImportKeepsEveryPage) {
 TEST(SnapshotSize, TotalBytesAddsTheRanges) {
   EXPECT_CHILD_PASSES([] {
     boot_host_block(block_pages * page_bytes);
-    auto s = snap::capture();
+    auto s = snap::capture(quorl_engine::host::snapshot_ranges());
     std::uint64_t sum = snap::arena_length();
     for (std::size_t r = 1; r < s->memory_ranges().size(); ++r) sum += s->memory_ranges()[r].length;
     EXPECT_EQ(s->total_bytes(), sum);

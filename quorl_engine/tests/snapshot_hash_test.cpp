@@ -6,11 +6,12 @@
 #include <vector>
 
 #include "quorl_core/src/panic.hpp"
-#include "quorl_engine/src/cow.hpp"
-#include "quorl_engine/src/host_block.hpp"
-#include "quorl_engine/src/host_ranges.hpp"
-#include "quorl_engine/src/memwatch.hpp"
-#include "quorl_engine/src/snapshot.hpp"
+#include "quorl_engine/src/host/block.hpp"
+#include "quorl_engine/src/host/host.hpp"
+#include "quorl_engine/src/host/ranges.hpp"
+#include "quorl_engine/src/snapshot/cow.hpp"
+#include "quorl_engine/src/snapshot/memwatch.hpp"
+#include "quorl_engine/src/snapshot/snapshot.hpp"
 #include "quorl_os/src/write_watch.hpp"
 #include "tests/support/child.hpp"
 #include "tests/support/panic_text.hpp"
@@ -18,8 +19,8 @@
 namespace {
 
 namespace snap = quorl_engine::snapshot;
-using quorl_engine::page_bytes;
-using quorl_engine::PageBits;
+using quorl_engine::snapshot::page_bytes;
+using quorl_engine::snapshot::PageBits;
 
 // A second, byte-by-byte reading of the digest rule.
 std::uint64_t reference_digest(std::uint64_t page, const unsigned char* data, std::size_t len) {
@@ -249,7 +250,7 @@ class StateHash : public testing::TestWithParam<ww::Backend> {
   }
   // In the child: a host block watched by the backend under test.
   unsigned char* boot(std::size_t bytes) const {
-    quorl_engine::memwatch::use_backend(GetParam());
+    quorl_engine::snapshot::memwatch::use_backend(GetParam());
     return reinterpret_cast<unsigned char*>(boot_host_block(bytes));
   }
 };
@@ -260,7 +261,7 @@ TEST_P(StateHash, FollowsTheWritesAndAnswersFromItsCache) {
     auto* block = boot(bytes);
     auto base = random_bytes(bytes, 4);
     std::memcpy(block, base.data(), bytes);
-    auto s = snap::capture();
+    auto s = snap::capture(quorl_engine::host::snapshot_ranges());
     EXPECT_EQ(s->state_hash(), untouched_hash);
     EXPECT_EQ(s->state_hash(), untouched_hash);
     EXPECT_EQ(s->counters().hashes, 2u);
@@ -290,9 +291,9 @@ TEST_P(StateHash, ABaseCopyThatLetGoOfTheBlockCountsNoPage) {
     auto* block = boot(bytes);
     auto base = random_bytes(bytes, 5);
     std::memcpy(block, base.data(), bytes);
-    auto s = snap::capture();
-    ASSERT_TRUE(quorl_engine::cow::base_copy_active());
-    quorl_engine::cow::finish_base_copy();  // every page copied and let go of
+    auto s = snap::capture(quorl_engine::host::snapshot_ranges());
+    ASSERT_TRUE(quorl_engine::snapshot::cow::base_copy_active());
+    quorl_engine::snapshot::cow::finish_base_copy();  // every page copied and let go of
     EXPECT_EQ(s->state_hash(), untouched_hash);
     EXPECT_EQ(s->counters().pages_digested, 0u);
     block[70 * page_bytes + 1] ^= 0x5a;  // still seen once the copy is gone
@@ -307,7 +308,7 @@ TEST_P(StateHash, ManyChangedPagesGoThroughTheThreadsAndAgreeWithTheSerialPath) 
     constexpr std::size_t bytes = 16 << 20;
     auto* block = boot(bytes);
     std::vector<unsigned char> base(bytes, 0);
-    auto s = snap::capture();
+    auto s = snap::capture(quorl_engine::host::snapshot_ranges());
     for (std::size_t p = 0; p < 3000; ++p) block[(p + 500) * page_bytes + p % 4096] = static_cast<unsigned char>(p | 1);
     const std::uint32_t h = s->state_hash();
     EXPECT_EQ(h, expected_hash(base, block));
@@ -324,7 +325,7 @@ TEST_P(StateHash, VerifyModeRecomputesAndFindsStaleDigests) {
   EXPECT_CHILD_PASSES([this] {
     auto* block = boot(256 * page_bytes);
     ::setenv("QUORL_HASH_VERIFY", "", 1);
-    auto s = snap::capture();
+    auto s = snap::capture(quorl_engine::host::snapshot_ranges());
     EXPECT_TRUE(s->hash_verify);
     block[9 * page_bytes] = 1;
     const std::uint32_t h = s->state_hash();

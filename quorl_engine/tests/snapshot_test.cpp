@@ -1,8 +1,9 @@
-#include "quorl_engine/src/snapshot.hpp"
+#include "quorl_engine/src/snapshot/snapshot.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,13 +16,15 @@
 
 #include "quorl_core/src/gstatic.hpp"
 #include "quorl_core/src/panic.hpp"
-#include "quorl_engine/src/arena.hpp"
-#include "quorl_engine/src/cow.hpp"
-#include "quorl_engine/src/host_block.hpp"
-#include "quorl_engine/src/host_ranges.hpp"
-#include "quorl_engine/src/pagewatch.hpp"
+#include "quorl_engine/src/arena/arena.hpp"
+#include "quorl_engine/src/host/block.hpp"
+#include "quorl_engine/src/host/host.hpp"
+#include "quorl_engine/src/host/ranges.hpp"
+#include "quorl_engine/src/snapshot/cow.hpp"
+#include "quorl_engine/src/snapshot/pagewatch.hpp"
 #include "quorl_os/src/signals.hpp"
 #include "quorl_os/src/write_watch.hpp"
+#include "tests/support/panic_text.hpp"
 
 // Exact ends of the game statics' sections (their ranges are page-rounded).
 extern "C" {
@@ -34,8 +37,8 @@ namespace {
 namespace snapshot = quorl_engine::snapshot;
 namespace host = quorl_engine::host;
 namespace arena = quorl_engine::arena;
-namespace cow = quorl_engine::cow;
-using quorl_engine::page_bytes;
+namespace cow = quorl_engine::snapshot::cow;
+using quorl_engine::snapshot::page_bytes;
 
 // Game statics of the test: a few pages of each kind.
 struct TestStatics {
@@ -128,7 +131,7 @@ std::size_t page_in(const snapshot::Snapshotter& s, std::size_t range, const voi
   return (reinterpret_cast<std::uintptr_t>(at) - s.ranges[range].start) / page_bytes;
 }
 
-std::vector<std::size_t> bits_of(const quorl_engine::PageBits& b) {
+std::vector<std::size_t> bits_of(const quorl_engine::snapshot::PageBits& b) {
   std::vector<std::size_t> out;
   b.for_each_below(b.words().size() * 64, [&](std::size_t i) { out.push_back(i); });
   return out;
@@ -149,7 +152,7 @@ TEST(Snapshot, ARefreshRightAfterCaptureFindsOnlyScannedStatics) {
                           : std::vector<std::pair<const char*, const char*>>{});
       place_host_block(65536);
       arena_block(64);
-      auto s = snapshot::capture();
+      auto s = snapshot::capture(quorl_engine::host::snapshot_ranges());
       EXPECT_EQ(s->statics_watched, !scanned);
       s->refresh();
       EXPECT_FALSE(s->dirty[0].any()) << scanned;
@@ -170,7 +173,7 @@ TEST(Snapshot, AnArenaPageWrittenOnceKeepsItsOldContentAsBase) {
     unsigned char* page = reinterpret_cast<unsigned char*>((reinterpret_cast<std::uintptr_t>(block) + page_bytes - 1) /
                                                            page_bytes * page_bytes);
     std::memset(page, 0x5A, page_bytes);
-    auto s = snapshot::capture();
+    auto s = snapshot::capture(quorl_engine::host::snapshot_ranges());
     page[100] = 0x77;
     s->refresh();
     std::size_t p = page_in(*s, 0, page);
@@ -187,7 +190,7 @@ TEST(Snapshot, ArenaGrowthMarksTheNewPageDirtyWithAZeroBase) {
     SnapEnv env;
     place_host_block(65536);
     arena_block(100);
-    auto s = snapshot::capture();
+    auto s = snapshot::capture(quorl_engine::host::snapshot_ranges());
     unsigned char* block = arena_block(2 * page_bytes);
     unsigned char* last = block + 2 * page_bytes - 1;
     *last = 9;
@@ -204,7 +207,7 @@ TEST(Snapshot, ASecondRefreshAddsOnlyUnprotectedStatics) {
     SnapEnv env;
     HostBlock hb = place_host_block(65536);
     unsigned char* block = arena_block(page_bytes);
-    auto s = snapshot::capture();
+    auto s = snapshot::capture(quorl_engine::host::snapshot_ranges());
     block[0] ^= 1;
     hb.p[5 * page_bytes] ^= 1;
     test_bss.bytes[page_bytes] ^= 1;
@@ -228,7 +231,7 @@ TEST(Snapshot, AStaticsPageIsProtectedAgainAfter32QuietSavesAndFaultsAnew) {
   in_child([] {
     SnapEnv env;
     place_host_block(65536);
-    auto s = snapshot::capture();
+    auto s = snapshot::capture(quorl_engine::host::snapshot_ranges());
     ASSERT_TRUE(s->statics_watched);
     unsigned char* byte = &test_data.bytes[2 * page_bytes];
     std::size_t sr = range_of(*s, byte);
@@ -257,9 +260,9 @@ TEST(Snapshot, ASecondCaptureWhileOneIsAliveStops) {
     SnapEnv env;
     place_host_block(65536);
     arena_block(64);
-    auto first = snapshot::capture();
+    auto first = snapshot::capture(quorl_engine::host::snapshot_ranges());
     try {
-      snapshot::capture();
+      snapshot::capture(quorl_engine::host::snapshot_ranges());
       ADD_FAILURE() << "a second capture went through";
     } catch (const quorl::Panic& p) {
       EXPECT_THAT(p.message(), testing::HasSubstr("arena copy-on-write"));
@@ -267,7 +270,7 @@ TEST(Snapshot, ASecondCaptureWhileOneIsAliveStops) {
     EXPECT_TRUE(cow::active()) << "the refused capture ended the first one's store";
     first.reset();
     EXPECT_FALSE(cow::active());
-    EXPECT_NE(snapshot::capture(), nullptr);
+    EXPECT_NE(snapshot::capture(quorl_engine::host::snapshot_ranges()), nullptr);
   });
 }
 
@@ -286,7 +289,7 @@ TEST(Snapshot, TheHostBlockIsCopiedInPlaceWhenAskedOrNotWholePages) {
       for (std::size_t i = 0; i < hb.len; ++i) hb.p[i] = static_cast<unsigned char>(i * 7 + 3);
       host::set_host_block(reinterpret_cast<std::uintptr_t>(hb.p), c.length);
       std::vector<unsigned char> before(hb.p, hb.p + c.length);
-      auto s = snapshot::capture();
+      auto s = snapshot::capture(quorl_engine::host::snapshot_ranges());
       EXPECT_EQ(cow::base_copy_active(), c.background) << c.length;
       hb.p[page_bytes + 1] ^= 0xFF;
       EXPECT_EQ(std::memcmp(s->base_page(1, 1), before.data() + page_bytes, page_bytes), 0) << c.length;
@@ -302,7 +305,7 @@ TEST(Snapshot, AHostBlockOfLengthZeroHasNoPages) {
     SnapEnv env;
     HostBlock hb = place_host_block(65536);
     host::set_host_block(reinterpret_cast<std::uintptr_t>(hb.p), 0);
-    auto s = snapshot::capture();
+    auto s = snapshot::capture(quorl_engine::host::snapshot_ranges());
     EXPECT_EQ(s->base_copies[1].size, 0u);
     hb.p[0] ^= 1;
     auto state = s->save();
@@ -311,6 +314,38 @@ TEST(Snapshot, AHostBlockOfLengthZeroHasNoPages) {
     s->load(state, false);
     EXPECT_EQ(s->stats.loads, 1u);
   });
+}
+
+// The snapshotter finds each range by its role, wherever the caller lists it.
+TEST(Snapshot, RangesAreFoundByRoleInAnyOrder) {
+  in_child([] {
+    SnapEnv env;
+    HostBlock hb = place_host_block(65536);
+    unsigned char* block = arena_block(3 * page_bytes);
+    std::vector<snapshot::MemRange> ranges = host::snapshot_ranges();
+    std::reverse(ranges.begin(), ranges.end());
+    auto s = snapshot::capture(ranges);
+    const std::size_t a = ranges.size() - 1, b = ranges.size() - 2;
+    EXPECT_EQ(s->arena_range(), a);
+    EXPECT_EQ(s->block_range(), b);
+    EXPECT_EQ(s->statics_ranges().size(), ranges.size() - 2);
+    hb.p[page_bytes + 5] ^= 1;
+    block[page_bytes + 5] ^= 1;
+    s->refresh();
+    EXPECT_EQ(bits_of(s->dirty[b]), std::vector<std::size_t>{1});
+    EXPECT_TRUE(s->dirty[a].test(page_in(*s, a, block + page_bytes + 5)));
+    auto state = s->save();
+    const unsigned char saved = hb.p[page_bytes + 5];
+    hb.p[page_bytes + 5] ^= 1;
+    s->load(state, false);
+    EXPECT_EQ(hb.p[page_bytes + 5], saved);
+  });
+}
+
+TEST(Snapshot, AListWithoutArenaOrHostBlockStops) {
+  std::vector<snapshot::MemRange> statics_only{{0x1000, 0, snapshot::RangeRole::statics}};
+  EXPECT_EQ(quorl::test::panic_text([&] { snapshot::capture(statics_only); }),
+            "snapshot ranges: no arena or no host-block range");
 }
 
 // --- the randomized test over real memory, in re-executed child processes
@@ -378,7 +413,7 @@ std::string run_random(const RandomCase& c) {
   auto arena_now = [] { return Region{reinterpret_cast<unsigned char*>(arena::base()), snapshot::arena_length()}; };
   auto copy = [](Region r) { return std::vector<unsigned char>(r.p, r.p + r.len); };
 
-  auto s = snapshot::capture();
+  auto s = snapshot::capture(quorl_engine::host::snapshot_ranges());
   std::vector<Reference> saved;
   std::uint64_t loads = 0;
   const int steps = 1500;
@@ -491,7 +526,7 @@ TEST(SnapshotFresh, AnArenaWithoutABaseIsARangeOfLengthZero) {
         SnapEnv env;
         HostBlock hb = place_host_block(65536);
         bool ok = arena::base() == 0;
-        auto s = snapshot::capture();
+        auto s = snapshot::capture(quorl_engine::host::snapshot_ranges());
         ok = ok && s->ranges[0].length == 0 && s->base_page(0, 0) == snapshot::zero_page();
         hb.p[3] = 1;
         auto state = s->save();

@@ -1,4 +1,4 @@
-#include "quorl_engine/src/tcm.hpp"
+#include "quorl_engine/src/disc/tcm.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 
 namespace {
 
-namespace tcm = quorl_engine::tcm;
+namespace tcm = quorl_engine::disc::tcm;
 namespace fx = quorl::fixtures;
 
 // Root: PlCo.dat, audio/{us/x.ssm, PlFx.dat}, menu/PlCo.dat (a second PlCo),

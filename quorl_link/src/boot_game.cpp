@@ -2,15 +2,17 @@
 
 #include <utility>
 
-#include "quorl_engine/src/tcm.hpp"
-#include "quorl_link/src/engine_links.hpp"
+#include "quorl_engine/src/disc/tcm.hpp"
+#include "quorl_link/src/install_engine.hpp"
+#include "quorl_link/src/install_runtime.hpp"
 
 namespace quorl_link {
 
 quorl::Result<quorl_engine::host::Engine> boot_game(BootOptions options) {
-  auto disc = quorl_engine::tcm::open(options.image.string());
+  auto disc = quorl_engine::disc::tcm::open(options.image.string());
   if (!disc) return quorl::err(disc.error());
-  install_engine_links();
+  install_runtime();
+  install_engine();
   if (options.replace_content != nullptr) options.replace_content();
   return quorl_engine::host::boot_scene(std::move(*disc), options.block_bytes, std::move(options.pads),
                                         options.launch);

@@ -1,6 +1,6 @@
 #include "quorl_link/src/tables.hpp"
 
-#include "quorl_engine/src/tcm.hpp"
+#include "quorl_engine/src/disc/tcm.hpp"
 #include "quorl_fighter/src/tables_kind.hpp"
 #include "quorl_items/src/tables_item.hpp"
 #include "quorl_link/src/link_table.hpp"
@@ -25,9 +25,9 @@ void install_link_groups() {
   install_link_groups(static_cast<void (*)()>(&install_manual_links));
 }
 
-quorl::Result<GameTableData> read_game_table_data(const quorl_engine::tcm::Disc& disc) {
+quorl::Result<GameTableData> read_game_table_data(const quorl_engine::disc::tcm::Disc& disc) {
   auto motion = quorl_fighter::read_motion_numbers([&disc](std::uint32_t address, std::uint32_t length) {
-    return quorl_engine::tcm::read_pvx_memory(disc, address, length);
+    return quorl_engine::disc::tcm::read_pvx_memory(disc, address, length);
   });
   if (!motion) return std::move(motion).take_error();
   return GameTableData{std::move(*motion)};

@@ -13,7 +13,7 @@
 #include "quorl_fighter/src/tables_motion.hpp"
 #include "quorl_link/src/link_groups.hpp"
 
-namespace quorl_engine::tcm {
+namespace quorl_engine::disc::tcm {
 class Disc;
 }
 
@@ -43,7 +43,7 @@ struct GameTableData {
   quorl_fighter::MotionNumberSet motion;
 };
 
-quorl::Result<GameTableData> read_game_table_data(const quorl_engine::tcm::Disc& disc);
+quorl::Result<GameTableData> read_game_table_data(const quorl_engine::disc::tcm::Disc& disc);
 
 // The static tables, in boot order. Writes the same values on every run.
 void install_game_tables(const GameTableData& data);

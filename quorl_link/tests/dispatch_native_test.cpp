@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "quorl_engine/src/dvd.hpp"
-#include "quorl_engine/src/tcm.hpp"
+#include "quorl_engine/src/disc/dvd.hpp"
+#include "quorl_engine/src/disc/tcm.hpp"
 #include "quorl_link/src/seams.hpp"
 #include "quorl_link_abi/src/by_name.hpp"
 #include "tests/fixtures/disc_builder.hpp"
@@ -21,8 +21,8 @@
 
 namespace {
 
-namespace dvd = quorl_engine::dvd;
-namespace tcm = quorl_engine::tcm;
+namespace dvd = quorl_engine::disc::dvd;
+namespace tcm = quorl_engine::disc::tcm;
 namespace fx = quorl::fixtures;
 using quorl_link::seams::SubDispatch;
 using quorl_link_abi::CallSite;

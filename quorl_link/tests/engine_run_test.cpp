@@ -13,13 +13,13 @@
 
 #include "quorl_engine/src/host/frame.hpp"
 #include "quorl_engine/src/host/host.hpp"
-#include "quorl_engine/src/host_ranges.hpp"
-#include "quorl_engine/src/snapshot.hpp"
+#include "quorl_engine/src/host/ranges.hpp"
+#include "quorl_engine/src/snapshot/snapshot.hpp"
 #include "quorl_link/src/boot_game.hpp"
 #include "quorl_modes/src/tu/gm_1A3F.hpp"
+#include "tests/fixtures/scene/test_scene.hpp"
 #include "quorl_runtime/src/tu/tkvrand.hpp"
 #include "tests/fixtures/disc_builder.hpp"
-#include "tests/fixtures/scene/test_scene.hpp"
 #include "tests/support/run_process.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -58,8 +58,8 @@ Passes run_engine() {
   host::Engine engine = *booted;
   const std::uint32_t frames_before = scene::counters.frames;
   Passes run;
-  run.block = quorl_engine::Host::get().block_start();
-  auto snap = snapshot::capture();
+  run.block = quorl_engine::host::Host::get().block_start();
+  auto snap = snapshot::capture(quorl_engine::host::snapshot_ranges());
   snapshot::StatePtr saved;
   for (int f = 0; f < frames_total; ++f) {
     if (f == save_at) saved = snap->save();

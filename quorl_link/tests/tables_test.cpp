@@ -5,7 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "quorl_engine/src/tcm.hpp"
+#include "quorl_core/src/panic.hpp"
+#include "quorl_engine/src/disc/tcm.hpp"
 #include "quorl_fighter/gen/motion_tables.hpp"
 #include "quorl_items/src/tables_item.hpp"
 #include "quorl_link/src/link_table.hpp"
@@ -16,7 +17,7 @@
 #include "tests/support/temp_dir.hpp"
 
 namespace fx = quorl::fixtures;
-namespace tcm = quorl_engine::tcm;
+namespace tcm = quorl_engine::disc::tcm;
 using namespace quorl_link;
 
 namespace {

@@ -33,8 +33,7 @@
 #define QUORL_OVERRIDE(name, ...) \
   if (auto quorl_override_ = name##_override.fn) return quorl_override_(__VA_ARGS__)
 
-#define QUORL_IMPORT_NS(ns, name) \
-  inline constinit ::quorl::link::ImportSlot<decltype(ns::name)> name{#name, nullptr, &ns::name}
+#define QUORL_IMPORT_NS(ns, name) QUORL_IMPORT_SLOT(name, decltype(ns::name), nullptr, &ns::name)
 
 #define QUORL_IMPORT(name) QUORL_IMPORT_NS(, name)
 
@@ -42,9 +41,8 @@
 // in a library to the right): an empty slot takes the missing-function rule,
 // with the text form given (default "TODO: <name> is not ported"). The build
 // report lists it while its slot stays empty after boot.
-#define QUORL_IMPORT_MISSING_NS(ns, name, ...)                                                       \
-  inline constinit ::quorl::link::ImportSlot<decltype(ns::name)> name{                                \
-      #name, ::quorl::link::Missing{__VA_OPT__(__VA_ARGS__)}};                                        \
+#define QUORL_IMPORT_MISSING_NS(ns, name, ...)                                                   \
+  QUORL_IMPORT_SLOT(name, decltype(ns::name), ::quorl::link::Missing{__VA_OPT__(__VA_ARGS__)}); \
   inline const ::quorl::link::Unbuilt name##_unbuilt_ { name, __FILE__ }
 
 #define QUORL_IMPORT_MISSING(name, ...) QUORL_IMPORT_MISSING_NS(, name __VA_OPT__(, ) __VA_ARGS__)

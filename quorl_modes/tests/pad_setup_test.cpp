@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "quorl_modes/src/tu/gmmain.hpp"
-#include "quorl_runtime/src/tu/pad_slots.hpp"
+#include "quorl_runtime/src/imports.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "quorl_runtime/src/tu/file_slots.hpp"
+#include "quorl_runtime/src/imports.hpp"
 #include "quorl_runtime/src/tu/lbheap.hpp"
 #include "quorl_runtime/tests/fake_os.hpp"
 #include "quorl_runtime/tests/report_capture.hpp"

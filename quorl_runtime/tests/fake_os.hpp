@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "quorl_runtime/src/os_slots.hpp"
+#include "quorl_runtime/src/imports.hpp"
 #include "quorl_runtime/src/tu/lbheap.hpp"
 #include "quorl_runtime/src/tu/memory.hpp"
 

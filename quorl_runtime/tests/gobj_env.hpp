@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "quorl_runtime/src/imports.hpp"
 #include "quorl_runtime/src/tu/gobj.hpp"
-#include "quorl_runtime/src/tu/gobj_slots.hpp"
 #include "quorl_runtime/src/tu/gobjplink.hpp"
 #include "quorl_runtime/src/tu/gobjrun.hpp"
 #include "quorl_runtime/src/tu/objalloc.hpp"

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "quorl_core/src/alloc/diag_link.hpp"
+#include "quorl_core/src/imports.hpp"
 #include "quorl_os/src/time.hpp"
 #include "quorl_runtime/src/tu/gobjgxlink.hpp"
 #include "quorl_runtime/src/tu/gobjplink.hpp"
@@ -552,7 +552,7 @@ TEST(GObjRunDeathTest, StaysQuietWhenUnsetOrNotHexadecimal) {
 [[noreturn]] void time_a_slow_process() {
   setenv("QUORL_PROFILE_PROC_CPU", "1", 1);
   static std::string label;
-  quorl::alloc::set_profiler_record_event([](std::uint8_t, std::string_view text, std::uint32_t, std::uint64_t) {
+  quorl::alloc::profiler_record_event.set([](std::uint8_t, std::string_view text, std::uint32_t, std::uint64_t) {
     label = text;
   });
   {

@@ -129,7 +129,7 @@ TEST(LbArchive, MissingSymbolStopsOrIsReported) {
 
 TEST(LbArchive, SoftVariantWithoutAReportSlotFollowsTheStubRule) {
   Loaded d;
-  OSReport_slot.fn = nullptr;
+  quorl_runtime::report::OSReport.fn = nullptr;
   void* a = nullptr;
   const std::uintptr_t list[] = {w(&a), w("gone"), 0};
   EXPECT_EQ(panic_text([&] { lbArchive_80016DBC("Ef.dat", list, 3); }), "TODO: OSReport is not ported");

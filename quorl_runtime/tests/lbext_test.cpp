@@ -74,7 +74,7 @@ TEST(OSReportText, WritesToStandardOutputAsItIs) {
 int hook_calls;
 TEST(OSPanic, HookSeesValuesOnceAndStillStops) {
   hook_calls = 0;
-  OSPanic_hook.fn = [](const char* file, std::uint32_t line, const char* message) {
+  quorl_runtime::report::OSPanic.fn = [](const char* file, std::uint32_t line, const char* message) {
     ++hook_calls;
     EXPECT_STREQ(file, "lbheap.c");
     EXPECT_EQ(line, 259u);
@@ -82,7 +82,7 @@ TEST(OSPanic, HookSeesValuesOnceAndStillStops) {
   };
   EXPECT_EQ(panic_text([] { OSPanic("lbheap.c", 259, "p->status"); }), "__assert: lbheap.c:259: p->status");
   EXPECT_EQ(hook_calls, 1);
-  OSPanic_hook.fn = nullptr;
+  quorl_runtime::report::OSPanic.fn = nullptr;
 }
 
 TEST(AssertStops, Texts) {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "quorl_core/src/link/switches.hpp"
-#include "quorl_runtime/src/tu/pad_slots.hpp"
+#include "quorl_runtime/src/imports.hpp"
 #include "tests/support/panic_text.hpp"
 
 namespace {

@@ -9,6 +9,8 @@
 
 namespace quorl_runtime_test {
 
+namespace report = quorl_runtime::report;
+
 inline std::string& captured_reports() {
   static std::string text;
   return text;
@@ -18,12 +20,14 @@ inline std::string& captured_reports() {
 struct CaptureReports {
   CaptureReports() {
     captured_reports().clear();
-    OSReport_slot.fn = &os_report_tagged;
-    os_report_output.fn = [](const char* text, std::uint32_t length) { captured_reports().append(text, length); };
+    report::OSReport.fn = &os_report_tagged;
+    report::os_report_output.fn = [](const char* text, std::uint32_t length) {
+      captured_reports().append(text, length);
+    };
   }
   ~CaptureReports() {
-    OSReport_slot.fn = nullptr;
-    os_report_output.fn = nullptr;
+    report::OSReport.fn = nullptr;
+    report::os_report_output.fn = nullptr;
   }
 };
 

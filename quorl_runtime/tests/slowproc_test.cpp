@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "quorl_core/src/alloc/diag_link.hpp"
+#include "quorl_core/src/imports.hpp"
 #include "quorl_os/src/process.hpp"
 #include "quorl_os/src/time.hpp"
 #include "quorl_runtime/src/tu/lbext.hpp"
@@ -30,15 +30,15 @@ std::vector<Event>& events() {
 
 // Stands in for the frame profiler's recorder while alive.
 struct RecordEvents {
-  quorl::alloc::RecordEvent previous = quorl::alloc::profiler_record_event();
+  quorl::alloc::RecordEvent previous = quorl::alloc::profiler_record_event.get();
   RecordEvents() {
     events().clear();
-    quorl::alloc::set_profiler_record_event([](std::uint8_t kind, std::string_view label, std::uint32_t value,
+    quorl::alloc::profiler_record_event.set([](std::uint8_t kind, std::string_view label, std::uint32_t value,
                                                std::uint64_t code) {
       events().push_back({kind, std::string(label), value, code});
     });
   }
-  ~RecordEvents() { quorl::alloc::set_profiler_record_event(previous); }
+  ~RecordEvents() { quorl::alloc::profiler_record_event.set(previous); }
 };
 
 void some_process(GObj*) {}

@@ -8,7 +8,7 @@
 #include "quorl/src/crash/state.hpp"
 #include "quorl/src/env_switches.hpp"
 #include "quorl_core/src/panic.hpp"
-#include "quorl_engine/src/arena.hpp"
+#include "quorl_engine/src/arena/arena.hpp"
 
 namespace quorl::crash {
 namespace {

@@ -7,7 +7,7 @@
 #include "quorl/src/crash/crash.hpp"
 #include "quorl/src/crash/dump_format.hpp"
 #include "quorl/src/crash/state.hpp"
-#include "quorl_core/src/alloc/diag_link.hpp"
+#include "quorl_core/src/alloc/thread_marks.hpp"
 #include "quorl_core/src/fixed_text.hpp"
 #include "quorl_os/src/file.hpp"
 #include "quorl_os/src/maps.hpp"

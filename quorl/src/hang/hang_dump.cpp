@@ -7,7 +7,9 @@
 #include <filesystem>
 
 #include "quorl/src/env_switches.hpp"
-#include "quorl_core/src/alloc/diag_link.hpp"
+#include "quorl_core/src/alloc/thread_marks.hpp"
+#include "quorl_core/src/env.hpp"
+#include "quorl_core/src/imports.hpp"
 #include "quorl_core/src/fileio.hpp"
 #include "quorl_core/src/text.hpp"
 #include "quorl_os/src/maps.hpp"

@@ -7,8 +7,9 @@
 #include <unordered_map>
 
 #include "quorl/src/env_switches.hpp"
-#include "quorl_core/src/alloc/diag_link.hpp"
 #include "quorl_core/src/alloc/routing.hpp"
+#include "quorl_core/src/alloc/thread_marks.hpp"
+#include "quorl_core/src/env.hpp"
 #include "quorl_core/src/fileio.hpp"
 #include "quorl_core/src/guarded.hpp"
 #include "quorl_core/src/panic.hpp"

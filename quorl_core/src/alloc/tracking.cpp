@@ -8,11 +8,10 @@
 #include <new>
 #include <string_view>
 
-#include "quorl_core/src/alloc/arena_link.hpp"
-#include "quorl_core/src/alloc/diag_link.hpp"
-#include "quorl_core/src/alloc/reclaim_link.hpp"
 #include "quorl_core/src/alloc/routing.hpp"
+#include "quorl_core/src/alloc/thread_marks.hpp"
 #include "quorl_core/src/fixed_text.hpp"
+#include "quorl_core/src/imports.hpp"
 #include "quorl_core/src/panic.hpp"
 #include "quorl_os/src/file.hpp"
 #include "quorl_os/src/heap.hpp"
@@ -165,13 +164,13 @@ void* realloc_untraced(void* block, std::size_t old_size, std::size_t align, std
     std::memcpy(fresh, block, std::min(old_size, new_size));
     return fresh;  // the old block is never freed
   }
-  const ReclaimOps* reclaim = reclaim_ops();
+  const ReclaimOps* reclaim = reclaim_ops.get();
   bool has_heap = reclaim && current_reclaim_heap() != nullptr;
   bool in_region = reclaim && in_reclaim(block);
   if (has_heap && in_region) return reclaim->realloc(block, align, old_size, new_size);
   if (has_heap || in_region) return move_block(block, old_size, align, new_size);
 
-  const ArenaOps* arena = arena_ops();
+  const ArenaOps* arena = arena_ops.get();
   if (arena && in_arena(block)) {
     if (!arena->same_class(old_size, new_size)) return move_block(block, old_size, align, new_size);
     // Recorded arena blocks are handed out zero-filled; growing one in place
@@ -181,7 +180,7 @@ void* realloc_untraced(void* block, std::size_t old_size, std::size_t align, std
     }
     return block;
   }
-  if (routing::routing_applies() && cow_active_start() != 0) return move_block(block, old_size, align, new_size);
+  if (routing::routing_applies() && cow_active_start.get() != 0) return move_block(block, old_size, align, new_size);
   if (leak()) return move_block(block, old_size, align, new_size);
   if (guard_switch.load(std::memory_order_relaxed)) {
     std::uint64_t threshold = guard_threshold.load(std::memory_order_relaxed);
@@ -197,19 +196,19 @@ void* realloc_untraced(void* block, std::size_t old_size, std::size_t align, std
 
 void* global_alloc(std::size_t align, std::size_t size) {
   if (bypass()) return heap_alloc(align, size, false);
-  if (const ReclaimOps* reclaim = reclaim_ops(); reclaim && current_reclaim_heap()) {
+  if (const ReclaimOps* reclaim = reclaim_ops.get(); reclaim && current_reclaim_heap()) {
     return reclaim->alloc(align, size);
   }
-  if (const ArenaOps* arena = arena_ops(); arena && routing::routing_applies()) {
+  if (const ArenaOps* arena = arena_ops.get(); arena && routing::routing_applies()) {
     arena_report_check(size);
     if (void* block = arena->alloc(align, size)) {
-      if (profiler_switch()) note_big_allocation(size, true);
+      if (profiler_switch.get()) note_big_allocation(size, true);
       return block;
     }
     arena->note_failure(align, size);
   }
   if (guard_applies(size, align)) return guard_alloc(align, size);
-  if (profiler_switch()) note_big_allocation(size, false);
+  if (profiler_switch.get()) note_big_allocation(size, false);
   void* block = heap_alloc(align, size, false);
   // Counted only once it exists, so a failed request leaves the count right.
   if (block) counter_add(static_cast<std::int64_t>(size));
@@ -219,10 +218,10 @@ void* global_alloc(std::size_t align, std::size_t size) {
 void* global_alloc_zeroed(std::size_t align, std::size_t size) {
   if (bypass()) return heap_alloc(align, size, true);
   // Reclaim-heap blocks are always fresh memory.
-  if (const ReclaimOps* reclaim = reclaim_ops(); reclaim && current_reclaim_heap()) {
+  if (const ReclaimOps* reclaim = reclaim_ops.get(); reclaim && current_reclaim_heap()) {
     return reclaim->alloc(align, size);
   }
-  if (const ArenaOps* arena = arena_ops(); arena && routing::routing_applies()) {
+  if (const ArenaOps* arena = arena_ops.get(); arena && routing::routing_applies()) {
     if (void* block = arena->alloc_zeroed(align, size)) return block;
   }
   if (guard_applies(size, align)) return guard_alloc(align, size);
@@ -233,16 +232,16 @@ void* global_alloc_zeroed(std::size_t align, std::size_t size) {
 
 void global_dealloc(void* block, std::size_t align, std::size_t size) {
   if (!block || bypass()) return;
-  if (const ArenaOps* arena = arena_ops(); arena && in_arena(block)) {
+  if (const ArenaOps* arena = arena_ops.get(); arena && in_arena(block)) {
     arena->free(block, align, size);
     return;
   }
-  if (const ReclaimOps* reclaim = reclaim_ops(); reclaim && in_reclaim(block)) {
+  if (const ReclaimOps* reclaim = reclaim_ops.get(); reclaim && in_reclaim(block)) {
     reclaim->free(block);
     return;
   }
   // While a copy-on-write store is active the game's heap blocks stay put.
-  if (routing::routing_applies() && cow_active_start() != 0) return;
+  if (routing::routing_applies() && cow_active_start.get() != 0) return;
   if (leak()) return;
   if (guard_applies(size, align) && is_guard_block(block)) {
     guard_free(block, size);
@@ -265,7 +264,7 @@ void* system_realloc(void* block, std::size_t align, std::size_t old_size, std::
 void* traced_alloc(std::size_t size, std::size_t align) {
   void* block = global_alloc(align, size);
   if (block) {
-    if (const HeapTraceOps* trace = heap_trace()) trace->sample(block, size);
+    if (const HeapTraceOps* trace = heap_trace.get()) trace->sample(block, size);
   }
   return block;
 }
@@ -273,14 +272,14 @@ void* traced_alloc(std::size_t size, std::size_t align) {
 void* traced_alloc_zeroed(std::size_t size, std::size_t align) {
   void* block = global_alloc_zeroed(align, size);
   if (block) {
-    if (const HeapTraceOps* trace = heap_trace()) trace->sample(block, size);
+    if (const HeapTraceOps* trace = heap_trace.get()) trace->sample(block, size);
   }
   return block;
 }
 
 void traced_dealloc(void* block, std::size_t size, std::size_t align) {
   if (!block) return;
-  if (const HeapTraceOps* trace = heap_trace()) trace->remove(block);
+  if (const HeapTraceOps* trace = heap_trace.get()) trace->remove(block);
   global_dealloc(block, align, size);
 }
 
@@ -288,7 +287,7 @@ void* global_realloc(void* block, std::size_t old_size, std::size_t align, std::
   if (!block) return traced_alloc(new_size, align);
   void* out = realloc_untraced(block, old_size, align, new_size);
   if (out) {
-    if (const HeapTraceOps* trace = heap_trace()) {
+    if (const HeapTraceOps* trace = heap_trace.get()) {
       trace->remove(block);
       trace->sample(out, new_size);
     }
@@ -311,7 +310,7 @@ std::atomic<std::int64_t>& system_heap_counter() {
 }
 
 void note_big_allocation(std::size_t size, bool in_arena) {
-  ProfilerAllocCounters* record = profiler_counters();
+  ProfilerAllocCounters* record = profiler_counters.get();
   if (in_arena && record) record->arena_allocations.fetch_add(1, std::memory_order_relaxed);
   if (size < big_note_size || profiler_suppressed()) return;
   if (record) {
@@ -323,7 +322,7 @@ void note_big_allocation(std::size_t size, bool in_arena) {
   label.appendf("{}", size / 1024);
   label.append(" KB");
   label.append(in_arena ? " (game arena)" : " (system heap)");
-  if (RecordEvent record_event = profiler_record_event()) record_event(big_note_event_kind, label.view(), 0, size);
+  if (RecordEvent record_event = profiler_record_event.get()) record_event(big_note_event_kind, label.view(), 0, size);
 }
 
 void set_leak(bool on) { leak_switch.store(on, std::memory_order_relaxed); }

@@ -6,6 +6,11 @@
 //
 // A call follows one rule: the slot's function when set, else the body the
 // slot was declared with, else the missing-function rule (see missing.hpp).
+//
+// A library's calls upward (to code that lives in libraries above it) are its
+// imports, all declared in its own `src/imports.hpp` with QUORL_IMPORT_SLOT
+// and filled by quorl_link's `install_<lib>.cpp`.
+#include <atomic>
 #include <source_location>
 #include <type_traits>
 #include <utility>
@@ -68,10 +73,31 @@ bool fill_if_empty(Slot<Sig>& slot, typename Slot<Sig>::Fn fn) {
   return true;
 }
 
-// Both kinds of slot share the cell and the rule; the names say the role.
+// A value published from above that is read where nothing may lock or
+// allocate (an operations table, a base address, a hook): one atomic cell.
+template <class T>
+struct Cell {
+  const char* name;
+  std::atomic<T> value{};
+
+  constexpr Cell(const char* name) : name(name) {}
+
+  void set(T v) { value.store(v, std::memory_order_release); }
+  T get() const { return value.load(std::memory_order_acquire); }
+};
+
+// Both kinds of slot share the cell and the rule; the names say the role. An
+// import of a function is a slot, an import of any other value a cell.
 template <class Sig>
 using OverrideSlot = Slot<Sig>;
-template <class Sig>
-using ImportSlot = Slot<Sig>;
+template <class T>
+using ImportSlot = std::conditional_t<std::is_function_v<T>, Slot<T>, Cell<T>>;
 
 }  // namespace quorl::link
+
+// One import: its name, once, and its type (a function type or a value);
+// what follows goes to the slot: what an empty slot does (e.g.
+// quorl::link::not_built("crash trace")), or the function bound at load and
+// the body to fall back to.
+#define QUORL_IMPORT_SLOT(name, Sig, ...) \
+  inline constinit ::quorl::link::ImportSlot<Sig> name { #name __VA_OPT__(, ) __VA_ARGS__ }

@@ -6,7 +6,7 @@
 // the atomics.
 #include <cstdint>
 
-#include "quorl_runtime/src/os_slots.hpp"
+#include "quorl_runtime/src/types.hpp"
 
 namespace quorl_engine::host::async {
 

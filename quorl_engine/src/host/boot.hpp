@@ -9,11 +9,11 @@
 #include <string_view>
 
 #include "quorl_core/src/result.hpp"
+#include "quorl_engine/src/disc/tcm.hpp"
 #include "quorl_engine/src/host/engine_state.hpp"
 #include "quorl_engine/src/host/frame.hpp"
 #include "quorl_engine/src/host/launch_record.hpp"
-#include "quorl_engine/src/host/links.hpp"
-#include "quorl_engine/src/tcm.hpp"
+#include "quorl_engine/src/imports.hpp"
 
 namespace quorl_engine::host {
 
@@ -25,15 +25,15 @@ inline constexpr std::uint8_t boot_major_default = 2;
 
 // Engine init: its steps in order; an error leaves the rest undone (and
 // nothing done is rolled back).
-quorl::Result<void> init_engine(tcm::Disc disc, std::uint64_t size, std::unique_ptr<PadReader> pads);
+quorl::Result<void> init_engine(disc::tcm::Disc disc, std::uint64_t size, std::unique_ptr<PadReader> pads);
 
 // Engine init, then the launch record's boot scene.
-quorl::Result<Engine> boot_scene(tcm::Disc disc, std::uint64_t size, std::unique_ptr<PadReader> pads,
+quorl::Result<Engine> boot_scene(disc::tcm::Disc disc, std::uint64_t size, std::unique_ptr<PadReader> pads,
                                  const LaunchRecord& launch);
 
 // Engine init, then major scene `major` with the direct-start overrides.
 // Reads the card-probe flag and the launch scene value set beforehand.
-quorl::Result<Engine> boot_direct(tcm::Disc disc, std::uint64_t size, std::unique_ptr<PadReader> pads,
+quorl::Result<Engine> boot_direct(disc::tcm::Disc disc, std::uint64_t size, std::unique_ptr<PadReader> pads,
                                   std::uint8_t major);
 
 // Leaves the live scene and starts again from the boot scene with a new
@@ -51,7 +51,7 @@ std::uint32_t read_pre_draws();
 
 // The aspect ratio to store from the window's widescreen settings (0: no
 // widening).
-double aspect_from(const links::WideSettings& settings);
+double aspect_from(const imports::WideSettings& settings);
 
 // The wide-view implementation: the bridge's aspect when frames go through
 // the bridge (not headless) or an aspect is already stored, else the fixed

@@ -15,7 +15,7 @@ struct State {
   ControlsGet controls_get;
   ControlsSet controls_set;
   LaunchRecord launch_record;
-  std::uint64_t current_major_entry = 0;
+  imports::SceneEntry* current_major_entry = nullptr;
   std::uint8_t reclaim = 1;
   std::array<std::int8_t, 4> tag_partners{-1, -1, -1, -1};
   std::FILE* rand_trace = nullptr;
@@ -51,8 +51,8 @@ const ControlsSet& controls_set() { return state().controls_set; }
 const LaunchRecord& launch_record() { return state().launch_record; }
 void set_launch_record(const LaunchRecord& record) { state().launch_record = record; }
 
-std::uint64_t current_major_entry() { return state().current_major_entry; }
-void set_current_major_entry(std::uint64_t entry) { state().current_major_entry = entry; }
+imports::SceneEntry* current_major_entry() { return state().current_major_entry; }
+void set_current_major_entry(imports::SceneEntry* entry) { state().current_major_entry = entry; }
 
 std::uint8_t reclaim_flag() { return state().reclaim; }
 void set_reclaim_flag(std::uint8_t on) { state().reclaim = on; }

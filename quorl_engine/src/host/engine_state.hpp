@@ -15,8 +15,9 @@
 #include <string_view>
 #include <vector>
 
-#include "quorl_engine/src/arena.hpp"
+#include "quorl_engine/src/arena/arena.hpp"
 #include "quorl_engine/src/host/launch_record.hpp"
+#include "quorl_engine/src/imports.hpp"
 
 // The console's pad-status record (the runtime's controller unit owns it).
 struct PADStatus;
@@ -75,9 +76,9 @@ const ControlsSet& controls_set();
 const LaunchRecord& launch_record();
 void set_launch_record(const LaunchRecord& record);
 
-// The scene table entry of the major scene now entered (0: none yet).
-std::uint64_t current_major_entry();
-void set_current_major_entry(std::uint64_t entry);
+// The scene table entry of the major scene now entered (null: none yet).
+imports::SceneEntry* current_major_entry();
+void set_current_major_entry(imports::SceneEntry* entry);
 
 // 1 unless QUORL_NO_RECLAIM is set; written by the direct start and reboot,
 // read by the archive parse entry.

@@ -8,11 +8,11 @@
 #include <utility>
 
 #include "quorl_core/src/alloc/routing.hpp"
+#include "quorl_core/src/env.hpp"
+#include "quorl_core/src/link/missing.hpp"
 #include "quorl_core/src/text.hpp"
 #include "quorl_engine/src/host/async.hpp"
 #include "quorl_engine/src/host/engine_state.hpp"
-#include "quorl_engine/src/host/links.hpp"
-#include "quorl_engine/src/host/not_built.hpp"
 #include "quorl_os/src/time.hpp"
 
 namespace quorl_engine::host {
@@ -32,12 +32,12 @@ constinit HashWords pinned_words{};
 class PhaseSpan {
  public:
   explicit PhaseSpan(const char* text) : text_(text) {
-    if (links::frame_profiler_on()) start_ = quorl_os::time::now_ns();
+    if (imports::frame_profiler_on()) start_ = quorl_os::time::now_ns();
   }
   ~PhaseSpan() {
     if (!start_) return;
     std::uint64_t elapsed_us = (quorl_os::time::now_ns() - *start_) / 1000;
-    if (elapsed_us >= threshold_us) links::record_hitch(text_, kind, threshold_us, elapsed_us);
+    if (elapsed_us >= threshold_us) imports::record_hitch(text_, kind, threshold_us, elapsed_us);
   }
   PhaseSpan(const PhaseSpan&) = delete;
   PhaseSpan& operator=(const PhaseSpan&) = delete;
@@ -52,10 +52,10 @@ class PhaseSpan {
 // The scene's frame with the slow-tick check around it.
 std::uint8_t timed_scene_frame(const Engine& engine) {
   // Without a threshold the check costs nothing, not even a clock read.
-  std::optional<double> threshold = links::tick_spike_ms();
-  if (!threshold) return links::scene_frame_step(engine.frame_fn, engine.scene_rec);
+  std::optional<double> threshold = imports::tick_spike_ms();
+  if (!threshold) return imports::scene_frame_step(engine.frame_fn, engine.scene_rec);
   std::uint64_t start = quorl_os::time::now_ns();
-  std::uint8_t go_on = links::scene_frame_step(engine.frame_fn, engine.scene_rec);
+  std::uint8_t go_on = imports::scene_frame_step(engine.frame_fn, engine.scene_rec);
   double elapsed_ms = double(quorl_os::time::now_ns() - start) / 1e6;
   std::uint64_t parse_ns = parse_nanoseconds.exchange(0);
   std::uint64_t parses = parse_count.exchange(0);
@@ -68,17 +68,17 @@ std::uint8_t timed_scene_frame(const Engine& engine) {
 
 void end_frame(Engine& engine, std::uint8_t go_on) {
   if (go_on == 1 && bridge() && !headless()) {
-    not_built("graphics bridge");
+    quorl::link::note_not_built("graphics bridge");
     return;
   }
-  links::display_frame_end();
+  imports::display_frame_end();
   if (go_on == 0) engine.stopped = 1;
 }
 
 // Saves the ids and scene bytes, clears the change request and the scene
 // bytes: a nested scene runs on a clean state.
 void save_for_nested_scene() {
-  links::SceneState s = links::scene_state();
+  imports::SceneState s = imports::scene_state();
   s.saved_ids[0] = s.current;
   s.saved_ids[1] = s.pending;
   s.saved_ids[2] = s.previous;
@@ -87,62 +87,62 @@ void save_for_nested_scene() {
   s.saved_bytes[1] = s.bytes[2];
   s.change_pending = 0;
   s.bytes[0] = s.bytes[1] = s.bytes[2] = 0;
-  links::set_scene_state(s);
+  imports::set_scene_state(s);
   mode_restore_flag = true;
 }
 
 void restore_after_nested_scene() {
-  links::SceneState s = links::scene_state();
+  imports::SceneState s = imports::scene_state();
   s.bytes[1] = s.saved_bytes[0];
   s.bytes[2] = s.saved_bytes[1];
   s.current = s.saved_ids[0];
   s.pending = s.saved_ids[1];
   s.previous = s.saved_ids[2];
   s.bytes[0] = s.saved_ids[3];
-  links::set_scene_state(s);
+  imports::set_scene_state(s);
 }
 
 // A pending major change: the next major id becomes current.
 void apply_major_change() {
-  bool resetting = links::game_resetting();
-  if (!resetting && current_major_entry() != 0) links::scene_unload(current_major_entry());
+  bool resetting = imports::game_resetting();
+  if (!resetting && current_major_entry() != nullptr) imports::scene_unload(current_major_entry());
   std::uint8_t next;
   if (resetting) {
-    links::clear_game_resetting();
-    next = links::scene_state().pending;
+    imports::clear_game_resetting();
+    next = imports::scene_state().pending;
   } else {
-    links::SceneState s = links::scene_state();
-    next = links::next_major_id(s.current, s.pending);
+    imports::SceneState s = imports::scene_state();
+    next = imports::next_major_id(s.current, s.pending);
   }
-  std::uint8_t previous = links::scene_state().current;
-  if (previous == links::frontend_major) previous = links::frontend_return_id();
-  links::SceneState s = links::scene_state();
+  std::uint8_t previous = imports::scene_state().current;
+  if (previous == imports::frontend_major) previous = imports::frontend_return_id();
+  imports::SceneState s = imports::scene_state();
   s.previous = previous;
   s.current = next;
-  links::set_scene_state(s);
-  set_current_major_entry(links::scene_lookup(next));
+  imports::set_scene_state(s);
+  set_current_major_entry(imports::scene_lookup(next));
 }
 
-void leave(const SceneWords& scene) {
-  links::scene_end();
-  links::scene_exit(scene);
+void leave(const EnteredScene& scene) {
+  imports::scene_end();
+  imports::scene_exit(scene);
 }
 
 }  // namespace
 
-Engine entered(const SceneWords& scene) {
+Engine entered(const EnteredScene& scene) {
   Engine e;
   e.live = 1;
   e.scene = scene;
-  e.frame_fn = scene[3];
-  e.scene_rec = scene[2];
-  e.frame_fn2 = scene[3];
+  e.frame_fn = scene.frame;
+  e.scene_rec = scene.info;
+  e.frame_fn2 = scene.frame;
   return e;
 }
 
-SceneWords enter_scene(std::uint64_t entry) {
-  SceneWords scene = links::scene_enter(entry);
-  links::scene_begin(scene[2]);
+EnteredScene enter_scene(imports::SceneEntry* entry) {
+  EnteredScene scene = imports::scene_enter(entry);
+  imports::scene_begin(scene.info);
   return scene;
 }
 
@@ -170,26 +170,26 @@ std::uint32_t step_or_change_scene(Engine& engine) {
   {
     GameScope scope;
     if (std::exchange(engine.live, 0) == 0) return 0;
-    const SceneWords left = engine.scene;
+    const EnteredScene left = engine.scene;
     {
       PhaseSpan phase("scene change: previous scene end");
-      links::scene_end();
+      imports::scene_end();
     }
     {
       PhaseSpan phase("scene change: previous scene leave (OnLeave, heap reset)");
-      links::scene_exit(left);
+      imports::scene_exit(left);
     }
-    if (std::exchange(mode_restore_flag, false) && !links::game_resetting()) restore_after_nested_scene();
-    if (links::scene_state().change_pending != 0) apply_major_change();
-    std::uint8_t command = links::scene_command();
-    SceneWords scene;
+    if (std::exchange(mode_restore_flag, false) && !imports::game_resetting()) restore_after_nested_scene();
+    if (imports::scene_state().change_pending != 0) apply_major_change();
+    std::uint8_t command = imports::scene_command();
+    EnteredScene scene;
     {
       PhaseSpan phase("scene change: next scene enter (OnEnter)");
-      if (command == links::no_scene_command) {
+      if (command == imports::no_scene_command) {
         scene = enter_scene(current_major_entry());
       } else {
         save_for_nested_scene();
-        scene = enter_scene(links::scene_lookup(command));
+        scene = enter_scene(imports::scene_lookup(command));
       }
     }
     engine = entered(scene);
@@ -209,15 +209,15 @@ void goto_scene(Engine& engine, std::uint8_t major) {
     if (!async::run_deferred_once()) break;
   }
   if (std::exchange(engine.live, 0) == 1) leave(engine.scene);
-  if (current_major_entry() != 0 && !std::exchange(mode_restore_flag, false)) {
-    links::scene_unload(current_major_entry());
+  if (current_major_entry() != nullptr && !std::exchange(mode_restore_flag, false)) {
+    imports::scene_unload(current_major_entry());
   }
-  links::SceneState s = links::scene_state();
+  imports::SceneState s = imports::scene_state();
   s.previous = s.current;
   s.current = major;
   s.pending = major;
-  links::set_scene_state(s);
-  std::uint64_t entry = links::scene_lookup(major);
+  imports::set_scene_state(s);
+  imports::SceneEntry* entry = imports::scene_lookup(major);
   set_current_major_entry(entry);
   engine = entered(enter_scene(entry));
 }
@@ -225,7 +225,7 @@ void goto_scene(Engine& engine, std::uint8_t major) {
 void end_scene(Engine& engine) {
   if (std::exchange(engine.live, 0) != 1) return;
   GameScope scope;
-  links::mark_scene_exit();
+  imports::mark_scene_exit();
   leave(engine.scene);
   engine.stopped = 1;
 }
@@ -239,7 +239,7 @@ HashWords frame_hash_words() {
 
 void frame_hash_words_into(HashWords& out) { out = frame_hash_words(); }
 
-void compute_hash_words(HashWords& out) { links::fighter_digest(out.data()); }
+void compute_hash_words(HashWords& out) { imports::fighter_digest(out.data()); }
 
 void pin_hash_words(const std::uint32_t* words) {
   std::copy_n(words, pinned_words.size(), pinned_words.begin());

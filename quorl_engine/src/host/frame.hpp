@@ -9,28 +9,28 @@
 #include <optional>
 #include <string_view>
 
+#include "quorl_engine/src/imports.hpp"
+
 namespace quorl_engine::host {
 
-// The scene-enter result: major scene entry, minor scene entry, scene
-// record, frame callback (addresses).
-using SceneWords = std::array<std::uint64_t, 4>;
+using imports::EnteredScene;
 
 struct Engine {
   std::uint64_t live = 0;  // 1 while a scene is entered and not yet left
-  SceneWords scene{};
-  std::uint64_t frame_fn = 0;   // scene[3]
-  std::uint64_t scene_rec = 0;  // scene[2]
-  std::uint64_t frame_fn2 = 0;  // scene[3]
+  EnteredScene scene{};
+  imports::SceneFrameFn frame_fn = nullptr;  // scene.frame
+  imports::SceneInfo* scene_rec = nullptr;   // scene.info
+  imports::SceneFrameFn frame_fn2 = nullptr;  // scene.frame
   std::int32_t frame = 0;       // ticks run in the current scene
   std::uint8_t stopped = 0;     // the scene driver reported the end
 };
 
 // A running engine on a freshly entered scene.
-Engine entered(const SceneWords& scene);
+Engine entered(const EnteredScene& scene);
 
 // SceneEnter of a scene table entry, then the scene-begin hooks on its
 // scene record.
-SceneWords enter_scene(std::uint64_t entry);
+EnteredScene enter_scene(imports::SceneEntry* entry);
 
 // One tick. The low byte of the answer is the scene's continue flag (0: the
 // scene ended and the engine is stopped). A stopped engine answers 0 at once.

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace quorl_engine {
+namespace quorl_engine::host {
 
 struct LaunchPlayer {
   // 0 and up: a character; -1000 and below: a name handle resolved at boot.
@@ -46,4 +46,4 @@ static_assert(sizeof(LaunchRecord) == 296);
 static_assert(offsetof(LaunchRecord, solo_mode) == 276);
 static_assert(offsetof(LaunchRecord, boot_scene) == 288);
 
-}  // namespace quorl_engine
+}  // namespace quorl_engine::host

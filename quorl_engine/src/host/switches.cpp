@@ -14,7 +14,7 @@
 #include "quorl_engine/src/host/frame.hpp"
 #include "quorl_os/src/time.hpp"
 
-namespace quorl_engine::engine {
+namespace quorl_engine::host {
 namespace {
 
 using quorl::alloc::routing::SuspendScope;
@@ -154,4 +154,4 @@ std::uint64_t clock_origin_ns() {
   return origin;
 }
 
-}  // namespace quorl_engine::engine
+}  // namespace quorl_engine::host

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace quorl_engine::engine {
+namespace quorl_engine::host {
 
 // Valid text beginning with "1".
 bool read_begins_with_1(std::optional<std::string_view> text);
@@ -90,4 +90,4 @@ bool present_once(std::string_view name);
 // durations relative to it.
 std::uint64_t clock_origin_ns();
 
-}  // namespace quorl_engine::engine
+}  // namespace quorl_engine::host

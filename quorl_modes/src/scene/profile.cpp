@@ -4,24 +4,24 @@
 
 #include <algorithm>
 
-#include "quorl_core/src/alloc/diag_link.hpp"
+#include "quorl_core/src/imports.hpp"
 #include "quorl_runtime/src/console_services.hpp"
 
 namespace quorl_modes::scene::profile {
 
 Scope::Scope(std::string_view prefix, std::uint32_t kind) : prefix_(prefix), kind_(kind) {
-  on_ = quorl::alloc::profiler_switch();
+  on_ = quorl::alloc::profiler_switch.get();
   if (on_) start_ns_ = quorl_runtime::console::host_time_ns();
 }
 
 Scope::Scope(std::string_view label, Threshold threshold) : prefix_(label), threshold_us_(threshold.us) {
-  on_ = quorl::alloc::profiler_switch();
+  on_ = quorl::alloc::profiler_switch.get();
   if (on_) start_ns_ = quorl_runtime::console::host_time_ns();
 }
 
 Scope::~Scope() {
   if (!on_) return;
-  quorl::alloc::RecordEvent record = quorl::alloc::profiler_record_event();
+  quorl::alloc::RecordEvent record = quorl::alloc::profiler_record_event.get();
   if (record == nullptr) return;
   std::uint64_t now = quorl_runtime::console::host_time_ns();
   std::uint64_t us = (now > start_ns_ ? now - start_ns_ : 0) / 1000;

@@ -5,6 +5,7 @@
 #include "quorl_core/src/fmath.hpp"
 #include "quorl_core/src/gstatic.hpp"
 #include "quorl_core/src/panic.hpp"
+#include "quorl_runtime/src/imports.hpp"
 
 namespace lb_0195 {
 

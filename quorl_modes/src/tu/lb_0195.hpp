@@ -6,8 +6,8 @@
 
 #include "quorl_link_abi/src/game_link.hpp"
 #include "quorl_link_abi/src/seam_site.hpp"
-#include "quorl_runtime/src/os_slots.hpp"
 #include "quorl_runtime/src/tu/padlib.hpp"
+#include "quorl_runtime/src/types.hpp"
 
 struct lb_TickTiming {
   std::uint64_t period;

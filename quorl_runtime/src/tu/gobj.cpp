@@ -1,7 +1,7 @@
 #include "quorl_runtime/src/tu/gobj.hpp"
 
 #include "quorl_core/src/gstatic.hpp"
-#include "quorl_runtime/src/tu/gobj_slots.hpp"
+#include "quorl_runtime/src/imports.hpp"
 #include "quorl_runtime/src/tu/memory.hpp"
 
 QUORL_GBSS TKV_GObjLibInitDataType TKV_GObjLibInitData;

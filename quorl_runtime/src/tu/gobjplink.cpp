@@ -7,11 +7,6 @@
 #include "quorl_runtime/src/tu/gobjuserdata.hpp"
 #include "quorl_runtime/src/tu/lbext.hpp"
 
-constinit quorl_runtime::CallSlot<std::int32_t(std::uint32_t, std::uint16_t, std::uint8_t, std::uint8_t)>
-    GObj_CreateGate{"GObj_CreateGate"};
-constinit quorl_runtime::CallSlot<void(GObj*)> GObj_AfterCreateHook{"GObj_AfterCreateHook"};
-constinit quorl_runtime::CallSlot<void(GObj*)> GObj_BeforeFreeHook{"GObj_BeforeFreeHook"};
-
 namespace {
 
 constexpr const char* kPLinkCond = "p_link <= TKV_GObjLibInitData.p_link_max";

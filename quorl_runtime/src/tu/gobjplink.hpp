@@ -5,7 +5,7 @@
 // each process).
 #include <cstdint>
 
-#include "quorl_runtime/src/call_slots.hpp"
+#include "quorl_runtime/src/imports.hpp"
 #include "quorl_runtime/src/tu/gobj.hpp"
 
 // Insertion modes: 0 behind equal priorities, 1 in front of them, 2 right
@@ -19,8 +19,3 @@ void TKV_GObjFree(GObj* gobj);
 // The deferred frees and moves of the process that just returned.
 void TKV_GObj_PassAfterCall();
 
-// Creation gate (mode, classifier, list, priority): zero refuses.
-extern constinit quorl_runtime::CallSlot<std::int32_t(std::uint32_t, std::uint16_t, std::uint8_t, std::uint8_t)>
-    GObj_CreateGate;
-extern constinit quorl_runtime::CallSlot<void(GObj*)> GObj_AfterCreateHook;
-extern constinit quorl_runtime::CallSlot<void(GObj*)> GObj_BeforeFreeHook;

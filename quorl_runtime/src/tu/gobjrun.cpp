@@ -12,13 +12,6 @@
 #include "quorl_runtime/src/tu/gobjplink.hpp"
 #include "quorl_runtime/src/tu/lbext.hpp"
 
-using quorl_runtime::CallSlot;
-
-constinit CallSlot<std::int32_t(GObj*)> TKV_GObj_ProcFilter{"TKV_GObj_ProcFilter"};
-constinit CallSlot<void()> TKV_GObj_AfterProcHook{"TKV_GObj_AfterProcHook"};
-constinit CallSlot<void()> TKV_GObj_RenderBeginHook{"TKV_GObj_RenderBeginHook"};
-constinit CallSlot<void()> TKV_GObj_RenderEndHook{"TKV_GObj_RenderEndHook"};
-
 QUORL_GBSS std::int32_t TKV_GObj_ProcFreeze;
 
 namespace {

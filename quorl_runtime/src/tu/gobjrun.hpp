@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "quorl_runtime/src/call_slots.hpp"
+#include "quorl_runtime/src/imports.hpp"
 #include "quorl_runtime/src/tu/gobj.hpp"
 
 // One frame: every priority list from 0 to gproc_pri_max, each process once,
@@ -32,16 +32,6 @@ void TKV_GObj_80390FC0();
 // The watch's look around a process callback: `after` 0 before the call, 1
 // after it.
 void TKV_GObj_WatchProc(std::uint8_t pri, TKV_GObjEvent callback, std::int32_t after);
-
-// The scripted-content host's process filter (non-zero lets a class-3
-// object run while processes are frozen, and asks for the after-process
-// hook) and its after-process hook. Empty slots are skipped.
-extern constinit quorl_runtime::CallSlot<std::int32_t(GObj*)> TKV_GObj_ProcFilter;
-extern constinit quorl_runtime::CallSlot<void()> TKV_GObj_AfterProcHook;
-// Around each render pass; the engine puts the random override's begin and
-// end here so that drawing never advances the game's random sequence.
-extern constinit quorl_runtime::CallSlot<void()> TKV_GObj_RenderBeginHook;
-extern constinit quorl_runtime::CallSlot<void()> TKV_GObj_RenderEndHook;
 
 // Non-zero: class-3 objects run only where the process filter lets them.
 extern std::int32_t TKV_GObj_ProcFreeze;

@@ -4,11 +4,6 @@
 #include "quorl_runtime/src/tu/lbfile.hpp"
 #include "quorl_runtime/src/tu/lbheap.hpp"
 
-constinit CallSlot<std::int32_t(TKV_Archive*, void*, std::uint32_t)> TKV_ArchiveParse{"TKV_ArchiveParse"};
-constinit CallSlot<const char*(TKV_Archive*, std::int32_t)> TKV_ArchiveGetExtern{"TKV_ArchiveGetExtern"};
-constinit CallSlot<void(TKV_Archive*, const char*, void*)> TKV_ArchiveLocateExtern{"TKV_ArchiveLocateExtern"};
-constinit CallSlot<void*(TKV_Archive*, const char*)> TKV_ArchiveGetPublicAddress{"TKV_ArchiveGetPublicAddress"};
-
 namespace {
 
 constexpr const char* unit_file = "src/quorl/lb/lbarchive.c";

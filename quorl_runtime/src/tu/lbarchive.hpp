@@ -5,7 +5,7 @@
 // A list ends at its first null out-pointer or when its length is used up.
 #include <cstdint>
 
-#include "quorl_runtime/src/tu/file_slots.hpp"
+#include "quorl_runtime/src/imports.hpp"
 
 TKV_Archive* lbArchive_LoadArchive(const char* name);
 void lbArchive_InitializeDAT(TKV_Archive* archive, void* image, std::uint32_t size);

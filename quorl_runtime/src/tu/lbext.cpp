@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <string_view>
 
-#include "quorl_core/src/alloc/diag_link.hpp"
+#include "quorl_core/src/env.hpp"
+#include "quorl_core/src/imports.hpp"
 #include "quorl_core/src/panic.hpp"
 #include "quorl_core/src/streams.hpp"
 #include "quorl_runtime/src/console_services.hpp"
@@ -13,14 +14,8 @@
 
 namespace cformat = quorl_runtime::cformat;
 
-constinit quorl_runtime::CallSlot<void(const char*, std::uint32_t, const OSReportArg*, std::uint32_t)> OSReport_slot{
-    "OSReport"};
-constinit quorl_runtime::CallSlot<void(const char*, std::uint32_t)> os_report_output{"os_report_output"};
-constinit quorl_runtime::CallSlot<void(const char*, std::uint32_t)> OSReportText_override{"OSReportText"};
-constinit quorl_runtime::CallSlot<void(const char*, std::uint32_t, const char*)> OSPanic_hook{"OSPanic"};
-
 void OSReport_lbext(const char* format, std::uint32_t length, const OSReportArg* args, std::uint32_t count) {
-  OSReport_slot(format, length, args, count);
+  quorl_runtime::report::OSReport(format, length, args, count);
 }
 
 std::string os_report_format(const char* format, std::uint32_t length, const OSReportArg* args, std::uint32_t count) {
@@ -66,23 +61,23 @@ void os_report_native(const char* format, const std::uint64_t* words, std::uint3
 }
 
 void os_report_write(const char* text, std::uint32_t length) {
-  if (os_report_output.installed()) {
-    os_report_output(text, length);
+  if (quorl_runtime::report::os_report_output.installed()) {
+    quorl_runtime::report::os_report_output(text, length);
     return;
   }
   quorl::streams::to_stderr({text, length});
 }
 
 void OSReportText(const char* text, std::uint32_t length) {
-  if (OSReportText_override.installed()) {
-    OSReportText_override(text, length);
+  if (quorl_runtime::report::OSReportText.installed()) {
+    quorl_runtime::report::OSReportText(text, length);
     return;
   }
   quorl::streams::to_stdout({text, length});
 }
 
 void OSPanic(const char* file, std::uint32_t line, const char* message) {
-  if (OSPanic_hook.installed()) OSPanic_hook(file, line, message);
+  if (quorl_runtime::report::OSPanic.installed()) quorl_runtime::report::OSPanic(file, line, message);
   quorl::panic(fmt::format("__assert: {}:{}: {}", file, line, message));
 }
 
@@ -144,7 +139,7 @@ void slow_proc_log_at(std::uint64_t start_ns, std::uint64_t now_ns, std::uint8_t
                       TKV_GObjEvent callback) {
   std::uint64_t us = elapsed_ns(start_ns, now_ns) / 1000;
   if (us < slow_proc_threshold_us) return;
-  quorl::alloc::RecordEvent record = quorl::alloc::profiler_record_event();
+  quorl::alloc::RecordEvent record = quorl::alloc::profiler_record_event.get();
   if (record == nullptr) return;  // no frame profiler runs
   // The profiler's recorder must not allocate, so neither does its label.
   char label[64];

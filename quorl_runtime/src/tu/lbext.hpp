@@ -11,21 +11,11 @@
 #include <type_traits>
 #include <vector>
 
-#include "quorl_runtime/src/call_slots.hpp"
 #include "quorl_runtime/src/cformat.hpp"
+#include "quorl_runtime/src/imports.hpp"
 #include "quorl_runtime/src/tu/gobj.hpp"
 
 using OSReportArg = quorl_runtime::cformat::Arg;
-
-// The installed report: (format, length, tagged arguments, count).
-extern constinit quorl_runtime::CallSlot<void(const char*, std::uint32_t, const OSReportArg*, std::uint32_t)>
-    OSReport_slot;
-// Takes finished report texts instead of standard error when installed.
-extern constinit quorl_runtime::CallSlot<void(const char*, std::uint32_t)> os_report_output;
-// Takes OSReportText's texts instead of standard output when installed.
-extern constinit quorl_runtime::CallSlot<void(const char*, std::uint32_t)> OSReportText_override;
-// Sees (file, line, message) before OSPanic stops.
-extern constinit quorl_runtime::CallSlot<void(const char*, std::uint32_t, const char*)> OSPanic_hook;
 
 void OSReport_lbext(const char* format, std::uint32_t length, const OSReportArg* args, std::uint32_t count);
 

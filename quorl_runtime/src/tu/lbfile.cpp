@@ -1,25 +1,12 @@
 #include "quorl_runtime/src/tu/lbfile.hpp"
 
 #include "quorl_core/src/gstatic.hpp"
-#include "quorl_runtime/src/tu/file_slots.hpp"
+#include "quorl_runtime/src/imports.hpp"
 #include "quorl_runtime/src/tu/lbext.hpp"
 #include "quorl_runtime/src/tu/lbheap.hpp"
 #include "quorl_runtime/src/tu/lblanguage.hpp"
 
 QUORL_GBSS lbFile_State lbFile;
-
-constinit CallSlot<std::int32_t(const char*)> DVDConvertPathToEntrynum{"DVDConvertPathToEntrynum"};
-constinit CallSlot<std::int32_t(std::int32_t, DVDFileInfo*)> DVDFastOpen{"DVDFastOpen"};
-constinit CallSlot<std::int32_t(DVDFileInfo*)> DVDClose{"DVDClose"};
-constinit CallSlot<std::uint32_t(std::int32_t, std::uint32_t, std::uintptr_t, std::uint32_t, std::uint16_t,
-                                 std::int32_t, TKV_DevComCallback, std::uint32_t)>
-    TKV_DevComRequestAt{"TKV_DevComRequest"};
-constinit CallSlot<void()> lb_800195D0{"lb_800195D0"};
-constinit CallSlot<void*(const char*)> lbDvd_8001819C{"lbDvd_8001819C"};
-constinit CallSlot<std::int32_t()> lbLang_IsSavedLanguageUS{"lbLang_IsSavedLanguageUS"};
-constinit CallSlot<std::int32_t()> lbLang_IsSettingUS{"lbLang_IsSettingUS"};
-constinit CallSlot<std::uint8_t*()> gmMainLib_GetGamePrefs{"gmMainLib_GetGamePrefs"};
-constinit CallSlot<std::uint8_t*()> gmMainLib_804D3EE0{"gmMainLib_804D3EE0"};
 
 namespace {
 

@@ -4,7 +4,7 @@
 // completion flag or handing the completion to the caller.
 #include <cstdint>
 
-#include "quorl_runtime/src/os_slots.hpp"
+#include "quorl_runtime/src/imports.hpp"
 
 // The name buffer holds a stem of up to 29 characters with its extension,
 // or a name that already has one of up to 47.

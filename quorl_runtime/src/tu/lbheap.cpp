@@ -1,14 +1,12 @@
 #include "quorl_runtime/src/tu/lbheap.hpp"
 
 #include "quorl_core/src/gstatic.hpp"
-#include "quorl_runtime/src/os_slots.hpp"
+#include "quorl_runtime/src/imports.hpp"
 #include "quorl_runtime/src/tu/lbext.hpp"
 #include "quorl_runtime/src/tu/memory.hpp"
 
 QUORL_GBSS lbHeap_HeapState lbHeap_State;
 QUORL_GBSS std::int32_t lbHeap_Trace;
-
-constinit quorl_runtime::CallSlot<void(std::uintptr_t*, std::uintptr_t*)> lbHeap_ArenaRange{"lbHeap_ArenaRange"};
 
 namespace {
 

@@ -4,7 +4,7 @@
 // flags.
 #include <cstdint>
 
-#include "quorl_runtime/src/call_slots.hpp"
+#include "quorl_runtime/src/imports.hpp"
 #include "quorl_runtime/src/tu/lbmemory.hpp"
 
 enum LbHeapStatus : std::int32_t {
@@ -44,10 +44,6 @@ struct lbHeap_HeapState {
 extern lbHeap_HeapState lbHeap_State;
 // QUORL_HEAP_TRACE, asked once: 0 unknown, 1 off, 2 on.
 extern std::int32_t lbHeap_Trace;
-
-// The arena range of the game heaps; without it, the runtime's main heap
-// range.
-extern constinit quorl_runtime::CallSlot<void(std::uintptr_t*, std::uintptr_t*)> lbHeap_ArenaRange;
 
 void lbHeap_Init();
 void lbHeap_Relayout();

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "quorl_runtime/src/tu/file_slots.hpp"
+#include "quorl_runtime/src/imports.hpp"
 #include "quorl_runtime/src/tu/lbext.hpp"
 #include "quorl_runtime/src/tu/lbfile.hpp"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "quorl_core/src/gstatic.hpp"
-#include "quorl_runtime/src/os_slots.hpp"
+#include "quorl_runtime/src/imports.hpp"
 #include "quorl_runtime/src/tu/lbext.hpp"
 #include "quorl_runtime/src/tu/lbheap.hpp"
 

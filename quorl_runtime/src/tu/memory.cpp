@@ -1,19 +1,14 @@
 #include "quorl_runtime/src/tu/memory.hpp"
 
 #include "quorl_core/src/gstatic.hpp"
-#include "quorl_runtime/src/os_slots.hpp"
+#include "quorl_core/src/panic.hpp"
+#include "quorl_runtime/src/imports.hpp"
 #include "quorl_runtime/src/tu/lbext.hpp"
 #include "quorl_runtime/src/tu/objpools.hpp"
 
 QUORL_GDATA TKV_MemStats TKV_MemStatistics = {0, 0, {}, 0, 0, 0, {}, -1};
 // Maximum heaps 4, a 512 KiB low heap, no heaps yet.
 QUORL_GDATA TKV_MemState TKV_Mem = {4, 524288, -1, -1, 0, 0, 0, 0, 0, {{}, 0xFFFFFFFF, 0xFFFFFFFF}};
-
-constinit TKV_MemSiteFn TKV_MemSiteHook = nullptr;
-
-constinit quorl_runtime::CallSlot<void()> TKV_ObjInit{"TKV_ObjInit", &TKV_ObjInitPools};
-constinit quorl_runtime::CallSlot<void(void*, void*)> _TKV_DispForgetMemory{"_TKV_DispForgetMemory"};
-constinit quorl_runtime::CallSlot<void(void*, void*)> _TKV_RObjForgetMemory{"_TKV_RObjForgetMemory"};
 
 namespace {
 
@@ -53,7 +48,7 @@ void* TKV_MemAlloc(std::int32_t size) {
   if (size < 1) return nullptr;
   TKV_MemStats& s = TKV_MemStatistics;
   void* block = OSAllocFromHeap(TKV_GetHeap(), static_cast<std::uint32_t>(size));
-  std::uint32_t site = TKV_MemSiteHook ? TKV_MemSiteHook() : 0;
+  std::uint32_t site = TKV_MemSiteHook.installed() ? TKV_MemSiteHook() : 0;
   Snap_NoteMem(size, block, site, 0);
   auto usize = static_cast<std::uint32_t>(size);
   if (tracing()) {
@@ -87,7 +82,7 @@ void* TKV_MemAlloc(std::int32_t size) {
 }
 
 void TKV_Free(void* block) {
-  std::uint32_t site = TKV_MemSiteHook ? TKV_MemSiteHook() : 0;
+  std::uint32_t site = TKV_MemSiteHook.installed() ? TKV_MemSiteHook() : 0;
   Snap_NoteMem(0, block, site, 1);
   if (tracing()) ++TKV_MemStatistics.free_count;
   OSFreeToHeap(TKV_GetHeap(), block);

@@ -4,7 +4,7 @@
 // (re)creation, and the console heaps' layout at start-up.
 #include <cstdint>
 
-#include "quorl_runtime/src/call_slots.hpp"
+#include "quorl_runtime/src/imports.hpp"
 
 struct TKV_MemSizeSlot {
   std::uint32_t size;
@@ -50,14 +50,6 @@ struct TKV_MemState {
 extern TKV_MemStats TKV_MemStatistics;
 extern TKV_MemState TKV_Mem;
 
-// The allocation site hook; nothing installs it, so sites are 0.
-using TKV_MemSiteFn = std::uint32_t (*)();
-extern constinit TKV_MemSiteFn TKV_MemSiteHook;
-
-// Steps of the main heap's replacement that belong to other units.
-extern constinit quorl_runtime::CallSlot<void()> TKV_ObjInit;
-extern constinit quorl_runtime::CallSlot<void(void*, void*)> _TKV_DispForgetMemory;
-extern constinit quorl_runtime::CallSlot<void(void*, void*)> _TKV_RObjForgetMemory;
 
 void* TKV_MemAlloc(std::int32_t size);
 void TKV_Free(void* block);

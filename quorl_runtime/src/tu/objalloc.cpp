@@ -4,8 +4,7 @@
 
 #include "quorl_core/src/gstatic.hpp"
 #include "quorl_core/src/panic.hpp"
-#include "quorl_runtime/src/os_slots.hpp"
-#include "quorl_runtime/src/tu/gobj_slots.hpp"
+#include "quorl_runtime/src/imports.hpp"
 #include "quorl_runtime/src/tu/lbext.hpp"
 #include "quorl_runtime/src/tu/memory.hpp"
 #include "quorl_runtime/src/tu/objpools.hpp"

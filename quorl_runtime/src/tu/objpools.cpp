@@ -1,7 +1,7 @@
 #include "quorl_runtime/src/tu/objpools.hpp"
 
 #include "quorl_core/src/gstatic.hpp"
-#include "quorl_runtime/src/tu/gobj_slots.hpp"
+#include "quorl_runtime/src/imports.hpp"
 
 namespace {
 

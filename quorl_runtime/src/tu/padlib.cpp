@@ -6,7 +6,7 @@
 #include "quorl_core/src/console_math.hpp"
 #include "quorl_core/src/fmath.hpp"
 #include "quorl_core/src/gstatic.hpp"
-#include "quorl_runtime/src/tu/pad_slots.hpp"
+#include "quorl_runtime/src/imports.hpp"
 
 QUORL_GBSS PadLibData TKV_PadLibData;
 
@@ -16,7 +16,9 @@ QUORL_GBSS TKV_PadStatus master_status[TKV_PAD_PORTS];
 QUORL_GBSS TKV_PadStatus copy_status[TKV_PAD_PORTS];
 QUORL_GBSS TKV_PadStatus game_status[TKV_PAD_PORTS];
 
-void build_rumble_free_list(std::uint8_t count, TKV_PadRumbleEntry* entries) {
+}  // namespace
+
+void quorl_runtime::pad::build_rumble_free_list(std::uint8_t count, TKV_PadRumbleEntry* entries) {
   TKV_PadRumbleInfo& info = TKV_PadLibData.rumble_info;
   info.free = nullptr;
   info.max_list = entries != nullptr ? count : 0;
@@ -27,32 +29,6 @@ void build_rumble_free_list(std::uint8_t count, TKV_PadRumbleEntry* entries) {
     info.free = &entries[i];
   }
 }
-
-}  // namespace
-
-constinit CallSlot<std::int32_t()> PADInit{"PADInit"};
-constinit CallSlot<std::uint32_t(PADStatus*)> PADRead{"PADRead"};
-constinit CallSlot<std::int32_t(std::uint32_t)> PADReset{"PADReset"};
-constinit CallSlot<std::int32_t(std::uint32_t)> PADRecalibrate{"PADRecalibrate"};
-constinit CallSlot<void(std::int32_t, std::uint32_t)> PADControlMotor{"PADControlMotor"};
-constinit CallSlot<std::int32_t()> OSGetResetSwitchState{"OSGetResetSwitchState"};
-constinit CallSlot<void(std::uint8_t, TKV_PadRumbleEntry*)> TKV_PadRumbleInit{"TKV_PadRumbleInit", nullptr,
-                                                                              &build_rumble_free_list};
-constinit CallSlot<void()> TKV_PadRumbleInterpret{"TKV_PadRumbleInterpret"};
-constinit CallSlot<void()> TKV_PadRumbleRemoveAll{"TKV_PadRumbleRemoveAll"};
-constinit CallSlot<void(std::uint8_t)> TKV_PadRumbleIdleStopHard{"TKV_PadRumbleIdleStopHard"};
-constinit CallSlot<float(float, float)> TKV_PadAtan2{"TKV_PadAtan2", nullptr, &quorl::fmath::console_atan2f};
-constinit CallSlot<void(std::int32_t, std::uint16_t, std::int8_t, std::int8_t, std::int8_t, std::int8_t, std::uint8_t,
-                        std::uint8_t, std::uint8_t, std::uint8_t, std::int8_t)>
-    RB_PadLatch{"RB_PadLatch"};
-constinit CallSlot<void(std::int32_t, std::int8_t, std::int8_t, std::int8_t, std::int8_t)> Qjw_PadLatch{"Qjw_PadLatch"};
-constinit CallSlot<std::int32_t(std::int32_t)> RB_PadGoverned{"RB_PadGoverned"};
-constinit CallSlot<std::int32_t(std::int32_t, std::int32_t)> RB_PadField{"RB_PadField"};
-constinit CallSlot<std::int32_t(PADStatus*, std::uint32_t)> LabPad_Replay{"LabPad_Replay"};
-constinit CallSlot<void(const PADStatus*, std::uint32_t)> LabPad_Record{"LabPad_Record"};
-constinit CallSlot<std::int32_t(const char*)> Qel_Enabled{"Qel_Enabled"};
-constinit CallSlot<std::int32_t(std::uint32_t)> Replay_ControlsRaw{"Replay_ControlsRaw"};
-constinit CallSlot<std::uint32_t(std::int32_t, std::uint32_t)> FighterControls_Apply{"FighterControls_Apply"};
 
 namespace {
 

@@ -4,7 +4,7 @@
 // sticks and triggers, stick directions as buttons, edge and auto-repeat
 // bits, normalised floats), which is then copied into the copy and the game
 // status arrays that game code reads. The console calls and the later
-// additions it reaches are hooks (pad_slots.hpp).
+// additions it reaches are imports (imports.hpp).
 #include <cstddef>
 #include <cstdint>
 
@@ -157,6 +157,12 @@ TKV_PadStatus* TKV_PadCopyStatus();
 TKV_PadStatus* TKV_PadGameStatus();
 
 void TKV_PadInit(std::uint8_t qnum, TKV_PadData* queue, std::uint8_t rumble_count, TKV_PadRumbleEntry* rumble);
+
+namespace quorl_runtime::pad {
+// The rumble pool's set-up when nothing replaces it: the library's own free
+// list over the entries.
+void build_rumble_free_list(std::uint8_t count, TKV_PadRumbleEntry* entries);
+}  // namespace quorl_runtime::pad
 void TKV_PadReset();
 // Mode 0 merges the queue into its newest entry, 1 empties it, 2 keeps only
 // the newest entry.

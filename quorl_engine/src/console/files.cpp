@@ -1,0 +1,125 @@
+#include "quorl_engine/src/console/files.hpp"
+
+#include <fmt/format.h>
+
+#include <cstring>
+#include <span>
+#include <vector>
+
+#include "quorl_core/src/gstatic.hpp"
+#include "quorl_core/src/panic.hpp"
+#include "quorl_engine/src/disc/archive.hpp"
+#include "quorl_runtime/src/tu/lbarchive.hpp"
+#include "quorl_runtime/src/tu/lbext.hpp"
+
+namespace quorl_engine::console::files {
+
+namespace {
+
+QUORL_GDATA std::uint32_t aram_cursor = aram_first;
+QUORL_GBSS void* common_fighter_data;
+
+std::uint32_t be32(const std::uint8_t* p) {
+  return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+}
+
+std::span<std::uint8_t> image_of(const TKV_Archive* archive) {
+  return {static_cast<std::uint8_t*>(archive->top_ptr), archive->header.file_size};
+}
+
+std::uint32_t low32(const void* p) { return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p)); }
+
+}  // namespace
+
+std::uint32_t dev_com_request_at(std::int32_t entry, std::uint32_t src, std::uintptr_t dst, std::uint32_t size,
+                                 std::uint16_t type, std::int32_t priority, TKV_DevComCallback done,
+                                 std::uint32_t arg) {
+  return disc::dvd::host_dev_com_request(entry, src, dst, size, type, priority, done, arg);
+}
+
+std::uint32_t dev_com_request(std::int32_t entry, std::uint32_t src, std::uint32_t dst, std::uint32_t size,
+                              std::uint16_t type, std::int32_t priority, TKV_DevComCallback done, std::uint32_t arg) {
+  return disc::dvd::host_dev_com_request(entry, src, dst, size, type, priority, done, arg);
+}
+
+void wait_step() {}
+
+std::uint32_t ar_alloc(std::uint32_t size) {
+  std::uint32_t at = aram_cursor;
+  aram_cursor += size;
+  return at;
+}
+
+std::uint32_t ar_free(std::uint32_t* length) {
+  if (length != nullptr) *length = aram_cursor - aram_first;
+  aram_cursor = aram_first;
+  return aram_first;
+}
+
+std::uint32_t ar_get_size() { return aram_size; }
+
+std::int32_t parse_in_place(TKV_Archive* archive, void* image, std::uint32_t length) {
+  auto* raw = static_cast<std::uint8_t*>(image);
+  std::uint32_t file_size = length >= 4 ? be32(raw) : 0;
+  if (length < disc::archive::header_bytes || file_size != length) {
+    OSReport("host_parse: byte-order mismatch! Please check data format %x %x\n", file_size, length);
+    return -1;
+  }
+  std::uint8_t* data = raw + disc::archive::header_bytes;
+  auto relocated = disc::archive::relocate_in_place({raw, length}, low32(data));
+  if (!relocated) quorl::panicf("host_parse: {}", relocated.error());
+
+  *archive = {};
+  archive->flags = TKV_ARCHIVE_DONT_FREE;
+  TKV_ArchiveHeader& h = archive->header;
+  h.file_size = file_size;
+  h.data_size = be32(raw + 4);
+  h.nb_reloc = be32(raw + 8);
+  h.nb_public = be32(raw + 12);
+  h.nb_extern = be32(raw + 16);
+  std::memcpy(h.version, raw + 20, 4);
+  h.pad[0] = be32(raw + 24);
+  h.pad[1] = be32(raw + 28);
+  if (h.data_size != 0) archive->data = data;
+  std::uint64_t strings = std::uint64_t{disc::archive::header_bytes} + h.data_size + 4ull * h.nb_reloc +
+                          8ull * (h.nb_public + std::uint64_t{h.nb_extern});
+  if (strings < file_size) archive->symbols = reinterpret_cast<char*>(raw + strings);
+  archive->top_ptr = image;
+  return 0;
+}
+
+const char* archive_extern(TKV_Archive* archive, std::int32_t index) {
+  auto name = disc::archive::extern_name(image_of(archive), index);
+  return name ? name->data() : nullptr;
+}
+
+void archive_locate_extern(TKV_Archive* archive, const char* name, void* address) {
+  disc::archive::locate_extern(image_of(archive), name, low32(address));
+}
+
+void* archive_public(TKV_Archive* archive, const char* name) {
+  auto offset = disc::archive::public_offset(image_of(archive), name);
+  if (!offset) return nullptr;
+  return static_cast<std::uint8_t*>(archive->top_ptr) + disc::archive::header_bytes + *offset;
+}
+
+TKV_Archive* load_symbols_one(const char* name, void** out, const char* symbol) {
+  const std::uintptr_t list[] = {reinterpret_cast<std::uintptr_t>(out), reinterpret_cast<std::uintptr_t>(symbol), 0};
+  return lbArchive_LoadSymbols(name, list, 3);
+}
+
+bool load_symbols_preload(TKV_Archive** out, const char* name, void** first, const std::uintptr_t* further,
+                          std::uint32_t count) {
+  std::vector<std::uintptr_t> list;
+  list.reserve(std::size_t{count} + 1);
+  list.push_back(reinterpret_cast<std::uintptr_t>(first));
+  list.insert(list.end(), further, further + count);
+  return lbArchive_80017040(out, name, list.data(), static_cast<std::int32_t>(list.size()));
+}
+
+void* load_common_fighter_data() {
+  load_symbols_one("PlCo.dat", &common_fighter_data, "ftLoadCommonData");
+  return common_fighter_data;
+}
+
+}  // namespace quorl_engine::console::files

@@ -1,0 +1,200 @@
+#pragma once
+// The runtime's calls upward: every function its units call that lives in a
+// library above it (the console's system calls, the disc and archive
+// answers, the snapshot tracker and the leak tracer, the pools and remove
+// functions of units not here, the pad hooks of later subsystems, the
+// report outputs). One import slot per call, declared with
+// QUORL_IMPORT_SLOT; quorl_link's install_runtime.cpp points them at the
+// engine's console services and the game units' functions. Game code calls
+// them by the console's names. An empty slot without a body follows the
+// missing-function rule ("TODO: <name> is not ported", or logged once and
+// answered with zero inside the render pass).
+#include <cstdint>
+
+#include "quorl_core/src/console_math.hpp"
+#include "quorl_core/src/link/slot.hpp"
+#include "quorl_runtime/src/cformat.hpp"
+#include "quorl_runtime/src/tu/objpools.hpp"
+#include "quorl_runtime/src/tu/padlib.hpp"
+#include "quorl_runtime/src/types.hpp"
+
+struct GObj;
+
+// --- Arena and heaps ---
+QUORL_IMPORT_SLOT(OSGetArenaLo, void*());
+QUORL_IMPORT_SLOT(OSGetArenaHi, void*());
+QUORL_IMPORT_SLOT(OSSetArenaLo, void(void*));
+QUORL_IMPORT_SLOT(OSGetPhysicalMemSize, std::uint32_t());
+QUORL_IMPORT_SLOT(OSInitAlloc, void*(void*, void*, std::int32_t));
+QUORL_IMPORT_SLOT(OSCreateHeap, std::int32_t(void*, void*));
+QUORL_IMPORT_SLOT(OSDestroyHeap, void(std::int32_t));
+QUORL_IMPORT_SLOT(OSSetCurrentHeap, std::int32_t(std::int32_t));
+QUORL_IMPORT_SLOT(OSAllocFromHeap, void*(std::int32_t, std::uint32_t));
+QUORL_IMPORT_SLOT(OSFreeToHeap, void(std::int32_t, void*));
+QUORL_IMPORT_SLOT(OSCheckHeap, std::int32_t(std::int32_t));
+QUORL_IMPORT_SLOT(TKV_GetHeap, std::int32_t());
+QUORL_IMPORT_SLOT(TKV_SetHeap, std::int32_t(std::int32_t));
+// The arena range of the game heaps; without it, the runtime's main heap
+// range.
+QUORL_IMPORT_SLOT(lbHeap_ArenaRange, void(std::uintptr_t*, std::uintptr_t*));
+// Steps of the main heap's replacement that belong to other units (the
+// object pools' set-up is the runtime's own until something replaces it).
+QUORL_IMPORT_SLOT(TKV_ObjInit, void(), &TKV_ObjInitPools);
+QUORL_IMPORT_SLOT(_TKV_DispForgetMemory, void(void*, void*));
+QUORL_IMPORT_SLOT(_TKV_RObjForgetMemory, void(void*, void*));
+// The allocation site of a runtime-heap block; empty: sites are 0.
+QUORL_IMPORT_SLOT(TKV_MemSiteHook, std::uint32_t());
+
+// --- Interrupt bracket (both answers do nothing under the engine) ---
+QUORL_IMPORT_SLOT(OSDisableInterrupts, std::int32_t());
+QUORL_IMPORT_SLOT(OSRestoreInterrupts, std::int32_t(std::int32_t));
+
+// --- Alarms ---
+QUORL_IMPORT_SLOT(OSCreateAlarm, void(OSAlarm*));
+QUORL_IMPORT_SLOT(OSSetAlarm, void(OSAlarm*, std::int64_t, OSAlarmHandler));
+
+// --- Auxiliary memory ---
+QUORL_IMPORT_SLOT(ARAlloc, std::uint32_t(std::uint32_t));
+QUORL_IMPORT_SLOT(ARFree, std::uint32_t(std::uint32_t*));
+QUORL_IMPORT_SLOT(ARGetSize, std::uint32_t());
+
+// --- Disc files and device commands ---
+// Device commands: (entry, source, destination, size, type, priority,
+// completion, argument) -> request id.
+QUORL_IMPORT_SLOT(TKV_DevComRequest, std::uint32_t(std::int32_t, std::uint32_t, std::uint32_t, std::uint32_t,
+                                                   std::uint16_t, std::int32_t, TKV_DevComCallback, std::uint32_t));
+// The same request with a whole destination address (game memory lies above
+// what the console's 32-bit form can carry).
+QUORL_IMPORT_SLOT(TKV_DevComRequestAt, std::uint32_t(std::int32_t, std::uint32_t, std::uintptr_t, std::uint32_t,
+                                                     std::uint16_t, std::int32_t, TKV_DevComCallback, std::uint32_t));
+// Entry number of a path, -1 when absent.
+QUORL_IMPORT_SLOT(DVDConvertPathToEntrynum, std::int32_t(const char*));
+// Non-zero, with the length filled in, when the entry is a file.
+QUORL_IMPORT_SLOT(DVDFastOpen, std::int32_t(std::int32_t, DVDFileInfo*));
+QUORL_IMPORT_SLOT(DVDClose, std::int32_t(DVDFileInfo*));
+// One step of a wait loop.
+QUORL_IMPORT_SLOT(lb_800195D0, void());
+// The preload cache's entry for a file name, or null.
+QUORL_IMPORT_SLOT(lbDvd_8001819C, void*(const char*));
+// Language: non-zero when the saved language, or the current setting, is 1.
+QUORL_IMPORT_SLOT(lbLang_IsSavedLanguageUS, std::int32_t());
+QUORL_IMPORT_SLOT(lbLang_IsSettingUS, std::int32_t());
+// The preferences record and the language-setting record, read when the two
+// queries above are not installed.
+QUORL_IMPORT_SLOT(gmMainLib_GetGamePrefs, std::uint8_t*());
+QUORL_IMPORT_SLOT(gmMainLib_804D3EE0, std::uint8_t*());
+// The archive parser and its symbol operations: 0 or -1; the extern's name
+// or null; fills an extern's chain; a public's address or null.
+QUORL_IMPORT_SLOT(TKV_ArchiveParse, std::int32_t(TKV_Archive*, void*, std::uint32_t));
+QUORL_IMPORT_SLOT(TKV_ArchiveGetExtern, const char*(TKV_Archive*, std::int32_t));
+QUORL_IMPORT_SLOT(TKV_ArchiveLocateExtern, void(TKV_Archive*, const char*, void*));
+QUORL_IMPORT_SLOT(TKV_ArchiveGetPublicAddress, void*(TKV_Archive*, const char*));
+
+// --- Snapshot tracker and leak tracer ---
+// Note of a runtime-heap block: (size, block, site, is_free).
+QUORL_IMPORT_SLOT(Snap_NoteMem, void(std::int32_t, void*, std::uint32_t, std::int32_t));
+// (pool, object, 0 taken / 1 returned), the render question (answer unused),
+// (pool, block, bytes, block), the render pools it lists, and the number the
+// top-up report prints.
+QUORL_IMPORT_SLOT(Snap_NoteObj, void(TKV_ObjAllocData*, void*, std::int32_t));
+QUORL_IMPORT_SLOT(Snap_InRender, std::int32_t());
+QUORL_IMPORT_SLOT(Snap_NoteArena, void(TKV_ObjAllocData*, void*, std::uint32_t, void*));
+QUORL_IMPORT_SLOT(Snap_RenderPoolCount, std::int32_t());
+QUORL_IMPORT_SLOT(Snap_RenderPoolAt, TKV_ObjAllocData*(std::int32_t));
+QUORL_IMPORT_SLOT(Snap_Resimulating, std::int32_t());
+// Non-zero while heap tracing is on.
+QUORL_IMPORT_SLOT(PcTraceHeapEnabled, std::int32_t());
+// Leak tracing by allocation site: (object, size) and (object).
+QUORL_IMPORT_SLOT(heaptrace_on_alloc, void(void*, std::uint32_t));
+QUORL_IMPORT_SLOT(heaptrace_on_free, void(void*));
+// The environment reader: non-zero when the variable is set.
+QUORL_IMPORT_SLOT(Env1, std::int32_t(const char*));
+
+// --- Game objects ---
+// Pools of the animation, reference, display-state and display-list units.
+QUORL_IMPORT_SLOT(TKV_AObjInitAllocData, void());
+QUORL_IMPORT_SLOT(TKV_AObjGetAllocData, TKV_ObjAllocData*());
+QUORL_IMPORT_SLOT(TKV_RObjInitAllocData, void());
+QUORL_IMPORT_SLOT(TKV_RObjGetAllocData, TKV_ObjAllocData*());
+QUORL_IMPORT_SLOT(TKV_RValGetAllocData, TKV_ObjAllocData*());
+QUORL_IMPORT_SLOT(TKV_RenderInitAllocData, void());
+QUORL_IMPORT_SLOT(TKV_RenderGetAllocData, TKV_ObjAllocData*());
+QUORL_IMPORT_SLOT(TKV_ChanGetAllocData, TKV_ObjAllocData*());
+QUORL_IMPORT_SLOT(TKV_TevRegGetAllocData, TKV_ObjAllocData*());
+QUORL_IMPORT_SLOT(TKV_ZListInitAllocData, void());
+// Remove functions of the library's four built-in object kinds.
+QUORL_IMPORT_SLOT(TKV_JObjRemoveAll, void(void*));
+QUORL_IMPORT_SLOT(TKV_CObjRemove, void(void*));
+QUORL_IMPORT_SLOT(TKV_LObjRemoveAll, void(void*));
+QUORL_IMPORT_SLOT(TKV_FogRemove, void(void*));
+// Creation gate (mode, classifier, list, priority): zero refuses. Then the
+// hooks after an object is created and before one is freed.
+QUORL_IMPORT_SLOT(GObj_CreateGate, std::int32_t(std::uint32_t, std::uint16_t, std::uint8_t, std::uint8_t));
+QUORL_IMPORT_SLOT(GObj_AfterCreateHook, void(GObj*));
+QUORL_IMPORT_SLOT(GObj_BeforeFreeHook, void(GObj*));
+// The scripted-content host's process filter (non-zero lets a class-3
+// object run while processes are frozen, and asks for the after-process
+// hook) and its after-process hook. Empty slots are skipped.
+QUORL_IMPORT_SLOT(TKV_GObj_ProcFilter, std::int32_t(GObj*));
+QUORL_IMPORT_SLOT(TKV_GObj_AfterProcHook, void());
+// Around each render pass; the engine puts the random override's begin and
+// end here so that drawing never advances the game's random sequence.
+QUORL_IMPORT_SLOT(TKV_GObj_RenderBeginHook, void());
+QUORL_IMPORT_SLOT(TKV_GObj_RenderEndHook, void());
+
+// --- Pads ---
+// Console pad calls. PADRead fills the four records.
+QUORL_IMPORT_SLOT(PADInit, std::int32_t());
+QUORL_IMPORT_SLOT(PADRead, std::uint32_t(PADStatus* status));
+QUORL_IMPORT_SLOT(PADReset, std::int32_t(std::uint32_t mask));
+QUORL_IMPORT_SLOT(PADRecalibrate, std::int32_t(std::uint32_t mask));
+// The rumble unit's motor command of one channel.
+QUORL_IMPORT_SLOT(PADControlMotor, void(std::int32_t channel, std::uint32_t command));
+// Non-zero while the reset switch is held.
+QUORL_IMPORT_SLOT(OSGetResetSwitchState, std::int32_t());
+// Rumble: the pool set-up (the library's own free list when empty), the
+// per-frame step, removing every entry, and one port's motor to stop hard.
+QUORL_IMPORT_SLOT(TKV_PadRumbleInit, void(std::uint8_t count, TKV_PadRumbleEntry* entries), nullptr,
+                  &quorl_runtime::pad::build_rumble_free_list);
+QUORL_IMPORT_SLOT(TKV_PadRumbleInterpret, void());
+QUORL_IMPORT_SLOT(TKV_PadRumbleRemoveAll, void());
+QUORL_IMPORT_SLOT(TKV_PadRumbleIdleStopHard, void(std::uint8_t port));
+// The stick angle of the direction bits (the console's atan2f when empty).
+QUORL_IMPORT_SLOT(TKV_PadAtan2, float(float y, float x), nullptr, &quorl::fmath::console_atan2f);
+// Each port's raw read as it arrives: rollback's latch and the controller
+// fix's stick history.
+QUORL_IMPORT_SLOT(RB_PadLatch, void(std::int32_t port, std::uint16_t button, std::int8_t stickX, std::int8_t stickY,
+                                    std::int8_t substickX, std::int8_t substickY, std::uint8_t triggerLeft,
+                                    std::uint8_t triggerRight, std::uint8_t analogA, std::uint8_t analogB,
+                                    std::int8_t err));
+QUORL_IMPORT_SLOT(Qjw_PadLatch, void(std::int32_t port, std::int8_t stickX, std::int8_t stickY, std::int8_t substickX,
+                                     std::int8_t substickY));
+// Non-zero while the rollback session supplies the pads; then each port's
+// fields 0-9 (button, sticks, triggers, analog A and B, error) come from it.
+QUORL_IMPORT_SLOT(RB_PadGoverned, std::int32_t(std::int32_t zero));
+QUORL_IMPORT_SLOT(RB_PadField, std::int32_t(std::int32_t port, std::int32_t field));
+// The training lab: a replayed frame (0 nothing, 1 the buffer holds the four
+// records, 2 skip this frame), and the records used (null: none).
+QUORL_IMPORT_SLOT(LabPad_Replay, std::int32_t(PADStatus* buffer, std::uint32_t size));
+QUORL_IMPORT_SLOT(LabPad_Record, void(const PADStatus* used, std::uint32_t size));
+// Non-zero when the named mod option is on.
+QUORL_IMPORT_SLOT(Qel_Enabled, std::int32_t(const char* option));
+// Non-zero: the port's buttons go through the per-port remap.
+QUORL_IMPORT_SLOT(Replay_ControlsRaw, std::int32_t(std::uint32_t buttons));
+QUORL_IMPORT_SLOT(FighterControls_Apply, std::uint32_t(std::int32_t port, std::uint32_t buttons));
+
+// --- Report outputs ---
+// Named as the console's calls they stand behind (OSReport and OSReportText
+// are the runtime's own functions, which call these).
+namespace quorl_runtime::report {
+
+// The installed report: (format, length, tagged arguments, count).
+QUORL_IMPORT_SLOT(OSReport, void(const char*, std::uint32_t, const cformat::Arg*, std::uint32_t));
+// Takes finished report texts instead of standard error when installed.
+QUORL_IMPORT_SLOT(os_report_output, void(const char*, std::uint32_t));
+// Takes OSReportText's texts instead of standard output when installed.
+QUORL_IMPORT_SLOT(OSReportText, void(const char*, std::uint32_t));
+// Sees (file, line, message) before OSPanic stops.
+QUORL_IMPORT_SLOT(OSPanic, void(const char*, std::uint32_t, const char*));
+
+}  // namespace quorl_runtime::report
