@@ -14,6 +14,7 @@
 #include "quorl_core/src/console_math.hpp"
 #include "quorl_core/src/link/slot.hpp"
 #include "quorl_runtime/src/cformat.hpp"
+#include "quorl_runtime/src/console_services.hpp"
 #include "quorl_runtime/src/tu/objpools.hpp"
 #include "quorl_runtime/src/tu/padlib.hpp"
 #include "quorl_runtime/src/types.hpp"
@@ -198,3 +199,20 @@ QUORL_IMPORT_SLOT(OSReportText, void(const char*, std::uint32_t));
 QUORL_IMPORT_SLOT(OSPanic, void(const char*, std::uint32_t, const char*));
 
 }  // namespace quorl_runtime::report
+
+// What game units read from the machine: the host clock (profiling, the
+// console timer's clock form), the executable's base (code offsets in
+// diagnostics), whether an address is readable (watch checks). Game units
+// never ask the operating system themselves, so the engine can answer these
+// instead (a fixed clock in a deterministic run); until it does, each body
+// asks quorl_os.
+namespace quorl_runtime::console {
+
+// Monotonic nanoseconds.
+QUORL_IMPORT_SLOT(host_time_ns, std::uint64_t(), nullptr, &os_now_ns);
+// Where the executable was loaded.
+QUORL_IMPORT_SLOT(image_base, std::uintptr_t(), nullptr, &os_image_base);
+// The byte at the address can be read.
+QUORL_IMPORT_SLOT(readable, bool(std::uintptr_t address), nullptr, &os_readable);
+
+}  // namespace quorl_runtime::console

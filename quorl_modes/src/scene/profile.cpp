@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "quorl_core/src/imports.hpp"
-#include "quorl_runtime/src/console_services.hpp"
+#include "quorl_runtime/src/imports.hpp"
 
 namespace quorl_modes::scene::profile {
 

@@ -6,7 +6,7 @@
 #include "quorl_core/src/gstatic.hpp"
 #include "quorl_modes/gen/mode_forwarders.hpp"
 #include "quorl_modes/src/tu/lb_0195.hpp"
-#include "quorl_runtime/src/console_services.hpp"
+#include "quorl_runtime/src/imports.hpp"
 #include "quorl_runtime/src/tu/padlib.hpp"
 
 namespace ext_hook::by_name {

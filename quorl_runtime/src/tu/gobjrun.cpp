@@ -7,7 +7,7 @@
 
 #include "quorl_core/src/gstatic.hpp"
 #include "quorl_core/src/text.hpp"
-#include "quorl_runtime/src/console_services.hpp"
+#include "quorl_runtime/src/imports.hpp"
 #include "quorl_runtime/src/switches.hpp"
 #include "quorl_runtime/src/tu/gobjplink.hpp"
 #include "quorl_runtime/src/tu/lbext.hpp"

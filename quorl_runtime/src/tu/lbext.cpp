@@ -9,7 +9,7 @@
 #include "quorl_core/src/imports.hpp"
 #include "quorl_core/src/panic.hpp"
 #include "quorl_core/src/streams.hpp"
-#include "quorl_runtime/src/console_services.hpp"
+#include "quorl_runtime/src/imports.hpp"
 #include "quorl_runtime/src/switches.hpp"
 
 namespace cformat = quorl_runtime::cformat;
