@@ -6,19 +6,13 @@
 #include <string>
 
 #include "quorl_engine/src/host/switches.hpp"
-#include "tests/support/child.hpp"
+#include "tests/support/switch_cases.hpp"
 
 namespace {
 
 namespace host = quorl_engine::host;
 
-void set(const char* name, const char* value) {
-  if (value != nullptr) {
-    setenv(name, value, 1);
-  } else {
-    unsetenv(name);
-  }
-}
+using quorl::test::set_env;
 
 TEST(EngineFlags, FlagRule) {
   struct Case {
@@ -27,7 +21,7 @@ TEST(EngineFlags, FlagRule) {
   } cases[] = {{" On ", true}, {"OFF", false},     {"00", true},       {"", false},   {"   ", false},
                {nullptr, false}, {"False", false}, {"0", false},       {"yes", true}, {"\xff", false}};
   for (const Case& c : cases) {
-    set("QUORL_TEST_ENGINE_FLAG", c.value);
+    set_env("QUORL_TEST_ENGINE_FLAG", c.value);
     EXPECT_EQ(host::env_flag("QUORL_TEST_ENGINE_FLAG"), c.on) << (c.value ? c.value : "(unset)");
   }
   unsetenv("QUORL_TEST_ENGINE_FLAG");
@@ -50,12 +44,7 @@ TEST(EngineSwitches, ValueForms) {
 // Each getter reads its variable once per process: each case runs in a fresh
 // child that has not read it yet.
 TEST(EngineSwitches, GettersReadTheirVariables) {
-  struct Case {
-    const char* name;
-    const char* value;
-    bool (*get)();
-    bool on;
-  } cases[] = {
+  const quorl::test::SwitchCase cases[] = {
       {"QUORL_RECLAIM_POISON", " On ", &host::reclaim_poison, true},
       {"QUORL_RECLAIM_LEAK", "off", &host::reclaim_leak, false},
       {"QUORL_RECLAIM_SORTED", "2", &host::reclaim_sorted, true},
@@ -70,31 +59,24 @@ TEST(EngineSwitches, GettersReadTheirVariables) {
       {"QUORL_FAULT_WATCH", "", &host::fault_watch, true},
       {"QUORL_FAULT_WATCH", nullptr, &host::fault_watch, false},
   };
-  for (const Case& c : cases) {
-    EXPECT_CHILD_PASSES([&] {
-      set(c.name, c.value);
-      EXPECT_EQ(c.get(), c.on) << c.name << "=" << (c.value ? c.value : "(unset)");
-      set(c.name, c.on ? nullptr : "1");
-      EXPECT_EQ(c.get(), c.on) << c.name << " is read once";
-    });
-  }
+  quorl::test::expect_read_once(cases);
 }
 
 TEST(EngineSwitches, SkipMemcardIsReadOnEveryCall) {
-  set("QUORL_SKIP_MEMCARD", "10");
+  set_env("QUORL_SKIP_MEMCARD", "10");
   EXPECT_TRUE(host::skip_memcard_switch());
-  set("QUORL_SKIP_MEMCARD", "01");
+  set_env("QUORL_SKIP_MEMCARD", "01");
   EXPECT_FALSE(host::skip_memcard_switch());
   unsetenv("QUORL_SKIP_MEMCARD");
 }
 
 TEST(EngineSwitches, PresenceIsReadOncePerName) {
-  set("QUORL_TEST_PRESENT_A", "");
+  set_env("QUORL_TEST_PRESENT_A", "");
   unsetenv("QUORL_TEST_PRESENT_B");
   EXPECT_TRUE(host::present_once("QUORL_TEST_PRESENT_A"));
   EXPECT_FALSE(host::present_once("QUORL_TEST_PRESENT_B"));
   unsetenv("QUORL_TEST_PRESENT_A");
-  set("QUORL_TEST_PRESENT_B", "1");
+  set_env("QUORL_TEST_PRESENT_B", "1");
   EXPECT_TRUE(host::present_once("QUORL_TEST_PRESENT_A"));
   EXPECT_FALSE(host::present_once("QUORL_TEST_PRESENT_B"));
   unsetenv("QUORL_TEST_PRESENT_B");
@@ -102,12 +84,7 @@ TEST(EngineSwitches, PresenceIsReadOncePerName) {
 
 // These follow their variable from call to call.
 TEST(EngineSwitches, PerCallGettersReadTheirVariables) {
-  struct Case {
-    const char* name;
-    const char* value;
-    bool (*get)();
-    bool on;
-  } cases[] = {
+  const quorl::test::SwitchCase cases[] = {
       {"QUORL_ENGINE_LOG", "", &quorl_engine::host::engine_log, true},
       {"QUORL_ENGINE_HEADLESS", "0", &quorl_engine::host::engine_headless, true},
       {"QUORL_ENGINE_NO_WIDE", nullptr, &quorl_engine::host::engine_no_wide, false},
@@ -124,24 +101,17 @@ TEST(EngineSwitches, PerCallGettersReadTheirVariables) {
       {"QUORL_SNAP_BGCOPY", "0", &quorl_engine::host::snap_bgcopy_off, true},
       {"QUORL_SNAP_BGCOPY", "00", &quorl_engine::host::snap_bgcopy_off, false},
   };
-  for (const Case& c : cases) {
-    set(c.name, c.value);
-    EXPECT_EQ(c.get(), c.on) << c.name << "=" << (c.value ? c.value : "(unset)");
-    unsetenv(c.name);
-    if (c.on) {
-      EXPECT_FALSE(c.get()) << c.name << " is read on every call";
-    }
-  }
+  quorl::test::expect_read_every_call(cases);
 }
 
 TEST(EngineSwitches, PerCallValueForms) {
-  set("QUORL_TEST_SEED", "+7");
-  set("QUORL_ENGINE_PRE_DRAWS", "x");
+  set_env("QUORL_TEST_SEED", "+7");
+  set_env("QUORL_ENGINE_PRE_DRAWS", "x");
   EXPECT_EQ(quorl_engine::host::test_seed(), 7u);
   EXPECT_EQ(quorl_engine::host::pre_draws(), std::nullopt);
-  set("QUORL_TAG_PARTNER", "\xff");  // not valid text: absent
-  set("QUORL_RAND_TRACE", "\xff");   // raw: as it is
-  set("QUORL_SNAP_CHECK", "3");
+  set_env("QUORL_TAG_PARTNER", "\xff");  // not valid text: absent
+  set_env("QUORL_RAND_TRACE", "\xff");   // raw: as it is
+  set_env("QUORL_SNAP_CHECK", "3");
   EXPECT_EQ(quorl_engine::host::tag_partner(), std::nullopt);
   EXPECT_EQ(quorl_engine::host::rand_trace(), "\xff");
   EXPECT_EQ(quorl_engine::host::snap_check(), "3");
@@ -156,9 +126,9 @@ TEST(EngineSwitches, PerCallValueForms) {
 
 TEST(EngineSwitches, TickSpikeIsReadOnce) {
   EXPECT_CHILD_PASSES([] {
-    set("QUORL_TICK_SPIKE", "+2.5");
+    set_env("QUORL_TICK_SPIKE", "+2.5");
     EXPECT_EQ(quorl_engine::host::tick_spike_ms(), 2.5);
-    set("QUORL_TICK_SPIKE", "9");
+    set_env("QUORL_TICK_SPIKE", "9");
     EXPECT_EQ(quorl_engine::host::tick_spike_ms(), 2.5);
   });
 }

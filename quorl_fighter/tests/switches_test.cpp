@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include "tests/support/switch_cases.hpp"
+
 namespace {
 
 TEST(FighterSwitches, NhDumpIsADecimalSlotReadOnEveryCall) {
@@ -12,11 +14,7 @@ TEST(FighterSwitches, NhDumpIsADecimalSlotReadOnEveryCall) {
     std::optional<std::int32_t> slot;
   } cases[] = {{nullptr, std::nullopt}, {"3", 3}, {"+3", 3}, {"-1", -1}, {"x", std::nullopt}, {"", std::nullopt}};
   for (const Case& c : cases) {
-    if (c.value) {
-      setenv("QUORL_NH_DUMP", c.value, 1);
-    } else {
-      unsetenv("QUORL_NH_DUMP");
-    }
+    quorl::test::set_env("QUORL_NH_DUMP", c.value);
     EXPECT_EQ(quorl_fighter::switches::nh_dump(), c.slot) << (c.value ? c.value : "(unset)");
   }
   unsetenv("QUORL_NH_DUMP");

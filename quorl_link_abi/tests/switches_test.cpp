@@ -4,22 +4,16 @@
 
 #include <cstdlib>
 
-#include "tests/support/child.hpp"
+#include "tests/support/switch_cases.hpp"
 
 namespace {
 
-// Read once per process: each case in a fresh child.
 TEST(LinkAbiSwitches, OracleVerboseIsReadOnce) {
-  EXPECT_CHILD_PASSES([] {
-    setenv("ORACLE_VERBOSE", "", 1);  // set at all: on
-    EXPECT_TRUE(quorl_link_abi::switches::oracle_verbose());
-    unsetenv("ORACLE_VERBOSE");
-    EXPECT_TRUE(quorl_link_abi::switches::oracle_verbose());
-  });
-  EXPECT_CHILD_PASSES([] {
-    unsetenv("ORACLE_VERBOSE");
-    EXPECT_FALSE(quorl_link_abi::switches::oracle_verbose());
-  });
+  const quorl::test::SwitchCase cases[] = {
+      {"ORACLE_VERBOSE", "", &quorl_link_abi::switches::oracle_verbose, true},  // set at all: on
+      {"ORACLE_VERBOSE", nullptr, &quorl_link_abi::switches::oracle_verbose, false},
+  };
+  quorl::test::expect_read_once(cases);
 }
 
 }  // namespace
