@@ -13,8 +13,8 @@ void BM_CallByName(benchmark::State& state) {
   quorl_link::seams_gen::install_defaults();
   const std::uint64_t words[5] = {640, 480, 4, 0, 0};
   for (auto _ : state) {
-    benchmark::DoNotOptimize(quorl_link_abi::call_by_name(quorl_link_abi::CallSite::one_slot, "GXGetTexBufferSize",
-                                                          words, 5));
+    benchmark::DoNotOptimize(
+        quorl_link_abi::call_by_name(quorl_link_abi::CallSite::one_slot, "GXGetTexBufferSize", words, 5));
   }
 }
 BENCHMARK(BM_CallByName);

@@ -174,9 +174,8 @@ const std::vector<Slot>& slots_of(const gen::RecordInfo& r) {
   if (auto it = plans.find(&r); it != plans.end()) return it->second;
   std::vector<Slot> out;
   for (const gen::FieldInfo& f : r.fields) {
-    const auto sharing = std::count_if(r.fields.begin(), r.fields.end(), [&](const gen::FieldInfo& g) {
-      return g.native_offset == f.native_offset;
-    });
+    const auto sharing = std::count_if(r.fields.begin(), r.fields.end(),
+                                       [&](const gen::FieldInfo& g) { return g.native_offset == f.native_offset; });
     if (sharing > 1) continue;
     const std::string_view kind = kind_of(f.decoded_as);
     const std::uint32_t words = f.console_size / 4;
@@ -185,8 +184,8 @@ const std::vector<Slot>& slots_of(const gen::RecordInfo& r) {
     };
     if (kind == "inline") {
       const gen::RecordInfo* t = gen::find_record(type_arg(f.decoded_as));
-      if (t == nullptr) fail(std::string(r.name) + "." + std::string(f.name) + ": no record for " +
-                             std::string(f.decoded_as));
+      if (t == nullptr)
+        fail(std::string(r.name) + "." + std::string(f.name) + ": no record for " + std::string(f.decoded_as));
       const std::vector<Slot>& inner = slots_of(*t);
       for (std::uint32_t i = 0; t->console_size != 0 && i < f.console_size / t->console_size; ++i)
         for (Slot s : inner) {
@@ -204,8 +203,8 @@ const std::vector<Slot>& slots_of(const gen::RecordInfo& r) {
     } else if (kind == "inplace") {
       add(Rule::in_place, words, {});
     } else if (kind == "textcell" || kind == "bytes" || kind == "number" || kind == "fixed" || kind == "table" ||
-               kind == "rowtable" || kind == "array" || kind == "terminated" || kind == "records" ||
-               kind == "arrays" || kind == "runs") {
+               kind == "rowtable" || kind == "array" || kind == "terminated" || kind == "records" || kind == "arrays" ||
+               kind == "runs") {
       add(Rule::inside, 1, {});
     }
   }
@@ -281,9 +280,7 @@ class PointerCheck {
       case Rule::in_place:
         if (!in_image(p)) broken = "is not in place";
         break;
-      case Rule::null:
-        broken = "is not null";
-        break;
+      case Rule::null: broken = "is not null"; break;
     }
     if (broken)
       fail(std::string(s.owner->name) + "." + std::string(s.field->name) + " (" + std::string(s.field->decoded_as) +

@@ -147,7 +147,8 @@ std::uint8_t run_dat_dump(const std::vector<std::string>& args) {
 
   std::string out;
   if (w.positional.size() < 2) {
-    for (const archive::Symbol& s : a.publics) fmt::format_to(std::back_inserter(out), "{:#08x} {}\n", s.offset, s.name);
+    for (const archive::Symbol& s : a.publics)
+      fmt::format_to(std::back_inserter(out), "{:#08x} {}\n", s.offset, s.name);
   } else {
     const std::string& symbol = w.positional[1];
     const archive::Symbol* root = a.find_public(symbol);

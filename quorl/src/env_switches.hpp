@@ -70,53 +70,53 @@ std::uint64_t read_np_global_hash(std::optional<std::string_view> value);
 std::string hash_log_text(std::uint64_t frame, std::uint32_t hash);
 
 // Getters.
-const std::vector<lab::Command>& lab_cmds();              // QUORL_LAB_CMDS
-LineLog* tick_log();                                      // QUORL_TICK_LOG; null: no log
-LineLog* hash_log();                                      // QUORL_HASH_LOG; null: no log
+const std::vector<lab::Command>& lab_cmds();                     // QUORL_LAB_CMDS
+LineLog* tick_log();                                             // QUORL_TICK_LOG; null: no log
+LineLog* hash_log();                                             // QUORL_HASH_LOG; null: no log
 const std::optional<lobby_status::Sender>& lobby_status_file();  // QUORL_LOBBY_STATUS_FILE
 const std::optional<ProfileTestStage>& profile_test_stage();     // QUORL_PROFILE_TEST_STAGE
-const std::optional<double>& sample_slow_ms();            // QUORL_SAMPLE_SLOW_MS
-const std::optional<double>& present_spike();             // QUORL_PRESENT_SPIKE
-const std::optional<std::int32_t>& lab_trace_joint();     // QUORL_LAB_TRACE_JOINT
-const std::optional<std::int32_t>& np_test_hashword();    // QUORL_NP_TEST_HASHWORD
-const std::optional<std::int32_t>& np_test_desync();      // QUORL_NP_TEST_DESYNC
-const std::optional<std::uint64_t>& mem_every();          // QUORL_MEM_EVERY
-const std::string& version_user_agent();                  // QUORL_VERSION
-bool boot_times();                                        // QUORL_BOOT_TIMES
-bool lab_trace();                                         // QUORL_LAB_TRACE
-bool anim_hotreload();                                    // QUORL_ANIM_HOTRELOAD
-bool vfx_log();                                           // QUORL_VFX_LOG
-bool look_prof();                                         // QUORL_LOOK_PROF
-std::uint32_t lobby_status_port();                        // QUORL_LOBBY_STATUS_PORT, 0..3
-std::uint64_t np_global_hash();                           // QUORL_NP_GLOBAL_HASH, every call
+const std::optional<double>& sample_slow_ms();                   // QUORL_SAMPLE_SLOW_MS
+const std::optional<double>& present_spike();                    // QUORL_PRESENT_SPIKE
+const std::optional<std::int32_t>& lab_trace_joint();            // QUORL_LAB_TRACE_JOINT
+const std::optional<std::int32_t>& np_test_hashword();           // QUORL_NP_TEST_HASHWORD
+const std::optional<std::int32_t>& np_test_desync();             // QUORL_NP_TEST_DESYNC
+const std::optional<std::uint64_t>& mem_every();                 // QUORL_MEM_EVERY
+const std::string& version_user_agent();                         // QUORL_VERSION
+bool boot_times();                                               // QUORL_BOOT_TIMES
+bool lab_trace();                                                // QUORL_LAB_TRACE
+bool anim_hotreload();                                           // QUORL_ANIM_HOTRELOAD
+bool vfx_log();                                                  // QUORL_VFX_LOG
+bool look_prof();                                                // QUORL_LOOK_PROF
+std::uint32_t lobby_status_port();                               // QUORL_LOBBY_STATUS_PORT, 0..3
+std::uint64_t np_global_hash();                                  // QUORL_NP_GLOBAL_HASH, every call
 
 // Read on every call. "raw": the bytes as the system gives them; "text": valid
 // UTF-8 only; numbers: unsigned decimal, optional "+".
-std::optional<std::string> codes();               // QUORL_CODES, text, set and not empty
-bool crash_test_arena();                          // QUORL_CRASH_TEST_ARENA, exactly "1"
-bool crash_test_refault();                        // QUORL_CRASH_TEST_REFAULT, exactly "1"
-std::optional<std::string> crash_copy();          // QUORL_CRASH_COPY, raw
-std::optional<std::string> crash_stack();         // QUORL_CRASH_STACK, raw
-std::optional<std::string> log_file();            // QUORL_LOG_FILE, raw
-std::optional<std::string> hang_dump();           // QUORL_HANG_DUMP, raw
-std::optional<std::string> iso_vanilla();         // JX_ISO_VANILLA, text
-std::optional<std::uint64_t> heap_sample();       // QUORL_HEAP_SAMPLE
-std::string heap_out();                           // QUORL_HEAP_OUT, text; "heap.txt" when absent
-bool arena_stats();                               // QUORL_ARENA_STATS, presence
-std::optional<std::string> sample();              // QUORL_SAMPLE, text
-std::optional<std::uint64_t> hang_secs();         // QUORL_HANG_SECS
-bool sample_dbg();                                // QUORL_SAMPLE_DBG, presence
-std::optional<std::string> sample_root();         // QUORL_SAMPLE_ROOT, raw
-std::optional<std::string> sample_stacks();       // QUORL_SAMPLE_STACKS, raw
-bool leak_alloc();                                // QUORL_LEAK_ALLOC, presence
-std::optional<std::string> guard_alloc();         // QUORL_GUARD_ALLOC, raw (present: guard mode)
-std::optional<std::uint64_t> big_alloc();         // QUORL_BIG_ALLOC, raw
-std::optional<std::uint64_t> alloc_sample();      // QUORL_ALLOC_SAMPLE, raw
+std::optional<std::string> codes();           // QUORL_CODES, text, set and not empty
+bool crash_test_arena();                      // QUORL_CRASH_TEST_ARENA, exactly "1"
+bool crash_test_refault();                    // QUORL_CRASH_TEST_REFAULT, exactly "1"
+std::optional<std::string> crash_copy();      // QUORL_CRASH_COPY, raw
+std::optional<std::string> crash_stack();     // QUORL_CRASH_STACK, raw
+std::optional<std::string> log_file();        // QUORL_LOG_FILE, raw
+std::optional<std::string> hang_dump();       // QUORL_HANG_DUMP, raw
+std::optional<std::string> iso_vanilla();     // JX_ISO_VANILLA, text
+std::optional<std::uint64_t> heap_sample();   // QUORL_HEAP_SAMPLE
+std::string heap_out();                       // QUORL_HEAP_OUT, text; "heap.txt" when absent
+bool arena_stats();                           // QUORL_ARENA_STATS, presence
+std::optional<std::string> sample();          // QUORL_SAMPLE, text
+std::optional<std::uint64_t> hang_secs();     // QUORL_HANG_SECS
+bool sample_dbg();                            // QUORL_SAMPLE_DBG, presence
+std::optional<std::string> sample_root();     // QUORL_SAMPLE_ROOT, raw
+std::optional<std::string> sample_stacks();   // QUORL_SAMPLE_STACKS, raw
+bool leak_alloc();                            // QUORL_LEAK_ALLOC, presence
+std::optional<std::string> guard_alloc();     // QUORL_GUARD_ALLOC, raw (present: guard mode)
+std::optional<std::uint64_t> big_alloc();     // QUORL_BIG_ALLOC, raw
+std::optional<std::uint64_t> alloc_sample();  // QUORL_ALLOC_SAMPLE, raw
 // The user's names and folder, which crash reports leave out; raw.
-std::optional<std::string> user_profile();        // USERPROFILE
-std::optional<std::string> home();                // HOME
-std::optional<std::string> user_name();           // USERNAME
-std::optional<std::string> user();                // USER
+std::optional<std::string> user_profile();  // USERPROFILE
+std::optional<std::string> home();          // HOME
+std::optional<std::string> user_name();     // USERNAME
+std::optional<std::string> user();          // USER
 
 // One line into the tick log (a "\n" is added); nothing when there is no log.
 void tick_log_line(std::string_view line);

@@ -141,8 +141,7 @@ Result<std::uint64_t> write_recomputed(const std::vector<HashRow>& rows, std::op
   std::uint64_t count = 0;
   if (limit != 0u) {
     for (const HashRow& row : rows) {
-      HashWords words{recompute_hash(row.seed, row.slots, row.items, row.itemsum), row.seed, row.items,
-                      row.itemsum};
+      HashWords words{recompute_hash(row.seed, row.slots, row.items, row.itemsum), row.seed, row.items, row.itemsum};
       for (std::size_t i = 0; i < row.slots.size(); ++i) words[4 + i] = row.slots[i].present ? row.slots[i].value : 0;
       w.write(format_row(row.frame, words));
       ++count;

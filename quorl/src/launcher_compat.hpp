@@ -8,10 +8,10 @@
 namespace quorl::launcher_compat {
 
 struct LaunchPlan {
-  std::vector<std::string> play_args;  // the command line to dispatch, command word first
+  std::vector<std::string> play_args;                    // the command line to dispatch, command word first
   std::vector<std::pair<std::string, std::string>> env;  // names unique, in order
-  std::vector<std::string> notes;        // printed with "launcher-compat: "
-  std::vector<std::string> unsupported;  // any entry refuses the whole run
+  std::vector<std::string> notes;                        // printed with "launcher-compat: "
+  std::vector<std::string> unsupported;                  // any entry refuses the whole run
 };
 
 // `args`: the program's arguments after its name; `cwd`: the current folder.

@@ -17,7 +17,12 @@ namespace quorl::startup {
 namespace {
 
 constexpr std::array<std::string_view, 7> launcher_options = {
-    "--iso", "--sys-dir", "--card-dir", "--settings-path", "--settings-window", "--lobby-status-file",
+    "--iso",
+    "--sys-dir",
+    "--card-dir",
+    "--settings-path",
+    "--settings-window",
+    "--lobby-status-file",
     "--threaded-renderer",
 };
 
@@ -46,7 +51,8 @@ Result<std::vector<std::string>> read_args(int argc, char** argv) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];
-    if (!text::valid_utf8(a)) return err(fmt::format("argument {} is not valid UTF-8: {}", i, quoted(text::lossy_utf8(a))));
+    if (!text::valid_utf8(a))
+      return err(fmt::format("argument {} is not valid UTF-8: {}", i, quoted(text::lossy_utf8(a))));
     args.emplace_back(a);
   }
   return args;

@@ -15,8 +15,8 @@ std::optional<std::string> data_dir() { return std::nullopt; }
 std::string crash_notice(std::string_view fault) {
   auto cut = fault.find_first_of("\n\r;");
   std::string_view head = fault.substr(0, cut);
-  while (!head.empty() && (head.back() == ' ' || head.back() == '\t' || head.back() == '\n' ||
-                           head.back() == '\r' || head.back() == '\f' || head.back() == '\v')) {
+  while (!head.empty() && (head.back() == ' ' || head.back() == '\t' || head.back() == '\n' || head.back() == '\r' ||
+                           head.back() == '\f' || head.back() == '\v')) {
     head.remove_suffix(1);
   }
   std::string body;

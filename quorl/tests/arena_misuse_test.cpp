@@ -78,7 +78,8 @@ TEST(ArenaMisuse, SuspendedGameThreadIsOutsideTheScope) {
     err = capture_stderr([&] { report(double_free, 16, 16); });
     routing::set_switch(was);
   }).join();
-  EXPECT_THAT(err, testing::StartsWith("quorl: ARENA MISUSE: " + double_free + ": 0x10 (16 bytes), game scope false\n"));
+  EXPECT_THAT(err,
+              testing::StartsWith("quorl: ARENA MISUSE: " + double_free + ": 0x10 (16 bytes), game scope false\n"));
 }
 
 TEST(ArenaMisuse, LongLinesAreCutAt256Bytes) {

@@ -28,8 +28,14 @@ TEST(Cli, ParseFrames) {
     std::optional<std::uint32_t> value;
   };
   const Case cases[] = {
-      {"0", 0u}, {"+5", 5u}, {"4294967295", 4294967295u}, {"4294967296", std::nullopt},
-      {"-1", std::nullopt}, {"x", std::nullopt}, {"", std::nullopt}, {" 5", std::nullopt},
+      {"0", 0u},
+      {"+5", 5u},
+      {"4294967295", 4294967295u},
+      {"4294967296", std::nullopt},
+      {"-1", std::nullopt},
+      {"x", std::nullopt},
+      {"", std::nullopt},
+      {" 5", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(quorl::cli::parse_frames(c.text), c.value) << c.text;
 }

@@ -40,10 +40,14 @@ class ScopedEnv {
 
 TEST(Dispatch, TableHoldsEveryCommandOnce) {
   const std::set<std::string_view> expected = {
-      "selftest",     "play",        "spectate",   "netplay",        "synctest",       "replays",
-      "plvcheck",     "plv-spectate", "golden",    "view-golden",    "diff",           "pose-dump",
-      "script-events", "dat-dump",   "pelquin-wide", "qelid",        "hashlog",        "version",
-      "lab-check",    "vuru-tests",  "cosmetics",  "card-import",    "crash-test",     "qu-netplay",
+      "selftest",      "play",           "spectate",
+      "netplay",       "synctest",       "replays",
+      "plvcheck",      "plv-spectate",   "golden",
+      "view-golden",   "diff",           "pose-dump",
+      "script-events", "dat-dump",       "pelquin-wide",
+      "qelid",         "hashlog",        "version",
+      "lab-check",     "vuru-tests",     "cosmetics",
+      "card-import",   "crash-test",     "qu-netplay",
       "plovit-replay", "plovit-netplay", "launcher-settings-window",
   };
   std::set<std::string_view> seen;

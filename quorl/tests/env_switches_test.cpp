@@ -44,7 +44,9 @@ TEST(EnvSwitches, ExactFlags) {
 }
 
 TEST(EnvSwitches, UserAgent) {
-  auto agent = [](std::string_view v) { return fmt::format("ZQQuorl/{} (ZQ's Quorl Vesk port; +https://quorl.invalid)", v); };
+  auto agent = [](std::string_view v) {
+    return fmt::format("ZQQuorl/{} (ZQ's Quorl Vesk port; +https://quorl.invalid)", v);
+  };
   EXPECT_EQ(sw::read_user_agent(std::nullopt), agent("0.1.0"));
   EXPECT_EQ(sw::read_user_agent(""), agent("0.1.0"));
   EXPECT_EQ(sw::read_user_agent(std::string(23, 'v')), agent(std::string(23, 'v')));
@@ -123,8 +125,8 @@ TEST(EnvSwitches, PerCallGettersAndTheirForms) {
   ::setenv("QUORL_CODES", "", 1);  // set but empty: absent
   ::setenv("QUORL_CRASH_TEST_ARENA", "1", 1);
   ::setenv("QUORL_CRASH_TEST_REFAULT", "1 ", 1);  // exactly "1" only
-  ::setenv("QUORL_CRASH_COPY", "\xff", 1);         // raw: as it is
-  ::setenv("JX_ISO_VANILLA", "\xff", 1);           // text: absent
+  ::setenv("QUORL_CRASH_COPY", "\xff", 1);        // raw: as it is
+  ::setenv("JX_ISO_VANILLA", "\xff", 1);          // text: absent
   ::setenv("QUORL_HEAP_SAMPLE", "+4096", 1);
   ::setenv("QUORL_HANG_SECS", "-1", 1);
   ::setenv("QUORL_ARENA_STATS", "", 1);
@@ -155,9 +157,9 @@ TEST(EnvSwitches, PerCallGettersAndTheirForms) {
   EXPECT_FALSE(sw::crash_test_arena());
   EXPECT_FALSE(sw::arena_stats());
   EXPECT_EQ(sw::guard_alloc(), std::nullopt);
-  for (const char* name : {"QUORL_CODES", "QUORL_CRASH_TEST_REFAULT", "QUORL_CRASH_COPY", "JX_ISO_VANILLA",
-                           "QUORL_HEAP_SAMPLE", "QUORL_HANG_SECS", "QUORL_BIG_ALLOC", "QUORL_ALLOC_SAMPLE",
-                           "QUORL_HEAP_OUT"}) {
+  for (const char* name :
+       {"QUORL_CODES", "QUORL_CRASH_TEST_REFAULT", "QUORL_CRASH_COPY", "JX_ISO_VANILLA", "QUORL_HEAP_SAMPLE",
+        "QUORL_HANG_SECS", "QUORL_BIG_ALLOC", "QUORL_ALLOC_SAMPLE", "QUORL_HEAP_OUT"}) {
     ::unsetenv(name);
   }
 }

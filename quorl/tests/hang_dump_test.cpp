@@ -22,8 +22,16 @@ TEST(HangDump, ThresholdFromSwitch) {
   struct Case {
     std::optional<std::string_view> value;
     std::optional<std::uint64_t> want;
-  } cases[] = {{"0", 2}, {"1", 2}, {"2", 2}, {"+10", 10}, {"10", 10}, {"-5", std::nullopt},
-               {"ten", std::nullopt}, {"", std::nullopt}, {"+", std::nullopt}, {std::nullopt, std::nullopt}};
+  } cases[] = {{"0", 2},
+               {"1", 2},
+               {"2", 2},
+               {"+10", 10},
+               {"10", 10},
+               {"-5", std::nullopt},
+               {"ten", std::nullopt},
+               {"", std::nullopt},
+               {"+", std::nullopt},
+               {std::nullopt, std::nullopt}};
   for (const auto& c : cases) EXPECT_EQ(quorl::hang::read_hang_dump(c.value), c.want) << c.value.value_or("<unset>");
 }
 

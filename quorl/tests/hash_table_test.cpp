@@ -110,8 +110,9 @@ TEST(HashTable, ParseHexWord) {
   }
 }
 
-constexpr std::string_view kRow5 = "5,00000000,0000002A,2,000000FF,00000001,00000000,00000003,00000000,00000000,"
-                                   "00000000,00000000,00000000,00000000,00000000,00000000,0000000C\n";
+constexpr std::string_view kRow5 =
+    "5,00000000,0000002A,2,000000FF,00000001,00000000,00000003,00000000,00000000,"
+    "00000000,00000000,00000000,00000000,00000000,00000000,0000000C\n";
 
 TEST(HashTable, ReadWordsAcceptsAndRejects) {
   TempDir dir("quorl-hashtable");
@@ -129,8 +130,8 @@ TEST(HashTable, ReadWordsAcceptsAndRejects) {
       {"wide header, crlf", "frame,hash,seed,items,itemsum,s0,extra\r\n" + row, ""},
       {"crlf rows and blank lines", std::string(kHeader) + "\r\n   \n" + row.substr(0, row.size() - 1) + "\r\n\n", ""},
       {"no final newline", std::string(kHeader) + row.substr(0, row.size() - 1), ""},
-      {"garbage hash, spaced hex, lower case",
-       std::string(kHeader) + "5,zz, 0000002a ,2,ff,1,0,3,0,0,0,0,0,0,0,0,c\n", ""},
+      {"garbage hash, spaced hex, lower case", std::string(kHeader) + "5,zz, 0000002a ,2,ff,1,0,3,0,0,0,0,0,0,0,0,c\n",
+       ""},
       {"plus signs", std::string(kHeader) + "+5,0,2A,+2,FF,1,0,3,0,0,0,0,0,0,0,0,C\n", ""},
       {"empty", "", "{}: not an NHV1 CSV"},
       {"short header", "frame,hash,seed,items,itemsum,s\n" + row, "{}: not an NHV1 CSV"},
@@ -188,8 +189,8 @@ std::vector<ht::HashRow> sample_rows(std::size_t n) {
 }
 
 // Writes through a file and returns what landed in it.
-std::string write_to_file(const TempDir& dir, const std::vector<ht::HashRow>& rows,
-                          std::optional<std::uint32_t> limit, std::uint64_t expect_count) {
+std::string write_to_file(const TempDir& dir, const std::vector<ht::HashRow>& rows, std::optional<std::uint32_t> limit,
+                          std::uint64_t expect_count) {
   std::string path = (dir.path / "out.csv").string();
   std::FILE* f = std::fopen(path.c_str(), "wb");
   auto r = ht::write_recomputed(rows, limit, f);

@@ -12,14 +12,14 @@
 namespace quorl::test {
 
 inline void install_no_alloc_check() {
-  static constexpr alloc::HeapTraceOps ops{
-      [](void*, std::size_t) {
-        if (alloc::no_alloc_depth() == 0) return;
-        static constexpr char msg[] = "allocation inside a no-allocation section\n";
-        quorl_os::file::write_stderr({msg, sizeof msg - 1});
-        std::abort();
-      },
-      [](void*) {}};
+  static constexpr alloc::HeapTraceOps ops{[](void*, std::size_t) {
+                                             if (alloc::no_alloc_depth() == 0) return;
+                                             static constexpr char msg[] =
+                                                 "allocation inside a no-allocation section\n";
+                                             quorl_os::file::write_stderr({msg, sizeof msg - 1});
+                                             std::abort();
+                                           },
+                                           [](void*) {}};
   alloc::heap_trace.set(&ops);
 }
 

@@ -63,8 +63,7 @@ TEST(Sampler, FindsTheBusyFunction) {
   auto self_at = report.find("== self time ==\n");
   ASSERT_NE(self_at, std::string::npos) << report;
   auto first_row_end = report.find('\n', self_at + 16);
-  EXPECT_NE(report.substr(self_at, first_row_end - self_at).find("busy_spin_for_sampler"), std::string::npos)
-      << report;
+  EXPECT_NE(report.substr(self_at, first_row_end - self_at).find("busy_spin_for_sampler"), std::string::npos) << report;
 }
 
 TEST(Sampler, ClosedGateTakesNoSamples) {

@@ -16,12 +16,9 @@ TEST(Version, FirstLine) {
     std::optional<std::string> line;
   };
   const Case cases[] = {
-      {"1.2\r\n", "1.2"},
-      {"2.3.1\r\nmore\nlines\n", "2.3.1"},
-      {"1.2", "1.2"},
-      {"1.2\r", "1.2\r"},  // no line feed: kept whole
-      {"\nlater", ""},
-      {"\r\n", ""},
+      {"1.2\r\n", "1.2"}, {"2.3.1\r\nmore\nlines\n", "2.3.1"},
+      {"1.2", "1.2"},     {"1.2\r", "1.2\r"},  // no line feed: kept whole
+      {"\nlater", ""},    {"\r\n", ""},
       {"", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(first_line(c.text), c.line) << c.text;

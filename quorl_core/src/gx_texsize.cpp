@@ -11,8 +11,20 @@ std::uint32_t tex_buffer_size(std::uint16_t width, std::uint16_t height, std::ui
                               std::uint8_t levels) {
   std::uint32_t wshift = 2, hshift = 2;
   switch (format) {
-    case 0: case 8: case 14: case 32: case 48: wshift = 3; hshift = 3; break;
-    case 1: case 2: case 9: case 17: case 33: case 34: wshift = 3; break;
+    case 0:
+    case 8:
+    case 14:
+    case 32:
+    case 48:
+      wshift = 3;
+      hshift = 3;
+      break;
+    case 1:
+    case 2:
+    case 9:
+    case 17:
+    case 33:
+    case 34: wshift = 3; break;
     default:
       if (format >= 39 && format <= 47) wshift = 3;
       break;

@@ -37,9 +37,9 @@ void run_panic_hook(const PanicInfo& info) {
 void default_panic_hook(const PanicInfo& info) {
   std::string name = quorl_os::thread::current_name();
   if (name.empty()) name = "<unnamed>";
-  std::string text = fmt::format("thread '{}' panicked at {}:{}:{}:\n{}\n", name, info.location.file,
-                                 info.location.line, info.location.column,
-                                 info.message ? std::string_view(*info.message) : "Box<dyn Any>");
+  std::string text =
+      fmt::format("thread '{}' panicked at {}:{}:{}:\n{}\n", name, info.location.file, info.location.line,
+                  info.location.column, info.message ? std::string_view(*info.message) : "Box<dyn Any>");
   quorl_os::file::write_stderr(text);
 }
 

@@ -30,8 +30,8 @@ TEST(AllocNewDelete, EveryFormIsCountedAndReleasedExactly) {
   using std::align_val_t;
   const align_val_t a64{64}, a4k{4096};
   const Form forms[] = {
-      {"new / delete", [](std::size_t n) { return ::operator new(n); }, [](void* p, std::size_t) { ::operator delete(p); },
-       16},
+      {"new / delete", [](std::size_t n) { return ::operator new(n); },
+       [](void* p, std::size_t) { ::operator delete(p); }, 16},
       {"new / sized delete", [](std::size_t n) { return ::operator new(n); },
        [](void* p, std::size_t n) { ::operator delete(p, n); }, 16},
       {"new[] / delete[]", [](std::size_t n) { return ::operator new[](n); },

@@ -29,8 +29,8 @@ TEST_F(AllocRouting, AppliesOnlyToAnUnsuspendedGameThreadWhileTheSwitchIsOn) {
     bool switch_on, game_thread, suspended, applies;
   };
   const Case cases[] = {
-      {true, true, false, true},   {false, true, false, false}, {true, false, false, false},
-      {true, true, true, false},   {false, false, true, false},
+      {true, true, false, true}, {false, true, false, false}, {true, false, false, false},
+      {true, true, true, false}, {false, false, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "switch " << c.switch_on << " game " << c.game_thread << " suspended "

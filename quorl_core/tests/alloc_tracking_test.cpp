@@ -177,8 +177,7 @@ TEST(AllocHeap, BlocksAreCountedWhileLive) {
     std::size_t align;
     bool zeroed;
   };
-  for (Case c : {Case{8, false}, Case{16, true}, Case{32, false}, Case{64, true}, Case{256, false},
-                 Case{4096, true}}) {
+  for (Case c : {Case{8, false}, Case{16, true}, Case{32, false}, Case{64, true}, Case{256, false}, Case{4096, true}}) {
     SCOPED_TRACE(testing::Message() << "align " << c.align << " zeroed " << c.zeroed);
     std::int64_t before = heap_count();
     void* p = c.zeroed ? alloc::traced_alloc_zeroed(100, c.align) : alloc::traced_alloc(100, c.align);
@@ -398,7 +397,7 @@ TEST(AllocGuard, ThresholdDecidesAndOtherBlocksStayOnTheHeap) {
     bool guarded;
   };
   const Case cases[] = {
-      {4096, 4095, 16, false}, {4096, 4096, 16, true},   {65536, 4096, 16, false},
+      {4096, 4095, 16, false},  {4096, 4096, 16, true},    {65536, 4096, 16, false},
       {65536, 65536, 16, true}, {4096, 9000, 8192, false},  // beyond a page's alignment: heap
       {2, 2, 1, true},
   };
@@ -615,8 +614,15 @@ TEST(AllocArena, ReportsBigAndSampledArenaAllocations) {
       {"every third",
        never,
        3,
-       {{101, true}, {102, true}, {5000, false}, {103, true}, {104, false}, {105, true}, {106, true},
-        {107, true}, {108, true}},
+       {{101, true},
+        {102, true},
+        {5000, false},
+        {103, true},
+        {104, false},
+        {105, true},
+        {106, true},
+        {107, true},
+        {108, true}},
        {103, 107}},
       {"by size", 1000, 0, {{999, true}, {1000, true}, {5000, false}, {4000, true}}, {1000, 4000}},
       {"both, reported once", 1000, 2, {{10, true}, {2000, true}, {30, true}, {40, true}}, {2000, 40}},

@@ -70,7 +70,7 @@ TEST(DecodeMirror, RunsFarPastTheImageGetTheirOwnArray) {
   put32(img, 0, 0);
   Decoder d(img, relocs);
   float* far = array_ref_at<float>(d, 0, 70000);  // past 16 + 65536 elements
-  EXPECT_EQ(decode_stats(d).shared_tables, 1u);    // made, then declined
+  EXPECT_EQ(decode_stats(d).shared_tables, 1u);   // made, then declined
   EXPECT_EQ(d.registry().objects().back().ptr, far);
   EXPECT_EQ(d.registry().objects().back().count, 70000u);
 }
@@ -104,9 +104,9 @@ TEST(DecodeZeroTail, ReadsTheSwitchValue) {
 TEST(DecodeProducts, TextCellFixedArraysAndPointerTables) {
   Bytes img(128, 0);
   std::vector<std::uint32_t> relocs{0, 4, 8, 12, 16, 20, 40, 48};
-  put32(img, 0, 40);   // text cell field -> word at 40
+  put32(img, 0, 40);  // text cell field -> word at 40
   put32(img, 4, 40);
-  put32(img, 8, 60);   // fixed pair
+  put32(img, 8, 60);  // fixed pair
   put32(img, 12, 60);
   put32(img, 16, 48);  // pointer table at 48
   put32(img, 20, 48);

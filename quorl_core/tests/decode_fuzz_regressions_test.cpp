@@ -42,8 +42,9 @@ TEST(DecodeFuzzRegressions, HugeCountPastTheBlockReadsAsNullWithAnIssue) {
   EXPECT_EQ(cached_array_at<std::uint16_t>(d, 4, std::uint64_t(1) << 40), nullptr);
   Finished f = finish(std::move(d));
   ASSERT_EQ(f.issues.size(), 3u);
-  EXPECT_TRUE(mentions(f.issues, "array of 4261412864 [f32; 5] at 0x4 runs 4261412861 elements past the data block; "
-                                 "read as null"))
+  EXPECT_TRUE(mentions(f.issues,
+                       "array of 4261412864 [f32; 5] at 0x4 runs 4261412861 elements past the data block; "
+                       "read as null"))
       << f.issues[0];
   EXPECT_TRUE(mentions(f.issues, "array of 1099511627776 u16 at 0x4"));
 }

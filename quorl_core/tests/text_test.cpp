@@ -44,9 +44,9 @@ TEST(Text, FloatingPointForms) {
     const char* in;
     std::optional<double> want;
   } cases[] = {
-      {"0", 0.0}, {"2.5", 2.5}, {"+16.7", 16.7}, {"-1", -1.0}, {"1e3", 1000.0},
-      {"", std::nullopt}, {"+", std::nullopt}, {"+-1", std::nullopt}, {"++1", std::nullopt},
-      {" 1", std::nullopt}, {"1 ", std::nullopt}, {"1ms", std::nullopt},
+      {"0", 0.0},           {"2.5", 2.5},          {"+16.7", 16.7},       {"-1", -1.0},          {"1e3", 1000.0},
+      {"", std::nullopt},   {"+", std::nullopt},   {"+-1", std::nullopt}, {"++1", std::nullopt}, {" 1", std::nullopt},
+      {"1 ", std::nullopt}, {"1ms", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(quorl::text::parse_f64(c.in), c.want) << c.in;
 }
@@ -68,7 +68,10 @@ TEST(Text, Utf8) {
   EXPECT_FALSE(quorl::text::valid_utf8("\xC3"));
   EXPECT_FALSE(quorl::text::valid_utf8("\xED\xA0\x80"));  // surrogate
   EXPECT_FALSE(quorl::text::valid_utf8("\xC0\xAF"));      // overlong
-  EXPECT_EQ(quorl::text::lossy_utf8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(quorl::text::lossy_utf8("a\xFF"
+                                    "b"),
+            "a\xEF\xBF\xBD"
+            "b");
   std::string_view e = "ab\xC3\xA9";  // "abé": the é spans bytes 2..3
   EXPECT_EQ(quorl::text::char_boundary_at_or_below(e, 3), 2u);
   EXPECT_EQ(quorl::text::char_boundary_at_or_below(e, 2), 2u);

@@ -42,7 +42,6 @@ struct EnteredScene {
   bool operator==(const EnteredScene&) const = default;
 };
 
-
 // The leading fields of the game's scene state record.
 struct SceneState {
   std::uint8_t current = 0;       // current major scene id

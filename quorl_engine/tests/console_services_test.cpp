@@ -17,10 +17,14 @@ TEST(CutsceneHelpers, DemoMotionFiles) {
     std::int32_t kind, arg;
     const char* name;
   } cases[] = {
-      {0, 10, "ftDemoVi1101MotionFileTovrel"},     {0, 3, "ftDemoVi0102MotionFileTovrel"},
-      {17, 9, "ftDemoVi0102MotionFileBrontle"},    {17, 10, "ftDemoVi1101MotionFileBrontle"},
-      {17, 11, nullptr},                           {31, 15, "ftDemoVi1201V2MotionFileZoldrusk"},
-      {31, 10, nullptr},                           {5, 10, nullptr},
+      {0, 10, "ftDemoVi1101MotionFileTovrel"},
+      {0, 3, "ftDemoVi0102MotionFileTovrel"},
+      {17, 9, "ftDemoVi0102MotionFileBrontle"},
+      {17, 10, "ftDemoVi1101MotionFileBrontle"},
+      {17, 11, nullptr},
+      {31, 15, "ftDemoVi1201V2MotionFileZoldrusk"},
+      {31, 10, nullptr},
+      {5, 10, nullptr},
   };
   for (const Case& c : cases) {
     const char* got = console::demo_motion_file_name(c.kind, c.arg);

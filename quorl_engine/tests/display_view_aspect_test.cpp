@@ -16,7 +16,11 @@ TEST(ViewAspect, SetAndParse) {
   set_aspect(std::bit_cast<std::uint32_t>(4.0f));
   EXPECT_EQ(fixed_aspect(), aspect_32_9);
   set_aspect(unset);
-  struct Case { const char* text; bool valid; std::uint32_t bits; };
+  struct Case {
+    const char* text;
+    bool valid;
+    std::uint32_t bits;
+  };
   for (Case c : {Case{"wide:40000000", true, 0x40000000}, Case{"wide:+40000000", true, 0x40000000},
                  Case{"wide:0040000000", true, 0x40000000}, Case{"wide:3F800000", false, 0x3F800000},
                  Case{"wide:", false, 0}, Case{"wide:+", false, 0}, Case{"  4:3 ", true, 0}}) {

@@ -20,16 +20,16 @@ TEST(DefaultAnswers, TextureBufferSizes) {
     std::uint8_t max_lod;
     std::uint32_t bytes;
   } cases[] = {
-      {64, 64, 14, false, 0, 2048},   // 8 × 8 tiles of 32 bytes
-      {64, 64, 6, false, 0, 16384},   // 4 × 4 tiles of 64 bytes
-      {10, 10, 4, false, 0, 288},     // 3 × 3 tiles
-      {0, 64, 14, false, 0, 0},       {64, 0, 1, false, 0, 0},
-      {8, 8, 0, true, 0, 32},         {8, 8, 0, true, 3, 128},  // 8, 4, 2 and 1 texel squares
-      {8, 8, 0, true, 5, 128},        // the 1 × 1 level ends the chain
-      {16, 4, 1, true, 2, 128},       // 2 × 1 tiles, then 8 × 2 and 4 × 1
-      {16, 16, 40, false, 0, 256},    // 8 × 4 tiles: 2 × 4
-      {16, 16, 38, false, 0, 512},    // 4 × 4 tiles: 4 × 4
-      {16, 16, 22, false, 0, 1024},   // 4 × 4 tiles of 64 bytes
+      {64, 64, 14, false, 0, 2048},  // 8 × 8 tiles of 32 bytes
+      {64, 64, 6, false, 0, 16384},  // 4 × 4 tiles of 64 bytes
+      {10, 10, 4, false, 0, 288},    // 3 × 3 tiles
+      {0, 64, 14, false, 0, 0},     {64, 0, 1, false, 0, 0},
+      {8, 8, 0, true, 0, 32},       {8, 8, 0, true, 3, 128},  // 8, 4, 2 and 1 texel squares
+      {8, 8, 0, true, 5, 128},                                // the 1 × 1 level ends the chain
+      {16, 4, 1, true, 2, 128},                               // 2 × 1 tiles, then 8 × 2 and 4 × 1
+      {16, 16, 40, false, 0, 256},                            // 8 × 4 tiles: 2 × 4
+      {16, 16, 38, false, 0, 512},                            // 4 × 4 tiles: 4 × 4
+      {16, 16, 22, false, 0, 1024},                           // 4 × 4 tiles of 64 bytes
   };
   for (const Case& c : cases) {
     EXPECT_EQ(seams::default_tex_buffer_size(c.w, c.h, c.format, c.mipmap, c.max_lod), c.bytes)

@@ -18,8 +18,8 @@ TEST(EngineFlags, FlagRule) {
   struct Case {
     const char* value;
     bool on;
-  } cases[] = {{" On ", true}, {"OFF", false},     {"00", true},       {"", false},   {"   ", false},
-               {nullptr, false}, {"False", false}, {"0", false},       {"yes", true}, {"\xff", false}};
+  } cases[] = {{" On ", true},   {"OFF", false},   {"00", true}, {"", false},   {"   ", false},
+               {nullptr, false}, {"False", false}, {"0", false}, {"yes", true}, {"\xff", false}};
   for (const Case& c : cases) {
     set_env("QUORL_TEST_ENGINE_FLAG", c.value);
     EXPECT_EQ(host::env_flag("QUORL_TEST_ENGINE_FLAG"), c.on) << (c.value ? c.value : "(unset)");
@@ -32,7 +32,7 @@ TEST(EngineSwitches, ValueForms) {
     const char* value;
     bool begins_with_1;
     bool sparse;
-  } cases[] = {{"1", true, true},      {"10", true, true},  {"01", false, true}, {"", false, true},
+  } cases[] = {{"1", true, true},      {"10", true, true},    {"01", false, true}, {"", false, true},
                {nullptr, false, true}, {"off", false, false}, {"OFF", false, true}};
   for (const Case& c : cases) {
     auto v = c.value ? std::optional<std::string_view>(c.value) : std::nullopt;
@@ -115,8 +115,8 @@ TEST(EngineSwitches, PerCallValueForms) {
   EXPECT_EQ(quorl_engine::host::tag_partner(), std::nullopt);
   EXPECT_EQ(quorl_engine::host::rand_trace(), "\xff");
   EXPECT_EQ(quorl_engine::host::snap_check(), "3");
-  for (const char* name : {"QUORL_TEST_SEED", "QUORL_ENGINE_PRE_DRAWS", "QUORL_TAG_PARTNER", "QUORL_RAND_TRACE",
-                           "QUORL_SNAP_CHECK"}) {
+  for (const char* name :
+       {"QUORL_TEST_SEED", "QUORL_ENGINE_PRE_DRAWS", "QUORL_TAG_PARTNER", "QUORL_RAND_TRACE", "QUORL_SNAP_CHECK"}) {
     unsetenv(name);
   }
   EXPECT_EQ(quorl_engine::host::test_seed(), std::nullopt);

@@ -71,8 +71,8 @@ TEST(SeamEntries, LaunchQueries) {
     const char* env;
     std::int32_t want;
   } cases[] = {
-      {0, 5, "1", 0},           {3, -1, nullptr, 3},      {-1, 0, nullptr, 1},      {-1, -1, "10", 1},
-      {-1, -1, "01", 0},        {-1, -1, "", 0},          {-1, -1, nullptr, 0},
+      {0, 5, "1", 0},    {3, -1, nullptr, 3}, {-1, 0, nullptr, 1},  {-1, -1, "10", 1},
+      {-1, -1, "01", 0}, {-1, -1, "", 0},     {-1, -1, nullptr, 0},
   };
   for (const Case& c : cases) {
     console::set_launch_card_skip(c.card_skip);
@@ -107,7 +107,11 @@ TEST(SeamEntries, ScriptAddressCheck) {
     std::uint64_t address, length;
     bool valid;
   } cases[] = {
-      {4, 0, false}, {4, 4, true}, {6, 4, false}, {0, 4, false}, {~std::uint64_t{0} - 7, 8, false},
+      {4, 0, false},
+      {4, 4, true},
+      {6, 4, false},
+      {0, 4, false},
+      {~std::uint64_t{0} - 7, 8, false},
       {~std::uint64_t{0} - 11, 8, true},
   };
   for (const Case& c : cases) {

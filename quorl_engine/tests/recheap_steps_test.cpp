@@ -101,7 +101,8 @@ TEST_F(Recording, AreaCommitsInQuarterMebibyteSteps) {
 }
 
 TEST_F(Recording, BlockListStopsAtItsLimit) {
-  constexpr std::uint64_t entries = (os::recording_blocks_limit - os::recording_area_limit) / sizeof(os::RecordingBlock);
+  constexpr std::uint64_t entries =
+      (os::recording_blocks_limit - os::recording_area_limit) / sizeof(os::RecordingBlock);
   os::recording_alloc(16, 1);
   EXPECT_EQ(heap.blocks_committed - heap.base, os::recording_area_limit + 64 * KiB);
   for (std::uint64_t i = 1; i < entries; ++i) ASSERT_NE(os::recording_alloc(16, 1), nullptr) << i;

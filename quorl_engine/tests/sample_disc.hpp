@@ -1,8 +1,8 @@
 #pragma once
 // A small synthetic disc for the file answers' tests: archives with publics
 // and an extern, a language variant pair, and a plain file.
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 
 #include "tests/fixtures/archive_builder.hpp"
 #include "tests/fixtures/disc_builder.hpp"

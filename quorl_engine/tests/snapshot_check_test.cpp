@@ -89,8 +89,9 @@ void put_host_page(snap::SavedState& state, std::uint32_t page, const unsigned c
   auto copy = std::make_shared<snap::Page>();
   std::memcpy(copy->bytes, content, page_bytes);
   auto& pages = state.ranges[1].pages;
-  pages.insert(std::lower_bound(pages.begin(), pages.end(), page, [](const auto& e, std::uint32_t p) { return e.first < p; }),
-               {page, copy});
+  pages.insert(
+      std::lower_bound(pages.begin(), pages.end(), page, [](const auto& e, std::uint32_t p) { return e.first < p; }),
+      {page, copy});
 }
 
 // Skip sets that leave out the statics: in this binary their pages also hold
@@ -131,7 +132,7 @@ TEST(SnapshotCheck, ReportsTheExactBytesOfADifferingPage) {
     struct Case {
       std::vector<std::size_t> offsets;  // bytes changed in page 3
       std::size_t first, last, count;
-      std::size_t shown;                 // bytes shown of live and want
+      std::size_t shown;  // bytes shown of live and want
     };
     for (const Case& c : {Case{{100}, 100, 100, 1, 1}, Case{{4090, 4093}, 4090, 4093, 2, 4},
                           Case{{4090, 4095}, 4090, 4095, 2, 6}, Case{{10, 60}, 10, 60, 2, 32}}) {

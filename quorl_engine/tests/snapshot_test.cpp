@@ -158,7 +158,8 @@ TEST(Snapshot, ARefreshRightAfterCaptureFindsOnlyScannedStatics) {
       EXPECT_FALSE(s->dirty[0].any()) << scanned;
       EXPECT_FALSE(s->dirty[1].any()) << scanned;
       for (std::size_t i = 2; i < s->ranges.size(); ++i) {
-        EXPECT_EQ(bits_of(s->dirty[i]), scanned ? first_n(s->ranges[i].length / page_bytes) : std::vector<std::size_t>{})
+        EXPECT_EQ(bits_of(s->dirty[i]),
+                  scanned ? first_n(s->ranges[i].length / page_bytes) : std::vector<std::size_t>{})
             << "range " << i << " scanned " << scanned;
       }
     }
@@ -431,11 +432,8 @@ std::string run_random(const RandomCase& c) {
         case 0:
           for (std::size_t i = 0; i < n; ++i) t.p[at + i] = static_cast<unsigned char>(rng());
           break;
-        case 1:
-          std::memset(t.p + at, static_cast<int>(pick(3)), n);
-          break;
-        default:
-          std::memmove(t.p + at, t.p + at, n);  // written, unchanged
+        case 1: std::memset(t.p + at, static_cast<int>(pick(3)), n); break;
+        default: std::memmove(t.p + at, t.p + at, n);  // written, unchanged
       }
     } else if (op < 52) {
       grow();
@@ -449,8 +447,8 @@ std::string run_random(const RandomCase& c) {
       } else {
         st = s->save();
       }
-      saved.push_back({st, arena::top(), blocks, copy(arena_now()), copy({hb.p, hb.len}), copy(data_bytes),
-                       copy(bss_bytes)});
+      saved.push_back(
+          {st, arena::top(), blocks, copy(arena_now()), copy({hb.p, hb.len}), copy(data_bytes), copy(bss_bytes)});
       if (saved.size() > 20) saved.erase(saved.begin() + static_cast<std::ptrdiff_t>(pick(saved.size())));
     } else if (op < 95 && !saved.empty()) {
       const Reference& ref = saved[pick(saved.size())];
@@ -509,15 +507,18 @@ TEST_P(SnapshotRandom, EveryLoadedStateMatchesItsReferenceByteForByte) {
       testing::ExitedWithCode(0), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Backends, SnapshotRandom,
-    testing::Values(RandomCase{"userfaultfd", false, {}, 0x5eed0001},
-                    RandomCase{"fallback", true, {}, 0x5eed0002},
-                    RandomCase{"userfaultfd_scanned_in_place", false,
-                               {{"QUORL_SNAP_STATIC_SCAN", ""}, {"QUORL_SNAP_BGCOPY", "0"}}, 0x5eed0003},
-                    RandomCase{"fallback_full_loads_in_place", true,
-                               {{"QUORL_SNAP_NOINC", ""}, {"QUORL_SNAP_BGCOPY", "0"}}, 0x5eed0004}),
-    [](const testing::TestParamInfo<RandomCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Backends, SnapshotRandom,
+                         testing::Values(RandomCase{"userfaultfd", false, {}, 0x5eed0001},
+                                         RandomCase{"fallback", true, {}, 0x5eed0002},
+                                         RandomCase{"userfaultfd_scanned_in_place",
+                                                    false,
+                                                    {{"QUORL_SNAP_STATIC_SCAN", ""}, {"QUORL_SNAP_BGCOPY", "0"}},
+                                                    0x5eed0003},
+                                         RandomCase{"fallback_full_loads_in_place",
+                                                    true,
+                                                    {{"QUORL_SNAP_NOINC", ""}, {"QUORL_SNAP_BGCOPY", "0"}},
+                                                    0x5eed0004}),
+                         [](const testing::TestParamInfo<RandomCase>& info) { return std::string(info.param.name); });
 
 TEST(SnapshotFresh, AnArenaWithoutABaseIsARangeOfLengthZero) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -56,10 +56,22 @@ TEST(TcmLookup, PathsAreCaseInsensitiveWithTheBareNameFallback) {
     const char* path;
     const char* name;  // nullptr: not found
   } cases[] = {
-      {"/PlCo.dat", "PlCo.dat"}, {"plco.DAT", "PlCo.dat"},   {"/audio/us/x.ssm", "x.ssm"}, {"audio//US/X.SSM", "x.ssm"},
-      {"x.ssm", "x.ssm"},       {"plfx.dat", "PlFx.dat"},    {"audio", "audio"},           {"audio/us", "us"},
-      {"PlCo.dat/x", nullptr},   {"audio/PlFx.dat/x", nullptr}, {"", nullptr},             {"///", nullptr},
-      {"audio/nope", nullptr},   {"us/x.ssm", nullptr},       {"audio\\us\\x.ssm", nullptr}, {"us", nullptr},
+      {"/PlCo.dat", "PlCo.dat"},
+      {"plco.DAT", "PlCo.dat"},
+      {"/audio/us/x.ssm", "x.ssm"},
+      {"audio//US/X.SSM", "x.ssm"},
+      {"x.ssm", "x.ssm"},
+      {"plfx.dat", "PlFx.dat"},
+      {"audio", "audio"},
+      {"audio/us", "us"},
+      {"PlCo.dat/x", nullptr},
+      {"audio/PlFx.dat/x", nullptr},
+      {"", nullptr},
+      {"///", nullptr},
+      {"audio/nope", nullptr},
+      {"us/x.ssm", nullptr},
+      {"audio\\us\\x.ssm", nullptr},
+      {"us", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -226,17 +238,25 @@ TEST(TcmCheck, DiscImageTexts) {
        "this is a compressed WBFS disc image: the game needs the plain .iso of " + need},
       {"WIA", nullptr, [](fx::Bytes& b) { fx::put_bytes(b, 0, fx::bytes_of(std::string_view("WIA\x01", 4))); },
        "this is a compressed WIA disc image: the game needs the plain .iso of " + need},
-      {"WIA 2 is no container", header([](fx::DiscHeader& h) { h.magic = {0, 0, 0, 0}; }),
+      {"WIA 2 is no container", header([](fx::DiscHeader& h) {
+         h.magic = {0, 0, 0, 0};
+       }),
        [](fx::Bytes& b) { fx::put_bytes(b, 0, fx::bytes_of(std::string_view("WIA\x02", 4))); },
        "this file is not a Tarncast disc image: the game needs " + need},
       {"other game", header([](fx::DiscHeader& h) { h.game_code = "TQ E"; }), nullptr,
        "this is a different Tarncast game (id TQ?E01): the game needs " + need},
-      {"control byte in id", nullptr, [](fx::Bytes& b) { b[1] = 0x07; b[5] = '\n'; },
+      {"control byte in id", nullptr,
+       [](fx::Bytes& b) {
+         b[1] = 0x07;
+         b[5] = '\n';
+       },
        "this is a different Tarncast game (id T?XE0?): the game needs " + need},
       {"other maker", header([](fx::DiscHeader& h) { h.maker = "8P"; }), nullptr,
        "this disc is not the original Brevosta release (maker 8P): the game needs " + need},
       {"maker not text", nullptr, [](fx::Bytes& b) { b[4] = 0xFF; },
-       "this disc is not the original Brevosta release (maker \xEF\xBF\xBD" "1): the game needs " + need},
+       "this disc is not the original Brevosta release (maker \xEF\xBF\xBD"
+       "1): the game needs " +
+           need},
       {"disc 2", header([](fx::DiscHeader& h) { h.disc_number = 1; }), nullptr,
        "this is not disc 1: the game needs " + need},
       {"revision 1", header([](fx::DiscHeader& h) { h.revision = 1; }), nullptr,

@@ -18,9 +18,9 @@
 
 namespace quorl_fighter {
 
-inline constexpr std::uint32_t cpu_hash_seed = 0x43505541;      // "CPUA"
-inline constexpr std::uint32_t item_hash_seed = 0x4954454D;     // "ITEM"
-inline constexpr std::uint32_t item_tally_tag = 0x4954434E;     // "ITCN"
+inline constexpr std::uint32_t cpu_hash_seed = 0x43505541;   // "CPUA"
+inline constexpr std::uint32_t item_hash_seed = 0x4954454D;  // "ITEM"
+inline constexpr std::uint32_t item_tally_tag = 0x4954434E;  // "ITCN"
 inline constexpr std::uint32_t frame_hash_seed = 0x567DBDE6;
 inline constexpr std::uint32_t boss_state_tag = 0x474E4242;
 inline constexpr std::size_t digest_slots = 12;
@@ -36,8 +36,8 @@ constexpr std::uint32_t hash_step(std::uint32_t h, std::uint32_t v) {
 // names; floats enter by their bits.
 struct FighterHashFields {
   std::int32_t motion_id = 0;
-  float cur_pos[3] = {};  // x, y, z
-  float self_vel[2] = {};  // x, y
+  float cur_pos[3] = {};    // x, y, z
+  float self_vel[2] = {};   // x, y
   float x1830_percent = 0;  // dmg
   float facing_dir = 0;
   std::int32_t ground_or_air = 0;

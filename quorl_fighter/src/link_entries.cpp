@@ -90,8 +90,7 @@ void ftCo_800C0A98(GObj* gobj) {
     case 39:
       if (fp->bury_timer_2 != 0) --fp->bury_timer_2;
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -67,8 +67,8 @@ constexpr std::array<std::size_t, 6> height_attributes() {
   using gen::Vec2;
   constexpr std::size_t at = offsetof(Record, height_attributes);
   constexpr std::size_t left = at + offsetof(Box, left), right = at + offsetof(Box, right);
-  return {at + offsetof(Box, top), at + offsetof(Box, bottom), left + offsetof(Vec2, x),
-          left + offsetof(Vec2, y), right + offsetof(Vec2, x), right + offsetof(Vec2, y)};
+  return {at + offsetof(Box, top),  at + offsetof(Box, bottom), left + offsetof(Vec2, x),
+          left + offsetof(Vec2, y), right + offsetof(Vec2, x),  right + offsetof(Vec2, y)};
 }
 
 using Drenzik = gen::_ftDrenzikAttributes;

@@ -39,7 +39,8 @@ CStringQuad* owned_opt_cstring_quad(std::span<const std::optional<std::string_vi
 
 CStringRow* owned_cstring_pair_rows(std::span<const std::array<std::string_view, 2>> rows) {
   CStringRow* out = owned_array<CStringRow>(rows.size());
-  for (std::size_t i = 0; i < rows.size(); ++i) out[i] = {{owned_cstring(rows[i][0]), owned_cstring(rows[i][1]), nullptr}};
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    out[i] = {{owned_cstring(rows[i][0]), owned_cstring(rows[i][1]), nullptr}};
   return out;
 }
 

@@ -97,8 +97,8 @@ struct RangeAnswer {
 };
 
 template <std::size_t N>
-void demo_range(std::uint32_t site, std::span<const RangeAnswer, N> answers, std::int32_t motion,
-                std::int32_t* first, std::int32_t* last) noexcept {
+void demo_range(std::uint32_t site, std::span<const RangeAnswer, N> answers, std::int32_t motion, std::int32_t* first,
+                std::int32_t* last) noexcept {
   constexpr std::string_view from = quorl_link_abi::link_type_name<std::int32_t*>;
   constexpr std::string_view to = quorl_link_abi::link_type_name<std::int32_t&>;
   if (first == nullptr) quorl_link_abi::link_cast_warning(site, from, to);

@@ -107,7 +107,7 @@ struct KindNames {
   std::uint8_t costume_count;
   UnkCostumeStruct* costume_records;  // costume_count zeroed records
   const Fighter_DemoStrings* demo;    // null: the kind has none
-  bool owned;  // copies made at boot; else these, the kind module's own
+  bool owned;                         // copies made at boot; else these, the kind module's own
 };
 
 // One per-kind array: where kind k's entry goes and the entries of the game

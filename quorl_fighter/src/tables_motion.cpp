@@ -12,8 +12,7 @@ std::uint32_t state_flags(const MotionState& row) {
   return std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3];
 }
 
-quorl::Result<std::vector<MotionNumbers>> parse_motion_numbers(std::span<const std::uint8_t> bytes,
-                                                               std::size_t count) {
+quorl::Result<std::vector<MotionNumbers>> parse_motion_numbers(std::span<const std::uint8_t> bytes, std::size_t count) {
   if (bytes.size() < count * console_row_size) {
     return quorl::err(fmt::format("motion table: {} bytes for {} rows", bytes.size(), count));
   }

@@ -80,8 +80,7 @@ struct MotionNumberSet {
 // Numbers of `count` console rows; an error when a row breaks what every
 // row of the game holds (state-flag byte 3 and move bytes 2-3 zero, no move
 // bit but 0x80 and 0x40).
-quorl::Result<std::vector<MotionNumbers>> parse_motion_numbers(std::span<const std::uint8_t> bytes,
-                                                               std::size_t count);
+quorl::Result<std::vector<MotionNumbers>> parse_motion_numbers(std::span<const std::uint8_t> bytes, std::size_t count);
 
 // Reads `length` bytes of the disc's executable from console address
 // `address`; the caller reaches the disc.

@@ -94,9 +94,9 @@ CpuHashFields sample_cpu() {
 
 // The fighter's 21 inputs and the block's 25, written out in the format's order.
 std::vector<std::uint32_t> sample_fighter_words(std::uint32_t slot, std::int32_t player) {
-  return {slot + 256, 0xABC,   f(1.5f),  f(-2.25f), f(0.125f), f(3.0f), f(-0.5f), f(42.0f), f(-1.0f), 1, f(7.75f),
-          f(8.5f),    f(0.25f), f(4.0f), 1,         f(60.0f),  f(12.0f), 2,       0x7F,     0x80,
-          static_cast<std::uint32_t>(player)};
+  return {slot + 256, 0xABC,    f(1.5f),  f(-2.25f), f(0.125f), f(3.0f),  f(-0.5f),
+          f(42.0f),   f(-1.0f), 1,        f(7.75f),  f(8.5f),   f(0.25f), f(4.0f),
+          1,          f(60.0f), f(12.0f), 2,         0x7F,      0x80,     static_cast<std::uint32_t>(player)};
 }
 
 std::vector<std::uint32_t> sample_cpu_words() {
@@ -163,8 +163,7 @@ TEST(FrameDigest, CommandOffsetCountsTheBufferEndAsInside) {
   struct Case {
     const unsigned char* at;
     std::uint32_t want;
-  } cases[] = {{buffer, 0}, {buffer + 100, 100}, {buffer + 256, 256}, {buffer + 257, 0}, {buffer - 1, 0},
-               {nullptr, 0}};
+  } cases[] = {{buffer, 0}, {buffer + 100, 100}, {buffer + 256, 256}, {buffer + 257, 0}, {buffer - 1, 0}, {nullptr, 0}};
   for (const Case& c : cases) EXPECT_EQ(cpu_command_offset(buffer, c.at), c.want) << (c.at - buffer);
 }
 
@@ -236,8 +235,8 @@ TEST(FrameDigest, DumpLineAndItsSwitch) {
   struct Case {
     const char* value;
     bool printed;
-  } cases[] = {{"+3", true}, {"3", true}, {"2", false}, {nullptr, false}, {"", false}, {"x", false},
-               {"4294967299", false}};
+  } cases[] = {{"+3", true}, {"3", true},  {"2", false},         {nullptr, false},
+               {"", false},  {"x", false}, {"4294967299", false}};
   for (const Case& c : cases) {
     NhDump env(c.value);
     std::string err = quorl::test::capture_stderr([&] { digest_words(in, w); });

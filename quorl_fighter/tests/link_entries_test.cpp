@@ -43,11 +43,9 @@ const Case cases[] = {
        f.phys_cb = nullptr;
        f.x1988 = 0;
      }},
-    {&ftVk_SpecialN_801120D4, nothing,
-     [](Fighter& f) { f.take_dmg_cb = f.death2_cb = nullptr; }},
+    {&ftVk_SpecialN_801120D4, nothing, [](Fighter& f) { f.take_dmg_cb = f.death2_cb = nullptr; }},
     {&clearCallbacks, nothing, [](Fighter& f) { f.take_dmg_2_cb = f.pre_hitlag_cb = f.post_hitlag_cb = nullptr; }},
-    {&fn_800DA490, nothing,
-     [](Fighter& f) { f.take_dmg_cb = nullptr; }},
+    {&fn_800DA490, nothing, [](Fighter& f) { f.take_dmg_cb = nullptr; }},
     {&inline0_fp, nothing,
      [](Fighter& f) {
        f.death2_cb = f.pre_hitlag_cb = f.post_hitlag_cb = f.take_dmg_cb = nullptr;
@@ -63,10 +61,8 @@ const Case cases[] = {
     {&script_bench_test_wait, nothing, [](Fighter& f) { f.motion_id = 14; }},
     {&ftco_800deea8, nothing, [](Fighter& f) { f.kravv_attrs.state = 0; }},
     {&fn_800c8b1c, nothing, [](Fighter& f) { f.kravv_attrs.x2134_vibrateFrame = 0; }},
-    {&ftCo_DamageIce_OnHit, [](World& w) { w.f.bf_221c[11] = 0xFF; },
-     [](Fighter& f) { f.bf_221c[11] = 0xFD; }},
-    {&ftQh_QxSpecialNFull_Phys,
-     [](World& w) { w.f.facing_dir = -1.0f; },
+    {&ftCo_DamageIce_OnHit, [](World& w) { w.f.bf_221c[11] = 0xFF; }, [](Fighter& f) { f.bf_221c[11] = 0xFD; }},
+    {&ftQh_QxSpecialNFull_Phys, [](World& w) { w.f.facing_dir = -1.0f; },
      [](Fighter& f) {
        f.xE4_ground_accel_1 = f.gr_vel = 0.0f;
        f.self_vel.x = -0.0001f;
@@ -88,7 +84,10 @@ const Case cases[] = {
        f.self_vel.x = -3.5f;
        f.self_vel.y = 2.25f;
      }},
-    {&ft_800851c0, [](World& w) { w.f.x6A4_transNOffset = {1.5f, 2.25f, 3.5f}; },
+    {&ft_800851c0,
+     [](World& w) {
+       w.f.x6A4_transNOffset = {1.5f, 2.25f, 3.5f};
+     },
      [](Fighter& f) { f.self_vel.y = 2.25f; }},
     {&ft_80085204,
      [](World& w) {
@@ -124,7 +123,9 @@ const Case cases[] = {
        w.f.cur_pos = {-50.0f, 7.0f, 0.0f};
        w.f.co_attrs.x17C = 1.5f;
      },
-     [](Fighter& f) { f.dmg.x1930.x0 = f.dmg.x1930.xC = {7.5f, 13.25f, 8.5f}; }},
+     [](Fighter& f) {
+       f.dmg.x1930.x0 = f.dmg.x1930.xC = {7.5f, 13.25f, 8.5f};
+     }},
     {&ft_800819a8,
      [](World& w) {
        w.f.coll_data.cur_pos = {10.0f, 100.0f, 0.0f};
@@ -133,7 +134,9 @@ const Case cases[] = {
        w.f.cur_pos = {-50.0f, 7.0f, 0.0f};
        w.f.co_attrs.x17C = 1.5f;
      },
-     [](Fighter& f) { f.dmg.x1930.x0 = {7.5f, 13.25f, 8.5f}; }},
+     [](Fighter& f) {
+       f.dmg.x1930.x0 = {7.5f, 13.25f, 8.5f};
+     }},
 };
 
 TEST(FighterEntries, EachChangesExactlyItsFields) {
@@ -184,8 +187,8 @@ TEST(FighterEntries, BuryTimersRunDownTheSecondOnlyOnSomeStages) {
     std::uint32_t t1, t2, want1, want2;
   };
   const Row rows[] = {
-      {4, 5, 7, 4, 6},  {8, 1, 1, 0, 0},  {30, 0, 2, 0, 1}, {32, 2, 0, 1, 0}, {39, 3, 3, 2, 2},
-      {0, 3, 3, 2, 3},  {5, 0, 9, 0, 9},  {31, 1, 1, 0, 1}, {40, 9, 9, 8, 9}, {-1, 2, 2, 1, 2},
+      {4, 5, 7, 4, 6}, {8, 1, 1, 0, 0}, {30, 0, 2, 0, 1}, {32, 2, 0, 1, 0}, {39, 3, 3, 2, 2},
+      {0, 3, 3, 2, 3}, {5, 0, 9, 0, 9}, {31, 1, 1, 0, 1}, {40, 9, 9, 8, 9}, {-1, 2, 2, 1, 2},
   };
   auto f = std::make_unique<Fighter>();
   GObj gobj{};

@@ -27,10 +27,9 @@ TEST_F(KindTables, EntriesPerRow) {
     std::uint32_t row;
     int filled;
   };
-  const Case cases[] = {{0, 33}, {1, 33}, {2, 1},  {3, 1},  {4, 28},  {5, 28},  {6, 27},  {7, 27},
-                        {8, 27}, {9, 27}, {10, 28}, {11, 27}, {12, 2},  {13, 30}, {16, 30}, {18, 30},
-                        {19, 1}, {20, 1}, {21, 26}, {22, 26}, {23, 3},  {24, 6},  {25, 33}, {26, 2},
-                        {38, 4}, {39, 4}, {40, 4}};
+  const Case cases[] = {{0, 33},  {1, 33},  {2, 1},   {3, 1},  {4, 28},  {5, 28},  {6, 27},  {7, 27}, {8, 27},
+                        {9, 27},  {10, 28}, {11, 27}, {12, 2}, {13, 30}, {16, 30}, {18, 30}, {19, 1}, {20, 1},
+                        {21, 26}, {22, 26}, {23, 3},  {24, 6}, {25, 33}, {26, 2},  {38, 4},  {39, 4}, {40, 4}};
   for (const Case& c : cases) {
     int filled = 0;
     for (std::uintptr_t k = 0; k < fighter_kind_slots; ++k) filled += entry(c.row, k) != nullptr;
@@ -90,7 +89,8 @@ TEST_F(KindTables, RoutinesByName) {
       {38, 4, reinterpret_cast<void*>(quorl_link_abi::guarded<&ftQh_Init_GetMotionFileString>)},
       {39, 31, reinterpret_cast<void*>(&ftVg_Init_UnkDemoCallbacks0)},
       // The special-attribute loaders are shared template entries.
-      {0, 18, reinterpret_cast<void*>(quorl_link_abi::plain<&load_special_attrs<special_attrs_row("ftJb_Init_OnLoad")>>)},
+      {0, 18,
+       reinterpret_cast<void*>(quorl_link_abi::plain<&load_special_attrs<special_attrs_row("ftJb_Init_OnLoad")>>)},
       {25, 19,
        reinterpret_cast<void*>(
            quorl_link_abi::plain<&load_special_attrs<special_attrs_row("ftJd_Init_LoadSpecialAttrs")>>)},

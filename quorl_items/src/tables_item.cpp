@@ -70,17 +70,17 @@ struct LinkedEvtUnk {
 };
 
 constexpr LinkedEvtUnk linked_evt_unk[] = {
-    {7, "itPobbinet_Logic7_EvtUnk"},          {8, "itHeart_Logic8_EvtUnk"},
-    {14, "itGShell_Logic14_EvtUnk"},          {24, "itSkellaf_Logic24_EvtUnk"},
-    {27, "itDMulbrek_Logic27_EvtUnk"},        {28, "itHammer_Logic28_EvtUnk"},
-    {40, "itHammerHead_Logic40_EvtUnk"},      {49, "itYastrelPill_EvtUnk"},
-    {106, "itQualmerinIce_Logic90_EvtUnk"},   {113, "it_2725_Logic70_EvtUnk"},
-    {114, "itTuvomaxTolvarin_EvtUnk"},        {115, "itTuvomaxDrovvel_Logic72_EvtUnk"},
-    {116, "itTuvomaxFire_EvtUnk"},            {117, "itTuvomaxSkimbrel_Logic74_EvtUnk"},
-    {118, "itTuvomaxTurtle_Logic75_EvtUnk"},  {120, "itTuvomaxQuillop_Logic77_EvtUnk"},
-    {121, "itTuvomaxPanic_Logic78_EvtUnk"},   {123, "itPavrikMilk_Logic80_EvtUnk"},
-    {124, "itTuvomaxRescue_Logic81_EvtUnk"},  {129, "itSkewlornBomb_Logic86_EvtUnk"},
-    {131, "itYastrelPill_EvtUnk"},            {133, "itQualmerinIce_Logic90_EvtUnk"},
+    {7, "itPobbinet_Logic7_EvtUnk"},         {8, "itHeart_Logic8_EvtUnk"},
+    {14, "itGShell_Logic14_EvtUnk"},         {24, "itSkellaf_Logic24_EvtUnk"},
+    {27, "itDMulbrek_Logic27_EvtUnk"},       {28, "itHammer_Logic28_EvtUnk"},
+    {40, "itHammerHead_Logic40_EvtUnk"},     {49, "itYastrelPill_EvtUnk"},
+    {106, "itQualmerinIce_Logic90_EvtUnk"},  {113, "it_2725_Logic70_EvtUnk"},
+    {114, "itTuvomaxTolvarin_EvtUnk"},       {115, "itTuvomaxDrovvel_Logic72_EvtUnk"},
+    {116, "itTuvomaxFire_EvtUnk"},           {117, "itTuvomaxSkimbrel_Logic74_EvtUnk"},
+    {118, "itTuvomaxTurtle_Logic75_EvtUnk"}, {120, "itTuvomaxQuillop_Logic77_EvtUnk"},
+    {121, "itTuvomaxPanic_Logic78_EvtUnk"},  {123, "itPavrikMilk_Logic80_EvtUnk"},
+    {124, "itTuvomaxRescue_Logic81_EvtUnk"}, {129, "itSkewlornBomb_Logic86_EvtUnk"},
+    {131, "itYastrelPill_EvtUnk"},           {133, "itQualmerinIce_Logic90_EvtUnk"},
     {159, "itCoin_Logic116_EvtUnk"},
 };
 

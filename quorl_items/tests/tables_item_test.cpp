@@ -20,23 +20,23 @@ constexpr std::size_t logic_fields = 15;
 // The callback fields (states not counted) each kind's full entry sets.
 constexpr std::array<int, game_item_kinds> callbacks_per_kind = {
     // common 0-42
-    12, 12, 10, 11, 10, 10, 12, 12, 6, 6, 3, 11, 11, 11, 12, 12, 11, 13, 4, 12, 12, 11, 11, 11, 11, 11, 3, 3, 5, 5,
-    11, 5, 6, 5, 12, 7, 7, 7, 7, 7, 10, 5, 12,
+    12, 12, 10, 11, 10, 10, 12, 12, 6, 6, 3, 11, 11, 11, 12, 12, 11, 13, 4, 12, 12, 11, 11, 11, 11, 11, 3, 3, 5, 5, 11,
+    5, 6, 5, 12, 7, 7, 7, 7, 7, 10, 5, 12,
     // articles 43-160
-    6, 6, 7, 7, 8, 7, 8, 7, 3, 1, 1, 7, 7, 3, 3, 10, 10, 11, 11, 3, 2, 7, 7, 7, 2, 5, 8, 0, 0, 0, 0, 2, 2, 3, 3, 6,
-    8, 2, 6, 6, 3, 3, 2, 7, 2, 7, 8, 7, 8, 7, 7, 9, 6, 3, 2, 2, 10, 7, 2, 2, 3, 3, 7, 8, 7, 5, 6, 8, 7, 9, 2, 3, 3, 3,
-    3, 3, 3, 3, 3, 7, 2, 1, 1, 7, 1, 1, 3, 7, 7, 7, 8, 3, 2, 7, 7, 2, 2, 7, 7, 3, 3, 9, 5, 6, 8, 7, 8, 7, 9, 8, 2, 7,
-    7, 3, 2, 2, 8, 3,
+    6, 6, 7, 7, 8, 7, 8, 7, 3, 1, 1, 7, 7, 3, 3, 10, 10, 11, 11, 3, 2, 7, 7, 7, 2, 5, 8, 0, 0, 0, 0, 2, 2, 3, 3, 6, 8,
+    2, 6, 6, 3, 3, 2, 7, 2, 7, 8, 7, 8, 7, 7, 9, 6, 3, 2, 2, 10, 7, 2, 2, 3, 3, 7, 8, 7, 5, 6, 8, 7, 9, 2, 3, 3, 3, 3,
+    3, 3, 3, 3, 7, 2, 1, 1, 7, 1, 1, 3, 7, 7, 7, 8, 3, 2, 7, 7, 2, 2, 7, 7, 3, 3, 9, 5, 6, 8, 7, 8, 7, 9, 8, 2, 7, 7, 3,
+    2, 2, 8, 3,
     // creatures 161-207
-    3, 2, 3, 2, 2, 2, 2, 2, 2, 4, 2, 2, 2, 2, 2, 2, 6, 2, 2, 2, 2, 2, 2, 2, 2, 3, 2, 3, 3, 2, 7, 4, 2, 2, 5, 5, 5, 5,
-    2, 2, 2, 2, 2, 7, 5, 7, 0,
+    3, 2, 3, 2, 2, 2, 2, 2, 2, 4, 2, 2, 2, 2, 2, 2, 6, 2, 2, 2, 2, 2, 2, 2, 2, 3, 2, 3, 3, 2, 7, 4, 2, 2, 5, 5, 5, 5, 2,
+    2, 2, 2, 2, 7, 5, 7, 0,
     // enemies 208-236
     4, 3, 4, 7, 7, 7, 0, 0, 2, 7, 4, 13, 13, 4, 0, 0, 0, 10, 10, 0, 0, 0, 8, 0, 0, 4, 7, 6, 10};
 
 // Fields set per range (rows: field 0-14; columns: common, articles,
 // creatures, enemies).
 constexpr int fields_per_range[logic_fields][4] = {
-    {43, 118, 46, 19}, {38, 8, 45, 14}, {7, 55, 2, 12}, {35, 53, 2, 9},  {35, 10, 2, 9},
+    {43, 118, 46, 19}, {38, 8, 45, 14}, {7, 55, 2, 12},  {35, 53, 2, 9}, {35, 10, 2, 9},
     {26, 10, 1, 9},    {34, 61, 6, 9},  {15, 13, 4, 15}, {29, 4, 1, 4},  {31, 55, 7, 8},
     {31, 57, 2, 8},    {6, 47, 7, 3},   {24, 50, 2, 7},  {31, 56, 8, 7}, {43, 112, 46, 16}};
 
@@ -151,10 +151,11 @@ TEST_F(ItemTables, AlwaysTruePredicates) {
     std::vector<F> fields;
   };
   const std::vector<Case> cases = {
-      {37, {&ItemLogicTable::dmg_dealt, &ItemLogicTable::clanked, &ItemLogicTable::absorbed,
-            &ItemLogicTable::hit_shield}},
-      {109, {&ItemLogicTable::clanked, &ItemLogicTable::absorbed, &ItemLogicTable::shield_bounced,
-             &ItemLogicTable::hit_shield}},
+      {37,
+       {&ItemLogicTable::dmg_dealt, &ItemLogicTable::clanked, &ItemLogicTable::absorbed, &ItemLogicTable::hit_shield}},
+      {109,
+       {&ItemLogicTable::clanked, &ItemLogicTable::absorbed, &ItemLogicTable::shield_bounced,
+        &ItemLogicTable::hit_shield}},
       {195, {&ItemLogicTable::absorbed, &ItemLogicTable::hit_shield}},
       {196, {&ItemLogicTable::absorbed, &ItemLogicTable::hit_shield}},
       {197, {&ItemLogicTable::absorbed, &ItemLogicTable::hit_shield}},

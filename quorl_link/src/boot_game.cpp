@@ -14,8 +14,7 @@ quorl::Result<quorl_engine::host::Engine> boot_game(BootOptions options) {
   install_runtime();
   install_engine();
   if (options.replace_content != nullptr) options.replace_content();
-  return quorl_engine::host::boot_scene(std::move(*disc), options.block_bytes, std::move(options.pads),
-                                        options.launch);
+  return quorl_engine::host::boot_scene(std::move(*disc), options.block_bytes, std::move(options.pads), options.launch);
 }
 
 }  // namespace quorl_link

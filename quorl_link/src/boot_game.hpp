@@ -14,8 +14,8 @@
 namespace quorl_link {
 
 struct BootOptions {
-  std::filesystem::path image;  // the disc image
-  std::uint64_t block_bytes = 0;  // the host block's size
+  std::filesystem::path image;                          // the disc image
+  std::uint64_t block_bytes = 0;                        // the host block's size
   std::unique_ptr<quorl_engine::host::PadReader> pads;  // null: every port reads "no controller"
   quorl_engine::host::LaunchRecord launch;
   // Runs once the links are in place and before the engine boots: where a

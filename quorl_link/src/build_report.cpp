@@ -44,7 +44,8 @@ std::string build_report_text(const std::vector<UnbuiltFunction>& unbuilt, const
   std::string text;
   for (const auto& f : unbuilt) text += fmt::format("not built: {} ({} imports): {}\n", f.name, f.files.size(), f.text);
   text += fmt::format("{} game functions are not built yet\n", unbuilt.size());
-  for (const auto& s : seams) text += fmt::format("seam: {} ({} imports): answered, not built yet\n", s.name, s.imports);
+  for (const auto& s : seams)
+    text += fmt::format("seam: {} ({} imports): answered, not built yet\n", s.name, s.imports);
   text += fmt::format("{} seams answered; their functions are not built yet\n", seams.size());
   return text;
 }

@@ -13,8 +13,8 @@ namespace quorl_link {
 
 struct UnbuiltFunction {
   std::string name;
-  std::string text;                 // what an empty call stops or logs with (first importer's)
-  std::vector<std::string> files;   // the importing headers, sorted
+  std::string text;                // what an empty call stops or logs with (first importer's)
+  std::vector<std::string> files;  // the importing headers, sorted
 };
 
 // Sorted by name; one line per function however many units import it.

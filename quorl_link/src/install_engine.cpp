@@ -7,6 +7,7 @@
 #include "quorl_core/src/gstatic.hpp"
 #include "quorl_core/src/link/missing.hpp"
 #include "quorl_engine/src/console/seam_entries.hpp"
+#include "quorl_engine/src/display/view_aspect.hpp"
 #include "quorl_engine/src/host/async.hpp"
 #include "quorl_engine/src/host/engine_state.hpp"
 #include "quorl_engine/src/imports.hpp"
@@ -15,7 +16,6 @@
 #include "quorl_link/src/seams.hpp"
 #include "quorl_link/src/shims.hpp"
 #include "quorl_link/src/tables.hpp"
-#include "quorl_engine/src/display/view_aspect.hpp"
 #include "quorl_modes/gen/mode_forwarders.hpp"
 #include "quorl_modes/src/tu/gm_1A3F.hpp"
 #include "quorl_modes/src/tu/gmmain.hpp"
@@ -54,8 +54,7 @@ void scene_exit(const imports::EnteredScene& scene) {
   if (record.info != info_of(scene.info)) {
     // Not the scene entered last: its class from its info.
     GameSceneInfo* info = info_of(scene.info);
-    record = {mode_of(scene.entry), minor_of(scene.minor), gm_1A3F::GameSceneFind(info->scene_kind), info,
-              scene.frame};
+    record = {mode_of(scene.entry), minor_of(scene.minor), gm_1A3F::GameSceneFind(info->scene_kind), info, scene.frame};
   }
   gm_1A3F::SceneExit(&record);
 }
@@ -172,8 +171,8 @@ void install_timing_links() {
 // list's end.
 bool load_one_symbol(void* out, const char* file, void* slot, const char* symbol, void*) {
   const std::uintptr_t name = reinterpret_cast<std::uintptr_t>(symbol);
-  return shims::lbArchive_80017040(file, static_cast<TKV_Archive**>(out), reinterpret_cast<std::uintptr_t>(slot),
-                                   &name, 1);
+  return shims::lbArchive_80017040(file, static_cast<TKV_Archive**>(out), reinterpret_cast<std::uintptr_t>(slot), &name,
+                                   1);
 }
 
 // The engine's answers in the runtime's slots; GXProject has no slot until

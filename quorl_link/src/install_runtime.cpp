@@ -152,8 +152,7 @@ void install_pad_entries() {
   fill_if_empty(LabPad_Replay, [](PADStatus*, std::uint32_t) { return std::int32_t{0}; });
   fill_if_empty(LabPad_Record, [](const PADStatus*, std::uint32_t) {});
   fill_if_empty(Qel_Enabled, [](const char*) { return std::int32_t{0}; });
-  fill_if_empty(Replay_ControlsRaw,
-                [](std::uint32_t) { return std::int32_t{console::Replay_ControlsRaw() ? 1 : 0}; });
+  fill_if_empty(Replay_ControlsRaw, [](std::uint32_t) { return std::int32_t{console::Replay_ControlsRaw() ? 1 : 0}; });
   fill_if_empty(FighterControls_Apply, [](std::int32_t, std::uint32_t buttons) { return buttons; });
 }
 

@@ -39,7 +39,9 @@ DispatchAnswer ask(SubDispatch which, const char* name, std::uint64_t length, co
 
 bool has_prefix(std::string_view name, std::string_view prefix) { return name.starts_with(prefix); }
 
-std::uint64_t word(const std::uint64_t* words, std::uint64_t count, std::uint64_t i) { return i < count ? words[i] : 0; }
+std::uint64_t word(const std::uint64_t* words, std::uint64_t count, std::uint64_t i) {
+  return i < count ? words[i] : 0;
+}
 
 std::uint64_t input_entry(InputTable table, const std::uint64_t* words, std::uint64_t count) {
   InputTableReader reader = input_tables.load(std::memory_order_relaxed);
@@ -198,12 +200,15 @@ std::string format_printf(const char* format, const std::uint64_t* words, std::u
     std::uint64_t v = take();
     std::string text;
     switch (conv) {
-      case 'd': case 'i': text = fmt::format("{}", static_cast<std::int32_t>(v)); break;
+      case 'd':
+      case 'i': text = fmt::format("{}", static_cast<std::int32_t>(v)); break;
       case 'u': text = fmt::format("{}", static_cast<std::uint32_t>(v)); break;
       case 'x': text = fmt::format("{:x}", static_cast<std::uint32_t>(v)); break;
       case 'X': text = fmt::format("{:X}", static_cast<std::uint32_t>(v)); break;
       case 'c': text.push_back(static_cast<char>(v)); break;
-      case 's': if (v != 0) text = reinterpret_cast<const char*>(static_cast<std::uintptr_t>(v)); break;
+      case 's':
+        if (v != 0) text = reinterpret_cast<const char*>(static_cast<std::uintptr_t>(v));
+        break;
       default: text.push_back(conv); break;
     }
     if (text.size() < width) {

@@ -38,8 +38,7 @@ float grMulbrekRoute_802087B0() noexcept;
 // The C form of the preload-aware symbol load: the words arrive as a first
 // word and `count` further ones. The list ends with a null word (added
 // unless the last word is already null).
-std::vector<std::uintptr_t> archive_word_list(std::uintptr_t first, const std::uintptr_t* further,
-                                              std::uint32_t count);
+std::vector<std::uintptr_t> archive_word_list(std::uintptr_t first, const std::uintptr_t* further, std::uint32_t count);
 bool lbArchive_80017040(const char* file, TKV_Archive** out, std::uintptr_t first, const std::uintptr_t* further,
                         std::uint32_t count);
 

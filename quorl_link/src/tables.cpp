@@ -21,9 +21,7 @@ const ManualLinks& game_manual_links() {
 
 void install_manual_links() { install_manual_links(game_manual_links()); }
 
-void install_link_groups() {
-  install_link_groups(static_cast<void (*)()>(&install_manual_links));
-}
+void install_link_groups() { install_link_groups(static_cast<void (*)()>(&install_manual_links)); }
 
 quorl::Result<GameTableData> read_game_table_data(const quorl_engine::disc::tcm::Disc& disc) {
   auto motion = quorl_fighter::read_motion_numbers([&disc](std::uint32_t address, std::uint32_t length) {

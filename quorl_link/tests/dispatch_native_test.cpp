@@ -50,11 +50,10 @@ TEST(NativeRows, ConsoleEstimates) {
     std::uint64_t word;
     std::uint64_t answer;
   };
-  for (Case c : {Case{"__fres", bits(1.0), 0x3FEFFF0000000000ull}, Case{"__fres", bits(3.0), bits(0.33331298828125)},
-                 Case{"__fres", bits(-0.0), 0xFFF0000000000000ull},
-                 Case{"__frsqrte", bits(1.0), 0x3FEFFE8000000000ull},
-                 Case{"__frsqrte", bits(2.0), bits(0.7069854736328125)},
-                 Case{"__frsqrte", bits(-1.0), 0x7FF8000000000000ull}}) {
+  for (Case c :
+       {Case{"__fres", bits(1.0), 0x3FEFFF0000000000ull}, Case{"__fres", bits(3.0), bits(0.33331298828125)},
+        Case{"__fres", bits(-0.0), 0xFFF0000000000000ull}, Case{"__frsqrte", bits(1.0), 0x3FEFFE8000000000ull},
+        Case{"__frsqrte", bits(2.0), bits(0.7069854736328125)}, Case{"__frsqrte", bits(-1.0), 0x7FF8000000000000ull}}) {
     EXPECT_EQ(answer_of(c.name, {c.word}), c.answer) << c.name << " " << std::hex << c.word;
     // Words past the first are not read.
     EXPECT_EQ(answer_of(c.name, {c.word, 123}), c.answer) << c.name;
@@ -100,9 +99,9 @@ TEST(NativeRows, DiscPathToEntry) {
     const char* path;
     std::uint64_t answer;
   };
-  for (Case c : {Case{"audio/us/title.hps", static_cast<std::uint64_t>(song)},
-                 Case{"/PlCo.dat", static_cast<std::uint64_t>(common)}, Case{"PlCo.usd", minus_one},
-                 Case{"", minus_one}}) {
+  for (Case c :
+       {Case{"audio/us/title.hps", static_cast<std::uint64_t>(song)},
+        Case{"/PlCo.dat", static_cast<std::uint64_t>(common)}, Case{"PlCo.usd", minus_one}, Case{"", minus_one}}) {
     EXPECT_EQ(answer_of("DVDConvertPathToEntrynum", {address_of(c.path)}), c.answer) << c.path;
   }
   EXPECT_EQ(answer_of("DVDConvertPathToEntrynum", {0}), minus_one);

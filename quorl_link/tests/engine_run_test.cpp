@@ -17,9 +17,9 @@
 #include "quorl_engine/src/snapshot/snapshot.hpp"
 #include "quorl_link/src/boot_game.hpp"
 #include "quorl_modes/src/tu/gm_1A3F.hpp"
-#include "tests/fixtures/scene/test_scene.hpp"
 #include "quorl_runtime/src/tu/tkvrand.hpp"
 #include "tests/fixtures/disc_builder.hpp"
+#include "tests/fixtures/scene/test_scene.hpp"
 #include "tests/support/run_process.hpp"
 #include "tests/support/temp_dir.hpp"
 

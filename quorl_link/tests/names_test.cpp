@@ -92,7 +92,8 @@ TEST(LinkTable, UnbuiltEntryFollowsTheMissingRule) {
 }
 
 TEST(LinkTableDeath, UnbuiltEntryOutsideTheRenderPassEndsTheProcess) {
-  auto entry = reinterpret_cast<std::uint64_t (*)()>(quorl_link::find_exact(quorl_link::link_table(), "Camera_8002A4AC"));
+  auto entry =
+      reinterpret_cast<std::uint64_t (*)()>(quorl_link::find_exact(quorl_link::link_table(), "Camera_8002A4AC"));
   EXPECT_DEATH(entry(), "TODO: Camera_8002A4AC is not ported");
 }
 
@@ -105,7 +106,9 @@ TEST_F(ByName, WordsFollowTheConversionRules) {
   // fabsf reads only the low 32 bits of its word.
   EXPECT_EQ(call("fabsf", {0xFFFFFFFF80000000ull}), 0u);
   EXPECT_EQ(quorl_link_abi::call_by_name_as<float>(CallSite::one_slot, "fabsf", -2.5f), 2.5f);
-  struct Case { std::uint64_t w, h, fmt, mip, levels, size; };
+  struct Case {
+    std::uint64_t w, h, fmt, mip, levels, size;
+  };
   for (Case c : {Case{640, 480, 4, 0, 0, 614400}, Case{640, 480, 0, 0, 0, 153600}, Case{640, 480, 6, 0, 0, 1228800},
                  Case{1, 1, 0, 1, 8, 32}, Case{0x10000 + 640, 480, 4, 0, 0, 614400}}) {
     EXPECT_EQ(call("GXGetTexBufferSize", {c.w, c.h, c.fmt, c.mip, c.levels}), c.size) << c.w << " " << c.fmt;
@@ -164,10 +167,14 @@ TEST_F(ByName, AspectBitsAndSceneKind) {
 
 TEST(FormatPrintf, Cases) {
   const char* ab = "ab";
-  struct Case { const char* format; std::uint64_t word; const char* out; };
-  for (Case c : {Case{"%-3s", reinterpret_cast<std::uintptr_t>(ab), " ab"}, Case{"100%%", 0, "100%"},
-                 Case{"%05d", 0xFFFFFFFF, "-0001"}, Case{"%x/%X", 0xAB, "ab/0"}, Case{"%4u", 7, "   7"},
-                 Case{"%q", 1, "q"}}) {
+  struct Case {
+    const char* format;
+    std::uint64_t word;
+    const char* out;
+  };
+  for (Case c :
+       {Case{"%-3s", reinterpret_cast<std::uintptr_t>(ab), " ab"}, Case{"100%%", 0, "100%"},
+        Case{"%05d", 0xFFFFFFFF, "-0001"}, Case{"%x/%X", 0xAB, "ab/0"}, Case{"%4u", 7, "   7"}, Case{"%q", 1, "q"}}) {
     EXPECT_EQ(quorl_link::seams::format_printf(c.format, &c.word, 1), c.out) << c.format;
   }
   EXPECT_EQ(quorl_link::seams::format_printf(nullptr, nullptr, 0), "");

@@ -69,10 +69,10 @@ TEST(GameTables, ItemsLinkTheTwoObjectEntries) {
     quorl_items::ItemKind kind;
     const char* name;
   };
-  const Case cases[] = {{7, "itPobbinet_Logic7_EvtUnk"},      {49, "itYastrelPill_EvtUnk"},
-                        {131, "itYastrelPill_EvtUnk"},        {106, "itQualmerinIce_Logic90_EvtUnk"},
+  const Case cases[] = {{7, "itPobbinet_Logic7_EvtUnk"},        {49, "itYastrelPill_EvtUnk"},
+                        {131, "itYastrelPill_EvtUnk"},          {106, "itQualmerinIce_Logic90_EvtUnk"},
                         {133, "itQualmerinIce_Logic90_EvtUnk"}, {113, "it_2725_Logic70_EvtUnk"},
-                        {159, "itCoin_Logic116_EvtUnk"},      {124, "itTuvomaxRescue_Logic81_EvtUnk"}};
+                        {159, "itCoin_Logic116_EvtUnk"},        {124, "itTuvomaxRescue_Logic81_EvtUnk"}};
   for (const Case& c : cases) {
     LinkFn fn = find_exact(link_table_two_object(), c.name);
     ASSERT_NE(fn, nullptr) << c.name;
@@ -98,8 +98,10 @@ TEST(ManualLinks, ByteSwapSwitch) {
     bool swapped;
   };
   for (Case c : {Case{nullptr, true}, Case{"", false}, Case{"1", false}}) {
-    if (c.value) setenv(switches::no_byte_swap_switch, c.value, 1);
-    else unsetenv(switches::no_byte_swap_switch);
+    if (c.value)
+      setenv(switches::no_byte_swap_switch, c.value, 1);
+    else
+      unsetenv(switches::no_byte_swap_switch);
     apply(group);
     install_manual_links(manual);
     ft_800895E0(0x11223344);

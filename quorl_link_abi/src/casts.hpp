@@ -11,8 +11,7 @@
 namespace quorl_link_abi {
 
 template <class From, class To>
-concept PointerToReference =
-    std::is_pointer_v<From> && std::is_lvalue_reference_v<To> &&
+concept PointerToReference = std::is_pointer_v<From> && std::is_lvalue_reference_v<To> &&
     (std::is_void_v<std::remove_pointer_t<From>> ||
      std::is_convertible_v<From, std::add_pointer_t<std::remove_reference_t<To>>>);
 
@@ -31,7 +30,7 @@ constexpr To link_cast(From v) {
     return v != 0;  // a flag declared as an integer: any non-zero value is true
   } else if constexpr (std::is_integral_v<T> && std::is_same_v<F, bool>) {
     return v ? 1 : 0;  // a truth value widened to exactly 0 or 1
-  } else if constexpr ((std::is_integral_v<T> || std::is_enum_v<T>) && (std::is_integral_v<F> || std::is_enum_v<F>)) {
+  } else if constexpr ((std::is_integral_v<T> || std::is_enum_v<T>)&&(std::is_integral_v<F> || std::is_enum_v<F>)) {
     // Built-in conversions widen by the source's signedness (sign- or
     // zero-extension) and narrow by truncation, as the console's code does.
     return static_cast<T>(v);

@@ -145,10 +145,11 @@ struct Packed<R(A...), Body, Fixed, G> {
   static R call(A... args) noexcept(G == Guard::abort_on_unwind) {
     return run_guarded<G>([&]() -> R {
       auto all = std::forward_as_tuple(args...);
-      return [&]<std::size_t... I, std::size_t... J>(std::index_sequence<I...>, std::index_sequence<J...>) -> R {
+      return [&]<std::size_t... I, std::size_t... J>(std::index_sequence<I...>, std::index_sequence<J...>)->R {
         auto words = pack_words(std::get<Fixed + J>(all)...);
         return Body(std::get<I>(all)..., words.data(), words.count());
-      }(std::make_index_sequence<Fixed>{}, std::make_index_sequence<sizeof...(A) - Fixed>{});
+      }
+      (std::make_index_sequence<Fixed>{}, std::make_index_sequence<sizeof...(A) - Fixed>{});
     });
   }
 };

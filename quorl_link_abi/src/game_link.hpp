@@ -27,7 +27,8 @@
 #include "quorl_core/src/link/unbuilt.hpp"
 
 // The function's own override slot, `<name>_override`, next to its declaration.
-#define QUORL_OVERRIDE_SLOT(name) inline constinit ::quorl::link::OverrideSlot<decltype(name)> name##_override{#name}
+#define QUORL_OVERRIDE_SLOT(name) \
+  inline constinit ::quorl::link::OverrideSlot<decltype(name)> name##_override { #name }
 
 // First statement of a body that has an override slot.
 #define QUORL_OVERRIDE(name, ...) \
@@ -41,7 +42,7 @@
 // in a library to the right): an empty slot takes the missing-function rule,
 // with the text form given (default "TODO: <name> is not ported"). The build
 // report lists it while its slot stays empty after boot.
-#define QUORL_IMPORT_MISSING_NS(ns, name, ...)                                                   \
+#define QUORL_IMPORT_MISSING_NS(ns, name, ...)                                                  \
   QUORL_IMPORT_SLOT(name, decltype(ns::name), ::quorl::link::Missing{__VA_OPT__(__VA_ARGS__)}); \
   inline const ::quorl::link::Unbuilt name##_unbuilt_ { name, __FILE__ }
 

@@ -405,9 +405,8 @@ std::uint64_t forward_call(std::string_view name, std::span<const std::uint64_t>
   return call_by_name(CallSite::one_slot, name, all.data(), words.size() + varargs.size());
 }
 
-std::uint64_t printf_like_or_forward(std::string_view name, std::span<const OracleArg> args,
-                                     std::uint64_t format_index, std::span<const OracleVararg> varargs,
-                                     OracleResult result) {
+std::uint64_t printf_like_or_forward(std::string_view name, std::span<const OracleArg> args, std::uint64_t format_index,
+                                     std::span<const OracleVararg> varargs, OracleResult result) {
   OracleAnswer a = call_printf_like(name, args, format_index, varargs, result);
   if (a.handled) return a.value;
   std::vector<std::uint64_t> words;

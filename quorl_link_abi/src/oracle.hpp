@@ -75,12 +75,24 @@ struct OracleAnswer {
 
 // How a result is answered, looked up by the callee's name.
 struct OracleRule {
-  struct Range { std::uint64_t lo, hi; };
-  struct Const { std::uint64_t value; };
-  struct Alloc { std::uint64_t size; };
-  struct List { std::vector<std::uint64_t> values; };
-  struct RangeF32 { float lo, hi; };
-  struct RangeF64 { double lo, hi; };
+  struct Range {
+    std::uint64_t lo, hi;
+  };
+  struct Const {
+    std::uint64_t value;
+  };
+  struct Alloc {
+    std::uint64_t size;
+  };
+  struct List {
+    std::vector<std::uint64_t> values;
+  };
+  struct RangeF32 {
+    float lo, hi;
+  };
+  struct RangeF64 {
+    double lo, hi;
+  };
 
   std::string name;
   std::variant<Range, Const, Alloc, List, RangeF32, RangeF64> kind;
@@ -175,9 +187,8 @@ std::uint64_t forward_call(std::string_view name, std::span<const std::uint64_t>
 
 // A printf-style call by name at a menu call site: offered first, else
 // forwarded with the fixed arguments' words and the varargs.
-std::uint64_t printf_like_or_forward(std::string_view name, std::span<const OracleArg> args,
-                                     std::uint64_t format_index, std::span<const OracleVararg> varargs,
-                                     OracleResult result);
+std::uint64_t printf_like_or_forward(std::string_view name, std::span<const OracleArg> args, std::uint64_t format_index,
+                                     std::span<const OracleVararg> varargs, OracleResult result);
 
 // Installing and removing a configuration; removal hands back what it
 // accumulated (digest, trace, counters, pool offset).

@@ -175,7 +175,7 @@ class SeamSite {
 }  // namespace quorl_link_abi
 
 // An import of a function not built yet that the seam installer may fill.
-#define QUORL_IMPORT_SEAM_NS(ns, name, ...)                   \
+#define QUORL_IMPORT_SEAM_NS(ns, name, ...)                     \
   QUORL_IMPORT_MISSING_NS(ns, name __VA_OPT__(, ) __VA_ARGS__); \
   inline const ::quorl_link_abi::SeamSite name##_seam_ { ::quorl_link_abi::seam_tag<name>, __FILE__ }
 

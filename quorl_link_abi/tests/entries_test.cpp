@@ -114,8 +114,9 @@ TEST(LinkEntries, PackedForwardHandsTrailingArgumentsAsWords) {
 }
 
 TEST(LinkEntries, CastFailureStubsStopWithTheirMessages) {
-  EXPECT_EQ(panic_text([] { cast_stub<void(const char*), CastFailure::pointer_int, const char*, std::int32_t,
-                                      1468402>("x"); }),
+  EXPECT_EQ(panic_text([] {
+              cast_stub<void(const char*), CastFailure::pointer_int, const char*, std::int32_t, 1468402>("x");
+            }),
             "link cast: const char* -> int (site 1468402)");
   EXPECT_EQ(panic_text([] { cast_stub<void(double), CastFailure::float_int, double, std::int32_t, 152806>(1.0); }),
             "link cast: float/int mismatch double -> int (site 152806)");
@@ -134,16 +135,16 @@ std::uint32_t sound(void*, std::int32_t a, std::int32_t b) {
 TEST(LinkEntries, ResultCastStubRunsItsCalleeFirst) {
   callee_calls = 0;
   EXPECT_EQ(panic_text([] {
-              cast_stub<std::int32_t(void*, std::int32_t, std::int32_t), CastFailure::pointer_int, void*,
-                        std::int32_t, 356700, &sound>(nullptr, 1, 2);
+              cast_stub<std::int32_t(void*, std::int32_t, std::int32_t), CastFailure::pointer_int, void*, std::int32_t,
+                        356700, &sound>(nullptr, 1, 2);
             }),
             "link cast: void* -> int (site 356700)");
   EXPECT_EQ(callee_calls, 1);
 }
 
 TEST(LinkEntriesDeathTest, GuardedCastStubEndsTheProcess) {
-  EXPECT_DEATH((cast_stub<const char*(std::int32_t), CastFailure::size, std::string_view, const char*, 56800,
-                          nullptr, Guard::abort_on_unwind>(0)),
+  EXPECT_DEATH((cast_stub<const char*(std::int32_t), CastFailure::size, std::string_view, const char*, 56800, nullptr,
+                          Guard::abort_on_unwind>(0)),
                "link cast: size mismatch(.|\n)*panic in a function that cannot unwind");
 }
 

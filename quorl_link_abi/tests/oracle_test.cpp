@@ -65,8 +65,12 @@ TEST_F(Oracle, WithoutAConfigurationNothingIsHandledOrPrinted) {
 
 TEST_F(Oracle, ArgumentsAreFoldedIntoTheDigestAndTrace) {
   oracle::install(traced());
-  std::array args{OracleArg::integer(0x1FF, 8), OracleArg::integer(0x1FF, 64), OracleArg::f32_bits(0x3f800000),
-                  OracleArg::f64_bits(0x3ff0000000000000), OracleArg::unit(), OracleArg::pointer(0)};
+  std::array args{OracleArg::integer(0x1FF, 8),
+                  OracleArg::integer(0x1FF, 64),
+                  OracleArg::f32_bits(0x3f800000),
+                  OracleArg::f64_bits(0x3ff0000000000000),
+                  OracleArg::unit(),
+                  OracleArg::pointer(0)};
   std::array<std::uint64_t, 1> extra{0xabc};
   ASSERT_TRUE(OracleCall("Fn", args, extra, OracleResult::none()).handled);
   auto s = oracle::remove();
@@ -280,7 +284,7 @@ TEST_F(Oracle, PrintfConversionsGiveTheirKinds) {
     const char* kinds;
   };
   const Case cases[] = {
-      {"%lld", "q"}, {"%hd", "i"},   {"%5.2f", "d"},       {"%*d", "ii"},           {"100%% done", ""},
+      {"%lld", "q"}, {"%hd", "i"},    {"%5.2f", "d"},       {"%*d", "ii"},        {"100%% done", ""},
       {"%n", ""},    {"%s=%p", "sp"}, {"%zu %x %c", "qii"}, {"%-08.3e %G", "dd"}, {"tail %", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(oracle::printf_kinds(c.format), c.kinds) << c.format;

@@ -32,8 +32,12 @@ inline std::uint64_t answer = 0;
 
 template <int which>
 std::uint64_t resolver(const char* name, std::uint64_t length, const std::uint64_t* words, std::uint64_t count) {
-  calls().push_back({std::string(name, length), std::vector<std::uint64_t>(words, words + count), {},
-                     which == 0 ? "primary" : which == 1 ? "fallback" : "mode_hook"});
+  calls().push_back({std::string(name, length),
+                     std::vector<std::uint64_t>(words, words + count),
+                     {},
+                     which == 0   ? "primary"
+                     : which == 1 ? "fallback"
+                                  : "mode_hook"});
   return answer;
 }
 
@@ -58,7 +62,8 @@ struct Forwarders : ::testing::Test {
   static void reset() {
     calls().clear();
     answer = 0;
-    for (Resolver r : {Resolver::primary, Resolver::fallback, Resolver::mode_hook}) quorl_link_abi::set_resolver(r, nullptr);
+    for (Resolver r : {Resolver::primary, Resolver::fallback, Resolver::mode_hook})
+      quorl_link_abi::set_resolver(r, nullptr);
     for (ext_hook::UnitHookCell* c : {&ext_hook::entry_hook, &ext_hook::versus_hook, &ext_hook::gmresult_hook,
                                       &ext_hook::mode_state_hook_a, &ext_hook::mode_state_hook_b})
       c->set(nullptr);

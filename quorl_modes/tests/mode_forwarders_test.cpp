@@ -52,7 +52,9 @@ TEST_F(Forwarders, OwnSlotPatternNeverAsksThePrimary) {
   EXPECT_EQ(calls()[0].via, "fallback");
   EXPECT_EQ(calls()[0].words, (std::vector<std::uint64_t>{0xFFFF, 3, 200}));
   // The own override slot takes the whole call.
-  ext_hook::own_slot::GObj_Create_override.fn = [](std::uint16_t, std::uint8_t, std::uint8_t) -> GObj* { return nullptr; };
+  ext_hook::own_slot::GObj_Create_override.fn = [](std::uint16_t, std::uint8_t, std::uint8_t) -> GObj* {
+    return nullptr;
+  };
   EXPECT_EQ(ext_hook::own_slot::GObj_Create(1, 2, 3), nullptr);
   ext_hook::own_slot::GObj_Create_override.fn = nullptr;
   EXPECT_EQ(calls().size(), 1u);
@@ -142,8 +144,8 @@ TEST_F(Forwarders, HookableFunctionRunsItsNativeOrHandsTheCallToTheHook) {
   GObj object{};
   ext_hook::mode_hooked::ftPartSetRotY(&object, -1, 1.0f);
   EXPECT_EQ(calls()[1].name, "ftPartSetRotY");
-  EXPECT_EQ(calls()[1].words, (std::vector<std::uint64_t>{reinterpret_cast<std::uintptr_t>(&object),
-                                                          0xFFFFFFFFFFFFFFFFu, 0x3F800000u}));
+  EXPECT_EQ(calls()[1].words,
+            (std::vector<std::uint64_t>{reinterpret_cast<std::uintptr_t>(&object), 0xFFFFFFFFFFFFFFFFu, 0x3F800000u}));
   answer = 0xFFFF'FFFF'0000'0000u | std::bit_cast<std::uint32_t>(0.25f);
   EXPECT_EQ(ext_hook::mode_hooked::pl_800407C8(3), 0.25f);
   EXPECT_EQ(calls()[2].words, (std::vector<std::uint64_t>{3}));

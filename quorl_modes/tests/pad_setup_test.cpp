@@ -25,11 +25,16 @@ TEST(PadSetup, SetsUpTheControllerLibraryWithTheGamesClampsAndScales) {
     const char* name;
     int got, want;
   } fields[] = {
-      {"clamp_stickType", d.clamp_stickType, 0},         {"clamp_stickShift", d.clamp_stickShift, 1},
-      {"clamp_stickMax", d.clamp_stickMax, 80},          {"clamp_stickMin", d.clamp_stickMin, 0},
-      {"clamp_analogLRShift", d.clamp_analogLRShift, 1}, {"clamp_analogLRMax", d.clamp_analogLRMax, 140},
-      {"clamp_analogLRMin", d.clamp_analogLRMin, 0},     {"scale_stick", d.scale_stick, 80},
-      {"scale_analogLR", d.scale_analogLR, 140},         {"scale_analogAB", d.scale_analogAB, 255},
+      {"clamp_stickType", d.clamp_stickType, 0},
+      {"clamp_stickShift", d.clamp_stickShift, 1},
+      {"clamp_stickMax", d.clamp_stickMax, 80},
+      {"clamp_stickMin", d.clamp_stickMin, 0},
+      {"clamp_analogLRShift", d.clamp_analogLRShift, 1},
+      {"clamp_analogLRMax", d.clamp_analogLRMax, 140},
+      {"clamp_analogLRMin", d.clamp_analogLRMin, 0},
+      {"scale_stick", d.scale_stick, 80},
+      {"scale_analogLR", d.scale_analogLR, 140},
+      {"scale_analogAB", d.scale_analogAB, 255},
       {"repeat_start", d.repeat_start, 45},
   };
   for (const Field& f : fields) EXPECT_EQ(f.got, f.want) << f.name;

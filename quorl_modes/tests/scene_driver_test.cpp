@@ -96,9 +96,8 @@ TEST(SceneDriver, RunsScenesThroughTicksRequestAndChange) {
       // two ticks, the first drawn unshown, then the shown picture
       "frame", "proc pri0", "proc pri1", "draw", "frame", "proc pri0", "proc pri1", "draw", "show",
       // the request's tick, then its picture
-      "frame", "proc pri0", "proc pri1", "draw", "show",
-      "stage end", "wait xfb", "class1 exit", "state exit 0", "mode3 unload", "mode4 load", "state enter 0",
-      "class2 enter"};
+      "frame", "proc pri0", "proc pri1", "draw", "show", "stage end", "wait xfb", "class1 exit", "state exit 0",
+      "mode3 unload", "mode4 load", "state enter 0", "class2 enter"};
   EXPECT_EQ(events(), want);
 }
 
@@ -173,7 +172,7 @@ TEST(SceneFrameStep, PauseRunsProcessesUnderTheMaskButNotTheFrame) {
   EXPECT_EQ(tick_count, 0);
   EXPECT_EQ(gmscene::gm_80479D58.unk_0, 1u);
   EXPECT_EQ(p.unk_20, ~std::uint64_t{0});  // paused: all ones, not the bit masks
-  p.x2 = 1;  // one step
+  p.x2 = 1;                                // one step
   EXPECT_TRUE(gmscene::SceneFrameStep(counting_frame, nullptr));
   EXPECT_EQ(tick_count, 1);
   EXPECT_EQ(p.unk_20, 0x82FFFAu);

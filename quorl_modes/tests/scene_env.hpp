@@ -79,10 +79,12 @@ struct SceneEnv : quorl_runtime_test::GObjEnv {
     gm_1A3F::gmMainLib_InitSavedData.fn = [] { note("init saved data"); };
     quiet(gm_1A3F::gmMainLib_SetOptionsAfterReset);
 
-    for (auto* s : {&gmscene::TKV_PerfSetStartTime, &gmscene::TKV_PerfSetCPUTime, &gmscene::TKV_PerfSetDrawTime, &gmscene::TKV_PerfSetTotalTime,
-                    &gmscene::TKV_PerfInitStat, &gmscene::TKV_VIWaitXFBFlush, &gmscene::TKV_ObjAllocTopUp, &gmscene::TKV_SObjLib_803A44A4,
-                    &gmscene::Camera_RefreshViewingMtx, &gmscene::Camera_ForgetGameCamera, &gmscene::ifMagnify_UpdateLogicOffscreen,
-                    &gmscene::ifMagnify_LogicDisarm, &gmscene::lbDvd_PreloadCompletionStep, &gmscene::un_802FF78C, &gmscene::Player_ForgetEntities}) {
+    for (auto* s :
+         {&gmscene::TKV_PerfSetStartTime, &gmscene::TKV_PerfSetCPUTime, &gmscene::TKV_PerfSetDrawTime,
+          &gmscene::TKV_PerfSetTotalTime, &gmscene::TKV_PerfInitStat, &gmscene::TKV_VIWaitXFBFlush,
+          &gmscene::TKV_ObjAllocTopUp, &gmscene::TKV_SObjLib_803A44A4, &gmscene::Camera_RefreshViewingMtx,
+          &gmscene::Camera_ForgetGameCamera, &gmscene::ifMagnify_UpdateLogicOffscreen, &gmscene::ifMagnify_LogicDisarm,
+          &gmscene::lbDvd_PreloadCompletionStep, &gmscene::un_802FF78C, &gmscene::Player_ForgetEntities}) {
       quiet(*s);
     }
     quiet(gmscene::lb_80014534);
@@ -98,15 +100,15 @@ struct SceneEnv : quorl_runtime_test::GObjEnv {
       note("show");
       return 0;
     };
-    gmscene::TKV_PadGetResetSwitch.fn = [] {
-      return reset_after >= 0 && reset_queries++ >= reset_after;
-    };
+    gmscene::TKV_PadGetResetSwitch.fn = [] { return reset_after >= 0 && reset_queries++ >= reset_after; };
     quiet(gmscene::TKV_PadFlushQueue);
     gmscene::TKV_GObj_RunProcs.fn = [] { quorl_runtime_test::run_pass(); };
     gmscene::BossSlot_State.fn = [] { return 0xFFFFFFFFu; };
     quiet(gmscene::DevText_GetGObj);
 
-    for (auto* s : {&lb_0195::TKV_PadRead, &lb_0195::TKV_PadTickReads, &lb_0195::lbCard_AlarmStep, &lb_0195::lbCardGame_Step}) quiet(*s);
+    for (auto* s :
+         {&lb_0195::TKV_PadRead, &lb_0195::TKV_PadTickReads, &lb_0195::lbCard_AlarmStep, &lb_0195::lbCardGame_Step})
+      quiet(*s);
     quiet(::OSDisableInterrupts);
     quiet(::OSRestoreInterrupts);
     quiet(::OSCreateAlarm);

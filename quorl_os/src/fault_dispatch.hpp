@@ -5,8 +5,8 @@
 // client whose range holds the address, newest registration first. A fault
 // nobody handles goes on to the crash handler (or whatever handler was
 // installed before).
-#include <cstdint>
 #include <signal.h>
+#include <cstdint>
 
 namespace quorl_os::fault_dispatch {
 

@@ -111,9 +111,8 @@ Registers from_context(const void* ucontext) {
   if (!ucontext) return r;
   const auto& g = static_cast<const ucontext_t*>(ucontext)->uc_mcontext.gregs;
   auto v = [&](int i) { return static_cast<std::uint64_t>(g[i]); };
-  r = {v(REG_RAX), v(REG_RBX), v(REG_RCX), v(REG_RDX), v(REG_RSI), v(REG_RDI), v(REG_RBP), v(REG_RSP),
-       v(REG_R8),  v(REG_R9),  v(REG_R10), v(REG_R11), v(REG_R12), v(REG_R13), v(REG_R14), v(REG_R15),
-       v(REG_RIP), v(REG_EFL)};
+  r = {v(REG_RAX), v(REG_RBX), v(REG_RCX), v(REG_RDX), v(REG_RSI), v(REG_RDI), v(REG_RBP), v(REG_RSP), v(REG_R8),
+       v(REG_R9),  v(REG_R10), v(REG_R11), v(REG_R12), v(REG_R13), v(REG_R14), v(REG_R15), v(REG_RIP), v(REG_EFL)};
   return r;
 }
 

@@ -23,8 +23,8 @@ void* reserve(std::size_t bytes) {
 
 void* place_fixed(std::uintptr_t address, std::size_t bytes, Access access) {
   void* want = reinterpret_cast<void*>(address);
-  void* p = ::mmap(want, bytes, prot_of(access),
-                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED_NOREPLACE, -1, 0);
+  void* p =
+      ::mmap(want, bytes, prot_of(access), MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED_NOREPLACE, -1, 0);
   if (p == MAP_FAILED) return nullptr;
   if (p != want) {  // kernels without MAP_FIXED_NOREPLACE treat it as a hint
     ::munmap(p, bytes);
@@ -38,9 +38,7 @@ void* map(std::size_t bytes) {
   return p == MAP_FAILED ? nullptr : p;
 }
 
-bool commit(void* address, std::size_t bytes) {
-  return ::mprotect(address, bytes, PROT_READ | PROT_WRITE) == 0;
-}
+bool commit(void* address, std::size_t bytes) { return ::mprotect(address, bytes, PROT_READ | PROT_WRITE) == 0; }
 
 bool decommit(void* address, std::size_t bytes) {
   if (::madvise(address, bytes, MADV_DONTNEED) != 0) return false;

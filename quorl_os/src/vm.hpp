@@ -33,8 +33,6 @@ bool protect(void* address, std::size_t bytes, Access access);
 // Unmaps a reservation or mapping.
 bool release(void* address, std::size_t bytes);
 
-inline std::size_t round_up(std::size_t n, std::size_t to = page_size) {
-  return (n + to - 1) / to * to;
-}
+inline std::size_t round_up(std::size_t n, std::size_t to = page_size) { return (n + to - 1) / to * to; }
 
 }  // namespace quorl_os::vm

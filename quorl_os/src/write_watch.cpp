@@ -287,8 +287,8 @@ bool take_protected(State& s, std::size_t first, std::size_t last, std::vector<s
   for (std::size_t w = first / bits_per_word; first < last && w <= (last - 1) / bits_per_word; ++w) {
     std::size_t lo = std::max(first, w * bits_per_word) - w * bits_per_word;
     std::size_t hi = std::min(last, (w + 1) * bits_per_word) - w * bits_per_word;
-    std::uint64_t mask = (hi == bits_per_word ? ~std::uint64_t{0} : (std::uint64_t{1} << hi) - 1) &
-                         ~((std::uint64_t{1} << lo) - 1);
+    std::uint64_t mask =
+        (hi == bits_per_word ? ~std::uint64_t{0} : (std::uint64_t{1} << hi) - 1) & ~((std::uint64_t{1} << lo) - 1);
     std::uint64_t taken = s.written[w].load(std::memory_order_acquire) & mask;
     if (!taken) continue;
     s.written[w].fetch_and(~taken, std::memory_order_acq_rel);

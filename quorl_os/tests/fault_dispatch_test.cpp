@@ -167,8 +167,7 @@ TEST(FaultDispatchDeathTest, AnUnhandledFaultReachesThePreviousHandler) {
       {Order::released, Not(HasSubstr("offered"))},
   };
   for (const auto& c : cases) {
-    EXPECT_EXIT(unhandled_write(c.order), testing::KilledBySignal(SIGSEGV), c.output)
-        << static_cast<int>(c.order);
+    EXPECT_EXIT(unhandled_write(c.order), testing::KilledBySignal(SIGSEGV), c.output) << static_cast<int>(c.order);
   }
 }
 

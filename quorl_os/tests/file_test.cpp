@@ -76,7 +76,8 @@ std::atomic<int> interruptions{0};
 // A blocked write that a signal interrupts comes back with EINTR (nothing
 // written yet) or a short count; either way the writer goes on.
 TEST(File, WriteAllGoesOnAfterSignals) {
-  struct sigaction sa {}, old{};
+  struct sigaction sa {
+  }, old{};
   sa.sa_handler = [](int) { interruptions.fetch_add(1); };
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = 0;  // no SA_RESTART: the blocked write is interrupted

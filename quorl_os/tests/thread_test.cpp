@@ -23,7 +23,8 @@ TEST(Thread, RegistryKeepsTheWholeName) {
     pthread_getname_np(pthread_self(), buf, sizeof buf);
     kernel = buf;
     auto all = th::registered();
-    listed = std::any_of(all.begin(), all.end(), [&](const th::Info& i) { return i.tid == tid && i.name == long_name; });
+    listed =
+        std::any_of(all.begin(), all.end(), [&](const th::Info& i) { return i.tid == tid && i.name == long_name; });
   });
   t.join();
   EXPECT_EQ(seen, long_name);

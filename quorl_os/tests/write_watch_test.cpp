@@ -204,8 +204,8 @@ TEST(WriteWatchSwitch, FollowsTheEngineFlagRule) {
   struct Case {
     const char* value;
     bool on;
-  } cases[] = {{nullptr, false}, {"", false}, {"0", false},  {"OFF", false}, {" False ", false}, {"\tfalse\n", false},
-               {"1", true},      {"on", true}, {"00", true}, {" x ", true}};
+  } cases[] = {{nullptr, false},     {"", false}, {"0", false}, {"OFF", false}, {" False ", false},
+               {"\tfalse\n", false}, {"1", true}, {"on", true}, {"00", true},   {" x ", true}};
   for (const auto& c : cases) EXPECT_EQ(ww::read_fallback_switch(c.value), c.on) << (c.value ? c.value : "(null)");
 }
 
@@ -219,10 +219,8 @@ TEST(WriteWatchSwitch, BackendChoice) {
     ww::Backend expected;
   };
   const Case cases[] = {
-      {nullptr, nullptr, true, ww::Backend::userfaultfd},
-      {"off", "libother.so", true, ww::Backend::userfaultfd},
-      {nullptr, nullptr, false, ww::Backend::protect},
-      {" On", nullptr, true, ww::Backend::protect},
+      {nullptr, nullptr, true, ww::Backend::userfaultfd}, {"off", "libother.so", true, ww::Backend::userfaultfd},
+      {nullptr, nullptr, false, ww::Backend::protect},    {" On", nullptr, true, ww::Backend::protect},
       {nullptr, valgrind, true, ww::Backend::protect},
   };
   for (const auto& c : cases) {

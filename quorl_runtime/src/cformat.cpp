@@ -77,7 +77,8 @@ std::string format(std::string_view f, std::span<const Arg> args) {
       append_printf(out, d.directive + c, as_double(take()));
     } else if (c == 's') {
       Arg a = take();
-      const char* text = a.kind == kind_text ? reinterpret_cast<const char*>(static_cast<std::uintptr_t>(a.value)) : nullptr;
+      const char* text =
+          a.kind == kind_text ? reinterpret_cast<const char*>(static_cast<std::uintptr_t>(a.value)) : nullptr;
       append_printf(out, d.directive + 's', text ? text : "(null)");
     } else if (c == 'd' || c == 'i') {
       append_printf(out, d.directive + 'd', static_cast<std::int32_t>(take().value));

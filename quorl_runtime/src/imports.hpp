@@ -164,10 +164,10 @@ QUORL_IMPORT_SLOT(TKV_PadRumbleIdleStopHard, void(std::uint8_t port));
 QUORL_IMPORT_SLOT(TKV_PadAtan2, float(float y, float x), nullptr, &quorl::fmath::console_atan2f);
 // Each port's raw read as it arrives: rollback's latch and the controller
 // fix's stick history.
-QUORL_IMPORT_SLOT(RB_PadLatch, void(std::int32_t port, std::uint16_t button, std::int8_t stickX, std::int8_t stickY,
-                                    std::int8_t substickX, std::int8_t substickY, std::uint8_t triggerLeft,
-                                    std::uint8_t triggerRight, std::uint8_t analogA, std::uint8_t analogB,
-                                    std::int8_t err));
+QUORL_IMPORT_SLOT(RB_PadLatch,
+                  void(std::int32_t port, std::uint16_t button, std::int8_t stickX, std::int8_t stickY,
+                       std::int8_t substickX, std::int8_t substickY, std::uint8_t triggerLeft,
+                       std::uint8_t triggerRight, std::uint8_t analogA, std::uint8_t analogB, std::int8_t err));
 QUORL_IMPORT_SLOT(Qjw_PadLatch, void(std::int32_t port, std::int8_t stickX, std::int8_t stickY, std::int8_t substickX,
                                      std::int8_t substickY));
 // Non-zero while the rollback session supplies the pads; then each port's

@@ -43,7 +43,9 @@ struct PoolEnv : FakeOs {
       env().notes.push_back({pool, object, returned});
     };
     Snap_InRender.fn = [] { return 0; };
-    Snap_NoteArena.fn = [](TKV_ObjAllocData*, void*, std::uint32_t bytes, void*) { env().arena_bytes.push_back(bytes); };
+    Snap_NoteArena.fn = [](TKV_ObjAllocData*, void*, std::uint32_t bytes, void*) {
+      env().arena_bytes.push_back(bytes);
+    };
     Snap_RenderPoolCount.fn = [] { return static_cast<std::int32_t>(env().render_pools.size()); };
     Snap_RenderPoolAt.fn = [](std::int32_t i) { return env().render_pools[static_cast<std::size_t>(i)]; };
     Snap_Resimulating.fn = [] { return env().resim; };

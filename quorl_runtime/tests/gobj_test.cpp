@@ -27,19 +27,14 @@ TEST(GObj_CreateWithMode, InsertionModes) {
     const char* name;
     std::uint32_t mode;
     std::uint8_t priority;
-    int target;  // index into the existing objects, -1 none
+    int target;             // index into the existing objects, -1 none
     std::vector<int> want;  // existing objects 0-2 (priorities 5, 5, 7) and the new one (3)
   } cases[] = {
-      {"mode 0 behind equals", 0, 5, -1, {0, 1, 3, 2}},
-      {"mode 1 in front of equals", 1, 5, -1, {3, 0, 1, 2}},
-      {"mode 0 lowest goes first", 0, 1, -1, {3, 0, 1, 2}},
-      {"mode 0 highest goes last", 0, 9, -1, {0, 1, 2, 3}},
-      {"mode 1 highest goes last", 1, 9, -1, {0, 1, 2, 3}},
-      {"mode 2 without target heads", 2, 9, -1, {3, 0, 1, 2}},
-      {"mode 2 after target", 2, 0, 1, {0, 1, 3, 2}},
-      {"mode 2 after the last", 2, 0, 2, {0, 1, 2, 3}},
-      {"mode 3 before target", 3, 0, 1, {0, 3, 1, 2}},
-      {"mode 3 before the first", 3, 0, 0, {3, 0, 1, 2}},
+      {"mode 0 behind equals", 0, 5, -1, {0, 1, 3, 2}},     {"mode 1 in front of equals", 1, 5, -1, {3, 0, 1, 2}},
+      {"mode 0 lowest goes first", 0, 1, -1, {3, 0, 1, 2}}, {"mode 0 highest goes last", 0, 9, -1, {0, 1, 2, 3}},
+      {"mode 1 highest goes last", 1, 9, -1, {0, 1, 2, 3}}, {"mode 2 without target heads", 2, 9, -1, {3, 0, 1, 2}},
+      {"mode 2 after target", 2, 0, 1, {0, 1, 3, 2}},       {"mode 2 after the last", 2, 0, 2, {0, 1, 2, 3}},
+      {"mode 3 before target", 3, 0, 1, {0, 3, 1, 2}},      {"mode 3 before the first", 3, 0, 0, {3, 0, 1, 2}},
   };
   for (const Case& c : cases) {
     GObjEnv env;
@@ -112,14 +107,22 @@ TEST(GObj, Stops) {
     const char* want;
   } cases[] = {
       {[] { GObj_Create(1, 4, 0); }, "gobjplink.c:168 TKV_ASSERT(p_link <= TKV_GObjLibInitData.p_link_max)"},
-      {[&] { GObj_MovePLink(0, g, 4, 0, nullptr); }, "gobjplink.c:419 TKV_ASSERT(p_link <= TKV_GObjLibInitData.p_link_max)"},
+      {[&] { GObj_MovePLink(0, g, 4, 0, nullptr); },
+       "gobjplink.c:419 TKV_ASSERT(p_link <= TKV_GObjLibInitData.p_link_max)"},
       {[] { TKV_GObjFree(nullptr); }, "gobjplink.c:369 TKV_ASSERT(!gobj.is_null())"},
       {[&] { GObj_InitUserData(g, 2, nullptr, nullptr); },
        "gobjuserdata.c:40 TKV_ASSERT((*gobj).user_data_kind == TKV_GOBJ_USER_DATA_NONE)"},
       {[&] { GObj_RemoveUserData(g); }, "gobjuserdata.c:99 TKV_ASSERT((*gobj).user_data_remove_func.is_some())"},
-      {[&] { TKV_GObjObject_80390A70(g, 0, &env); TKV_GObjObject_80390A70(g, 0, &env); },
+      {[&] {
+         TKV_GObjObject_80390A70(g, 0, &env);
+         TKV_GObjObject_80390A70(g, 0, &env);
+       },
        "gobjobject.c:42 TKV_ASSERT((*gobj).obj_kind == TKV_GOBJ_OBJ_NONE)"},
-      {[&] { TKV_GObj_SetupProc(g, [](GObj*) {}, 3); }, "gobjproc.c:216 TKV_ASSERT(pri <= TKV_GObjLibInitData.gproc_pri_max)"},
+      {[&] {
+         TKV_GObj_SetupProc(
+             g, [](GObj*) {}, 3);
+       },
+       "gobjproc.c:216 TKV_ASSERT(pri <= TKV_GObjLibInitData.gproc_pri_max)"},
       {[] { GObj_CreateWithMode(4, 1, 0, 0, nullptr); }, "GObj_CreateWithMode: mode 4 is not 0 to 3"},
       {[] { GObj_CreateWithMode(3, 1, 0, 0, nullptr); }, "GObj_CreateWithMode: mode 3 needs a target"},
       {[&] { GObj_CreateWithMode(2, 1, 0, 0, other); }, "GObj_CreateWithMode: the target is in list 1, not 0"},
@@ -147,12 +150,17 @@ TEST(TKV_GObjFree, ReleasesUserDataObjectProcessesRenderAndListLinkInOrder) {
     events.push_back(fmt::format("before {} procs {}", o->classifier, TKV_GObjLib.proc_alloc.used));
   };
   static int data = 5;
-  GObj_InitUserData(g, 7, [](void* d) { events.push_back(fmt::format("user data {}", *static_cast<int*>(d))); }, &data);
+  GObj_InitUserData(
+      g, 7, [](void* d) { events.push_back(fmt::format("user data {}", *static_cast<int*>(d))); }, &data);
   TKV_GObjObject_80390A70(g, 0, &data);
-  TKV_GObj_SetupProc(g, [](GObj*) {}, 0);
-  TKV_GObj_SetupProc(g, [](GObj*) {}, 2);
-  TKV_GObj_SetupProc(keep, [](GObj*) {}, 0);
-  GObj_SetupGXLink(g, [](GObj*, std::int32_t) {}, 1, 0);
+  TKV_GObj_SetupProc(
+      g, [](GObj*) {}, 0);
+  TKV_GObj_SetupProc(
+      g, [](GObj*) {}, 2);
+  TKV_GObj_SetupProc(
+      keep, [](GObj*) {}, 0);
+  GObj_SetupGXLink(
+      g, [](GObj*, std::int32_t) {}, 1, 0);
   TKV_GObjFree(g);
   EXPECT_EQ(events, (std::vector<std::string>{"before 2 procs 3", "user data 5"}));
   EXPECT_EQ(GObjEnv::kind_removes, std::vector<std::string>{fmt::format("kind0 {}", static_cast<void*>(&data))});
@@ -331,9 +339,12 @@ TEST(GObj_MovePLink, KeepsTheProcessChainAndLastEntries) {
   GObjEnv env;
   GObj* a = GObj_Create(1, 1, 0);
   GObj* b = GObj_Create(1, 1, 1);
-  GObjProc* p1 = TKV_GObj_SetupProc(a, [](GObj*) {}, 0);
-  GObjProc* p2 = TKV_GObj_SetupProc(a, [](GObj*) {}, 0);
-  GObjProc* q = TKV_GObj_SetupProc(b, [](GObj*) {}, 0);
+  GObjProc* p1 = TKV_GObj_SetupProc(
+      a, [](GObj*) {}, 0);
+  GObjProc* p2 = TKV_GObj_SetupProc(
+      a, [](GObj*) {}, 0);
+  GObjProc* q = TKV_GObj_SetupProc(
+      b, [](GObj*) {}, 0);
   EXPECT_EQ(TKV_GObjProc_Last(0, 1), q);
   GObj_MovePLink(2, a, 1, 0, b);
   EXPECT_EQ(plink_list(1), (List{b, a}));

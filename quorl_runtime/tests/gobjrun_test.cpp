@@ -181,8 +181,8 @@ TEST(TKV_GObj_RunProcs, ProcessesRemovedMovedAndFreedDuringAFrame) {
       {"its own process, after the call", [](GObj*, GObj* a, GObj*) { TKV_GObjProc_Free(a->proc); }, "Zz Aa Bb",
        "Zz Bb"},
       {"its own object, after the call", [](GObj*, GObj* a, GObj*) { TKV_GObjFree(a); }, "Zz Aa Bb", "Zz Bb"},
-      {"moves itself further on: once", [](GObj*, GObj* a, GObj*) { GObj_MovePLink(0, a, 2, 0, nullptr); },
-       "Zz Aa Bb", "Zz Bb Aa"},
+      {"moves itself further on: once", [](GObj*, GObj* a, GObj*) { GObj_MovePLink(0, a, 2, 0, nullptr); }, "Zz Aa Bb",
+       "Zz Bb Aa"},
       {"moves itself and drops its process",
        [](GObj*, GObj* a, GObj*) {
          GObj_MovePLink(0, a, 2, 0, nullptr);
@@ -225,10 +225,25 @@ TEST(TKV_GObj_RunProcs, HeldProcessesAreSkipped) {
   const Case cases[] = {
       {"nothing held", [](GObj*) {}, 0, "Aa Bb Bc"},
       {"held", TKV_GObj_80390C5C, 0, "Aa"},
-      {"held and released", [](GObj* b) { TKV_GObj_80390C5C(b); TKV_GObj_80390C84(b); }, 0, "Aa Bb Bc"},
+      {"held and released",
+       [](GObj* b) {
+         TKV_GObj_80390C5C(b);
+         TKV_GObj_80390C84(b);
+       },
+       0, "Aa Bb Bc"},
       {"flags_2", set_flags_2, 0, "Aa"},
-      {"flags_2 cleared", [&](GObj* b) { set_flags_2(b); TKV_GObj_80390CAC(b); }, 0, "Aa Bb Bc"},
-      {"release keeps flags_2", [&](GObj* b) { set_flags_2(b); TKV_GObj_80390C84(b); }, 0, "Aa"},
+      {"flags_2 cleared",
+       [&](GObj* b) {
+         set_flags_2(b);
+         TKV_GObj_80390CAC(b);
+       },
+       0, "Aa Bb Bc"},
+      {"release keeps flags_2",
+       [&](GObj* b) {
+         set_flags_2(b);
+         TKV_GObj_80390C84(b);
+       },
+       0, "Aa"},
       {"list masked", [](GObj*) {}, 0b10, "Aa"},
       {"other lists masked", [](GObj*) {}, ~std::uint64_t{0b10}, "Bb Bc"},
   };
@@ -552,16 +567,18 @@ TEST(GObjRunDeathTest, StaysQuietWhenUnsetOrNotHexadecimal) {
 [[noreturn]] void time_a_slow_process() {
   setenv("QUORL_PROFILE_PROC_CPU", "1", 1);
   static std::string label;
-  quorl::alloc::profiler_record_event.set([](std::uint8_t, std::string_view text, std::uint32_t, std::uint64_t) {
-    label = text;
-  });
+  quorl::alloc::profiler_record_event.set(
+      [](std::uint8_t, std::string_view text, std::uint32_t, std::uint64_t) { label = text; });
   {
     RunEnv env;
-    TKV_GObj_SetupProc(RunEnv::make("S", 0, 0, 7), [](GObj*) {
-      std::uint64_t end = quorl_os::time::now_ns() + 400'000;
-      while (quorl_os::time::now_ns() < end) {
-      }
-    }, 1);
+    TKV_GObj_SetupProc(
+        RunEnv::make("S", 0, 0, 7),
+        [](GObj*) {
+          std::uint64_t end = quorl_os::time::now_ns() + 400'000;
+          while (quorl_os::time::now_ns() < end) {
+          }
+        },
+        1);
     TKV_GObj_RunProcs();
   }
   std::fprintf(stderr, "%s\n", label.c_str());

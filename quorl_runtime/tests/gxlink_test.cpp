@@ -101,11 +101,13 @@ TEST(GXLink, Stops) {
     std::function<void()> f;
     const char* want;
   } cases[] = {
-      {[&] { GObj_SetupGXLink(g[0], draw, 3, 0); }, "gobjgxlink.c:167 TKV_ASSERT(gx_link <= TKV_GObjLibInitData.gx_link_max)"},
+      {[&] { GObj_SetupGXLink(g[0], draw, 3, 0); },
+       "gobjgxlink.c:167 TKV_ASSERT(gx_link <= TKV_GObjLibInitData.gx_link_max)"},
       {[&] { GObj_MoveGXLink(g[1], 3, 0); }, "gobjgxlink.c:535 TKV_ASSERT(gx_link <= TKV_GObjLibInitData.gx_link_max)"},
       {[&] { GObj_MoveGXLink(g[0], 0, 0); }, "gobjgxlink.c:415 TKV_ASSERT((*gobj).gx_link != TKV_GOBJ_GXLINK_NONE)"},
       {[&] { TKV_GObjGXLink_8039084C(g[0]); }, "gobjgxlink.c:415 TKV_ASSERT((*gobj).gx_link != TKV_GOBJ_GXLINK_NONE)"},
-      {[&] { TKV_GObjGXLink_803909D8(g[0], g[1]); }, "gobjgxlink.c:415 TKV_ASSERT((*gobj).gx_link != TKV_GOBJ_GXLINK_NONE)"},
+      {[&] { TKV_GObjGXLink_803909D8(g[0], g[1]); },
+       "gobjgxlink.c:415 TKV_ASSERT((*gobj).gx_link != TKV_GOBJ_GXLINK_NONE)"},
       {[&] { GObj_SetupGXLink(g[1], draw, 1, 0); }, "GObj_SetupGXLink: the object is in render list 0 already"},
   };
   for (const Case& c : cases) EXPECT_EQ(panic_text(c.f), c.want);

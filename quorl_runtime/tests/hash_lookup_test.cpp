@@ -45,9 +45,8 @@ TEST(TKV_HashLookup, FindsAlongTheChainAndSetsTheFlag) {
     std::uintptr_t value;  // 0: absent
   };
   const Case cases[] = {
-      {1, 0x100}, {5, 0x500}, {9, 0x900}, {4, 0x400},
-      {13, 0},  // its bucket's chain has no such key
-      {2, 0},   // empty chain
+      {1, 0x100}, {5, 0x500}, {9, 0x900}, {4, 0x400}, {13, 0},  // its bucket's chain has no such key
+      {2, 0},                                                   // empty chain
   };
   for (const Case& c : cases) {
     TestHash t;
@@ -61,8 +60,7 @@ TEST(TKV_HashLookup, FindsAlongTheChainAndSetsTheFlag) {
 TEST(TKV_HashLookup, StopsOnBrokenClassRecords) {
   TestHash missing_getidx;
   missing_getidx.info.getidx = nullptr;
-  EXPECT_EQ(panic_text([&] { TKV_HashLookup(&missing_getidx.hash, as_ptr(1), nullptr); }),
-            "TKV_HashClassInfo.getidx");
+  EXPECT_EQ(panic_text([&] { TKV_HashLookup(&missing_getidx.hash, as_ptr(1), nullptr); }), "TKV_HashClassInfo.getidx");
 
   TestHash bad_index;
   bad_index.info.getidx = &bucket_past_end;

@@ -37,7 +37,8 @@ TEST(OSReportNative, FormatsAndReadsMissingWordsAsZero) {
   };
   const Case cases[] = {
       {"%d %d %x\n", {5}, "5 0 0\n"},
-      {"%5.2f|%-4d|%08X|%u%%\n", {std::bit_cast<std::uint64_t>(3.14159), 42, 0xBEEF, 0xFFFFFFFF},
+      {"%5.2f|%-4d|%08X|%u%%\n",
+       {std::bit_cast<std::uint64_t>(3.14159), 42, 0xBEEF, 0xFFFFFFFF},
        " 3.14|42  |0000BEEF|4294967295%\n"},
       {"%ld %lx %p\n", {0xFFFFFFFF, 0x1234, 0x80001000}, "-1 1234 0x80001000\n"},
       {"no args\n", {}, "no args\n"},

@@ -27,8 +27,12 @@ TEST(LbFileName, LanguageVariants) {
     std::int32_t saved_us, setting_us;
     const char* want;
   } cases[] = {
-      {"IfAll", 1, 0, "IfAll.usd"},     {"IfAll", 0, 1, "IfAll.dat"},       {"MnSlChr.", 0, 1, "MnSlChr.usd"},
-      {"MnSlChr.", 1, 0, "MnSlChr.dat"}, {"PlCo.dat", 1, 1, "PlCo.dat"},    {"a.b.c", 1, 1, "a.b.c"},
+      {"IfAll", 1, 0, "IfAll.usd"},
+      {"IfAll", 0, 1, "IfAll.dat"},
+      {"MnSlChr.", 0, 1, "MnSlChr.usd"},
+      {"MnSlChr.", 1, 0, "MnSlChr.dat"},
+      {"PlCo.dat", 1, 1, "PlCo.dat"},
+      {"a.b.c", 1, 1, "a.b.c"},
       {"123456789012345678901234567", 1, 0, "123456789012345678901234567.usd"},
       {"12345678901234567890123456789", 0, 0, "12345678901234567890123456789.dat"},
   };

@@ -40,8 +40,8 @@ struct GameHeaps : FakeOs {
       pending.alarm = a;
       pending.handler = h;
     };
-    TKV_DevComRequest.fn = [](std::int32_t, std::uint32_t src, std::uint32_t dst, std::uint32_t size, std::uint16_t type,
-                              std::int32_t, TKV_DevComCallback done, std::uint32_t arg) {
+    TKV_DevComRequest.fn = [](std::int32_t, std::uint32_t src, std::uint32_t dst, std::uint32_t size,
+                              std::uint16_t type, std::int32_t, TKV_DevComCallback done, std::uint32_t arg) {
       pending.devcoms.push_back(fmt::format("{} {:#x}->{:#x} {:#x}", type, src, dst, size));
       done(1, arg, nullptr, 0);
       return std::uint32_t{1};
@@ -103,9 +103,9 @@ TEST(lbMemory, BestFitPrefersSmallestRestThenTheLaterGap) {
     std::uint32_t want_offset;
   };
   const Case cases[] = {
-      {{32, 96, 32, 64, 32}, 50, 32 + 96 + 32},    // gaps 96 and 64 (and the tail): 64 fits best
-      {{32, 64, 32, 64, 32}, 50, 32 + 64 + 32},    // two gaps of 64: the later one
-      {{32, 64, 32, 64, 32}, 500, 32 * 3 + 128},   // only the tail is large enough
+      {{32, 96, 32, 64, 32}, 50, 32 + 96 + 32},   // gaps 96 and 64 (and the tail): 64 fits best
+      {{32, 64, 32, 64, 32}, 50, 32 + 64 + 32},   // two gaps of 64: the later one
+      {{32, 64, 32, 64, 32}, 500, 32 * 3 + 128},  // only the tail is large enough
   };
   for (const Case& c : cases) {
     GameHeaps os;
@@ -219,9 +219,9 @@ TEST(lbHeap, AllocFailureReportsOnceAndStops) {
   lbHeap_Alloc(2, 2000);
   std::string text = panic_text([] { lbHeap_Alloc(2, 100); });
   EXPECT_EQ(text, "__assert: src/quorl/lb/lbmemory.c:186: memp_kouho");
-  std::string want_fail = fmt::format(
-      "lbMemory_80014FC8: ALLOC_FAIL heap 2 (Seq) size=0x80 largest free=0x20 lo=0x{:X} hi=0x{:X}\n",
-      os.lo & 0xFFFFFFFF, (os.lo + 2048) & 0xFFFFFFFF);
+  std::string want_fail =
+      fmt::format("lbMemory_80014FC8: ALLOC_FAIL heap 2 (Seq) size=0x80 largest free=0x20 lo=0x{:X} hi=0x{:X}\n",
+                  os.lo & 0xFFFFFFFF, (os.lo + 2048) & 0xFFFFFFFF);
   ASSERT_EQ(captured_reports().substr(0, want_fail.size()), want_fail);
   EXPECT_NE(captured_reports().find("[lbHeap] -- Report --\n"), std::string::npos);
   captured_reports().clear();
@@ -260,11 +260,13 @@ TEST(lbHeap, CompactionMovesMainMemoryBlocksDownInSteps) {
   auto* a = static_cast<TKV_AllocEntry*>(lbHeap_Alloc(2, 64));
   auto* b = static_cast<TKV_AllocEntry*>(lbHeap_Alloc(2, 250000));
   auto* c = static_cast<TKV_AllocEntry*>(lbHeap_Alloc(2, 32));
-  for (std::uint32_t i = 0; i < 250000; ++i) reinterpret_cast<std::uint8_t*>(b->addr)[i] = static_cast<std::uint8_t>(i * 7);
+  for (std::uint32_t i = 0; i < 250000; ++i)
+    reinterpret_cast<std::uint8_t*>(b->addr)[i] = static_cast<std::uint8_t>(i * 7);
   std::memset(reinterpret_cast<void*>(c->addr), 0xC5, 32);
   std::uintptr_t lo = h.handle->lo;
   lbMemFreeToHeap(2, reinterpret_cast<void*>(a->addr));
-  EXPECT_TRUE(lbHeap_Compact(2, [](void* arg) { compaction_done = *static_cast<int*>(arg); }, new int(5)));
+  EXPECT_TRUE(lbHeap_Compact(
+      2, [](void* arg) { compaction_done = *static_cast<int*>(arg); }, new int(5)));
   // Holders of the records see the new addresses at once.
   EXPECT_EQ(b->addr, lo);
   EXPECT_EQ(compaction_done, 0);
@@ -272,10 +274,12 @@ TEST(lbHeap, CompactionMovesMainMemoryBlocksDownInSteps) {
   EXPECT_EQ(compaction_done, 5);
   EXPECT_EQ(c->addr, lo + 250016);
   bool same = true;
-  for (std::uint32_t i = 0; i < 250000; ++i) same &= reinterpret_cast<std::uint8_t*>(b->addr)[i] == static_cast<std::uint8_t>(i * 7);
+  for (std::uint32_t i = 0; i < 250000; ++i)
+    same &= reinterpret_cast<std::uint8_t*>(b->addr)[i] == static_cast<std::uint8_t>(i * 7);
   EXPECT_TRUE(same);
   EXPECT_EQ(reinterpret_cast<std::uint8_t*>(c->addr)[31], 0xC5);
-  EXPECT_FALSE(lbHeap_Compact(2, [](void*) { compaction_done = -1; }, nullptr));
+  EXPECT_FALSE(lbHeap_Compact(
+      2, [](void*) { compaction_done = -1; }, nullptr));
   EXPECT_EQ(compaction_done, 5);
 }
 
@@ -287,7 +291,8 @@ TEST(lbHeap, CompactionOfAramUsesDeviceCommands) {
   auto* b = static_cast<TKV_AllocEntry*>(lbHeap_Alloc(5, 40));
   lbMemFreeToHeap(5, reinterpret_cast<void*>(a->addr));
   compaction_done = 0;
-  EXPECT_TRUE(lbHeap_Compact(5, [](void*) { compaction_done = 1; }, nullptr));
+  EXPECT_TRUE(lbHeap_Compact(
+      5, [](void*) { compaction_done = 1; }, nullptr));
   EXPECT_EQ(pending.devcoms, (std::vector<std::string>{"27 0x4040->0x4000 0x40"}));
   EXPECT_EQ(b->addr, aram_lo);
   EXPECT_EQ(compaction_done, 1);

@@ -48,8 +48,8 @@ TEST(TKV_MemAlloc, SizeSlotsReplaceTheLeastCountedLowestFirst) {
   FakeOs os;
   os.trace = 1;
   for (int size = 1; size <= 12; ++size) TKV_MemAlloc(size);
-  TKV_MemAlloc(1);      // slot 0 now counts 2
-  TKV_MemAlloc(100);    // replaces slot 1, the lowest of the slots counted once
+  TKV_MemAlloc(1);    // slot 0 now counts 2
+  TKV_MemAlloc(100);  // replaces slot 1, the lowest of the slots counted once
   EXPECT_EQ(TKV_MemStatistics.sizes[0].count, 2u);
   EXPECT_EQ(TKV_MemStatistics.sizes[1].size, 100u);
   EXPECT_EQ(TKV_MemStatistics.sizes[1].count, 1u);

@@ -197,7 +197,9 @@ struct OtherUnitPools {
     TKV_RenderInitAllocData.fn = [] {
       inits.push_back("render " + std::to_string(TKV_ObjAllocList == TKV_MtxGetAllocData()));
     };
-    TKV_ZListInitAllocData.fn = [] { inits.push_back("zlist " + std::to_string(TKV_ObjAllocList == TKV_ShadowGetAllocData())); };
+    TKV_ZListInitAllocData.fn = [] {
+      inits.push_back("zlist " + std::to_string(TKV_ObjAllocList == TKV_ShadowGetAllocData()));
+    };
     for (TKV_ObjAllocData* p : {&aobj, &robj, &rval, &render, &chan, &tevreg}) *p = {};
   }
   ~OtherUnitPools() {
@@ -205,7 +207,8 @@ struct OtherUnitPools {
                     &TKV_ChanGetAllocData, &TKV_TevRegGetAllocData}) {
       s->fn = nullptr;
     }
-    for (auto* s : {&TKV_AObjInitAllocData, &TKV_RObjInitAllocData, &TKV_RenderInitAllocData, &TKV_ZListInitAllocData}) {
+    for (auto* s :
+         {&TKV_AObjInitAllocData, &TKV_RObjInitAllocData, &TKV_RenderInitAllocData, &TKV_ZListInitAllocData}) {
       s->fn = nullptr;
     }
   }
@@ -217,12 +220,12 @@ TEST(TKV_ObjInitPools, InitialisesEveryGroupInOrderAndForgetsUse) {
   TKV_ObjInitPools();
   TKV_ObjAlloc(TKV_FObjGetAllocData());
   TKV_ObjInitPools();
-  EXPECT_EQ(others.inits, (std::vector<std::string>{"aobj", "robj", "render 1", "zlist 1", "aobj", "robj", "render 1",
-                                                    "zlist 1"}));
-  EXPECT_EQ(pool_list(), (std::vector<TKV_ObjAllocData*>{TKV_ShadowGetAllocData(), TKV_MtxGetAllocData(),
-                                                         TKV_VecGetAllocData(), TKV_IDGetAllocData(),
-                                                         TKV_FObjGetAllocData(), TKV_DListGetAllocData(),
-                                                         TKV_SListGetAllocData()}));
+  EXPECT_EQ(others.inits,
+            (std::vector<std::string>{"aobj", "robj", "render 1", "zlist 1", "aobj", "robj", "render 1", "zlist 1"}));
+  EXPECT_EQ(pool_list(),
+            (std::vector<TKV_ObjAllocData*>{TKV_ShadowGetAllocData(), TKV_MtxGetAllocData(), TKV_VecGetAllocData(),
+                                            TKV_IDGetAllocData(), TKV_FObjGetAllocData(), TKV_DListGetAllocData(),
+                                            TKV_SListGetAllocData()}));
   struct Size {
     TKV_ObjAllocData* pool;
     std::uint32_t size;

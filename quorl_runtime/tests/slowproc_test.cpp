@@ -33,10 +33,10 @@ struct RecordEvents {
   quorl::alloc::RecordEvent previous = quorl::alloc::profiler_record_event.get();
   RecordEvents() {
     events().clear();
-    quorl::alloc::profiler_record_event.set([](std::uint8_t kind, std::string_view label, std::uint32_t value,
-                                               std::uint64_t code) {
-      events().push_back({kind, std::string(label), value, code});
-    });
+    quorl::alloc::profiler_record_event.set(
+        [](std::uint8_t kind, std::string_view label, std::uint32_t value, std::uint64_t code) {
+          events().push_back({kind, std::string(label), value, code});
+        });
   }
   ~RecordEvents() { quorl::alloc::profiler_record_event.set(previous); }
 };

@@ -64,9 +64,8 @@ TEST_F(Rand, ScaledDrawsRoundTowardZeroInWrappingArithmetic) {
     std::int32_t want;
   };
   const Case cases[] = {
-      {40352, 0, 0},         {65535, 1, 0},         {40352, -3, -1},  // floor would give -2
-      {65535, 32768, 32767}, {65535, 65536, -1},    {0, 100, 0},
-      {65535, -1, 0},        {32768, 2, 1},
+      {40352, 0, 0},         {65535, 1, 0},      {40352, -3, -1},  // floor would give -2
+      {65535, 32768, 32767}, {65535, 65536, -1}, {0, 100, 0},     {65535, -1, 0}, {32768, 2, 1},
   };
   for (const Case& c : cases) {
     TKV_RandInit(seed_before(c.r));

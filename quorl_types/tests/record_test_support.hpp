@@ -74,8 +74,8 @@ inline std::vector<std::string> put_callbacks(Bytes& img, std::string_view type,
   for (std::uint32_t at = from; at <= to; at += 4) {
     put32(img, at, code + at);
     char line[128];
-    std::snprintf(line, sizeof line, "function pointer word 0x%x at 0x%x: read as None (in %.*s @ 0x%x)", code + at,
-                  at, int(type.size()), type.data(), record);
+    std::snprintf(line, sizeof line, "function pointer word 0x%x at 0x%x: read as None (in %.*s @ 0x%x)", code + at, at,
+                  int(type.size()), type.data(), record);
     issues.push_back(line);
   }
   return issues;
@@ -197,11 +197,11 @@ inline std::uint64_t native_value(const void* record, std::string_view type, std
       path.remove_prefix(step.size() + 1);
       continue;
     }
-    std::size_t width = kind == "u8" || kind == "i8" || kind == "bits" ? 1
-                        : kind == "u16" || kind == "i16"             ? 2
-                        : kind == "u32" || kind == "i32" || kind == "f32" ? 4
+    std::size_t width = kind == "u8" || kind == "i8" || kind == "bits"      ? 1
+                        : kind == "u16" || kind == "i16"                    ? 2
+                        : kind == "u32" || kind == "i32" || kind == "f32"   ? 4
                         : kind == "u64" || kind == "i64" || kind == "usize" ? 8
-                                                                          : 0;
+                                                                            : 0;
     if (width == 0 || step.size() != path.size())
       throw std::invalid_argument(std::string(path) + " is not a scalar (" + std::string(f->decoded_as) + ")");
     std::uint64_t v = 0;
@@ -221,7 +221,8 @@ struct FieldAt {
 inline void expect_fields_at(const void* record, std::string_view type, const Bytes& img, std::uint32_t base,
                              std::span<const FieldAt> table) {
   for (const FieldAt& f : table)
-    EXPECT_EQ(native_value(record, type, f.path), console_value(img, base + f.offset, f.width)) << type << "." << f.path;
+    EXPECT_EQ(native_value(record, type, f.path), console_value(img, base + f.offset, f.width))
+        << type << "." << f.path;
 }
 
 // A record getter that forgets the type, for tables of record types.

@@ -34,7 +34,7 @@ TEST(AnimRecords, AnimJointTreeAndDescriptions) {
   m.word(40, 0x20000000);
   m.word(44, 0x42700000);  // 60.0
   m.ptr(48, 68);
-  m.word(52, 0x1234);      // obj_id: not relocated
+  m.word(52, 0x1234);  // obj_id: not relocated
   // TKV_RObjAnimJoint at 60.
   m.ptr(64, 40);
   // _TKV_FObjDesc at 68.

@@ -88,8 +88,9 @@ TEST(RecordArchive, JointTreeWithAnimationTable) {
   }
 
   ASSERT_EQ(f.issues.size(), 1u);
-  EXPECT_EQ(f.issues[0], fmt::format("non-zero word 0x1234 at {:#x} is not relocated; read as null (in TKV_Joint @ {:#x})",
-                                     sibling.offset() + 12, sibling.offset()));
+  EXPECT_EQ(f.issues[0],
+            fmt::format("non-zero word 0x1234 at {:#x} is not relocated; read as null (in TKV_Joint @ {:#x})",
+                        sibling.offset() + 12, sibling.offset()));
 }
 
 TEST(RecordArchive, WriterAndGeneratedTableAgree) {

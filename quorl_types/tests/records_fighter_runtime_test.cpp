@@ -82,8 +82,8 @@ TEST(FighterRuntimeRecords, HitCapsuleFieldsVictimsAndOwner) {
     put32(img, 0xD4 + 8 * i, 0);
   }
   ptr(img, relocs, 0xD4 + 8 * 11, 0x600);  // the last slot of the second list
-  ptr(img, relocs, 0x48, 0x400);          // jobj
-  ptr(img, relocs, 0x134, 0x600);         // owner
+  ptr(img, relocs, 0x48, 0x400);           // jobj
+  ptr(img, relocs, 0x134, 0x600);          // owner
   // Second capsule at 0x140: the word at 0x134 is a flag.
   put32(img, 0x140 + 0x134, 0x80000000);
 

@@ -58,8 +58,9 @@ TEST(FighterTableRecords, CpuDataFollowsItsCells) {
   ASSERT_NE(cpu->x20, nullptr);
   EXPECT_EQ(*cpu->x20, 2.5f);
   EXPECT_EQ(cpu->x24, nullptr);
-  EXPECT_EQ(f.issues, (std::vector<std::string>{
-                          "non-zero word 0x80000000 at 0x24 is not relocated; read as null (in Fighter_804D64FC_t @ 0x0)"}));
+  EXPECT_EQ(f.issues,
+            (std::vector<std::string>{
+                "non-zero word 0x80000000 at 0x24 is not relocated; read as null (in Fighter_804D64FC_t @ 0x0)"}));
 }
 
 TEST(FighterTableRecords, NumberTablesAtTheirStrides) {

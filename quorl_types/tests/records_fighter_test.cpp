@@ -22,11 +22,11 @@ using namespace quorl::fixtures;
 
 TEST(FighterRecords, HurtboxAndLedgeBytes) {
   Bytes img(128, 0);
-  const std::uint8_t hurt[40] = {0, 0, 0, 5, 0, 0, 0, 2, 0, 0, 0, 1, 0x3f, 0x80, 0, 0, 0x40, 0, 0, 0, 0xc0, 0, 0, 0,
-                                 0, 0, 0, 0, 0, 0, 0, 0, 0x3f, 0, 0, 0, 0x41, 0x20, 0, 0};
+  const std::uint8_t hurt[40] = {0,    0, 0, 5, 0, 0, 0, 2, 0, 0, 0, 1, 0x3f, 0x80, 0, 0, 0x40, 0,    0, 0,
+                                 0xc0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x3f, 0,    0, 0, 0x41, 0x20, 0, 0};
   std::memcpy(img.data(), hurt, sizeof hurt);
-  const std::uint8_t ledge[28] = {0xff, 0xfe, 0, 7, 0x80, 0, 0, 0, 0, 0, 0x12, 0x34, 0x3f, 0x80, 0,
-                                  0,    0x40, 0x40, 0, 0, 0, 0, 0, 0, 0xbf, 0x80, 0, 0};
+  const std::uint8_t ledge[28] = {0xff, 0xfe, 0,    7,    0x80, 0, 0, 0, 0, 0, 0x12, 0x34, 0x3f, 0x80,
+                                  0,    0,    0x40, 0x40, 0,    0, 0, 0, 0, 0, 0xbf, 0x80, 0,    0};
   std::memcpy(img.data() + 64, ledge, sizeof ledge);
   auto [h, l, f] = decode<ftHurtboxInit, ftData_x44_t>(img, {0, 64});
   EXPECT_EQ(h->bone_idx, 5u);
@@ -50,10 +50,10 @@ TEST(FighterRecords, HurtboxAndLedgeBytes) {
 TEST(FighterRecords, WaitAnimationScriptPointerAndWideWord) {
   Bytes img(64, 0);
   std::vector<std::uint32_t> relocs;
-  ptr(img, relocs, 0, 32);         // x0: text
-  put32(img, 4, 0xfffffffe);       // x4
-  ptr(img, relocs, 12, 40);        // xC: script
-  put32(img, 20, 0x80000001);      // x14: top bit set
+  ptr(img, relocs, 0, 32);     // x0: text
+  put32(img, 4, 0xfffffffe);   // x4
+  ptr(img, relocs, 12, 40);    // xC: script
+  put32(img, 20, 0x80000001);  // x14: top bit set
   std::memcpy(&img[32], "wt", 3);
   const std::uint8_t cmd[4] = {0x2c, 0x01, 0x02, 0x03};
   std::memcpy(&img[40], cmd, 4);
@@ -90,12 +90,12 @@ TEST(FighterRecords, PartsRowTableRowsFromTheSpan) {
     ptr(img, relocs, 4, 64);
     put32(img, 24, 2);
     ptr(img, relocs, 28, 64);
-    ptr(img, relocs, 64, 160);      // row 0 slot 0
-    put32(img, 68, 0x99);           // unmarked non-zero: stays null, unread
+    ptr(img, relocs, 64, 160);                             // row 0 slot 0
+    put32(img, 68, 0x99);                                  // unmarked non-zero: stays null, unread
     if (c.rows == 3) ptr(img, relocs, 64 + 32 + 12, 160);  // row 2 slot 3
-    put32(img, 160, 1);             // FtPartsVisLookup: one TempS
+    put32(img, 160, 1);                                    // FtPartsVisLookup: one TempS
     ptr(img, relocs, 164, 200);
-    put32(img, 200, 2);             // TempS: two bytes
+    put32(img, 200, 2);  // TempS: two bytes
     ptr(img, relocs, 204, 208);
     img[208] = 7;
     img[209] = 9;
@@ -109,12 +109,12 @@ TEST(FighterRecords, PartsRowTableRowsFromTheSpan) {
     EXPECT_EQ(count_of(f.registry, a->x0.vis_table), c.rows);
     FtPartsVisLookup* vis = a->x0.vis_table[0][0];
     ASSERT_NE(vis, nullptr);
-    EXPECT_EQ(vis, b->x0.vis_table[0][0]);        // the arrays are shared
+    EXPECT_EQ(vis, b->x0.vis_table[0][0]);  // the arrays are shared
     EXPECT_EQ(a->x0.vis_table[0][1], nullptr);
     if (c.rows == 3) {
       EXPECT_EQ(a->x0.vis_table[2][3], vis);
     }
-    EXPECT_EQ(count_of(f.registry, vis), 2u);     // model_num elements
+    EXPECT_EQ(count_of(f.registry, vis), 2u);  // model_num elements
     ASSERT_NE(vis[0].x4, nullptr);
     EXPECT_EQ(vis[0].x4[0].x4[1], 9);
     EXPECT_TRUE(f.issues.empty()) << f.issues.front();
@@ -143,14 +143,14 @@ TEST(FighterRecords, DynamicsBonesFromTheSpanAndBoneSets) {
     SCOPED_TRACE(c.count);
     Bytes img(512, 0);
     std::vector<std::uint32_t> relocs;
-    put32(img, 0, 99);                  // dynamicsNum does not count
+    put32(img, 0, 99);  // dynamicsNum does not count
     ptr(img, relocs, 4, 64);
     put32(img, 8, 1);
     ptr(img, relocs, 12, 300);
     ptr(img, relocs, 16, 400);
-    put32(img, 64, 4);                  // bone_id
-    ptr(img, relocs, 68, 320);          // params
-    ptr(img, relocs, 400, 440);         // bone set 0
+    put32(img, 64, 4);           // bone_id
+    ptr(img, relocs, 68, 320);   // params
+    ptr(img, relocs, 400, 440);  // bone set 0
     for (int i = 0; i < 10; ++i) put32(img, 440 + 4 * i, std::uint32_t(i + 1));
     Decoder d(img, relocs);
     d.set_object_starts({0, 64, 64 + std::uint32_t(c.count), 300, 320, 400, 408, 440});
@@ -158,8 +158,7 @@ TEST(FighterRecords, DynamicsBonesFromTheSpanAndBoneSets) {
     Finished f = finish(std::move(d));
     EXPECT_EQ(count_of(f.registry, dyn->x0.ftDynamicBones), c.elements);
     EXPECT_EQ(dyn->x0.ftDynamicBones[0].bone_id, 4u);
-    EXPECT_EQ(f.registry.name_of(dyn->x0.ftDynamicBones[0].dyn_desc.params),
-              "quorl_types::gen::lb_00F9_UnkDesc1Inner");
+    EXPECT_EQ(f.registry.name_of(dyn->x0.ftDynamicBones[0].dyn_desc.params), "quorl_types::gen::lb_00F9_UnkDesc1Inner");
     EXPECT_EQ(count_of(f.registry, dyn->x8), 1u);
     ASSERT_NE(dyn->x10, nullptr);
     EXPECT_EQ(count_of(f.registry, dyn->x10), 2u);  // 8 bytes to the next start
@@ -236,8 +235,10 @@ TEST(FighterRecords, WholeFighterDataFile) {
       .point("x4C_sfx", sfx.offset())
       .point("x54", number)
       .point("x5C", joint.offset());
-  attrs.set_f32("weight", 98.0f).set_f32("xBC.x4.y", 3.5f).set("weight_independent_throws_mask", 0x80).set(
-      "max_jumps", 2);
+  attrs.set_f32("weight", 98.0f)
+      .set_f32("xBC.x4.y", 3.5f)
+      .set("weight_independent_throws_mask", 0x80)
+      .set("max_jumps", 2);
   x8.set("x0.model_num", 1).set("x14", 0x5a);
   w.at("Fighter_WaitAnimData", wait.offset() + 24).point("x0", name).set("x8", 12);
   b.set_pointer(x1c_list, x1c.offset());

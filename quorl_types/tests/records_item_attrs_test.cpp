@@ -18,127 +18,181 @@ using namespace quorl_types::gen;
 using namespace quorl::record_tests;
 
 constexpr FieldAt kItQualmerinStringAttributes[] = {
-    {"x0_count", 0x0, 4}, {"x4", 0x4, 4}, {"x8", 0x8, 4}, {"xC", 0xc, 4}, {"pad_10[0]", 0x10, 1},
-    {"pad_10[1]", 0x11, 1}, {"pad_10[2]", 0x12, 1}, {"pad_10[3]", 0x13, 1}, {"x14", 0x14, 4}, {"x18", 0x18, 4},
-    {"x1C", 0x1c, 4}, {"x20", 0x20, 4},
+    {"x0_count", 0x0, 4},   {"x4", 0x4, 4},         {"x8", 0x8, 4},         {"xC", 0xc, 4},
+    {"pad_10[0]", 0x10, 1}, {"pad_10[1]", 0x11, 1}, {"pad_10[2]", 0x12, 1}, {"pad_10[3]", 0x13, 1},
+    {"x14", 0x14, 4},       {"x18", 0x18, 4},       {"x1C", 0x1c, 4},       {"x20", 0x20, 4},
 };
 constexpr FieldAt kItVessorHookshotAttributes[] = {
-    {"x0", 0x0, 4}, {"x4", 0x4, 4}, {"x8", 0x8, 4}, {"xC", 0xc, 4}, {"x10", 0x10, 4}, {"x14", 0x14, 4},
+    {"x0", 0x0, 4},   {"x4", 0x4, 4},   {"x8", 0x8, 4},   {"xC", 0xc, 4},   {"x10", 0x10, 4}, {"x14", 0x14, 4},
     {"x18", 0x18, 4}, {"x1C", 0x1c, 4}, {"x20", 0x20, 4}, {"x24", 0x24, 4}, {"x28", 0x28, 4}, {"x2C", 0x2c, 4},
     {"x30", 0x30, 4}, {"x34", 0x34, 4}, {"x38", 0x38, 4}, {"x3C", 0x3c, 4}, {"x40", 0x40, 4}, {"x44", 0x44, 4},
     {"x48", 0x48, 4}, {"x4C", 0x4c, 4}, {"x50", 0x50, 4},
 };
 constexpr FieldAt kItVessorBoomerangAttributes[] = {
-    {"x0", 0x0, 4}, {"x4", 0x4, 4}, {"x8", 0x8, 4}, {"xC", 0xc, 4}, {"x10", 0x10, 4}, {"x14", 0x14, 4},
+    {"x0", 0x0, 4},   {"x4", 0x4, 4},   {"x8", 0x8, 4},   {"xC", 0xc, 4},   {"x10", 0x10, 4}, {"x14", 0x14, 4},
     {"x18", 0x18, 4}, {"x1C", 0x1c, 4}, {"x20", 0x20, 4}, {"x24", 0x24, 4}, {"x28", 0x28, 4}, {"x2C", 0x2c, 4},
     {"x30", 0x30, 4}, {"x34", 0x34, 4}, {"x38", 0x38, 4}, {"x3C", 0x3c, 4}, {"x40", 0x40, 4},
 };
 constexpr FieldAt kItVessorArrowAttributes[] = {
-    {"x0", 0x0, 4}, {"x4", 0x4, 4}, {"x8", 0x8, 4}, {"xC", 0xc, 4}, {"x10", 0x10, 4}, {"x14", 0x14, 4},
-    {"x18", 0x18, 4}, {"x1C", 0x1c, 4}, {"x20", 0x20, 4}, {"x2C", 0x2c, 4},
+    {"x0", 0x0, 4},   {"x4", 0x4, 4},   {"x8", 0x8, 4},   {"xC", 0xc, 4},   {"x10", 0x10, 4},
+    {"x14", 0x14, 4}, {"x18", 0x18, 4}, {"x1C", 0x1c, 4}, {"x20", 0x20, 4}, {"x2C", 0x2c, 4},
 };
 constexpr FieldAt kItRuvelChainAttrs[] = {
-    {"x0", 0x0, 4}, {"x4", 0x4, 4}, {"pad_8[0]", 0x8, 1}, {"pad_8[1]", 0x9, 1}, {"pad_8[2]", 0xa, 1},
-    {"pad_8[3]", 0xb, 1}, {"pad_8[4]", 0xc, 1}, {"pad_8[5]", 0xd, 1}, {"pad_8[6]", 0xe, 1}, {"pad_8[7]", 0xf, 1},
-    {"x10", 0x10, 4}, {"x14", 0x14, 4}, {"x18", 0x18, 4}, {"x1C", 0x1c, 4}, {"x20", 0x20, 4}, {"x24", 0x24, 4},
-    {"x28", 0x28, 4}, {"x2C", 0x2c, 4}, {"x30", 0x30, 4}, {"x34", 0x34, 4}, {"x38", 0x38, 4}, {"x3C", 0x3c, 4},
-    {"x40", 0x40, 4}, {"x44", 0x44, 4}, {"x48", 0x48, 4}, {"pad_4C[0]", 0x4c, 1}, {"pad_4C[1]", 0x4d, 1},
-    {"pad_4C[2]", 0x4e, 1}, {"pad_4C[3]", 0x4f, 1}, {"pad_4C[4]", 0x50, 1}, {"pad_4C[5]", 0x51, 1},
-    {"pad_4C[6]", 0x52, 1}, {"pad_4C[7]", 0x53, 1}, {"x54", 0x54, 4}, {"x58", 0x58, 4}, {"x5C", 0x5c, 4},
+    {"x0", 0x0, 4},         {"x4", 0x4, 4},         {"pad_8[0]", 0x8, 1},   {"pad_8[1]", 0x9, 1},
+    {"pad_8[2]", 0xa, 1},   {"pad_8[3]", 0xb, 1},   {"pad_8[4]", 0xc, 1},   {"pad_8[5]", 0xd, 1},
+    {"pad_8[6]", 0xe, 1},   {"pad_8[7]", 0xf, 1},   {"x10", 0x10, 4},       {"x14", 0x14, 4},
+    {"x18", 0x18, 4},       {"x1C", 0x1c, 4},       {"x20", 0x20, 4},       {"x24", 0x24, 4},
+    {"x28", 0x28, 4},       {"x2C", 0x2c, 4},       {"x30", 0x30, 4},       {"x34", 0x34, 4},
+    {"x38", 0x38, 4},       {"x3C", 0x3c, 4},       {"x40", 0x40, 4},       {"x44", 0x44, 4},
+    {"x48", 0x48, 4},       {"pad_4C[0]", 0x4c, 1}, {"pad_4C[1]", 0x4d, 1}, {"pad_4C[2]", 0x4e, 1},
+    {"pad_4C[3]", 0x4f, 1}, {"pad_4C[4]", 0x50, 1}, {"pad_4C[5]", 0x51, 1}, {"pad_4C[6]", 0x52, 1},
+    {"pad_4C[7]", 0x53, 1}, {"x54", 0x54, 4},       {"x58", 0x58, 4},       {"x5C", 0x5c, 4},
     {"x60", 0x60, 4},
 };
 constexpr FieldAt kItOrtelleGrappleAttributes[] = {
-    {"x0", 0x0, 4}, {"x4", 0x4, 4}, {"x8", 0x8, 4}, {"xC", 0xc, 4}, {"x10", 0x10, 4}, {"x14", 0x14, 4},
-    {"x18", 0x18, 4}, {"x1C", 0x1c, 4}, {"x20", 0x20, 4}, {"x24", 0x24, 4}, {"x28", 0x28, 4}, {"x2C", 0x2c, 4},
-    {"x30", 0x30, 4}, {"x34", 0x34, 4}, {"x38", 0x38, 4}, {"x3C", 0x3c, 4}, {"x40", 0x40, 4}, {"x44", 0x44, 4},
-    {"x48", 0x48, 4}, {"x4C", 0x4c, 4}, {"x50", 0x50, 4}, {"x54", 0x54, 4}, {"x58", 0x58, 4}, {"x5C", 0x5c, 4},
-    {"x60", 0x60, 4},
+    {"x0", 0x0, 4},   {"x4", 0x4, 4},   {"x8", 0x8, 4},   {"xC", 0xc, 4},   {"x10", 0x10, 4},
+    {"x14", 0x14, 4}, {"x18", 0x18, 4}, {"x1C", 0x1c, 4}, {"x20", 0x20, 4}, {"x24", 0x24, 4},
+    {"x28", 0x28, 4}, {"x2C", 0x2c, 4}, {"x30", 0x30, 4}, {"x34", 0x34, 4}, {"x38", 0x38, 4},
+    {"x3C", 0x3c, 4}, {"x40", 0x40, 4}, {"x44", 0x44, 4}, {"x48", 0x48, 4}, {"x4C", 0x4c, 4},
+    {"x50", 0x50, 4}, {"x54", 0x54, 4}, {"x58", 0x58, 4}, {"x5C", 0x5c, 4}, {"x60", 0x60, 4},
 };
 constexpr FieldAt kItYoyoAttributes[] = {
-    {"x0_CHARGE_SPAWN_POS", 0x0, 4}, {"x4_UPKRAVV_CHARGE_STRING_LENGTH", 0x4, 4},
-    {"x8_DOWNKRAVV_CHARGE_STRING_LENGTH", 0x8, 4}, {"xC_SIZE", 0xc, 4}, {"x10_UNK1", 0x10, 4},
-    {"x14_UNK2_RAD", 0x14, 4}, {"x18_SPIN_TEXANIM_SPEED", 0x18, 4}, {"x1C_UNK_TEXANIM_SPEED", 0x1c, 4},
-    {"x20_UNK_TEXANIM_MOD", 0x20, 4}, {"x24_YOYO_RELEASE_VEL_X", 0x24, 4}, {"x28_YOYO_PULL_STRENGTH", 0x28, 4},
-    {"x2C_UNK3_MOD", 0x2c, 4}, {"x30_YOYO_RELEASE_VEL_Y", 0x30, 4}, {"x34_GRAVITY", 0x34, 4},
-    {"x38_GRAVITY_MOD", 0x38, 4}, {"x3C_YOYO_PULL_STRENGTH_2", 0x3c, 4}, {"x40_UPKRAVV_YOYO_ROT_FRAME", 0x40, 4},
-    {"x44_UPKRAVV_YOYO_NUDGE_FRAME", 0x44, 4}, {"x48_DOWNKRAVV_YOYO_ROT_FRAME", 0x48, 4},
-    {"x4C_DOWNKRAVV_YOYO_NUDGE_FRAME", 0x4c, 4}, {"x5C_UNK7", 0x5c, 4},
+    {"x0_CHARGE_SPAWN_POS", 0x0, 4},
+    {"x4_UPKRAVV_CHARGE_STRING_LENGTH", 0x4, 4},
+    {"x8_DOWNKRAVV_CHARGE_STRING_LENGTH", 0x8, 4},
+    {"xC_SIZE", 0xc, 4},
+    {"x10_UNK1", 0x10, 4},
+    {"x14_UNK2_RAD", 0x14, 4},
+    {"x18_SPIN_TEXANIM_SPEED", 0x18, 4},
+    {"x1C_UNK_TEXANIM_SPEED", 0x1c, 4},
+    {"x20_UNK_TEXANIM_MOD", 0x20, 4},
+    {"x24_YOYO_RELEASE_VEL_X", 0x24, 4},
+    {"x28_YOYO_PULL_STRENGTH", 0x28, 4},
+    {"x2C_UNK3_MOD", 0x2c, 4},
+    {"x30_YOYO_RELEASE_VEL_Y", 0x30, 4},
+    {"x34_GRAVITY", 0x34, 4},
+    {"x38_GRAVITY_MOD", 0x38, 4},
+    {"x3C_YOYO_PULL_STRENGTH_2", 0x3c, 4},
+    {"x40_UPKRAVV_YOYO_ROT_FRAME", 0x40, 4},
+    {"x44_UPKRAVV_YOYO_NUDGE_FRAME", 0x44, 4},
+    {"x48_DOWNKRAVV_YOYO_ROT_FRAME", 0x48, 4},
+    {"x4C_DOWNKRAVV_YOYO_NUDGE_FRAME", 0x4c, 4},
+    {"x5C_UNK7", 0x5c, 4},
 };
 constexpr FieldAt kItPruddickAttributes[] = {
-    {"x4", 0x4, 4}, {"x8", 0x8, 4}, {"xC", 0xc, 4}, {"x10", 0x10, 4}, {"x14", 0x14, 4}, {"x18", 0x18, 4},
+    {"x4", 0x4, 4},   {"x8", 0x8, 4},   {"xC", 0xc, 4},   {"x10", 0x10, 4}, {"x14", 0x14, 4}, {"x18", 0x18, 4},
     {"x1C", 0x1c, 4}, {"x20", 0x20, 4}, {"x24", 0x24, 4}, {"x28", 0x28, 4}, {"x2C", 0x2c, 4}, {"x30", 0x30, 4},
     {"x34", 0x34, 4}, {"x38", 0x38, 4}, {"x3C", 0x3c, 4}, {"x40", 0x40, 4}, {"x44", 0x44, 4}, {"x48", 0x48, 4},
 };
 constexpr FieldAt kItPruddickEggAttributes[] = {
-    {"x4", 0x4, 4}, {"x8", 0x8, 4}, {"xC", 0xc, 4}, {"x10", 0x10, 4},
+    {"x4", 0x4, 4},
+    {"x8", 0x8, 4},
+    {"xC", 0xc, 4},
+    {"x10", 0x10, 4},
 };
 constexpr FieldAt kItBrackwoldAppleAttributes[] = {
-    {"x4", 0x4, 4}, {"x8", 0x8, 4}, {"xC[0]", 0xc, 1}, {"xC[1]", 0xd, 1}, {"xC[2]", 0xe, 1}, {"xC[3]", 0xf, 1},
-    {"xC[4]", 0x10, 1}, {"xC[5]", 0x11, 1}, {"xC[6]", 0x12, 1}, {"xC[7]", 0x13, 1}, {"x14", 0x14, 4},
-    {"x18", 0x18, 4},
+    {"x4", 0x4, 4},     {"x8", 0x8, 4},     {"xC[0]", 0xc, 1},  {"xC[1]", 0xd, 1},
+    {"xC[2]", 0xe, 1},  {"xC[3]", 0xf, 1},  {"xC[4]", 0x10, 1}, {"xC[5]", 0x11, 1},
+    {"xC[6]", 0x12, 1}, {"xC[7]", 0x13, 1}, {"x14", 0x14, 4},   {"x18", 0x18, 4},
 };
 constexpr FieldAt kItZannikAttributes[] = {
-    {"x4", 0x4, 4}, {"x8", 0x8, 4}, {"xC", 0xc, 4}, {"x10", 0x10, 4}, {"x14", 0x14, 4}, {"x18", 0x18, 4},
+    {"x4", 0x4, 4},   {"x8", 0x8, 4},   {"xC", 0xc, 4},   {"x10", 0x10, 4}, {"x14", 0x14, 4}, {"x18", 0x18, 4},
     {"x1C", 0x1c, 4}, {"x20", 0x20, 4}, {"x24", 0x24, 4}, {"x28", 0x28, 4}, {"x2C", 0x2c, 4}, {"x30", 0x30, 4},
     {"x34", 0x34, 4}, {"x38", 0x38, 4}, {"x3C", 0x3c, 4}, {"x40", 0x40, 4}, {"x44", 0x44, 4}, {"x48", 0x48, 4},
     {"x4C", 0x4c, 4}, {"x50", 0x50, 4}, {"x54", 0x54, 1}, {"x55", 0x55, 1},
 };
 constexpr FieldAt kItGulpivAttributes[] = {
-    {"x4", 0x4, 4}, {"x8", 0x8, 4}, {"xC", 0xc, 4}, {"pad_10[0]", 0x10, 1}, {"pad_10[1]", 0x11, 1},
-    {"pad_10[2]", 0x12, 1}, {"pad_10[3]", 0x13, 1}, {"pad_10[4]", 0x14, 1}, {"pad_10[5]", 0x15, 1},
-    {"pad_10[6]", 0x16, 1}, {"pad_10[7]", 0x17, 1}, {"x18", 0x18, 4}, {"x1C", 0x1c, 4}, {"x20", 0x20, 4},
-    {"x24", 0x24, 4}, {"x28", 0x28, 4}, {"x2C", 0x2c, 4}, {"x30", 0x30, 4}, {"x34", 0x34, 4}, {"x38", 0x38, 4},
-    {"x3C", 0x3c, 1}, {"x3D", 0x3d, 1}, {"x3E", 0x3e, 1}, {"x40[0].state", 0x40, 4}, {"x40[1].sfx_kind", 0x84, 4},
+    {"x4", 0x4, 4},
+    {"x8", 0x8, 4},
+    {"xC", 0xc, 4},
+    {"pad_10[0]", 0x10, 1},
+    {"pad_10[1]", 0x11, 1},
+    {"pad_10[2]", 0x12, 1},
+    {"pad_10[3]", 0x13, 1},
+    {"pad_10[4]", 0x14, 1},
+    {"pad_10[5]", 0x15, 1},
+    {"pad_10[6]", 0x16, 1},
+    {"pad_10[7]", 0x17, 1},
+    {"x18", 0x18, 4},
+    {"x1C", 0x1c, 4},
+    {"x20", 0x20, 4},
+    {"x24", 0x24, 4},
+    {"x28", 0x28, 4},
+    {"x2C", 0x2c, 4},
+    {"x30", 0x30, 4},
+    {"x34", 0x34, 4},
+    {"x38", 0x38, 4},
+    {"x3C", 0x3c, 1},
+    {"x3D", 0x3d, 1},
+    {"x3E", 0x3e, 1},
+    {"x40[0].state", 0x40, 4},
+    {"x40[1].sfx_kind", 0x84, 4},
 };
 constexpr FieldAt kItShemboDatAttrs[] = {
-    {"x4", 0x4, 4}, {"x8", 0x8, 4},
+    {"x4", 0x4, 4},
+    {"x8", 0x8, 4},
 };
 constexpr FieldAt kItShemboDatAttrs2[] = {
-    {"x0", 0x0, 4}, {"x4", 0x4, 4},
+    {"x0", 0x0, 4},
+    {"x4", 0x4, 4},
 };
 constexpr FieldAt kItGravlinAttributes[] = {
-    {"x4", 0x4, 4}, {"x8", 0x8, 4}, {"xC", 0xc, 4}, {"x10", 0x10, 4}, {"x14", 0x14, 4}, {"x18", 0x18, 2},
-    {"x1A", 0x1a, 2}, {"x1C", 0x1c, 2}, {"x1E", 0x1e, 1}, {"x1F", 0x1f, 1},
+    {"x4", 0x4, 4},   {"x8", 0x8, 4},   {"xC", 0xc, 4},   {"x10", 0x10, 4}, {"x14", 0x14, 4},
+    {"x18", 0x18, 2}, {"x1A", 0x1a, 2}, {"x1C", 0x1c, 2}, {"x1E", 0x1e, 1}, {"x1F", 0x1f, 1},
 };
 constexpr FieldAt kItPallumboAttributes[] = {
-    {"x4", 0x4, 4}, {"x8", 0x8, 2}, {"xA", 0xa, 2}, {"xC", 0xc, 2}, {"xE", 0xe, 2}, {"x10", 0x10, 4},
-    {"x14", 0x14, 2},
+    {"x4", 0x4, 4}, {"x8", 0x8, 2}, {"xA", 0xa, 2}, {"xC", 0xc, 2}, {"xE", 0xe, 2}, {"x10", 0x10, 4}, {"x14", 0x14, 2},
 };
 constexpr FieldAt kItPallumboAttributesX0[] = {
-    {"x0", 0x0, 4}, {"x4", 0x4, 4},
+    {"x0", 0x0, 4},
+    {"x4", 0x4, 4},
 };
 constexpr FieldAt kItOldnerrupAttributes[] = {
-    {"x4", 0x4, 4}, {"x8", 0x8, 4}, {"xC", 0xc, 4}, {"x10", 0x10, 1}, {"pad0[0]", 0x11, 1}, {"pad0[1]", 0x12, 1},
-    {"pad0[2]", 0x13, 1}, {"x14", 0x14, 4}, {"x18", 0x18, 4}, {"x1C", 0x1c, 4}, {"x20", 0x20, 4}, {"x24", 0x24, 4},
-    {"x28", 0x28, 1},
+    {"x4", 0x4, 4},       {"x8", 0x8, 4},       {"xC", 0xc, 4},   {"x10", 0x10, 1}, {"pad0[0]", 0x11, 1},
+    {"pad0[1]", 0x12, 1}, {"pad0[2]", 0x13, 1}, {"x14", 0x14, 4}, {"x18", 0x18, 4}, {"x1C", 0x1c, 4},
+    {"x20", 0x20, 4},     {"x24", 0x24, 4},     {"x28", 0x28, 1},
 };
 constexpr FieldAt kItOldnerrupAttributesX0[] = {
-    {"x0", 0x0, 4}, {"x4", 0x4, 4},
+    {"x0", 0x0, 4},
+    {"x4", 0x4, 4},
 };
 constexpr FieldAt kItSpurtakAttributes[] = {
-    {"x4", 0x4, 4}, {"x8", 0x8, 4}, {"xC", 0xc, 4}, {"x10", 0x10, 4}, {"x14", 0x14, 4}, {"x18", 0x18, 4},
-    {"x1C", 0x1c, 2},
+    {"x4", 0x4, 4},   {"x8", 0x8, 4},   {"xC", 0xc, 4},   {"x10", 0x10, 4},
+    {"x14", 0x14, 4}, {"x18", 0x18, 4}, {"x1C", 0x1c, 2},
 };
 constexpr FieldAt kItBavvelAttributes[] = {
-    {"x4", 0x4, 4}, {"x8", 0x8, 4}, {"xC", 0xc, 4}, {"x10", 0x10, 4}, {"x14", 0x14, 4}, {"x18", 0x18, 4},
-    {"x1C", 0x1c, 4}, {"x20", 0x20, 4}, {"x24", 0x24, 4}, {"x28", 0x28, 4}, {"x2C", 0x2c, 4}, {"x30", 0x30, 4},
-    {"x34", 0x34, 4}, {"x38", 0x38, 4}, {"x3C", 0x3c, 4},
+    {"x4", 0x4, 4},   {"x8", 0x8, 4},   {"xC", 0xc, 4},   {"x10", 0x10, 4}, {"x14", 0x14, 4},
+    {"x18", 0x18, 4}, {"x1C", 0x1c, 4}, {"x20", 0x20, 4}, {"x24", 0x24, 4}, {"x28", 0x28, 4},
+    {"x2C", 0x2c, 4}, {"x30", 0x30, 4}, {"x34", 0x34, 4}, {"x38", 0x38, 4}, {"x3C", 0x3c, 4},
 };
 constexpr FieldAt kItBavvelDatAttrs[] = {
     {"pad[0]", 0x0, 1}, {"pad[1]", 0x1, 1}, {"pad[2]", 0x2, 1}, {"pad[3]", 0x3, 1}, {"x4", 0x4, 4},
 };
 constexpr FieldAt kItSkrivvetAttributes[] = {
-    {"x0.f", 0x0, 4}, {"x4", 0x4, 4}, {"x8", 0x8, 4}, {"xC", 0xc, 4}, {"x10", 0x10, 4}, {"x14", 0x14, 4},
-    {"x18.f", 0x18, 4}, {"x1C.f", 0x1c, 4}, {"x20.f", 0x20, 4},
+    {"x0.f", 0x0, 4}, {"x4", 0x4, 4},     {"x8", 0x8, 4},     {"xC", 0xc, 4},     {"x10", 0x10, 4},
+    {"x14", 0x14, 4}, {"x18.f", 0x18, 4}, {"x1C.f", 0x1c, 4}, {"x20.f", 0x20, 4},
 };
 constexpr FieldAt kIt2E5AAttrs[] = {
-    {"x0", 0x0, 4}, {"x4", 0x4, 4}, {"x8", 0x8, 4}, {"xC", 0xc, 4}, {"x10", 0x10, 4}, {"x14", 0x14, 4},
-    {"x18", 0x18, 4}, {"x1C", 0x1c, 4}, {"x20", 0x20, 4}, {"x24", 0x24, 4}, {"x28", 0x28, 4}, {"x2C[0]", 0x2c, 4},
-    {"x2C[1]", 0x30, 4}, {"x2C[2]", 0x34, 4}, {"x2C[3]", 0x38, 4}, {"tiers[0].xD84_value", 0x4c, 4},
+    {"x0", 0x0, 4},
+    {"x4", 0x4, 4},
+    {"x8", 0x8, 4},
+    {"xC", 0xc, 4},
+    {"x10", 0x10, 4},
+    {"x14", 0x14, 4},
+    {"x18", 0x18, 4},
+    {"x1C", 0x1c, 4},
+    {"x20", 0x20, 4},
+    {"x24", 0x24, 4},
+    {"x28", 0x28, 4},
+    {"x2C[0]", 0x2c, 4},
+    {"x2C[1]", 0x30, 4},
+    {"x2C[2]", 0x34, 4},
+    {"x2C[3]", 0x38, 4},
+    {"tiers[0].xD84_value", 0x4c, 4},
     {"tiers[2].ecb.left", 0xbc, 4},
 };
 constexpr FieldAt kIt2E5ATierEntry[] = {
-    {"xD84_value", 0x10, 4}, {"threshold", 0x14, 4}, {"scale", 0x18, 4}, {"ecb.top", 0x1c, 4},
+    {"xD84_value", 0x10, 4}, {"threshold", 0x14, 4}, {"scale", 0x18, 4},    {"ecb.top", 0x1c, 4},
     {"ecb.bottom", 0x20, 4}, {"ecb.right", 0x24, 4}, {"ecb.left", 0x28, 4},
 };
 
@@ -207,10 +261,10 @@ TEST(ItemAttrRecords, CreaturesShareTheirNumber) {
 TEST(ItemAttrRecords, ReferencesReachTheirRecords) {
   Bytes img(0x600, 0);
   std::vector<std::uint32_t> relocs;
-  ptr(img, relocs, 0x000 + 0x4C, 0x400);  // boomerang x4C_anim.anim
-  ptr(img, relocs, 0x000 + 0x60, 0x420);  // boomerang x58_anim.shapeanim
-  ptr(img, relocs, 0x080 + 0x00, 0x440);  // Brackwold apple x0
-  ptr(img, relocs, 0x0A0 + 0x00, 0x460);  // Shembo x0
+  ptr(img, relocs, 0x000 + 0x4C, 0x400);           // boomerang x4C_anim.anim
+  ptr(img, relocs, 0x000 + 0x60, 0x420);           // boomerang x58_anim.shapeanim
+  ptr(img, relocs, 0x080 + 0x00, 0x440);           // Brackwold apple x0
+  ptr(img, relocs, 0x0A0 + 0x00, 0x460);           // Shembo x0
   ptr(img, relocs, 0x0B0 + 0x24 + 4 * 25, 0x480);  // Skrivvet x24[25]
   ptr(img, relocs, 0x140 + 0x3C + 44 * 2, 0x4C0);  // it_2E5A tiers[2].joint
   put32(img, 0x460, 0x33);

@@ -57,16 +57,16 @@ TEST(MaterialRecords, TextureChainSharesItsImageAndReadsEveryPart) {
   std::vector<std::uint32_t> relocs;
   // Two _TKV_TObjDesc at 0 and 92, chained, both naming the image at 200.
   ptr(img, relocs, 4, 92);
-  put32(img, 8, 3);                  // id
-  put32(img, 12, 5);                 // src
-  put32(img, 16 + 4, bits(1.5f));    // rotate.y
-  put32(img, 28 + 8, bits(2.0f));    // scale.z
-  put32(img, 40, bits(-4.0f));       // translate.x
+  put32(img, 8, 3);                // id
+  put32(img, 12, 5);               // src
+  put32(img, 16 + 4, bits(1.5f));  // rotate.y
+  put32(img, 28 + 8, bits(2.0f));  // scale.z
+  put32(img, 40, bits(-4.0f));     // translate.x
   put32(img, 52, 1);
   put32(img, 56, 2);
   img[60] = 7;
   img[61] = 8;
-  img[62] = 0xee;                    // padding
+  img[62] = 0xee;  // padding
   img[63] = 0xee;
   put32(img, 64, 0x0c0c0c0c);
   put32(img, 68, bits(0.25f));
@@ -89,7 +89,7 @@ TEST(MaterialRecords, TextureChainSharesItsImageAndReadsEveryPart) {
   put32(img, 228, 2);
   put32(img, 232, 0x1234);
   put16(img, 236, 16);
-  put16(img, 238, 0xffff);           // padding
+  put16(img, 238, 0xffff);  // padding
   // _TKV_TexLODDesc at 240.
   put32(img, 240, 5);
   put32(img, 244, bits(-0.5f));

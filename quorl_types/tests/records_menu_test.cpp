@@ -27,7 +27,7 @@ TEST(MenuRecords, SelectScreenSceneSetsAndIcon) {
   ptr(img, relocs, 0, 0x200);
   ptr(img, relocs, 4, 0x260);
   ptr(img, relocs, 12, 0x280);
-  ptr(img, relocs, 16, 0x300);           // background.joint
+  ptr(img, relocs, 16, 0x300);                // background.joint
   ptr(img, relocs, 16 + 8 * 16 + 12, 0x380);  // door.shapeanim_joint
   // MnSelectStageDataTable at 0xA0: the last model's animation joint.
   ptr(img, relocs, 0xA0 + 16 + 11 * 16 + 4, 0x340);
@@ -97,8 +97,11 @@ TEST(MenuRecords, TrophyTables) {
 
   EXPECT_NE(t, again);  // every call decodes anew
   EXPECT_EQ(count_of(f.registry, t), 2u);
-  words.expect({{"id", u(t[1].id), 0}, {"x04", u(t[1].x04), 4}, {"x08", bits(t[1].x08), 8},
-                {"x14", bits(t[1].x14), 20}, {"x1C", bits(t[1].x1C), 28}},
+  words.expect({{"id", u(t[1].id), 0},
+                {"x04", u(t[1].x04), 4},
+                {"x08", bits(t[1].x08), 8},
+                {"x14", bits(t[1].x14), 20},
+                {"x1C", bits(t[1].x1C), 28}},
                36);
   EXPECT_EQ(t[1].x20, -1);
   EXPECT_EQ(t[1].x21, 1);
@@ -183,8 +186,11 @@ TEST(MenuRecords, EffectsAndParticleHead) {
   EXPECT_EQ(ps->texGroup, 0x9002);
   EXPECT_EQ(ps->genLife, 0x9004);
   EXPECT_EQ(ps->life, 0x9006);
-  words.expect({{"kind", ps->kind, 8}, {"grav", bits(ps->grav), 12}, {"vz", bits(ps->vz), 28},
-                {"random", bits(ps->random), 40}, {"param3", bits(ps->param3), 56}},
+  words.expect({{"kind", ps->kind, 8},
+                {"grav", bits(ps->grav), 12},
+                {"vz", bits(ps->vz), 28},
+                {"random", bits(ps->random), 40},
+                {"param3", bits(ps->param3), 56}},
                0x40);
   EXPECT_EQ(ps->cmdList, 0xA5);
 
@@ -192,8 +198,10 @@ TEST(MenuRecords, EffectsAndParticleHead) {
   ASSERT_NE(q->next, nullptr);
   EXPECT_EQ(q->next->next, nullptr);
   EXPECT_EQ(f.registry.name_of(q->jobj), "quorl_types::gen::TKV_JObj");
-  words.expect({{"gfx_id", u(q->gfx_id), 8}, {"params.x", bits(q->params.x), 16},
-                {"params.z", bits(q->params.z), 24}, {"extra1", bits(q->extra1), 28},
+  words.expect({{"gfx_id", u(q->gfx_id), 8},
+                {"params.x", bits(q->params.x), 16},
+                {"params.z", bits(q->params.z), 24},
+                {"extra1", bits(q->extra1), 28},
                 {"extra2", bits(q->extra2), 32}},
                0x100);
 }
@@ -207,9 +215,14 @@ TEST(MenuRecords, HitCrowdAndDynamicsParameters) {
   auto* dyn = array_at<lb_00F9_UnkDesc1Inner>(d, 0x80, 2);
   Finished f = finish(std::move(d));
   EXPECT_TRUE(f.issues.empty()) << f.issues.front();
-  words.expect({{"state", hit->state, 0}, {"damage", hit->damage, 4}, {"kb_angle", u(hit->kb_angle), 8},
-                {"unkC", hit->unkC, 12}, {"unk14", hit->unk14, 20}, {"element", hit->element, 24},
-                {"sfx_severity", u(hit->sfx_severity), 28}, {"sfx_kind", hit->sfx_kind, 32}},
+  words.expect({{"state", hit->state, 0},
+                {"damage", hit->damage, 4},
+                {"kb_angle", u(hit->kb_angle), 8},
+                {"unkC", hit->unkC, 12},
+                {"unk14", hit->unk14, 20},
+                {"element", hit->element, 24},
+                {"sfx_severity", u(hit->sfx_severity), 28},
+                {"sfx_kind", hit->sfx_kind, 32}},
                0);
   words.expect({{"kb_threshold_low", bits(crowd->kb_threshold_low), 0},
                 {"angle_mult", bits(crowd->angle_mult), 20},
@@ -223,10 +236,16 @@ TEST(MenuRecords, HitCrowdAndDynamicsParameters) {
                 {"blastzone_y_offset", bits(crowd->blastzone_y_offset), 64}},
                0x30);
   const lb_00F9_UnkDesc1Inner& p = dyn[1];
-  words.expect({{"unk_0", bits(p.unk_0), 0}, {"unk_4", bits(p.unk_4), 4}, {"unk_8.x", bits(p.unk_8.x), 8},
-                {"unk_8.w", bits(p.unk_8.w), 20}, {"unk_18", bits(p.unk_18), 24}, {"unk_1C.x", bits(p.unk_1C.x), 28},
-                {"unk_28.x", bits(p.unk_28.x), 40}, {"unk_28.z", bits(p.unk_28.z), 48},
-                {"unk_34", bits(p.unk_34), 52}, {"unk_38", bits(p.unk_38), 56}},
+  words.expect({{"unk_0", bits(p.unk_0), 0},
+                {"unk_4", bits(p.unk_4), 4},
+                {"unk_8.x", bits(p.unk_8.x), 8},
+                {"unk_8.w", bits(p.unk_8.w), 20},
+                {"unk_18", bits(p.unk_18), 24},
+                {"unk_1C.x", bits(p.unk_1C.x), 28},
+                {"unk_28.x", bits(p.unk_28.x), 40},
+                {"unk_28.z", bits(p.unk_28.z), 48},
+                {"unk_34", bits(p.unk_34), 52},
+                {"unk_38", bits(p.unk_38), 56}},
                0x80 + 60);
 }
 

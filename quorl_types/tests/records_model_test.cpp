@@ -20,17 +20,17 @@ TEST(ModelRecords, JointWithSplineChildAndReference) {
   Bytes img(512, 0);
   std::vector<std::uint32_t> relocs;
   // TKV_Joint at 0.
-  ptr(img, relocs, 0, 200);                 // class_name
-  put32(img, 4, 0x4020);                    // flags: both bits, the spline wins
-  ptr(img, relocs, 8, 64);                  // child
-  ptr(img, relocs, 16, 128);                // u
-  put32(img, 20, 0x3f800000);               // rotation
+  ptr(img, relocs, 0, 200);    // class_name
+  put32(img, 4, 0x4020);       // flags: both bits, the spline wins
+  ptr(img, relocs, 8, 64);     // child
+  ptr(img, relocs, 16, 128);   // u
+  put32(img, 20, 0x3f800000);  // rotation
   put32(img, 24, 0x40000000);
   put32(img, 28, 0x40400000);
-  put32(img, 32, 0x3f000000);               // scale.x
-  put32(img, 52, 0xbf800000);               // position.z
-  ptr(img, relocs, 56, 160);                // mtx
-  ptr(img, relocs, 60, 300);                // robjdesc
+  put32(img, 32, 0x3f000000);  // scale.x
+  put32(img, 52, 0xbf800000);  // position.z
+  ptr(img, relocs, 56, 160);   // mtx
+  ptr(img, relocs, 60, 300);   // robjdesc
   // Child joint at 64: bit 0x20 selects the particle list.
   put32(img, 68, 0x20);
   ptr(img, relocs, 80, 232);
@@ -112,18 +112,18 @@ TEST(ModelRecords, PolygonWithVertexListEnvelopeAndDisplayInPlace) {
   Bytes img(512, 0);
   std::vector<std::uint32_t> relocs;
   // TKV_PObjDesc at 0.
-  ptr(img, relocs, 8, 100);     // verts
-  put16(img, 12, 0x2000);       // flags: envelopes
-  put16(img, 14, 3);            // n_display
-  ptr(img, relocs, 16, 300);    // display
-  ptr(img, relocs, 20, 200);    // u: envelope pointer list
+  ptr(img, relocs, 8, 100);   // verts
+  put16(img, 12, 0x2000);     // flags: envelopes
+  put16(img, 14, 3);          // n_display
+  ptr(img, relocs, 16, 300);  // display
+  ptr(img, relocs, 20, 200);  // u: envelope pointer list
   // Vertex attribute list at 100: one attribute, then attr 255.
   put32(img, 100, 9);
   put32(img, 104, 1);
   put32(img, 108, 1);
   put32(img, 112, 4);
   img[116] = 0x0e;
-  img[117] = 0x77;              // padding: never read
+  img[117] = 0x77;  // padding: never read
   put16(img, 118, 12);
   ptr(img, relocs, 120, 400);
   put32(img, 124, 255);
@@ -181,9 +181,9 @@ TEST(ModelRecords, UnionsFollowTheirSelectors) {
     std::uint32_t kind;
     std::string_view target;  // empty: the word is kept
   };
-  for (RCase c : {RCase{0, "quorl_types::gen::TKV_ExpDesc"}, RCase{1, "quorl_types::gen::TKV_Joint"},
-                  RCase{2, ""}, RCase{3, "quorl_types::gen::TKV_ByteCodeExpDesc"},
-                  RCase{4, "quorl_types::gen::TKV_IKHintDesc"}, RCase{5, ""}, RCase{7, ""}}) {
+  for (RCase c : {RCase{0, "quorl_types::gen::TKV_ExpDesc"}, RCase{1, "quorl_types::gen::TKV_Joint"}, RCase{2, ""},
+                  RCase{3, "quorl_types::gen::TKV_ByteCodeExpDesc"}, RCase{4, "quorl_types::gen::TKV_IKHintDesc"},
+                  RCase{5, ""}, RCase{7, ""}}) {
     Bytes img(128, 0);
     std::vector<std::uint32_t> relocs;
     put32(img, 4, c.kind << 28 | 0x0abc);

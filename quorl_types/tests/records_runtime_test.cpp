@@ -26,20 +26,20 @@ TEST(RuntimeRecords, JointReadsEveryPartAndSharesItsClass) {
   ptr(img, relocs, 0, 160);
   put16(img, 4, 2);
   put16(img, 6, 0xfffe);
-  ptr(img, relocs, 12, 0);               // parent: itself
-  put32(img, 20, 0x2);                   // flags name a display object...
-  ptr(img, relocs, 24, 400);             // ...but u is a particle list
-  put32(img, 40, bits(1.0f));            // rotate.w
-  put32(img, 44 + 4, bits(2.0f));        // scale.y
-  put32(img, 56 + 8, bits(-3.0f));       // translate.z
+  ptr(img, relocs, 12, 0);          // parent: itself
+  put32(img, 20, 0x2);              // flags name a display object...
+  ptr(img, relocs, 24, 400);        // ...but u is a particle list
+  put32(img, 40, bits(1.0f));       // rotate.w
+  put32(img, 44 + 4, bits(2.0f));   // scale.y
+  put32(img, 56 + 8, bits(-3.0f));  // translate.z
   for (std::uint32_t i = 0; i < 12; ++i) put32(img, 68 + 4 * i, bits(float(i)));
-  ptr(img, relocs, 116, 240);            // scl
-  ptr(img, relocs, 120, 256);            // envelopemtx: one row
-  put32(img, 132, 0x80000007);           // id
-  ptr(img, relocs, 136, 160);            // TKV_DObj.parent
+  ptr(img, relocs, 116, 240);   // scl
+  ptr(img, relocs, 120, 256);   // envelopemtx: one row
+  put32(img, 132, 0x80000007);  // id
+  ptr(img, relocs, 136, 160);   // TKV_DObj.parent
   put32(img, 136 + 20, 0x55);
   // _TKV_ClassInfo at 160.
-  put32(img, 160, 0x1234);               // info_init: not read
+  put32(img, 160, 0x1234);  // info_init: not read
   put32(img, 164, 0x11);
   ptr(img, relocs, 168, 300);
   put16(img, 176, 136);
@@ -47,7 +47,7 @@ TEST(RuntimeRecords, JointReadsEveryPartAndSharesItsClass) {
   ptr(img, relocs, 180, 160);
   put32(img, 192, 4);
   put32(img, 196, 9);
-  put32(img, 200, 0x80001000);           // alloc: not read, no message
+  put32(img, 200, 0x80001000);  // alloc: not read, no message
   put32(img, 240, bits(0.5f));
   for (std::uint32_t i = 0; i < 4; ++i) put32(img, 256 + 4 * i, bits(10.0f + float(i)));
   std::memcpy(&img[300], "quorl_base", 11);
@@ -93,16 +93,16 @@ TEST(RuntimeRecords, GameObjectReportsOnlyItsNamedCallbacks) {
   img[7] = 9;
   ptr(img, relocs, 8, 0);
   ptr(img, relocs, 24, 64);
-  put32(img, 28, 0x80123456);            // render_cb
+  put32(img, 28, 0x80123456);  // render_cb
   put32(img, 32, 0x01020304);
   put32(img, 36, 0x05060708);
-  put32(img, 48, 0x80654321);            // user_data_remove_func
-  ptr(img, relocs, 64, 64);              // child: itself
+  put32(img, 48, 0x80654321);  // user_data_remove_func
+  ptr(img, relocs, 64, 64);    // child: itself
   img[64 + 12] = 3;
   img[64 + 13] = 0xa0;
-  img[64 + 14] = 0xff;                   // padding
+  img[64 + 14] = 0xff;  // padding
   ptr(img, relocs, 64 + 16, 0);
-  put32(img, 64 + 20, 0x80000abc);       // on_invoke
+  put32(img, 64 + 20, 0x80000abc);  // on_invoke
 
   auto [g, f] = decode_one<TKV_GObj>(img, 0, relocs);
   EXPECT_EQ(g->classifier, 4);
@@ -120,9 +120,10 @@ TEST(RuntimeRecords, GameObjectReportsOnlyItsNamedCallbacks) {
   EXPECT_EQ(g->proc->flags, 0xa0);
   EXPECT_EQ(g->proc->gobj, g);
   EXPECT_EQ(g->proc->on_invoke, nullptr);
-  EXPECT_EQ(f.issues, (std::vector<std::string>{"function pointer word 0x80123456 at 0x1c: read as None (in TKV_GObj @ 0x0)",
-                                                "function pointer word 0x80000abc at 0x54: read as None "
-                                                "(in TKV_GObjProc @ 0x40)"}));
+  EXPECT_EQ(f.issues,
+            (std::vector<std::string>{"function pointer word 0x80123456 at 0x1c: read as None (in TKV_GObj @ 0x0)",
+                                      "function pointer word 0x80000abc at 0x54: read as None "
+                                      "(in TKV_GObjProc @ 0x40)"}));
 }
 
 struct RObjCase {
@@ -140,7 +141,7 @@ TEST(RuntimeRecords, ReferenceObjectReadsOnlyTheFirstUnionWord) {
       ptr(img, relocs, 8, c.word);
     else
       put32(img, 8, c.word);
-    put32(img, 12, 0xdeadbeef);           // rest of the union: not read
+    put32(img, 12, 0xdeadbeef);  // rest of the union: not read
     ptr(img, relocs, 24, 220);
     auto [r, f] = decode_one<TKV_RObj>(img, 0, relocs);
     EXPECT_EQ(r->flags, 0x10000000u);
@@ -159,8 +160,8 @@ TEST(RuntimeRecords, TextureObjectTablesHoldTheirFirstEntry) {
   std::vector<std::uint32_t> relocs;
   // TKV_TObj at 0; image table at 200 (two entries), palette table at 208.
   put32(img, 12, 1);
-  put32(img, 24 + 12, bits(1.0f));       // rotate.w
-  put32(img, 52, bits(7.0f));            // translate.x
+  put32(img, 24 + 12, bits(1.0f));  // rotate.w
+  put32(img, 52, bits(7.0f));       // translate.x
   img[72] = 1;
   img[73] = 2;
   put32(img, 76, 0x44);
@@ -169,7 +170,7 @@ TEST(RuntimeRecords, TextureObjectTablesHoldTheirFirstEntry) {
   ptr(img, relocs, 104, 200);
   ptr(img, relocs, 108, 208);
   put32(img, 112, 0xffffffff);
-  put32(img, 116 + 44, bits(-1.0f));     // mtx[11]
+  put32(img, 116 + 44, bits(-1.0f));  // mtx[11]
   put32(img, 164, 3);
   ptr(img, relocs, 168, 300);
   ptr(img, relocs, 200, 240);
@@ -178,7 +179,7 @@ TEST(RuntimeRecords, TextureObjectTablesHoldTheirFirstEntry) {
   put16(img, 240 + 4, 128);
   put16(img, 264 + 4, 64);
   put16(img, 288 + 12, 16);
-  img[300 + 16] = 0x7f;                  // tev.konst.r
+  img[300 + 16] = 0x7f;  // tev.konst.r
 
   auto [t, f] = decode_one<TKV_TObj>(img, 0, relocs);
   EXPECT_EQ(t->id, 1u);
@@ -210,11 +211,11 @@ TEST(RuntimeRecords, PolygonExpressionAndShadow) {
   std::vector<std::uint32_t> relocs;
   // TKV_PObj at 0 whose flags name an envelope list: u is still a joint.
   ptr(img, relocs, 8, 224);
-  put32(img, 224, 9);                    // verts: the first attribute
-  put32(img, 248, 0xff);                 // the list goes on
+  put32(img, 224, 9);     // verts: the first attribute
+  put32(img, 248, 0xff);  // the list goes on
   put16(img, 12, 0x2000);
   put16(img, 14, 3);
-  ptr(img, relocs, 20, 256);             // a joint of zeros
+  ptr(img, relocs, 20, 256);  // a joint of zeros
   // TKV_TExp at 64: type, then bytes that stay zero.
   put32(img, 64 + 0, 2);
   put32(img, 64 + 4, 0xffffffff);
@@ -224,7 +225,7 @@ TEST(RuntimeRecords, PolygonExpressionAndShadow) {
   put32(img, 176 + 24, bits(-2.0f));
   put32(img, 176 + 28, 1);
   img[176 + 32] = 0x80;
-  img[176 + 33] = 0xff;                  // padding
+  img[176 + 33] = 0xff;  // padding
   ptr(img, relocs, 176 + 36, 300);
 
   Decoder d(img, relocs);
@@ -239,7 +240,7 @@ TEST(RuntimeRecords, PolygonExpressionAndShadow) {
   EXPECT_EQ(p->n_display, 3);
   EXPECT_EQ(f.registry.name_of(p->u.jobj), "quorl_types::gen::TKV_JObj");
   EXPECT_EQ(e->type, 2u);
-  EXPECT_EQ(e->tev[4], 0);               // the rest of the node stays zero
+  EXPECT_EQ(e->tev[4], 0);  // the rest of the node stays zero
   EXPECT_EQ(f.registry.name_of(s->camera), "quorl_types::gen::TKV_CObj");
   EXPECT_EQ(s->scaleS, 0.25f);
   EXPECT_EQ(s->transT, -2.0f);

@@ -34,10 +34,10 @@ TEST(SceneRecords, CameraDescriptionReadsTheTailItsProjectionTypeNames) {
     ptr(img, relocs, 0, 128);
     put16(img, 4, 0x8001);
     put16(img, 6, c.type);
-    put16(img, 8, 0xfff6);                   // viewport.left: -10
-    put16(img, 14, 480);                     // viewport.bottom
-    put16(img, 16, 0xfff6);                  // scissor.left: unsigned
-    put16(img, 22, 240);                     // scissor.bottom
+    put16(img, 8, 0xfff6);   // viewport.left: -10
+    put16(img, 14, 480);     // viewport.bottom
+    put16(img, 16, 0xfff6);  // scissor.left: unsigned
+    put16(img, 22, 240);     // scissor.bottom
     ptr(img, relocs, 24, 64);
     ptr(img, relocs, 28, 84);
     putf(img, 32, 0.5f);
@@ -45,9 +45,9 @@ TEST(SceneRecords, CameraDescriptionReadsTheTailItsProjectionTypeNames) {
     putf(img, 40, 0.1f);
     putf(img, 44, 30000.0f);
     for (int i = 0; i < 4; ++i) putf(img, 48 + 4 * i, float(10 + i));
-    putf(img, 64 + 4, 320.0f);               // eyepos.pos.x
-    putf(img, 84 + 12, -1.0f);               // interest.pos.z
-    putf(img, 104 + 4, 1.0f);                // up_vector.y
+    putf(img, 64 + 4, 320.0f);  // eyepos.pos.x
+    putf(img, 84 + 12, -1.0f);  // interest.pos.z
+    putf(img, 104 + 4, 1.0f);   // up_vector.y
     std::memcpy(&img[128], "cam", 4);
 
     auto [cam, f] = decode_one<TKV_CObjDesc>(img, 0, relocs);
@@ -115,9 +115,9 @@ TEST(SceneRecords, SceneListsAndFirstAnimationCells) {
   ptr(img, relocs, 56, 320);
   ptr(img, relocs, 60, 176);
   ptr(img, relocs, 176, 184);
-  put16(img, 200 + 6, 1);                    // the camera is a perspective one
+  put16(img, 200 + 6, 1);  // the camera is a perspective one
   putf(img, 200 + 48, 60.0f);
-  put32(img, 320, 2);                        // fog type
+  put32(img, 320, 2);  // fog type
   // TKV_LightDesc at 264 with its interest at 300.
   ptr(img, relocs, 264 + 4, 264);
   put16(img, 264 + 8, 3);
@@ -176,8 +176,8 @@ TEST(SceneRecords, FogScreenImageAndLightPointer) {
   for (int i = 0; i < 16; ++i) putf(img, 24 + 4 * i, float(i));
   ptr(img, relocs, 88, 128);
   ptr(img, relocs, 92, 160);
-  put16(img, 128 + 4, 64);                   // image.width
-  put16(img, 160 + 12, 256);                 // tlut.n_entries
+  put16(img, 128 + 4, 64);    // image.width
+  put16(img, 160 + 12, 256);  // tlut.n_entries
   ptr(img, relocs, 96 + 24, 200);
 
   for_both_readings(img, relocs, [&](Decoder& d, bool in_place) {
@@ -216,18 +216,18 @@ TEST(SceneRecords, RunTimeCameraLightAndWorldObjects) {
   // TKV_CObj at 0: a frustum camera; eye TKV_WObj at 160, light at 192.
   put16(img, 4, 1);
   put32(img, 8, 0xc0000001);
-  putf(img, 12, 8.0f);                       // viewport.left
-  putf(img, 24, 472.0f);                     // viewport.bottom
+  putf(img, 12, 8.0f);    // viewport.left
+  putf(img, 24, 472.0f);  // viewport.bottom
   put16(img, 28, 8);
   put16(img, 34, 0xfff0);
   ptr(img, relocs, 36, 160);
-  putf(img, 44, 0.25f);                      // roll
-  putf(img, 48, 7.0f);                       // rest of the union: not read
+  putf(img, 44, 0.25f);  // roll
+  putf(img, 48, 7.0f);   // rest of the union: not read
   putf(img, 56, 1.0f);
   putf(img, 60, 1000.0f);
   for (int i = 0; i < 4; ++i) putf(img, 64 + 4 * i, float(20 + i));
   img[80] = 2;
-  img[81] = 0xff;                            // padding
+  img[81] = 0xff;  // padding
   for (int i = 0; i < 12; ++i) putf(img, 84 + 4 * i, float(-i));
   ptr(img, relocs, 136, 432);
   for (int i = 0; i < 12; ++i) putf(img, 432 + 4 * i, float(100 + i));
@@ -235,17 +235,17 @@ TEST(SceneRecords, RunTimeCameraLightAndWorldObjects) {
   img[144] = 1;
   // TKV_WObj at 160.
   put32(img, 160 + 8, 0x2);
-  putf(img, 160 + 20, 3.0f);                 // pos.z
+  putf(img, 160 + 20, 3.0f);  // pos.z
   // TKV_LObj at 192, linked to itself.
   put16(img, 192 + 8, 0x10);
   put16(img, 192 + 10, 5);
   ptr(img, relocs, 192 + 12, 192);
   img[192 + 16] = 0xaa;
-  img[192 + 23] = 0xbb;                      // hw_color.a
+  img[192 + 23] = 0xbb;  // hw_color.a
   ptr(img, relocs, 192 + 24, 160);
   for (int i = 0; i < 6; ++i) put32(img, 192 + 32 + 4 * i, 0x100u + unsigned(i));
   putf(img, 192 + 56, 16.0f);
-  putf(img, 192 + 68, -1.0f);                // lvec.z
+  putf(img, 192 + 68, -1.0f);  // lvec.z
   put32(img, 192 + 76, 4);
   put32(img, 192 + 80, 0xdead0000);
   put32(img, 192 + 140, 0xdead000f);
@@ -286,7 +286,7 @@ TEST(SceneRecords, RunTimeCameraLightAndWorldObjects) {
   EXPECT_EQ(l->position, c->eyepos);
   EXPECT_EQ(std::bit_cast<std::uint32_t>(l->u.point.cutoff), 0x100u);
   EXPECT_EQ(l->u.point.dist_func, 0x104u);
-  EXPECT_EQ(l->u.attn[20], 0);               // the word at 52 is not read
+  EXPECT_EQ(l->u.attn[20], 0);  // the word at 52 is not read
   EXPECT_EQ(l->shininess, 16.0f);
   EXPECT_EQ(l->lvec.z, -1.0f);
   EXPECT_EQ(l->id, 4u);
@@ -302,18 +302,18 @@ TEST(SceneRecords, CameraSubjectKeepsItsBitFieldByte) {
   std::vector<std::uint32_t> relocs;
   ptr(img, relocs, 0, 0);
   put32(img, 8, 3);
-  img[12] = 0xa0;                            // on_ledge and was_framed
-  img[13] = 0xff;                            // not read
+  img[12] = 0xa0;  // on_ledge and was_framed
+  img[13] = 0xff;  // not read
   put16(img, 14, 0xfffb);
-  putf(img, 24, 2.0f);                       // pos.z
-  putf(img, 28, 3.0f);                       // bone_pos.x
+  putf(img, 24, 2.0f);  // pos.z
+  putf(img, 28, 3.0f);  // bone_pos.x
   putf(img, 40, -1.0f);
-  putf(img, 48, 4.0f);                       // ext.h.y
-  putf(img, 60, 5.0f);                       // ext.v.z
-  putf(img, 64, 6.0f);                       // target_ext.h.x
-  putf(img, 72, 7.0f);                       // target_ext.v.x
-  putf(img, 92, 8.0f);                       // x54.z
-  putf(img, 104, 9.0f);                      // x60.z
+  putf(img, 48, 4.0f);   // ext.h.y
+  putf(img, 60, 5.0f);   // ext.v.z
+  putf(img, 64, 6.0f);   // target_ext.h.x
+  putf(img, 72, 7.0f);   // target_ext.v.x
+  putf(img, 92, 8.0f);   // x54.z
+  putf(img, 104, 9.0f);  // x60.z
 
   auto [s, f] = decode_one<CmSubject>(img, 0, relocs);
   EXPECT_EQ(s->next, s);
@@ -338,34 +338,34 @@ TEST(SceneRecords, CameraSubjectKeepsItsBitFieldByte) {
 
 TEST(SceneRecords, MatchCameraFromADumpWithoutRelocations) {
   Bytes img(924, 0);
-  put32(img, 0, 0x80001234);                 // gobj: a raw address
+  put32(img, 0, 0x80001234);  // gobj: a raw address
   put32(img, 4, 6);
   img[8] = 0x10;
   putf(img, 16, 2000.0f);
-  putf(img, 20 + 12, 3.0f);                  // transform.target_interest.x
-  putf(img, 20 + 48, 30.0f);                 // transform.fov
-  putf(img, 76 + 36, -2.0f);                 // transform_copy.target_position.x
+  putf(img, 20 + 12, 3.0f);   // transform.target_interest.x
+  putf(img, 20 + 48, 30.0f);  // transform.fov
+  putf(img, 76 + 36, -2.0f);  // transform_copy.target_position.x
   putf(img, 136, 0.5f);
-  put32(img, 156, 0xffffffff);               // quake_frames_left[4]
+  put32(img, 156, 0xffffffff);  // quake_frames_left[4]
   put32(img, 160, 0x80005678);
   putf(img, 172, 1.25f);
-  putf(img, 432 + 16 * 15 + 8, 4.0f);        // quakes[31].epicenter.z
-  put32(img, 432 + 16 * 15 + 12, 2);         // quakes[31].kind
+  putf(img, 432 + 16 * 15 + 8, 4.0f);  // quakes[31].epicenter.z
+  put32(img, 432 + 16 * 15 + 12, 2);   // quakes[31].kind
   put16(img, 698, 0xfffe);
   img[709] = 0x80;
   img[711] = 0x7f;
   putf(img, 716, 0.75f);
-  putf(img, 720 + 44, 12.0f);                // x2D0.unk2C
-  put32(img, 720 + 48, 0x80009999);          // x2D0.callback: not read
+  putf(img, 720 + 44, 12.0f);        // x2D0.unk2C
+  put32(img, 720 + 48, 0x80009999);  // x2D0.callback: not read
   img[775] = 0xfd;
-  putf(img, 828, 1.0f);                      // pause_up.z
+  putf(img, 828, 1.0f);  // pause_up.z
   img[832] = 7;
-  img[833] = 0xb3;                           // 1 01 10 01 1
+  img[833] = 0xb3;  // 1 01 10 01 1
   img[835] = 0x42;
-  put32(img, 836, 0xfffffffd);               // x344.slot
-  putf(img, 840, 9.0f);                      // rest of x344: not read
-  putf(img, 868, 5.0f);                      // x35C.vec.z
-  putf(img, 872, 6.0f);                      // x368.vec.x
+  put32(img, 836, 0xfffffffd);  // x344.slot
+  putf(img, 840, 9.0f);         // rest of x344: not read
+  putf(img, 868, 5.0f);         // x35C.vec.z
+  putf(img, 872, 6.0f);         // x368.vec.x
   putf(img, 888, 0.5f);
   put32(img, 892, 30);
   img[919] = 0x99;
@@ -431,7 +431,7 @@ TEST(SceneRecords, MatchCameraFromADumpWithoutRelocations) {
 
 TEST(SceneRecords, OrbitFlagsHoldTheTopThreeBits) {
   Bytes img(12, 0);
-  img[0] = 0x60;                             // pitch and yaw set
+  img[0] = 0x60;  // pitch and yaw set
   put16(img, 2, 0xff38);
   putf(img, 8, 1.5f);
   Decoder d(img, {});

@@ -18,17 +18,25 @@ using namespace quorl_types::gen;
 using namespace quorl::record_tests;
 
 constexpr FieldAt kMapCollData[] = {
-    {"vert_count", 0x4, 4}, {"line_count", 0xc, 4}, {"joint_count", 0x28, 4}, {"x2C", 0x2c, 4},
-    {"ranges[0].start", 0x10, 2}, {"ranges[0].count", 0x12, 2}, {"ranges[1].start", 0x14, 2}, {"ranges[1].count", 0x16, 2}, {"ranges[2].start", 0x18, 2}, {"ranges[2].count", 0x1a, 2}, {"ranges[3].start", 0x1c, 2}, {"ranges[3].count", 0x1e, 2}, {"ranges[4].start", 0x20, 2}, {"ranges[4].count", 0x22, 2},
+    {"vert_count", 0x4, 4},       {"line_count", 0xc, 4},
+    {"joint_count", 0x28, 4},     {"x2C", 0x2c, 4},
+    {"ranges[0].start", 0x10, 2}, {"ranges[0].count", 0x12, 2},
+    {"ranges[1].start", 0x14, 2}, {"ranges[1].count", 0x16, 2},
+    {"ranges[2].start", 0x18, 2}, {"ranges[2].count", 0x1a, 2},
+    {"ranges[3].start", 0x1c, 2}, {"ranges[3].count", 0x1e, 2},
+    {"ranges[4].start", 0x20, 2}, {"ranges[4].count", 0x22, 2},
 };
 constexpr FieldAt kMapLine[] = {
-    {"v0_idx", 0x0, 2}, {"v1_idx", 0x2, 2}, {"prev_id0", 0x4, 2}, {"next_id0", 0x6, 2}, {"prev_id1", 0x8, 2},
-    {"next_id1", 0xa, 2}, {"hi_flags", 0xc, 2}, {"lo_flags", 0xe, 2},
+    {"v0_idx", 0x0, 2},   {"v1_idx", 0x2, 2},   {"prev_id0", 0x4, 2}, {"next_id0", 0x6, 2},
+    {"prev_id1", 0x8, 2}, {"next_id1", 0xa, 2}, {"hi_flags", 0xc, 2}, {"lo_flags", 0xe, 2},
 };
 constexpr FieldAt kMapJoint[] = {
-    {"ranges[0].start", 0x0, 2}, {"ranges[0].count", 0x2, 2}, {"ranges[1].start", 0x4, 2}, {"ranges[1].count", 0x6, 2}, {"ranges[2].start", 0x8, 2}, {"ranges[2].count", 0xa, 2}, {"ranges[3].start", 0xc, 2}, {"ranges[3].count", 0xe, 2}, {"ranges[4].start", 0x10, 2}, {"ranges[4].count", 0x12, 2},
-    {"left_bound", 0x14, 4}, {"bottom_bound", 0x18, 4},
-    {"right_bound", 0x1c, 4}, {"top_bound", 0x20, 4}, {"vtx_start", 0x24, 2}, {"vtx_count", 0x26, 2},
+    {"ranges[0].start", 0x0, 2},  {"ranges[0].count", 0x2, 2}, {"ranges[1].start", 0x4, 2},
+    {"ranges[1].count", 0x6, 2},  {"ranges[2].start", 0x8, 2}, {"ranges[2].count", 0xa, 2},
+    {"ranges[3].start", 0xc, 2},  {"ranges[3].count", 0xe, 2}, {"ranges[4].start", 0x10, 2},
+    {"ranges[4].count", 0x12, 2}, {"left_bound", 0x14, 4},     {"bottom_bound", 0x18, 4},
+    {"right_bound", 0x1c, 4},     {"top_bound", 0x20, 4},      {"vtx_start", 0x24, 2},
+    {"vtx_count", 0x26, 2},
 };
 
 TEST(StageCollision, EveryScalarAtItsOffset) {
@@ -74,7 +82,8 @@ TEST(StageCollision, ArraysAreAsLongAsTheirCounts) {
     EXPECT_EQ(count_of(f.registry, m->lines), c.want_lines);
     EXPECT_EQ(count_of(f.registry, m->joints), c.want_joints);
     const std::uint64_t last = c.want_lines - 1;
-    EXPECT_EQ(native_value(&m->lines[last], "MapLine", "lo_flags"), console_value(img, std::uint32_t(0x80 + 16 * last + 14), 2));
+    EXPECT_EQ(native_value(&m->lines[last], "MapLine", "lo_flags"),
+              console_value(img, std::uint32_t(0x80 + 16 * last + 14), 2));
     EXPECT_EQ(native_value(&m->joints[0], "MapJoint", "vtx_count"), console_value(img, 0x100 + 38, 2));
     EXPECT_EQ(native_value(&m->verts[c.want_verts - 1], "Vec2", "y"),
               console_value(img, std::uint32_t(0x40 + 8 * (c.want_verts - 1) + 4), 4));
@@ -89,8 +98,9 @@ TEST(StageCollision, UnrelocatedArrayPointerKeepsItsCount) {
   EXPECT_EQ(m->lines, nullptr);
   EXPECT_EQ(m->line_count, 2);
   EXPECT_NE(m->verts, nullptr);
-  EXPECT_EQ(f.issues, (std::vector<std::string>{
-                          "non-zero word 0x80 at 0x8 is not relocated; read as null (in MapCollData @ 0x0)"}));
+  EXPECT_EQ(
+      f.issues,
+      (std::vector<std::string>{"non-zero word 0x80 at 0x8 is not relocated; read as null (in MapCollData @ 0x0)"}));
 }
 
 TEST(StageCollision, LongLineArraysShareOneMirrorPerAlignmentClass) {

@@ -19,26 +19,32 @@ using namespace quorl_types::gen;
 using namespace quorl::record_tests;
 
 constexpr FieldAt kUnkStageDat[] = {
-    {"count", 0x4, 4}, {"unkC", 0xc, 4}, {"unk14", 0x14, 4}, {"unk1C", 0x1c, 4}, {"unk24", 0x24, 4},
-    {"unk2C", 0x2c, 4},
+    {"count", 0x4, 4}, {"unkC", 0xc, 4}, {"unk14", 0x14, 4}, {"unk1C", 0x1c, 4}, {"unk24", 0x24, 4}, {"unk2C", 0x2c, 4},
 };
 constexpr FieldAt kStageModel[] = {
-    {"unk24", 0x24, 4}, {"x30", 0x30, 4},
+    {"unk24", 0x24, 4},
+    {"x30", 0x30, 4},
 };
 constexpr FieldAt kJointPairTable[] = {
     {"pair_count", 0x8, 4},
 };
 constexpr FieldAt kGroundJointPair[] = {
-    {"joint_index", 0x0, 2}, {"stage_joint_index", 0x2, 2},
+    {"joint_index", 0x0, 2},
+    {"stage_joint_index", 0x2, 2},
 };
 constexpr FieldAt kGrJoint[] = {
-    {"x", 0x0, 2}, {"y", 0x2, 2}, {"z", 0x4, 2},
+    {"x", 0x0, 2},
+    {"y", 0x2, 2},
+    {"z", 0x4, 2},
 };
 constexpr FieldAt kGroundShadowEntry[] = {
     {"bf_4", 0x4, 1},
 };
 constexpr FieldAt kLightOverrideEntry[] = {
-    {"bf_4", 0x4, 1}, {"_pad[0]", 0x5, 1}, {"_pad[1]", 0x6, 1}, {"_pad[2]", 0x7, 1},
+    {"bf_4", 0x4, 1},
+    {"_pad[0]", 0x5, 1},
+    {"_pad[1]", 0x6, 1},
+    {"_pad[2]", 0x7, 1},
 };
 
 TEST(StageModels, EveryScalarAtItsOffset) {

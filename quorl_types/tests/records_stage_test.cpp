@@ -114,16 +114,17 @@ TEST(StageRecords, UnrelocatedRowsPointerDecodesNoRows) {
   EXPECT_EQ(g->stage_params, nullptr);
   EXPECT_EQ(g->stage_param_count, 3);
   EXPECT_EQ(entries_of(f.registry, "quorl_types::gen::StageParam"), 0u);
-  EXPECT_EQ(f.issues, (std::vector<std::string>{
-                          "non-zero word 0x200 at 0xb0 is not relocated; read as null (in GroundParam @ 0x0)"}));
+  EXPECT_EQ(
+      f.issues,
+      (std::vector<std::string>{"non-zero word 0x200 at 0xb0 is not relocated; read as null (in GroundParam @ 0x0)"}));
 }
 
 TEST(StageRecords, ItemDataAndScript) {
   Bytes img(128, 0);
   std::vector<std::uint32_t> relocs;
-  put32(img, 0, 0x2B);         // gr_itkind
-  ptr(img, relocs, 4, 32);     // article_data
-  ptr(img, relocs, 8, 64);     // GroundItemScript at 8 and 12, one script
+  put32(img, 0, 0x2B);      // gr_itkind
+  ptr(img, relocs, 4, 32);  // article_data
+  ptr(img, relocs, 8, 64);  // GroundItemScript at 8 and 12, one script
   ptr(img, relocs, 12, 64);
   const std::uint8_t cmd[4] = {0x04, 0x00, 0x00, 0x1E};
   std::memcpy(&img[64], cmd, 4);

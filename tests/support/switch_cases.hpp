@@ -46,7 +46,9 @@ inline void expect_read_every_call(std::span<const SwitchCase> cases) {
     set_env(c.name, c.value);
     EXPECT_EQ(c.get(), c.on) << c.name << "=" << (c.value ? c.value : "(unset)");
     ::unsetenv(c.name);
-    if (c.on) EXPECT_FALSE(c.get()) << c.name << " is read on every call";
+    if (c.on) {
+      EXPECT_FALSE(c.get()) << c.name << " is read on every call";
+    }
   }
 }
 

@@ -20,7 +20,8 @@ void corrupt_arena() {
   auto* block = static_cast<std::uint64_t*>(::operator new(512));
   for (std::size_t i = 0; i < 512 / sizeof(std::uint64_t); ++i) block[i] = 1;
   quorl_engine::arena::corrupt_free_lists();
-  ::operator delete(block, std::size_t{512});
+  void (*sized_delete)(void*, std::size_t) = &::operator delete;  // the sized form the arena checks
+  sized_delete(block, 512);
   fmt::print(stderr, "quorl: crash-test: arena free lists corrupted, game scope on\n");
 }
 

@@ -36,7 +36,8 @@ void describe_thread(std::string& out, std::string_view p, std::uint64_t base) {
     return;
   }
   for (std::size_t i = 0; i < register_count; ++i) {
-    out += fmt::format("{}{:>6} {:016X}", i % 4 == 0 ? "  " : "  ", register_names[i], load<std::uint64_t>(p, 8 + 8 * i));
+    out +=
+        fmt::format("{}{:>6} {:016X}", i % 4 == 0 ? "  " : "  ", register_names[i], load<std::uint64_t>(p, 8 + 8 * i));
     if (i % 4 == 3 || i + 1 == register_count) out += '\n';
   }
   auto rip = load<std::uint64_t>(p, 8 + 8 * rip_index);
@@ -62,17 +63,22 @@ Result<std::string> describe(std::string_view b) {
   auto v = load<std::uint32_t>(b, 8);
   if (v != version) return err(fmt::format("unsupported minidump version {}", v));
   auto base = load<std::uint64_t>(b, 24);
-  std::string out = fmt::format("quorl minidump version {}\nprocess {}, written at {} (seconds since 1970)\nexe base 0x{:X}\n",
-                                v, load<std::uint32_t>(b, 12), load<std::uint64_t>(b, 16), base);
+  std::string out =
+      fmt::format("quorl minidump version {}\nprocess {}, written at {} (seconds since 1970)\nexe base 0x{:X}\n", v,
+                  load<std::uint32_t>(b, 12), load<std::uint64_t>(b, 16), base);
   std::size_t at = header_size;
   while (true) {
     if (b.size() - at < record_head_size) return err(fmt::format("the dump ends inside a record head at {}", at));
     auto kind = load<std::uint32_t>(b, at);
     auto length = load<std::uint64_t>(b, at + 8);
     at += record_head_size;
-    if (length > b.size() - at) return err(fmt::format("record of kind {} at {} runs past the end", kind, at - record_head_size));
+    if (length > b.size() - at)
+      return err(fmt::format("record of kind {} at {} runs past the end", kind, at - record_head_size));
     std::string_view p = b.substr(at, length);
-    std::size_t fixed = kind == fault ? fault_fixed_size : kind == thread ? thread_fixed_size : kind == module ? module_fixed_size : 0;
+    std::size_t fixed = kind == fault    ? fault_fixed_size
+                        : kind == thread ? thread_fixed_size
+                        : kind == module ? module_fixed_size
+                                         : 0;
     if (p.size() < fixed) return err(fmt::format("record of kind {} at {} is too short", kind, at - record_head_size));
     switch (kind) {
       case end: return out;

@@ -9,8 +9,8 @@
 #include "quorl/src/env_switches.hpp"
 #include "quorl_core/src/alloc/thread_marks.hpp"
 #include "quorl_core/src/env.hpp"
-#include "quorl_core/src/imports.hpp"
 #include "quorl_core/src/fileio.hpp"
+#include "quorl_core/src/imports.hpp"
 #include "quorl_core/src/text.hpp"
 #include "quorl_os/src/maps.hpp"
 #include "quorl_os/src/process.hpp"
@@ -119,8 +119,8 @@ void hang_dump_thread(std::uint64_t threshold_s, std::uint32_t main_tid) {
   }
 }
 
-std::string report_text(std::uint64_t threshold_s, std::uint64_t counter, std::uint32_t main_tid,
-                        std::uintptr_t base, std::span<const ThreadRecord> records) {
+std::string report_text(std::uint64_t threshold_s, std::uint64_t counter, std::uint32_t main_tid, std::uintptr_t base,
+                        std::span<const ThreadRecord> records) {
   std::string out = fmt::format(
       "==== ZQ's Quorl hang report ====\nno frame for {} s; frame counter {}\nmain thread id {}\naddresses are "
       "quorl.exe+offset (symbolise with llvm-symbolizer --relative-address)\n\n",

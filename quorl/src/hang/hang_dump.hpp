@@ -31,7 +31,7 @@ void start_hang_dump();
 [[noreturn]] void hang_dump_thread(std::uint64_t threshold_s, std::uint32_t main_tid);
 
 struct Hit {
-  std::uint64_t offset;  // bytes above the stack pointer
+  std::uint64_t offset;   // bytes above the stack pointer
   std::uint64_t address;  // minus the executable's base
 };
 struct ThreadRecord {

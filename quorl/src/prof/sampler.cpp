@@ -158,7 +158,8 @@ std::string clean_symbol_name(std::string_view raw) {
   bool first = true;
   while (at < raw.size() && raw[at] >= '0' && raw[at] <= '9') {
     std::size_t len = 0;
-    while (at < raw.size() && raw[at] >= '0' && raw[at] <= '9') len = len * 10 + static_cast<std::size_t>(raw[at++] - '0');
+    while (at < raw.size() && raw[at] >= '0' && raw[at] <= '9')
+      len = len * 10 + static_cast<std::size_t>(raw[at++] - '0');
     if (len > raw.size() - at) break;
     std::string seg(raw.substr(at, len));
     at += len;
@@ -196,7 +197,7 @@ std::map<std::uint64_t, std::string> symbolise_addresses(const std::vector<std::
 }
 
 Report build_report(const std::vector<Sample>& all, const std::map<std::uint64_t, std::string>& names,
-                        const ReportOptions& options) {
+                    const ReportOptions& options) {
   auto name_of = [&](std::uint64_t a) {
     auto it = names.find(a);
     return it != names.end() ? it->second : hex(a);
@@ -204,9 +205,8 @@ Report build_report(const std::vector<Sample>& all, const std::map<std::uint64_t
   std::vector<const Sample*> kept;
   for (const Sample& s : all) {
     if (s.empty()) continue;
-    if (options.root && std::none_of(s.begin(), s.end(), [&](auto a) {
-          return name_of(a).find(*options.root) != std::string::npos;
-        })) {
+    if (options.root &&
+        std::none_of(s.begin(), s.end(), [&](auto a) { return name_of(a).find(*options.root) != std::string::npos; })) {
       continue;
     }
     kept.push_back(&s);

@@ -55,6 +55,6 @@ struct Report {
   std::uint64_t total = 0;  // samples kept
 };
 Report build_report(const std::vector<Sample>& samples, const std::map<std::uint64_t, std::string>& names,
-                        const ReportOptions& options);
+                    const ReportOptions& options);
 
 }  // namespace quorl::prof

@@ -141,8 +141,7 @@ class DatDump : public testing::Test {
 };
 
 TEST_F(DatDump, ListsPublicSymbolsInTableOrder) {
-  expect(run({"--iso", disc(), "Sym.dat"}), 0,
-         "0x000000 zero_based\n0x000008 Later\n0x000008 zero_based\n", "");
+  expect(run({"--iso", disc(), "Sym.dat"}), 0, "0x000000 zero_based\n0x000008 Later\n0x000008 zero_based\n", "");
   expect(run({"--iso", disc(), "Empty.dat"}), 0, "", "");
 }
 
@@ -176,16 +175,21 @@ TEST_F(DatDump, CommandLines) {
 }
 
 TEST_F(DatDump, PrintsTheJointTree) {
-  expect(run({"--iso", disc(), "Tree.dat", "root"}), 0,
-         "  0 flags 0x00000000 T    1.500   -2.250 1000.125 S  1.000  1.000  1.000 R  0.000  0.000  0.000 dobj 2 tobj 3\n"
-         "  1   flags 0x00001000 T    0.000    0.000    0.000 S  2.000  2.000  2.000 R    NaN    inf   -inf dobj 0 tobj 0\n"
-         "  2   flags 0x00004020 T    0.000    0.000    0.000 S  1.000  1.000  1.000 R  0.000  0.000  0.000 dobj 0 tobj 0\n"
-         "  3 flags 0x00000008 T    0.000    0.000    0.000 S  1.000  1.000  1.000 R  0.500  0.000  0.000 dobj 64 tobj 256\n",
-         "");
-  expect(run({"--iso", disc(), "Tree.dat", "loop"}), 0,
-         "  0 flags 0x0000000a T    0.000    0.000    0.000 S  1.000  1.000  1.000 R  0.000  0.000  0.000 dobj 0 tobj 0\n"
-         "  1 flags 0x0000000b T    0.000    0.000    0.000 S  1.000  1.000  1.000 R  0.000  0.000  0.000 dobj 0 tobj 0\n",
-         "");
+  expect(
+      run({"--iso", disc(), "Tree.dat", "root"}), 0,
+      "  0 flags 0x00000000 T    1.500   -2.250 1000.125 S  1.000  1.000  1.000 R  0.000  0.000  0.000 dobj 2 tobj 3\n"
+      "  1   flags 0x00001000 T    0.000    0.000    0.000 S  2.000  2.000  2.000 R    NaN    inf   -inf dobj 0 tobj "
+      "0\n"
+      "  2   flags 0x00004020 T    0.000    0.000    0.000 S  1.000  1.000  1.000 R  0.000  0.000  0.000 dobj 0 tobj "
+      "0\n"
+      "  3 flags 0x00000008 T    0.000    0.000    0.000 S  1.000  1.000  1.000 R  0.500  0.000  0.000 dobj 64 tobj "
+      "256\n",
+      "");
+  expect(
+      run({"--iso", disc(), "Tree.dat", "loop"}), 0,
+      "  0 flags 0x0000000a T    0.000    0.000    0.000 S  1.000  1.000  1.000 R  0.000  0.000  0.000 dobj 0 tobj 0\n"
+      "  1 flags 0x0000000b T    0.000    0.000    0.000 S  1.000  1.000  1.000 R  0.000  0.000  0.000 dobj 0 tobj 0\n",
+      "");
 }
 
 TEST_F(DatDump, JointsBelowDepth64AreNotPrinted) {

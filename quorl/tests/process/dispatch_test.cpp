@@ -43,19 +43,23 @@ TEST_F(Quorl, Banner) {
 }
 
 TEST_F(Quorl, CommandLineOutcomes) {
-  const std::string launcher_refusal = "launcher-compat: not supported by the Vesk engine yet: the launcher command line\n";
+  const std::string launcher_refusal =
+      "launcher-compat: not supported by the Vesk engine yet: the launcher command line\n";
   struct Case {
     Args args;
     int code;
     std::string err;
   };
   const Case cases[] = {
-      {{"frobnicate", "x"}, 2, "quorl: unknown command frobnicate (selftest | hashlog | golden | diff | view-golden)\n"},
+      {{"frobnicate", "x"},
+       2,
+       "quorl: unknown command frobnicate (selftest | hashlog | golden | diff | view-golden)\n"},
       {{"--iso=D"}, 2, "quorl: unknown command --iso=D (selftest | hashlog | golden | diff | view-golden)\n"},
       {{"--iso", "D"}, 3, launcher_refusal},
       {{"play", "--iso", "D", "--launcher-compat"}, 3, launcher_refusal},
       {{"play", "--launcher-compat"}, 3, launcher_refusal},
-      {{"play", "--engine", "legacy"}, 2,
+      {{"play", "--engine", "legacy"},
+       2,
        "quorl: --engine legacy was removed with the vs_match model (consolidation step 19); the engine is the only "
        "game loop\n"},
       {{"play", "--engine"}, 2, "quorl: play is not available in this build yet\n"},
@@ -165,10 +169,12 @@ TEST_F(Quorl, HashlogRefusals) {
   const Case cases[] = {
       {{"hashlog", "--words", "golden.csv"}, 2, usage},
       {{"hashlog", "--out", "cand.csv", "--words"}, 2, usage},
-      {{"hashlog", "--words", "missing.csv", "--out", "cand.csv"}, 2,
+      {{"hashlog", "--words", "missing.csv", "--out", "cand.csv"},
+       2,
        "quorl: missing.csv: No such file or directory\n"},
       {{"hashlog", "--words", "garbage.csv", "--out", "cand.csv"}, 2, "quorl: garbage.csv: not an NHV1 CSV\n"},
-      {{"hashlog", "--words", "golden.csv", "--out", "no/such/dir.csv"}, 1,
+      {{"hashlog", "--words", "golden.csv", "--out", "no/such/dir.csv"},
+       1,
        "quorl: no/such/dir.csv: No such file or directory\n"},
       {{"hashlog", "--words", "golden.csv", "--out", "/dev/full"}, 1, "quorl: /dev/full: No space left on device\n"},
   };

@@ -188,13 +188,17 @@ PtrRead Decoder::read_ptr(std::uint32_t offset) {
   std::uint32_t w = read_u32(offset);
   if (is_relocated(offset)) {
     if (w < len()) return {true, w};
-    if (issues_full()) ++dropped_;
-    else push_issue(fmt::format("pointer at {:#x} targets {:#x}, past the data block", offset, w));
+    if (issues_full())
+      ++dropped_;
+    else
+      push_issue(fmt::format("pointer at {:#x} targets {:#x}, past the data block", offset, w));
     return {false, w};
   }
   if (w != 0) {
-    if (issues_full()) ++dropped_;
-    else push_issue(fmt::format("non-zero word {:#x} at {:#x} is not relocated; read as null", w, offset));
+    if (issues_full())
+      ++dropped_;
+    else
+      push_issue(fmt::format("non-zero word {:#x} at {:#x} is not relocated; read as null", w, offset));
   }
   return {false, w};
 }
@@ -218,7 +222,9 @@ std::vector<std::uint32_t> sorted_unique(std::vector<std::uint32_t> v) {
 }
 }  // namespace
 
-void Decoder::set_object_starts(std::vector<std::uint32_t> starts) { object_starts_ = sorted_unique(std::move(starts)); }
+void Decoder::set_object_starts(std::vector<std::uint32_t> starts) {
+  object_starts_ = sorted_unique(std::move(starts));
+}
 void Decoder::set_root_starts(std::vector<std::uint32_t> starts) { root_starts_ = sorted_unique(std::move(starts)); }
 
 std::uint32_t Decoder::object_extent(std::uint32_t offset) const {
@@ -235,8 +241,8 @@ std::uint32_t Decoder::root_extent(std::uint32_t offset) const {
   return std::uint32_t(std::clamp<std::uint64_t>(r, 1, 0xFFFFFFFF));
 }
 
-bool Decoder::admit_array(std::string_view type_name, std::uint32_t address, std::uint64_t count,
-                          std::uint32_t stride, std::size_t native_size) {
+bool Decoder::admit_array(std::string_view type_name, std::uint32_t address, std::uint64_t count, std::uint32_t stride,
+                          std::size_t native_size) {
   std::uint64_t inside = 0;
   if (address < len() && stride != 0) inside = (len() - address + stride - 1) / stride;
   const std::uint64_t past = count > inside ? count - inside : 0;
@@ -245,8 +251,8 @@ bool Decoder::admit_array(std::string_view type_name, std::uint32_t address, std
     tail_left_ -= past * native_size;
     return true;
   }
-  push_issue(fmt::format("array of {} {} at {:#x} runs {} elements past the data block; read as null", count,
-                         type_name, address, past));
+  push_issue(fmt::format("array of {} {} at {:#x} runs {} elements past the data block; read as null", count, type_name,
+                         address, past));
   return false;
 }
 
@@ -371,9 +377,9 @@ void fill_text_cell(Decoder& d, std::uint32_t address, void* dest) {
 }  // namespace
 
 std::uint8_t** cached_text_cell(Decoder& d, std::uint32_t field) {
-  static const Product p{"*mut *mut u8", identity_of("text-cell", "u8"), sizeof(std::uint8_t*),
-                         alignof(std::uint8_t*), &fill_text_cell,
-                         &drop_one<sizeof(std::uint8_t*), alignof(std::uint8_t*)>};
+  static const Product p{"*mut *mut u8",        identity_of("text-cell", "u8"),
+                         sizeof(std::uint8_t*), alignof(std::uint8_t*),
+                         &fill_text_cell,       &drop_one<sizeof(std::uint8_t*), alignof(std::uint8_t*)>};
   PtrRead r = d.read_ptr(field);
   return r.valid ? static_cast<std::uint8_t**>(d.cached(p, r.word)) : nullptr;
 }

@@ -120,8 +120,8 @@ struct Product {
 
 // Counts of what a decoder made, for the load profile.
 struct DecodeStats {
-  std::uint64_t objects = 0;       // registry entries
-  std::uint64_t object_bytes = 0;  // their bytes
+  std::uint64_t objects = 0;        // registry entries
+  std::uint64_t object_bytes = 0;   // their bytes
   std::uint64_t shared_tables = 0;  // shared mirrors
   std::uint64_t shared_slots = 0;   // their elements
   std::uint64_t cached = 0;         // record cache plus array cache entries
@@ -223,10 +223,9 @@ class Decoder {
   void remember_array(std::uint32_t address, const TypeIdentity& id, std::uint64_t count, void* ptr);
   // Terminated-list spans: (class, terminator, identity) -> (start, end).
   std::vector<std::pair<std::uint32_t, std::uint32_t>>& spans(std::uint32_t cls, std::uint32_t terminator,
-                                                             const TypeIdentity& id);
+                                                              const TypeIdentity& id);
 
-  void register_block(DropFn drop, std::string_view type_name, void* ptr, std::uint64_t count,
-                      std::uint64_t bytes) {
+  void register_block(DropFn drop, std::string_view type_name, void* ptr, std::uint64_t count, std::uint64_t bytes) {
     registry_.append({drop, type_name, ptr, count, bytes});
   }
   // The mirror of (class, identity), or null.
@@ -239,8 +238,8 @@ class Decoder {
   // Sizes of every table a decode can grow; equal footprints before and
   // after an element mean it touched nothing but its own storage.
   std::array<std::size_t, 6> footprint() const {
-    return {pending_.size(), registry_.size(), object_cache_.size(), array_cache_.size(), mirrors_.size(),
-            spans_.size()};
+    return {pending_.size(),     registry_.size(), object_cache_.size(),
+            array_cache_.size(), mirrors_.size(),  spans_.size()};
   }
 
   // Runs queued fills, last queued first, until none is left.

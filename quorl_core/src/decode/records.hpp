@@ -22,7 +22,9 @@ template <class T>
 struct Record;
 
 template <class T>
-concept DecodedRecord = requires { Record<T>::console_size; };
+concept DecodedRecord = requires {
+  Record<T>::console_size;
+};
 
 // Fill protocol: name the record in issues, decode into a local, copy once.
 template <DecodedRecord T>
@@ -36,10 +38,14 @@ void fill_record(Decoder& d, std::uint32_t address, void* dest) {
 
 template <class N>
 constexpr std::string_view number_name() {
-  if constexpr (std::is_same_v<N, float>) return "f32";
-  else if constexpr (std::is_same_v<N, std::uint16_t>) return "u16";
-  else if constexpr (std::is_same_v<N, std::int16_t>) return "i16";
-  else if constexpr (std::is_same_v<N, std::uint32_t>) return "u32";
+  if constexpr (std::is_same_v<N, float>)
+    return "f32";
+  else if constexpr (std::is_same_v<N, std::uint16_t>)
+    return "u16";
+  else if constexpr (std::is_same_v<N, std::int16_t>)
+    return "i16";
+  else if constexpr (std::is_same_v<N, std::uint32_t>)
+    return "u32";
   else {
     static_assert(std::is_same_v<N, std::int32_t>, "no number cell of this type");
     return "i32";
@@ -96,8 +102,8 @@ void fill_cell(Decoder& d, std::uint32_t address, void* dest) {
 template <DecodedRecord T>
 T** cached_pointer_cell(Decoder& d, std::uint32_t address) {
   static const std::string name = "*mut " + std::string(Record<T>::name);
-  static const Product p{name, identity_of("cell", Record<T>::name), sizeof(T*), alignof(T*), &fill_cell<T>,
-                         &drop_one<sizeof(T*), alignof(T*)>};
+  static const Product p{name,          identity_of("cell", Record<T>::name), sizeof(T*), alignof(T*),
+                         &fill_cell<T>, &drop_one<sizeof(T*), alignof(T*)>};
   return static_cast<T**>(d.cached(p, address));
 }
 
@@ -109,8 +115,8 @@ void fill_number(Decoder& d, std::uint32_t address, void* dest);
 template <class N>
 N* cached_number(Decoder& d, std::uint32_t address) {
   static const std::string_view name = number_name<N>();
-  static const Product p{name, identity_of("number", name), sizeof(N), alignof(N), &fill_number<N>,
-                         &drop_one<sizeof(N), alignof(N)>};
+  static const Product p{
+      name, identity_of("number", name), sizeof(N), alignof(N), &fill_number<N>, &drop_one<sizeof(N), alignof(N)>};
   return static_cast<N*>(d.cached(p, address));
 }
 
@@ -134,12 +140,12 @@ struct Element<T> {
   static void decode(Decoder& d, std::uint32_t a, T& out) { Record<T>::decode(d, a, out); }
 };
 
-#define QUORL_TCDECODE_SCALAR(TYPE, TEXT, READ)                                                  \
-  template <>                                                                                   \
-  struct Element<TYPE> {                                                                        \
-    static constexpr std::uint32_t stride = sizeof(TYPE);                                       \
-    static std::string_view name() { return TEXT; }                                             \
-    static void decode(Decoder& d, std::uint32_t a, TYPE& out) { out = TYPE(d.READ(a)); }       \
+#define QUORL_TCDECODE_SCALAR(TYPE, TEXT, READ)                                           \
+  template <>                                                                             \
+  struct Element<TYPE> {                                                                  \
+    static constexpr std::uint32_t stride = sizeof(TYPE);                                 \
+    static std::string_view name() { return TEXT; }                                       \
+    static void decode(Decoder& d, std::uint32_t a, TYPE& out) { out = TYPE(d.READ(a)); } \
   };
 QUORL_TCDECODE_SCALAR(std::uint8_t, "u8", read_u8)
 QUORL_TCDECODE_SCALAR(std::int8_t, "i8", read_u8)
@@ -193,13 +199,27 @@ struct Element<std::uint8_t*> {
 // Element types whose long runs (1024 and more) share one mirror of the
 // image per alignment class: overlapping tables are decoded once.
 constexpr bool mirrored_name(std::string_view name) {
-  constexpr std::string_view names[] = {
-      "quorl_types::gen::Vec", "quorl_types::gen::Vec2", "quorl_types::gen::FtPartsVisLookup",
-      "quorl_types::gen::Fighter_804D6540_x0_t", "quorl_types::gen::TempS", "quorl_types::gen::GroundJointPair",
-      "quorl_types::gen::GroundShadowEntry", "quorl_types::gen::LightOverrideEntry", "quorl_types::gen::GrJoint",
-      "quorl_types::gen::MapLine", "*mut quorl_types::gen::TKV_Spline", "*mut quorl_types::gen::TKV_AnimJoint",
-      "*mut quorl_types::gen::TKV_ImageDesc", "*mut quorl_types::gen::_TKV_MObjDesc",
-      "*mut quorl_types::gen::_TKV_TlutDesc", "u8", "[u8; 2]", "i32", "f32", "[f32; 4]", "*mut u8"};
+  constexpr std::string_view names[] = {"quorl_types::gen::Vec",
+                                        "quorl_types::gen::Vec2",
+                                        "quorl_types::gen::FtPartsVisLookup",
+                                        "quorl_types::gen::Fighter_804D6540_x0_t",
+                                        "quorl_types::gen::TempS",
+                                        "quorl_types::gen::GroundJointPair",
+                                        "quorl_types::gen::GroundShadowEntry",
+                                        "quorl_types::gen::LightOverrideEntry",
+                                        "quorl_types::gen::GrJoint",
+                                        "quorl_types::gen::MapLine",
+                                        "*mut quorl_types::gen::TKV_Spline",
+                                        "*mut quorl_types::gen::TKV_AnimJoint",
+                                        "*mut quorl_types::gen::TKV_ImageDesc",
+                                        "*mut quorl_types::gen::_TKV_MObjDesc",
+                                        "*mut quorl_types::gen::_TKV_TlutDesc",
+                                        "u8",
+                                        "[u8; 2]",
+                                        "i32",
+                                        "f32",
+                                        "[f32; 4]",
+                                        "*mut u8"};
   for (std::string_view n : names)
     if (n == name) return true;
   return false;
@@ -464,7 +484,7 @@ void fill_fixed(Decoder& d, std::uint32_t address, void* dest) {
 template <class A>
 A* cached_fixed_array(Decoder& d, std::uint32_t field) {
   static const Product p{Element<A>::name(), identity_of("fixed", Element<A>::name()), sizeof(A), alignof(A),
-                         &fill_fixed<A>, &drop_one<sizeof(A), alignof(A)>};
+                         &fill_fixed<A>,     &drop_one<sizeof(A), alignof(A)>};
   PtrRead r = d.read_ptr(field);
   return r.valid ? static_cast<A*>(d.cached(p, r.word)) : nullptr;
 }

@@ -17,12 +17,12 @@ enum class MissingForm : std::uint8_t {
   not_ported_ext,    // "TODO: <name> is not ported (<unit> ext)"
   todo_stub,         // "TODO stub: <name>"
   // The forms below always stop.
-  todo_tagged,         // "TODO(<tag>) <name>", e.g. tag "group5 it" or "pc qel"
-  todo_tagged_colon,   // "TODO(<tag>): <name> is not ported"
-  binding,             // "TODO binding: <name>"
-  install_hook,        // "<name> is not ported; install its hook (quorl_fighter::hooks)"
-  port,                // "not yet implemented: TODO(port) <name> (<origin>)"
-  installed_by_link,   // "not yet implemented: <name>: installed by quorl_link"
+  todo_tagged,        // "TODO(<tag>) <name>", e.g. tag "group5 it" or "pc qel"
+  todo_tagged_colon,  // "TODO(<tag>): <name> is not ported"
+  binding,            // "TODO binding: <name>"
+  install_hook,       // "<name> is not ported; install its hook (quorl_fighter::hooks)"
+  port,               // "not yet implemented: TODO(port) <name> (<origin>)"
+  installed_by_link,  // "not yet implemented: <name>: installed by quorl_link"
   // Always answered (zero), after noting "engine: <what> not built yet" once
   // per subsystem; <what> is the extra.
   not_built,

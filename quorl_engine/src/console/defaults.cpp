@@ -5,9 +5,7 @@
 
 namespace quorl_engine::console {
 
-std::int64_t default_os_time() {
-  return host::async::os_time();
-}
+std::int64_t default_os_time() { return host::async::os_time(); }
 
 std::uint32_t default_tex_buffer_size(std::uint16_t width, std::uint16_t height, std::uint32_t format, bool mipmap,
                                       std::uint8_t max_lod) {

@@ -12,8 +12,7 @@ namespace quorl_engine::console::files {
 
 // TKV_DevComRequestAt and TKV_DevComRequest over the current device.
 std::uint32_t dev_com_request_at(std::int32_t entry, std::uint32_t src, std::uintptr_t dst, std::uint32_t size,
-                                 std::uint16_t type, std::int32_t priority, TKV_DevComCallback done,
-                                 std::uint32_t arg);
+                                 std::uint16_t type, std::int32_t priority, TKV_DevComCallback done, std::uint32_t arg);
 std::uint32_t dev_com_request(std::int32_t entry, std::uint32_t src, std::uint32_t dst, std::uint32_t size,
                               std::uint16_t type, std::int32_t priority, TKV_DevComCallback done, std::uint32_t arg);
 // One step of a wait loop: reads complete inside the request, so there is

@@ -11,8 +11,8 @@ void render_random_enter(GObj*, std::uint32_t) { rand_override_begin(); }
 
 void render_random_leave(GObj*, std::uint32_t) { rand_override_end(); }
 
-void gx_project(float x, float y, float z, const float mtx[3][4], const float* p, const float* v, float* sx,
-                float* sy, float* sz) {
+void gx_project(float x, float y, float z, const float mtx[3][4], const float* p, const float* v, float* sx, float* sy,
+                float* sz) {
   const float ex = mtx[0][0] * x + mtx[0][1] * y + mtx[0][2] * z + mtx[0][3];
   const float ey = mtx[1][0] * x + mtx[1][1] * y + mtx[1][2] * z + mtx[1][3];
   const float ez = mtx[2][0] * x + mtx[2][1] * y + mtx[2][2] * z + mtx[2][3];

@@ -23,7 +23,7 @@ void render_random_leave(GObj* camera, std::uint32_t pass_mask);
 // matrix, the projection parameters p[0..6] (p[0] 0: perspective, else
 // orthographic) and the viewport v[0..5] (x, y, width, height, near, far),
 // in single precision.
-void gx_project(float x, float y, float z, const float mtx[3][4], const float* p, const float* v, float* sx,
-                float* sy, float* sz);
+void gx_project(float x, float y, float z, const float mtx[3][4], const float* p, const float* v, float* sx, float* sy,
+                float* sz);
 
 }  // namespace quorl_engine::console

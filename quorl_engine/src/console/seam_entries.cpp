@@ -46,9 +46,15 @@ void OSTicksToCalendarTime(std::int64_t ticks, OSCalendarTime* result) {
   const std::time_t t = static_cast<std::time_t>(seconds);
   if (localtime_r(&t, &local) == nullptr) local = std::tm{};
   if (result == nullptr) return;
-  *result = OSCalendarTime{local.tm_sec,         local.tm_min,  local.tm_hour,
-                           local.tm_mday,        local.tm_mon,  local.tm_year + 1900,
-                           local.tm_wday,        local.tm_yday, static_cast<std::int32_t>(sub / 1000),
+  *result = OSCalendarTime{local.tm_sec,
+                           local.tm_min,
+                           local.tm_hour,
+                           local.tm_mday,
+                           local.tm_mon,
+                           local.tm_year + 1900,
+                           local.tm_wday,
+                           local.tm_yday,
+                           static_cast<std::int32_t>(sub / 1000),
                            static_cast<std::int32_t>(sub % 1000)};
 }
 

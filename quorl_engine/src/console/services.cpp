@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "quorl_core/src/text.hpp"
+#include "quorl_engine/src/console/files.hpp"
+#include "quorl_engine/src/console/os.hpp"
 #include "quorl_engine/src/disc/dvd.hpp"
 #include "quorl_engine/src/host/async.hpp"
 #include "quorl_engine/src/host/host.hpp"
-#include "quorl_engine/src/console/files.hpp"
-#include "quorl_engine/src/console/os.hpp"
 #include "quorl_engine/src/host/switches.hpp"
 #include "quorl_runtime/src/imports.hpp"
 #include "quorl_runtime/src/tu/lbext.hpp"

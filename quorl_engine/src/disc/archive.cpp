@@ -67,8 +67,8 @@ std::optional<std::string_view> name_at(std::span<const std::uint8_t> bytes, con
 }
 
 // Reads one symbol table; the index of a bad entry is counted within it.
-ArchiveResult<std::vector<Symbol>> read_symbols(std::span<const std::uint8_t> bytes, const Layout& l,
-                                                std::size_t table, std::uint32_t count) {
+ArchiveResult<std::vector<Symbol>> read_symbols(std::span<const std::uint8_t> bytes, const Layout& l, std::size_t table,
+                                                std::uint32_t count) {
   std::vector<Symbol> out;
   out.reserve(count);
   for (std::uint32_t i = 0; i < count; ++i) {

@@ -90,8 +90,8 @@ std::uint32_t host_dev_com_request(std::int32_t entry, std::uint32_t src, std::u
     return 0;
   }
   d.last_access_ms =
-      std::uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - d.start)
-                        .count()) +
+      std::uint64_t(
+          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - d.start).count()) +
       1;
   auto length = d.disc->file_len(entry);
   if (!length) quorl::panicf("host_dev_com_request: entry {} is not a file", entry);

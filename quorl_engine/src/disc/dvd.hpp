@@ -42,7 +42,6 @@ std::int32_t close(DVDFileInfo* info);
 
 // The game's device request (unused: the priority). Returns 0.
 std::uint32_t host_dev_com_request(std::int32_t entry, std::uint32_t src, std::uintptr_t dst, std::uint32_t size,
-                                   std::uint32_t type, std::int32_t unused, TKV_DevComCallback done,
-                                   std::uint32_t arg);
+                                   std::uint32_t type, std::int32_t unused, TKV_DevComCallback done, std::uint32_t arg);
 
 }  // namespace quorl_engine::disc::dvd

@@ -284,11 +284,16 @@ std::optional<std::string> check_disc_image(const std::string& path) {
   auto starts = [&](std::string_view tag) { return std::memcmp(h.data(), tag.data(), tag.size()) == 0; };
 
   const char* container = nullptr;
-  if (starts("\x01\xC0\x0B\xB1")) container = "TCZ";
-  else if (starts("CISO")) container = "CISO";
-  else if (starts(std::string_view("RVZ\x01", 4))) container = "RVZ";
-  else if (starts("WBFS")) container = "WBFS";
-  else if (starts(std::string_view("WIA\x01", 4))) container = "WIA";
+  if (starts("\x01\xC0\x0B\xB1"))
+    container = "TCZ";
+  else if (starts("CISO"))
+    container = "CISO";
+  else if (starts(std::string_view("RVZ\x01", 4)))
+    container = "RVZ";
+  else if (starts("WBFS"))
+    container = "WBFS";
+  else if (starts(std::string_view("WIA\x01", 4)))
+    container = "WIA";
   if (container)
     return fmt::format("this is a compressed {} disc image: the game needs the plain .iso of {}", container,
                        expected_disc);

@@ -90,7 +90,10 @@ ParsedAspect parse_aspect(std::string_view text) {
   if (digits.empty()) return {};
   std::uint64_t value = 0;
   for (char c : digits) {
-    int d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+    int d = (c >= '0' && c <= '9')   ? c - '0'
+            : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+            : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                     : -1;
     if (d < 0) return {false, static_cast<std::uint32_t>(value)};
     value = value * 16 + static_cast<std::uint64_t>(d);
     if (value > 0xFFFFFFFFu) return {};

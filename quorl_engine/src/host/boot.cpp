@@ -13,11 +13,11 @@
 #include "quorl_core/src/link/missing.hpp"
 #include "quorl_core/src/link/switches.hpp"
 #include "quorl_core/src/text.hpp"
-#include "quorl_engine/src/host/async.hpp"
-#include "quorl_engine/src/host/host.hpp"
 #include "quorl_engine/src/console/overrides.hpp"
 #include "quorl_engine/src/console/seam_entries.hpp"
 #include "quorl_engine/src/console/services.hpp"
+#include "quorl_engine/src/host/async.hpp"
+#include "quorl_engine/src/host/host.hpp"
 #include "quorl_engine/src/host/switches.hpp"
 #include "quorl_runtime/src/tu/tkvrand.hpp"
 

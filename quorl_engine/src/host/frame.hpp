@@ -18,11 +18,11 @@ using imports::EnteredScene;
 struct Engine {
   std::uint64_t live = 0;  // 1 while a scene is entered and not yet left
   EnteredScene scene{};
-  imports::SceneFrameFn frame_fn = nullptr;  // scene.frame
-  imports::SceneInfo* scene_rec = nullptr;   // scene.info
+  imports::SceneFrameFn frame_fn = nullptr;   // scene.frame
+  imports::SceneInfo* scene_rec = nullptr;    // scene.info
   imports::SceneFrameFn frame_fn2 = nullptr;  // scene.frame
-  std::int32_t frame = 0;       // ticks run in the current scene
-  std::uint8_t stopped = 0;     // the scene driver reported the end
+  std::int32_t frame = 0;                     // ticks run in the current scene
+  std::uint8_t stopped = 0;                   // the scene driver reported the end
 };
 
 // A running engine on a freshly entered scene.

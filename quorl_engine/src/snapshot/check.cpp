@@ -74,8 +74,7 @@ std::string stats_line(const Counters& c, bool statics_watched, std::optional<st
       c.saves, c.full_saves, per(c.save_pages_looked, c.saves), per(c.save_pages_copied, c.saves),
       per(c.save_pages_shared, c.saves), c.loads, c.full_loads, per(c.load_pages_looked, c.loads),
       per(c.load_pages_copied, c.loads), statics_watched ? "watched" : "scanned", c.statics_faults,
-      c.statics_reprotected, c.checks, c.pages_checked, c.hashes, c.hashes_unchanged,
-      per(c.pages_digested, c.hashes));
+      c.statics_reprotected, c.checks, c.pages_checked, c.hashes, c.hashes_unchanged, per(c.pages_digested, c.hashes));
   if (base_copy_faults) line += fmt::format("; host base copy: {} write faults", *base_copy_faults);
   return line;
 }
@@ -97,8 +96,7 @@ const unsigned char* Snapshotter::state_page(const SavedState& state, std::size_
   return zero_page();
 }
 
-std::vector<unsigned char> Snapshotter::page_copy(const SavedState& state, std::size_t range,
-                                                  std::size_t page) const {
+std::vector<unsigned char> Snapshotter::page_copy(const SavedState& state, std::size_t range, std::size_t page) const {
   const unsigned char* bytes = state_page(state, range, page);
   return std::vector<unsigned char>(bytes, bytes + page_bytes);
 }
@@ -156,9 +154,10 @@ void Snapshotter::check(const SavedState& state, const char* name, const std::ve
     fmt::format_to(std::back_inserter(pairs), "({}, {})", differing[i].first, differing[i].second);
   }
   pairs += "]";
-  quorl::panicf("QUORL_SNAP_CHECK: after {} of snapshot {} the live state differs from it in {} pages, first "
-                "(range, page) {}",
-                name, state.generation, differing.size(), pairs);
+  quorl::panicf(
+      "QUORL_SNAP_CHECK: after {} of snapshot {} the live state differs from it in {} pages, first "
+      "(range, page) {}",
+      name, state.generation, differing.size(), pairs);
 }
 
 std::array<std::uint64_t, 4> Snapshotter::diff_summary(const SavedState& a, const SavedState& b) const {
@@ -192,17 +191,15 @@ std::vector<std::string> Snapshotter::diff_lines(const SavedState& a, const Save
       const std::vector<unsigned char> y = page_copy(b, r, p);
       if (x == y) continue;
       const std::vector<std::uint32_t> all = differing_offsets(x.data(), y.data(), std::nullopt);
-      const std::vector<std::uint32_t> first(all.begin(),
-                                             all.begin() + static_cast<std::ptrdiff_t>(
-                                                               std::min(all.size(), diff_line_offsets)));
+      const std::vector<std::uint32_t> first(
+          all.begin(), all.begin() + static_cast<std::ptrdiff_t>(std::min(all.size(), diff_line_offsets)));
       lines.push_back(fmt::format("range {} addr {:#x} page {}: {} bytes differ, first at {}", r,
                                   a.ranges[r].start + std::uint64_t{p} * page_bytes, p, all.size(),
                                   number_list(first)));
       if (!first.empty()) {
         const std::size_t u = first.front() / 8 * 8;
         const std::size_t n = std::min<std::size_t>(32, page_bytes - u);
-        lines.push_back(
-            fmt::format("    a {}\n    b {}", hex_list(x.data() + u, n), hex_list(y.data() + u, n)));
+        lines.push_back(fmt::format("    a {}\n    b {}", hex_list(x.data() + u, n), hex_list(y.data() + u, n)));
       }
       if (lines.size() >= limit) return lines;
     }

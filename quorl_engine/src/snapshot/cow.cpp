@@ -91,8 +91,7 @@ bool on_store_fault(void* context, std::uintptr_t address, bool is_write) {
                   std::memory_order_release);
   }
   if (!s.bulk_unprotect) return make_writable(s.start + page * page_bytes);
-  return vm::protect(reinterpret_cast<void*>(s.start + first * page_bytes), count * page_bytes,
-                     vm::Access::read_write);
+  return vm::protect(reinterpret_cast<void*>(s.start + first * page_bytes), count * page_bytes, vm::Access::read_write);
 }
 
 // The background base copy.

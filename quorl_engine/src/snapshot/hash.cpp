@@ -26,9 +26,9 @@ namespace quorl_engine::snapshot {
 
 namespace {
 
+using detail::live_page;
 using quorl::fnv::offset64;
 using quorl::fnv::prime64;
-using detail::live_page;
 
 constexpr std::size_t parallel_threshold = 2048;
 constexpr std::size_t digest_threads = 6;
@@ -84,8 +84,7 @@ void accumulate_scalar(std::uint64_t a[8], const unsigned char* data, std::uint6
 }
 
 #if defined(__x86_64__)
-void accumulate_sse2(std::uint64_t a[8], const unsigned char* data, std::uint64_t stripes,
-                     const std::uint64_t ks[8]) {
+void accumulate_sse2(std::uint64_t a[8], const unsigned char* data, std::uint64_t stripes, const std::uint64_t ks[8]) {
   __m128i acc[4], key[4];
   for (int v = 0; v < 4; ++v) {
     acc[v] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 2 * v));
@@ -244,8 +243,8 @@ std::uint32_t Snapshotter::state_hash() {
     if (work.size() >= parallel_threshold && !hash_verify) {
       quorl::alloc::routing::SuspendScope suspended;
       const std::size_t chunk = (work.size() + digest_threads - 1) / digest_threads;
-      const auto results = digest_in_parallel(digest_work(work, *this, rec.base_digests), chunk, block.start,
-                                              block.length);
+      const auto results =
+          digest_in_parallel(digest_work(work, *this, rec.base_digests), chunk, block.start, block.length);
       for (const auto& part : results) {
         for (const DigestResult& r : part) {
           rec.base_digests[r.page] = DigestEntry{1, r.base_digest};

@@ -76,8 +76,8 @@ const unsigned char* zero_page() {
   return zeros;
 }
 
-void collect_write_watch(std::uintptr_t span_start, std::uint64_t span_len, std::uintptr_t range_start,
-                         PageBits& bits, WatchQuery query) {
+void collect_write_watch(std::uintptr_t span_start, std::uint64_t span_len, std::uintptr_t range_start, PageBits& bits,
+                         WatchQuery query) {
   std::vector<std::uintptr_t> pages;
   bool ok = query == WatchQuery::reset ? memwatch::get_and_reset(span_start, span_len, pages)
                                        : memwatch::peek(span_start, span_len, pages);
@@ -307,8 +307,7 @@ void Snapshotter::refresh_host_block(WatchQuery query) {
   const MemRange& r = ranges[block_range_];
   if (r.length == 0) return;
   PageBits written;
-  collect_write_watch(r.start, round_up_page(std::max<std::uint64_t>(r.length, page_bytes)), r.start, written,
-                      query);
+  collect_write_watch(r.start, round_up_page(std::max<std::uint64_t>(r.length, page_bytes)), r.start, written, query);
   dirty[block_range_] |= written;
   touched[block_range_] |= written;
   hash.changed |= written;

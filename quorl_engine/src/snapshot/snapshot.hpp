@@ -69,7 +69,7 @@ struct Stamps {
 };
 
 struct StaticsWatch {
-  PageBits unprotected;           // made writable by a fault since last protected
+  PageBits unprotected;             // made writable by a fault since last protected
   std::vector<std::uint8_t> quiet;  // saves and loads since the last fault, per page
   std::size_t pages = 0;
 };
@@ -234,8 +234,8 @@ std::uint64_t arena_length();
 const unsigned char* zero_page();
 
 // Sets the bits of the pages written since the last query within the span.
-void collect_write_watch(std::uintptr_t span_start, std::uint64_t span_len, std::uintptr_t range_start,
-                         PageBits& bits, WatchQuery query = WatchQuery::reset);
+void collect_write_watch(std::uintptr_t span_start, std::uint64_t span_len, std::uintptr_t range_start, PageBits& bits,
+                         WatchQuery query = WatchQuery::reset);
 
 // Copies `len` bytes in `chunks` parts on scoped threads.
 void parallel_copy(unsigned char* dst, const unsigned char* src, std::size_t len, unsigned chunks);

@@ -72,8 +72,7 @@ TypedCell typed_cell(T v) {
   }
 }
 
-using UnitHook = std::uint64_t (*)(const char* name, std::uint64_t length, const TypedCell* cells,
-                                   std::uint64_t count);
+using UnitHook = std::uint64_t (*)(const char* name, std::uint64_t length, const TypedCell* cells, std::uint64_t count);
 
 // One unit's hook: empty at start, read afresh on every call.
 class UnitHookCell {

@@ -20,10 +20,10 @@
   namespace gm_1A3F {          \
   QUORL_IMPORT_MISSING(name);  \
   }
-#define GM_CALLBACK_STATE(name)         \
-  void name(GameModeState* state);      \
-  namespace gm_1A3F {                   \
-  QUORL_IMPORT_MISSING(name);           \
+#define GM_CALLBACK_STATE(name)    \
+  void name(GameModeState* state); \
+  namespace gm_1A3F {              \
+  QUORL_IMPORT_MISSING(name);      \
   }
 
 // The callbacks the mode layer does not make hookable: scene classes,

@@ -56,30 +56,27 @@ namespace {
 QUORL_GDATA GameModeState states_0[] = {row(0, 0), end_row()};
 QUORL_GDATA GameModeState states_1[] = {row(0, 1), end_row()};
 QUORL_GDATA GameModeState states_2[] = {VS_FAMILY_ROWS, row(64, 46, 3), end_row()};
-QUORL_GDATA GameModeState states_3[] = {
-    row(0, 32), row(1, 2), row(8, 32), row(9, 2), row(16, 32), row(17, 2), row(24, 32), row(25, 2),
-    row(32, 32), row(33, 2), row(40, 32), row(41, 2), row(48, 32), row(49, 2), row(56, 32), row(57, 2),
-    row(64, 32), row(65, 2), row(72, 32), row(73, 2), row(80, 32), row(81, 2), row(104, 35), row(105, 34),
-    row(112, 8), end_row()};
+QUORL_GDATA GameModeState states_3[] = {row(0, 32),  row(1, 2),  row(8, 32),  row(9, 2),  row(16, 32),  row(17, 2),
+                                        row(24, 32), row(25, 2), row(32, 32), row(33, 2), row(40, 32),  row(41, 2),
+                                        row(48, 32), row(49, 2), row(56, 32), row(57, 2), row(64, 32),  row(65, 2),
+                                        row(72, 32), row(73, 2), row(80, 32), row(81, 2), row(104, 35), row(105, 34),
+                                        row(112, 8), end_row()};
 QUORL_GDATA GameModeState states_4[] = {
-    row(0, 14, 2),  row(1, 2, 2),   row(2, 17, 2),  row(3, 2, 2),   row(8, 14, 2),  row(9, 2, 2),
-    row(10, 2, 2),  row(16, 14, 2), row(17, 2, 2),  row(18, 2, 2),  row(24, 14, 2), row(25, 2, 2),
-    row(26, 18, 2), row(27, 2, 2),  row(28, 19, 2), row(32, 14, 2), row(33, 2, 2),  row(34, 20, 2),
-    row(35, 2, 2),  row(36, 21, 2), row(37, 2, 2),  row(40, 14, 2), row(41, 2, 2),  row(42, 22, 2),
-    row(43, 2, 2),  row(48, 14, 2), row(49, 2, 2),  row(56, 23, 2), row(57, 14, 2), row(58, 2, 2),
-    row(59, 2, 2),  row(64, 14, 2), row(65, 2, 2),  row(72, 14, 2), row(73, 2, 2),  row(80, 14, 2),
-    row(81, 2, 2),  row(82, 24, 2), row(83, 2, 2),  row(88, 14, 2), row(89, 2, 2),  row(90, 25, 2),
-    row(91, 26, 2), row(92, 2, 2),  row(93, 27, 2), row(104, 35, 2), row(105, 34, 2), row(112, 8, 2),
-    end_row()};
-QUORL_GDATA GameModeState states_5[] = {
-    row(0, 2),  row(1, 2),  row(8, 2),  row(9, 2),  row(16, 2), row(17, 2), row(24, 2), row(25, 2),
-    row(32, 2), row(33, 2), row(40, 2), row(41, 2), row(48, 2), row(49, 2), row(56, 2), row(57, 2),
-    row(64, 2), row(65, 2), row(72, 2), row(73, 2), row(80, 2), row(81, 2), row(88, 2), row(89, 2),
-    row(96, 2), row(104, 35), row(105, 34), row(112, 8), end_row()};
-QUORL_GDATA GameModeState states_6[] = {row(0, 7),  row(1, 7),  row(2, 7),   row(3, 39),  row(4, 2),
-                                        row(5, 5),  row(6, 32), row(7, 33),  row(8, 35),  row(9, 34),
-                                        row(10, 41), row(11, 5), row(12, 28), row(13, 42), row(14, 43),
-                                        end_row()};
+    row(0, 14, 2),  row(1, 2, 2),   row(2, 17, 2),  row(3, 2, 2),    row(8, 14, 2),   row(9, 2, 2),   row(10, 2, 2),
+    row(16, 14, 2), row(17, 2, 2),  row(18, 2, 2),  row(24, 14, 2),  row(25, 2, 2),   row(26, 18, 2), row(27, 2, 2),
+    row(28, 19, 2), row(32, 14, 2), row(33, 2, 2),  row(34, 20, 2),  row(35, 2, 2),   row(36, 21, 2), row(37, 2, 2),
+    row(40, 14, 2), row(41, 2, 2),  row(42, 22, 2), row(43, 2, 2),   row(48, 14, 2),  row(49, 2, 2),  row(56, 23, 2),
+    row(57, 14, 2), row(58, 2, 2),  row(59, 2, 2),  row(64, 14, 2),  row(65, 2, 2),   row(72, 14, 2), row(73, 2, 2),
+    row(80, 14, 2), row(81, 2, 2),  row(82, 24, 2), row(83, 2, 2),   row(88, 14, 2),  row(89, 2, 2),  row(90, 25, 2),
+    row(91, 26, 2), row(92, 2, 2),  row(93, 27, 2), row(104, 35, 2), row(105, 34, 2), row(112, 8, 2), end_row()};
+QUORL_GDATA GameModeState states_5[] = {row(0, 2),  row(1, 2),    row(8, 2),    row(9, 2),   row(16, 2), row(17, 2),
+                                        row(24, 2), row(25, 2),   row(32, 2),   row(33, 2),  row(40, 2), row(41, 2),
+                                        row(48, 2), row(49, 2),   row(56, 2),   row(57, 2),  row(64, 2), row(65, 2),
+                                        row(72, 2), row(73, 2),   row(80, 2),   row(81, 2),  row(88, 2), row(89, 2),
+                                        row(96, 2), row(104, 35), row(105, 34), row(112, 8), end_row()};
+QUORL_GDATA GameModeState states_6[] = {row(0, 7),   row(1, 7),   row(2, 7),   row(3, 39), row(4, 2),   row(5, 5),
+                                        row(6, 32),  row(7, 33),  row(8, 35),  row(9, 34), row(10, 41), row(11, 5),
+                                        row(12, 28), row(13, 42), row(14, 43), end_row()};
 QUORL_GDATA GameModeState states_7[] = {row(0, 7), end_row()};
 QUORL_GDATA GameModeState states_8[] = {row(0, 8), end_row()};
 QUORL_GDATA GameModeState states_9[] = {end_row()};
@@ -94,14 +91,14 @@ QUORL_GDATA GameModeState states_17[] = {end_row()};
 QUORL_GDATA GameModeState states_18[] = {VS_FAMILY_ROWS, end_row()};
 QUORL_GDATA GameModeState states_19[] = {end_row()};
 QUORL_GDATA GameModeState states_gover[] = {row(0, 15, 2), row(1, 43, 2), row(2, 29, 2), row(3, 16, 2), end_row()};
-QUORL_GDATA GameModeState states_24[] = {row(0, 28), row(1, 2), row(2, 0), row(3, 2), row(4, 30), row(5, 31),
-                                         end_row()};
-QUORL_GDATA GameModeState states_25[] = {row(0, 17), row(1, 18), row(2, 19),  row(3, 20),
-                                         row(4, 21), row(5, 22), row(6, 23),  row(7, 24),
-                                         row(8, 25), row(9, 26), row(10, 27), row(11, 16), end_row()};
+QUORL_GDATA GameModeState states_24[] = {row(0, 28), row(1, 2),  row(2, 0), row(3, 2),
+                                         row(4, 30), row(5, 31), end_row()};
+QUORL_GDATA GameModeState states_25[] = {row(0, 17),  row(1, 18),  row(2, 19), row(3, 20), row(4, 21),
+                                         row(5, 22),  row(6, 23),  row(7, 24), row(8, 25), row(9, 26),
+                                         row(10, 27), row(11, 16), end_row()};
 QUORL_GDATA GameModeState states_26[] = {row(0, 15), row(1, 16), end_row()};
-QUORL_GDATA GameModeState states_27[] = {row(0, 36), row(1, 37), row(2, 38), row(3, 9), row(4, 2),
-                                         row(5, 3),  row(6, 5),  end_row()};
+QUORL_GDATA GameModeState states_27[] = {row(0, 36), row(1, 37), row(2, 38), row(3, 9),
+                                         row(4, 2),  row(5, 3),  row(6, 5),  end_row()};
 QUORL_GDATA GameModeState states_28[] = {row(0, 8), row(1, 9), row(2, 4), end_row()};
 QUORL_GDATA GameModeState states_29[] = {VS_FAMILY_ROWS, end_row()};
 QUORL_GDATA GameModeState states_30[] = {VS_FAMILY_ROWS, end_row()};

@@ -67,8 +67,8 @@ void Player_ForgetEntities();
 std::uint32_t BossSlot_State();
 void BossSlot_Update();
 GObj* DevText_GetGObj();
-DevTextWindow* DevText_Create(std::uint8_t id, std::int32_t x, std::int32_t y, std::int32_t width,
-                              std::int32_t height, char* buffer);
+DevTextWindow* DevText_Create(std::uint8_t id, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                              char* buffer);
 void DevText_Show(GObj* owner, DevTextWindow* window);
 void DevText_HideCursor(DevTextWindow* window);
 void DevText_SetScale(DevTextWindow* window, float x, float y);

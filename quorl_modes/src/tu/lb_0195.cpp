@@ -33,8 +33,8 @@ void lb_Retime() {
   if (t.target == t.period) return;
   t.period = t.target;
   if (t.acc0 >= t.period) t.acc0 = 0;
-  std::uint64_t i = std::min({t.target, static_cast<std::uint64_t>(lb_BusClock / 4), t.period1,
-                              lb_SixtiethTicks(lb_BusClock)});
+  std::uint64_t i =
+      std::min({t.target, static_cast<std::uint64_t>(lb_BusClock / 4), t.period1, lb_SixtiethTicks(lb_BusClock)});
   if (i == t.increment) return;
   t.increment = i;
   std::uint32_t index = 0;
@@ -111,8 +111,7 @@ void lb_TickAlarmHandler(OSAlarm*, void*) {
 }
 
 void lb_RetraceService() {
-  std::uint8_t pressed =
-      lb_ResetQuery_override.installed() ? lb_ResetQuery_override.fn() : TKV_PadLibData.reset_switch;
+  std::uint8_t pressed = lb_ResetQuery_override.installed() ? lb_ResetQuery_override.fn() : TKV_PadLibData.reset_switch;
   if (pressed != 0) {
     lbAudioAx_80027DBC();
     while (lbCardNew_TaskStatus() == MEMCARD_BUSY) {

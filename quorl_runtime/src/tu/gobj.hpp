@@ -111,8 +111,8 @@ struct TKV_GObjLibState {
   TKV_ObjAllocData gobj_alloc;
   TKV_ObjAllocData proc_alloc;
   TKV_GObjPassState pass;
-  GObj* cur_render;  // published while its render callback runs
-  GObj* cur_camera;  // the camera object whose render callback runs
+  GObj* cur_render;       // published while its render callback runs
+  GObj* cur_camera;       // the camera object whose render callback runs
   std::uint8_t kinds[4];  // the built-in kinds: joint, camera, light, fog
 };
 
@@ -135,7 +135,6 @@ inline void GObj_InsertAfter(GObj* gobj, GObj* after, GObj*& head, GObj*& tail) 
     tail = gobj;
   }
 }
-
 
 std::uint8_t tkv_gobj_jobj_kind();
 std::uint8_t tkv_gobj_camera_kind();

@@ -12,7 +12,7 @@ std::uint8_t extra_list() { return static_cast<std::uint8_t>(TKV_GObjLibInitData
 
 void insert_after(GObj* gobj, GObj* at) {
   GObj_InsertAfter<&GObj::next_gx, &GObj::prev_gx>(gobj, at, TKV_GObjLib.gxlink_head[gobj->gx_link],
-                                                  TKV_GObjLib.gxlink_tail[gobj->gx_link]);
+                                                   TKV_GObjLib.gxlink_tail[gobj->gx_link]);
 }
 
 // Walking from the last object: after the first of lower or equal priority.

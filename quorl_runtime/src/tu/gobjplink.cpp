@@ -28,7 +28,7 @@ void check_mode(const char* caller, std::uint32_t mode, const GObj* gobj, std::u
 
 void insert_after(GObj* gobj, GObj* at) {
   GObj_InsertAfter<&GObj::next, &GObj::prev>(gobj, at, TKV_GObjLib.plink_head[gobj->p_link],
-                                            TKV_GObjLib.plink_tail[gobj->p_link]);
+                                             TKV_GObjLib.plink_tail[gobj->p_link]);
 }
 
 void link(GObj* gobj, std::uint32_t mode, GObj* target) {
@@ -45,12 +45,8 @@ void link(GObj* gobj, std::uint32_t mode, GObj* target) {
       insert_after(gobj, at != nullptr ? at->prev : TKV_GObjLib.plink_tail[gobj->p_link]);
       break;
     }
-    case 2:
-      insert_after(gobj, target);
-      break;
-    default:
-      insert_after(gobj, target->prev);
-      break;
+    case 2: insert_after(gobj, target); break;
+    default: insert_after(gobj, target->prev); break;
   }
 }
 

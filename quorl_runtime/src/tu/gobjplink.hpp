@@ -18,4 +18,3 @@ void TKV_GObjFree(GObj* gobj);
 
 // The deferred frees and moves of the process that just returned.
 void TKV_GObj_PassAfterCall();
-

@@ -68,7 +68,8 @@ void TKV_GObjProc_Unqueue(GObjProc* proc) {
 GObjProc* TKV_GObj_SetupProc(GObj* gobj, TKV_GObjEvent callback, std::uint8_t pri) {
   auto* proc = static_cast<GObjProc*>(TKV_ObjAlloc(&TKV_GObjLib.proc_alloc));
   if (proc == nullptr) TKV_AssertStop("gobjproc", 31, "!gproc.is_null()");
-  if (pri > TKV_GObjLibInitData.gproc_pri_max) TKV_AssertStop("gobjproc", 216, "pri <= TKV_GObjLibInitData.gproc_pri_max");
+  if (pri > TKV_GObjLibInitData.gproc_pri_max)
+    TKV_AssertStop("gobjproc", 216, "pri <= TKV_GObjLibInitData.gproc_pri_max");
   *proc = {};
   proc->s_link = pri;
   GObjProc_SetStamp(proc, 3);

@@ -37,18 +37,16 @@ std::vector<OSReportArg> os_report_args(const char* format, const std::uint64_t*
     if (d.conversion == 0) continue;
     std::uint64_t word = out.size() < count ? words[out.size()] : 0;
     switch (d.conversion) {
-      case 'e': case 'f': case 'g': case 'E': case 'F': case 'G':
-        out.push_back({cformat::kind_f64, word});
-        break;
-      case 's':
-        out.push_back({cformat::kind_text, word});
-        break;
-      case 'd': case 'i':
-        out.push_back({cformat::kind_s32, word & 0xFFFFFFFFu});
-        break;
-      default:
-        out.push_back({cformat::kind_u32, word & 0xFFFFFFFFu});
-        break;
+      case 'e':
+      case 'f':
+      case 'g':
+      case 'E':
+      case 'F':
+      case 'G': out.push_back({cformat::kind_f64, word}); break;
+      case 's': out.push_back({cformat::kind_text, word}); break;
+      case 'd':
+      case 'i': out.push_back({cformat::kind_s32, word & 0xFFFFFFFFu}); break;
+      default: out.push_back({cformat::kind_u32, word & 0xFFFFFFFFu}); break;
     }
   }
   return out;

@@ -61,8 +61,7 @@ void lbFile_800164A4(std::int32_t entry, void* buffer, std::uint32_t* size, std:
   request(entry, 0, buffer, round32(*size), lbFile_RequestType(buffer), priority, done, arg);
 }
 
-void lbFile_80016580(const char* name, void* buffer, std::uint32_t* size, TKV_DevComCallback done,
-                     std::uint32_t arg) {
+void lbFile_80016580(const char* name, void* buffer, std::uint32_t* size, TKV_DevComCallback done, std::uint32_t arg) {
   std::int32_t entry = entry_of(name, 140);
   *size = lbFile_8001634C(entry);
   request(entry, 0, buffer, round32(*size), lbFile_RequestType(buffer), 1, done, arg);

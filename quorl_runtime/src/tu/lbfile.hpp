@@ -24,8 +24,7 @@ std::uint32_t lbFileGetSize(const char* name);
 std::uint32_t lbFile_8001634C(std::int32_t entry);
 void lbFile_800164A4(std::int32_t entry, void* buffer, std::uint32_t* size, std::int32_t priority,
                      TKV_DevComCallback done, std::uint32_t arg);
-void lbFile_80016580(const char* name, void* buffer, std::uint32_t* size, TKV_DevComCallback done,
-                     std::uint32_t arg);
+void lbFile_80016580(const char* name, void* buffer, std::uint32_t* size, TKV_DevComCallback done, std::uint32_t arg);
 void lbFile_RequestSync(std::int32_t entry, std::uint32_t src, void* dst, std::uint32_t size, std::uint16_t type,
                         std::int32_t priority);
 void lbFile_8001668C(const char* name, void* buffer, std::uint32_t* size);

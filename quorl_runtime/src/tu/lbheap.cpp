@@ -11,7 +11,7 @@ QUORL_GBSS std::int32_t lbHeap_Trace;
 namespace {
 
 constexpr const char* names[lbHeap_Count] = {"     Tkv", "    ARAM", "     Seq", "    Stay",
-                                              "    AllM", "    AllA", "   Scene"};
+                                             "    AllM", "    AllA", "   Scene"};
 
 struct Interrupts {
   std::int32_t level = OSDisableInterrupts();
@@ -75,8 +75,8 @@ void lbHeap_Init() {
       {LbHeapType_Low, 32, lo + 0xD1AE90},
   };
   for (int i = 0; i < lbHeap_Count; ++i) {
-    s.heap_array[i] = {-1, lbMemory_NoHandle(), layout[i].start, layout[i].size, layout[i].type, 1,
-                       LbHeapStatus_Destroy};
+    s.heap_array[i] = {-1, lbMemory_NoHandle(), layout[i].start, layout[i].size, layout[i].type,
+                       1,  LbHeapStatus_Destroy};
   }
   OSReport("lbHeap: PC stage heap 3 expanded capacity=%u (+8 MiB MEM1)\n", 13739664u);
 }
@@ -106,14 +106,20 @@ void lbHeap_Relayout() {
     if (h.type == LbHeapType_AramFixed) a = std::max(a, h.start + h.size);
   }
   std::int32_t id = TKV_CreateMainHeap(reinterpret_cast<void*>(g), reinterpret_cast<void*>(top));
-  s.heap_array[0] = {id, s.heap_array[0].handle, g, static_cast<std::uint32_t>(top - g), LbHeapType_System,
-                     s.heap_array[0].transient, LbHeapStatus_Create};
+  s.heap_array[0] = {id,
+                     s.heap_array[0].handle,
+                     g,
+                     static_cast<std::uint32_t>(top - g),
+                     LbHeapType_System,
+                     s.heap_array[0].transient,
+                     LbHeapStatus_Create};
 
   if (!lbMemory_HasHandle(lbMemory.aram_handle)) OSPanic("src/quorl/lb/lbmemory.c", 352, "handle");
   lbMemory_ReleaseHandle(lbMemory.aram_handle);
   lbMemory.aram_handle = lbMemory_TakeHandle(a, s.aram_hi);
-  s.heap_array[1] = {s.heap_array[1].id,  lbMemory.aram_handle,      a, static_cast<std::uint32_t>(s.aram_hi - a),
-                     LbHeapType_Aram,     s.heap_array[1].transient, LbHeapStatus_Create};
+  s.heap_array[1] = {
+      s.heap_array[1].id,        lbMemory.aram_handle, a, static_cast<std::uint32_t>(s.aram_hi - a), LbHeapType_Aram,
+      s.heap_array[1].transient, LbHeapStatus_Create};
 
   for (int i = 2; i < lbHeap_Count; ++i) {
     Heap& h = s.heap_array[i];

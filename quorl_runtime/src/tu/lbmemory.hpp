@@ -52,7 +52,9 @@ extern lbMemory_State lbMemory;
 
 inline bool lbMemory_IsMainMemory(std::uintptr_t addr) { return addr >= 0x80000000u; }
 // A handle of a heap that has none is null or all ones.
-inline bool lbMemory_HasHandle(const Handle* h) { return h != nullptr && h != reinterpret_cast<Handle*>(~std::uintptr_t{0}); }
+inline bool lbMemory_HasHandle(const Handle* h) {
+  return h != nullptr && h != reinterpret_cast<Handle*>(~std::uintptr_t{0});
+}
 inline Handle* lbMemory_NoHandle() { return reinterpret_cast<Handle*>(~std::uintptr_t{0}); }
 
 void lbMemory_Init();

@@ -111,16 +111,15 @@ void TKV_OSInit() {
   auto lo = reinterpret_cast<std::uintptr_t>(OSGetArenaLo());
   auto hi = reinterpret_cast<std::uintptr_t>(OSGetArenaHi());
   TKV_Mem.phys_mem_size = OSGetPhysicalMemSize();
-  TKV_Mem.outside_arena = static_cast<std::uint32_t>(TKV_Mem.phys_mem_size +
-                                                     reinterpret_cast<std::uintptr_t>(OSGetArenaLo()) -
-                                                     reinterpret_cast<std::uintptr_t>(OSGetArenaHi()));
+  TKV_Mem.outside_arena =
+      static_cast<std::uint32_t>(TKV_Mem.phys_mem_size + reinterpret_cast<std::uintptr_t>(OSGetArenaLo()) -
+                                 reinterpret_cast<std::uintptr_t>(OSGetArenaHi()));
   auto p = reinterpret_cast<std::uintptr_t>(
       OSInitAlloc(reinterpret_cast<void*>(lo), reinterpret_cast<void*>(hi), TKV_Mem.max_heaps));
   OSSetArenaLo(reinterpret_cast<void*>(p));
   p = (p + 31) & ~std::uintptr_t{31};
   hi &= ~std::uintptr_t{31};
-  TKV_Mem.low_heap =
-      OSCreateHeap(reinterpret_cast<void*>(p), reinterpret_cast<void*>(p + TKV_Mem.low_heap_size));
+  TKV_Mem.low_heap = OSCreateHeap(reinterpret_cast<void*>(p), reinterpret_cast<void*>(p + TKV_Mem.low_heap_size));
   std::uintptr_t start = p + TKV_Mem.low_heap_size;
   TKV_Mem.main_lo = start;
   TKV_Mem.main_hi = hi;

@@ -50,7 +50,6 @@ struct TKV_MemState {
 extern TKV_MemStats TKV_MemStatistics;
 extern TKV_MemState TKV_Mem;
 
-
 void* TKV_MemAlloc(std::int32_t size);
 void TKV_Free(void* block);
 void TKV_FreeHook(void* block);

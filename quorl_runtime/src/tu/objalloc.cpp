@@ -68,7 +68,8 @@ std::uint32_t heap_free_bytes() { return static_cast<std::uint32_t>(OSCheckHeap(
 
 void TKV_ObjAllocInit(TKV_ObjAllocData* data, std::uint32_t size, std::uint32_t align) {
   if (data == nullptr) quorl::panic("TKV_ObjAllocInit: data");
-  if (align == 0 || (align & (align - 1)) != 0) quorl::panicf("TKV_ObjAllocInit: alignment {} is not a power of two", align);
+  if (align == 0 || (align & (align - 1)) != 0)
+    quorl::panicf("TKV_ObjAllocInit: alignment {} is not a power of two", align);
   unlist(data);
   std::uint32_t mask = align - 1;
   // A free object holds a native link, so no object is smaller than one.
@@ -165,10 +166,18 @@ struct DumpRow {
 };
 
 constexpr DumpRow kDumpRows[] = {
-    {"aobj", aobj_pool},     {"fobj", TKV_FObjGetAllocData},  {"id", TKV_IDGetAllocData},
-    {"slist", TKV_SListGetAllocData}, {"dlist", TKV_DListGetAllocData}, {"vec", TKV_VecGetAllocData},
-    {"mtx", TKV_MtxGetAllocData},     {"robj", robj_pool},      {"rval", rval_pool},
-    {"shadow", TKV_ShadowGetAllocData}, {"render", render_pool}, {"chan", chan_pool},
+    {"aobj", aobj_pool},
+    {"fobj", TKV_FObjGetAllocData},
+    {"id", TKV_IDGetAllocData},
+    {"slist", TKV_SListGetAllocData},
+    {"dlist", TKV_DListGetAllocData},
+    {"vec", TKV_VecGetAllocData},
+    {"mtx", TKV_MtxGetAllocData},
+    {"robj", robj_pool},
+    {"rval", rval_pool},
+    {"shadow", TKV_ShadowGetAllocData},
+    {"render", render_pool},
+    {"chan", chan_pool},
     {"tevreg", tevreg_pool},
 };
 

@@ -60,12 +60,8 @@ void push_read(TKV_PadData read) {
   bool store = true;
   if (p.qcount >= p.qnum) {
     switch (p.qtype) {
-      case 2:
-        store = false;
-        break;
-      case 1:
-        p.qread = next_index(p, p.qread);
-        break;
+      case 2: store = false; break;
+      case 1: p.qread = next_index(p, p.qread); break;
       default:
         // With one entry queued, the new read is the next entry.
         merge_buttons(p.queue[p.qread], p.qcount > 1 ? p.queue[next_index(p, p.qread)] : read);
@@ -159,8 +155,7 @@ void apply_cross_mode(TKV_PadStatus& s, std::uint8_t mode) {
         s.button &= s.cross_dir == 1 ? ~cross_horizontal : ~cross_vertical;
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
