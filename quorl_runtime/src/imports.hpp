@@ -17,6 +17,7 @@
 #include "quorl_runtime/src/console_services.hpp"
 #include "quorl_runtime/src/tu/objpools.hpp"
 #include "quorl_runtime/src/tu/padlib.hpp"
+#include "quorl_runtime/src/tu/tev.hpp"
 #include "quorl_runtime/src/types.hpp"
 
 struct GObj;
@@ -118,10 +119,10 @@ QUORL_IMPORT_SLOT(TKV_AObjGetAllocData, TKV_ObjAllocData*());
 QUORL_IMPORT_SLOT(TKV_RObjInitAllocData, void());
 QUORL_IMPORT_SLOT(TKV_RObjGetAllocData, TKV_ObjAllocData*());
 QUORL_IMPORT_SLOT(TKV_RValGetAllocData, TKV_ObjAllocData*());
-QUORL_IMPORT_SLOT(TKV_RenderInitAllocData, void());
-QUORL_IMPORT_SLOT(TKV_RenderGetAllocData, TKV_ObjAllocData*());
-QUORL_IMPORT_SLOT(TKV_ChanGetAllocData, TKV_ObjAllocData*());
-QUORL_IMPORT_SLOT(TKV_TevRegGetAllocData, TKV_ObjAllocData*());
+QUORL_IMPORT_SLOT(TKV_RenderInitAllocData, void(), nullptr, &tev::TKV_RenderInitAllocData);
+QUORL_IMPORT_SLOT(TKV_RenderGetAllocData, TKV_ObjAllocData*(), nullptr, &tev::TKV_RenderGetAllocData);
+QUORL_IMPORT_SLOT(TKV_ChanGetAllocData, TKV_ObjAllocData*(), nullptr, &tev::TKV_ChanGetAllocData);
+QUORL_IMPORT_SLOT(TKV_TevRegGetAllocData, TKV_ObjAllocData*(), nullptr, &tev::TKV_TevRegGetAllocData);
 QUORL_IMPORT_SLOT(TKV_ZListInitAllocData, void());
 // Remove functions of the library's four built-in object kinds.
 QUORL_IMPORT_SLOT(TKV_JObjRemoveAll, void(void*));
@@ -216,3 +217,31 @@ QUORL_IMPORT_SLOT(image_base, std::uintptr_t(), nullptr, &os_image_base);
 QUORL_IMPORT_SLOT(readable, bool(std::uintptr_t address), nullptr, &os_readable);
 
 }  // namespace quorl_runtime::console
+
+// --- Graphics calls of the TEV and colour-channel state ---
+// The console graphics API's combiner, channel and texture-coordinate
+// calls, with its ids and enumeration values. The graphics layer fills
+// them; until it does, an empty one takes the missing-function rule.
+QUORL_IMPORT_SLOT(GXSetTevOrder,
+                  void(std::uint32_t stage, std::uint32_t coord, std::uint32_t map, std::uint32_t color));
+QUORL_IMPORT_SLOT(GXSetTevColorOp, void(std::uint32_t stage, std::uint32_t op, std::uint32_t bias, std::uint32_t scale,
+                                        std::uint8_t clamp, std::uint32_t out_reg));
+QUORL_IMPORT_SLOT(GXSetTevColorIn,
+                  void(std::uint32_t stage, std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d));
+QUORL_IMPORT_SLOT(GXSetTevAlphaOp, void(std::uint32_t stage, std::uint32_t op, std::uint32_t bias, std::uint32_t scale,
+                                        std::uint8_t clamp, std::uint32_t out_reg));
+QUORL_IMPORT_SLOT(GXSetTevAlphaIn,
+                  void(std::uint32_t stage, std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d));
+QUORL_IMPORT_SLOT(GXSetTevSwapMode, void(std::uint32_t stage, std::uint32_t ras_sel, std::uint32_t tex_sel));
+QUORL_IMPORT_SLOT(GXSetTevKColorSel, void(std::uint32_t stage, std::uint32_t sel));
+QUORL_IMPORT_SLOT(GXSetTevKAlphaSel, void(std::uint32_t stage, std::uint32_t sel));
+QUORL_IMPORT_SLOT(GXSetTevOp, void(std::uint32_t stage, std::uint32_t mode));
+QUORL_IMPORT_SLOT(GXSetNumTevStages, void(std::uint8_t count));
+QUORL_IMPORT_SLOT(GXSetTevColorS10, void(std::uint32_t reg, quorl_runtime::gx::GXColorS10 color));
+QUORL_IMPORT_SLOT(GXSetChanAmbColor, void(std::uint32_t chan, quorl_runtime::gx::GXColor color));
+QUORL_IMPORT_SLOT(GXSetChanMatColor, void(std::uint32_t chan, quorl_runtime::gx::GXColor color));
+QUORL_IMPORT_SLOT(GXSetChanCtrl,
+                  void(std::uint32_t chan, std::uint8_t enable, std::uint32_t amb_src, std::uint32_t mat_src,
+                       std::uint32_t light_mask, std::uint32_t diff_fn, std::uint32_t attn_fn));
+QUORL_IMPORT_SLOT(GXSetNumChans, void(std::uint8_t count));
+QUORL_IMPORT_SLOT(GXSetNumTexGens, void(std::uint8_t count));

@@ -1,0 +1,83 @@
+#pragma once
+// Records the runtime's graphics calls: while a GxRecord lives, each graphics
+// import slot holds a body that appends the call, as text, to its list. The
+// recorded list is what the graphics layer will be asked to do.
+#include <fmt/format.h>
+
+#include <string>
+#include <vector>
+
+#include "quorl_runtime/src/imports.hpp"
+
+namespace quorl_runtime_test {
+
+class GxRecord {
+ public:
+  using u8 = std::uint8_t;
+  using u32 = std::uint32_t;
+  using GXColor = quorl_runtime::gx::GXColor;
+  using GXColorS10 = quorl_runtime::gx::GXColorS10;
+
+  GxRecord() {
+    active_ = this;
+    GXSetTevOrder.fn = [](u32 s, u32 c, u32 m, u32 ch) { add("GXSetTevOrder({}, {}, {}, {})", s, c, m, ch); };
+    GXSetTevColorOp.fn = [](u32 s, u32 op, u32 bias, u32 scale, u8 clamp, u32 out) {
+      add("GXSetTevColorOp({}, {}, {}, {}, {}, {})", s, op, bias, scale, clamp, out);
+    };
+    GXSetTevColorIn.fn = [](u32 s, u32 a, u32 b, u32 c, u32 d) {
+      add("GXSetTevColorIn({}, {}, {}, {}, {})", s, a, b, c, d);
+    };
+    GXSetTevAlphaOp.fn = [](u32 s, u32 op, u32 bias, u32 scale, u8 clamp, u32 out) {
+      add("GXSetTevAlphaOp({}, {}, {}, {}, {}, {})", s, op, bias, scale, clamp, out);
+    };
+    GXSetTevAlphaIn.fn = [](u32 s, u32 a, u32 b, u32 c, u32 d) {
+      add("GXSetTevAlphaIn({}, {}, {}, {}, {})", s, a, b, c, d);
+    };
+    GXSetTevSwapMode.fn = [](u32 s, u32 ras, u32 tex) { add("GXSetTevSwapMode({}, {}, {})", s, ras, tex); };
+    GXSetTevKColorSel.fn = [](u32 s, u32 sel) { add("GXSetTevKColorSel({}, {})", s, sel); };
+    GXSetTevKAlphaSel.fn = [](u32 s, u32 sel) { add("GXSetTevKAlphaSel({}, {})", s, sel); };
+    GXSetTevOp.fn = [](u32 s, u32 mode) { add("GXSetTevOp({}, {})", s, mode); };
+    GXSetNumTevStages.fn = [](u8 n) { add("GXSetNumTevStages({})", n); };
+    GXSetTevColorS10.fn = [](u32 reg, GXColorS10 c) {
+      add("GXSetTevColorS10({}, {} {} {} {})", reg, c.r, c.g, c.b, c.a);
+    };
+    GXSetChanAmbColor.fn = [](u32 ch, GXColor c) { add("GXSetChanAmbColor({}, {})", ch, color(c)); };
+    GXSetChanMatColor.fn = [](u32 ch, GXColor c) { add("GXSetChanMatColor({}, {})", ch, color(c)); };
+    GXSetChanCtrl.fn = [](u32 ch, u8 enable, u32 amb, u32 mat, u32 lights, u32 diff, u32 attn) {
+      add("GXSetChanCtrl({}, {}, {}, {}, {}, {}, {})", ch, enable, amb, mat, lights, diff, attn);
+    };
+    GXSetNumChans.fn = [](u8 n) { add("GXSetNumChans({})", n); };
+    GXSetNumTexGens.fn = [](u8 n) { add("GXSetNumTexGens({})", n); };
+  }
+  ~GxRecord() {
+    for (auto* s : {&GXSetTevColorIn, &GXSetTevAlphaIn}) s->fn = nullptr;
+    for (auto* s : {&GXSetTevColorOp, &GXSetTevAlphaOp}) s->fn = nullptr;
+    for (auto* s : {&GXSetTevKColorSel, &GXSetTevKAlphaSel, &GXSetTevOp}) s->fn = nullptr;
+    for (auto* s : {&GXSetNumTevStages, &GXSetNumChans, &GXSetNumTexGens}) s->fn = nullptr;
+    for (auto* s : {&GXSetChanAmbColor, &GXSetChanMatColor}) s->fn = nullptr;
+    GXSetTevOrder.fn = nullptr;
+    GXSetTevSwapMode.fn = nullptr;
+    GXSetTevColorS10.fn = nullptr;
+    GXSetChanCtrl.fn = nullptr;
+    active_ = nullptr;
+  }
+  GxRecord(const GxRecord&) = delete;
+  GxRecord& operator=(const GxRecord&) = delete;
+
+  // The calls so far; taking them starts a new list.
+  std::vector<std::string> take() { return std::exchange(calls_, {}); }
+
+  // A colour as its four bytes, "#rrggbbaa".
+  static std::string color(GXColor c) { return fmt::format("#{:02x}{:02x}{:02x}{:02x}", c.r, c.g, c.b, c.a); }
+
+ private:
+  template <class... A>
+  static void add(fmt::format_string<A...> f, A&&... args) {
+    active_->calls_.push_back(fmt::format(f, std::forward<A>(args)...));
+  }
+
+  static inline GxRecord* active_ = nullptr;
+  std::vector<std::string> calls_;
+};
+
+}  // namespace quorl_runtime_test
