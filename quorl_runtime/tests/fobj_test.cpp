@@ -79,7 +79,7 @@ struct EvalCase {
 };
 
 // Every kind and value format; each result worked out by hand from the
-// Part's formulas on exactly representable keys.
+// interpolation formulas on exactly representable keys.
 const EvalCase kEvalCases[] = {
     // constant: p0 inside the interval, p1 from its end on
     {"constant before end", F32, F32, {{1, 1.5, 0, 4}, {1, 2.5}}, 3.5f, 1.5f},
