@@ -113,9 +113,7 @@ QUORL_IMPORT_SLOT(heaptrace_on_free, void(void*));
 QUORL_IMPORT_SLOT(Env1, std::int32_t(const char*));
 
 // --- Game objects ---
-// Pools of the animation, reference, display-state and display-list units.
-QUORL_IMPORT_SLOT(TKV_AObjInitAllocData, void());
-QUORL_IMPORT_SLOT(TKV_AObjGetAllocData, TKV_ObjAllocData*());
+// Pools of the reference, display-state and display-list units.
 QUORL_IMPORT_SLOT(TKV_RObjInitAllocData, void());
 QUORL_IMPORT_SLOT(TKV_RObjGetAllocData, TKV_ObjAllocData*());
 QUORL_IMPORT_SLOT(TKV_RValGetAllocData, TKV_ObjAllocData*());

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "quorl_runtime/src/tu/aobj.hpp"
 #include "quorl_runtime/src/tu/objalloc.hpp"
 #include "quorl_runtime/src/tu/objpools.hpp"
 #include "quorl_runtime/tests/gobj_env.hpp"
@@ -182,17 +183,15 @@ TEST(TKV_ObjAllocDumpPools, OneLinePerPoolNewestFirst) {
 }
 
 struct OtherUnitPools {
-  static inline TKV_ObjAllocData aobj, robj, rval, render, chan, tevreg;
+  static inline TKV_ObjAllocData robj, rval, render, chan, tevreg;
   static inline std::vector<std::string> inits;
   OtherUnitPools() {
     inits.clear();
-    TKV_AObjGetAllocData.fn = [] { return &aobj; };
     TKV_RObjGetAllocData.fn = [] { return &robj; };
     TKV_RValGetAllocData.fn = [] { return &rval; };
     TKV_RenderGetAllocData.fn = [] { return &render; };
     TKV_ChanGetAllocData.fn = [] { return &chan; };
     TKV_TevRegGetAllocData.fn = [] { return &tevreg; };
-    TKV_AObjInitAllocData.fn = [] { inits.push_back("aobj"); };
     TKV_RObjInitAllocData.fn = [] { inits.push_back("robj"); };
     TKV_RenderInitAllocData.fn = [] {
       inits.push_back("render " + std::to_string(TKV_ObjAllocList == TKV_MtxGetAllocData()));
@@ -200,15 +199,14 @@ struct OtherUnitPools {
     TKV_ZListInitAllocData.fn = [] {
       inits.push_back("zlist " + std::to_string(TKV_ObjAllocList == TKV_ShadowGetAllocData()));
     };
-    for (TKV_ObjAllocData* p : {&aobj, &robj, &rval, &render, &chan, &tevreg}) *p = {};
+    for (TKV_ObjAllocData* p : {&robj, &rval, &render, &chan, &tevreg}) *p = {};
   }
   ~OtherUnitPools() {
-    for (auto* s : {&TKV_AObjGetAllocData, &TKV_RObjGetAllocData, &TKV_RValGetAllocData, &TKV_RenderGetAllocData,
-                    &TKV_ChanGetAllocData, &TKV_TevRegGetAllocData}) {
+    for (auto* s : {&TKV_RObjGetAllocData, &TKV_RValGetAllocData, &TKV_RenderGetAllocData, &TKV_ChanGetAllocData,
+                    &TKV_TevRegGetAllocData}) {
       s->fn = nullptr;
     }
-    for (auto* s :
-         {&TKV_AObjInitAllocData, &TKV_RObjInitAllocData, &TKV_RenderInitAllocData, &TKV_ZListInitAllocData}) {
+    for (auto* s : {&TKV_RObjInitAllocData, &TKV_RenderInitAllocData, &TKV_ZListInitAllocData}) {
       s->fn = nullptr;
     }
   }
@@ -220,18 +218,18 @@ TEST(TKV_ObjInitPools, InitialisesEveryGroupInOrderAndForgetsUse) {
   TKV_ObjInitPools();
   TKV_ObjAlloc(TKV_FObjGetAllocData());
   TKV_ObjInitPools();
-  EXPECT_EQ(others.inits,
-            (std::vector<std::string>{"aobj", "robj", "render 1", "zlist 1", "aobj", "robj", "render 1", "zlist 1"}));
+  EXPECT_EQ(others.inits, (std::vector<std::string>{"robj", "render 1", "zlist 1", "robj", "render 1", "zlist 1"}));
   EXPECT_EQ(pool_list(),
             (std::vector<TKV_ObjAllocData*>{TKV_ShadowGetAllocData(), TKV_MtxGetAllocData(), TKV_VecGetAllocData(),
-                                            TKV_IDGetAllocData(), TKV_FObjGetAllocData(), TKV_DListGetAllocData(),
-                                            TKV_SListGetAllocData()}));
+                                            TKV_IDGetAllocData(), TKV_FObjGetAllocData(), TKV_AObjGetAllocData(),
+                                            TKV_DListGetAllocData(), TKV_SListGetAllocData()}));
   struct Size {
     TKV_ObjAllocData* pool;
     std::uint32_t size;
-  } sizes[] = {{TKV_SListGetAllocData(), 16}, {TKV_DListGetAllocData(), 24}, {TKV_FObjGetAllocData(), 64},
-               {TKV_IDGetAllocData(), 24},    {TKV_VecGetAllocData(), 12},   {TKV_MtxGetAllocData(), 48},
-               {TKV_ShadowGetAllocData(), 56}};
+  } sizes[] = {{TKV_SListGetAllocData(), 16},  {TKV_DListGetAllocData(), 24},
+               {TKV_FObjGetAllocData(), 64},   {TKV_IDGetAllocData(), 24},
+               {TKV_VecGetAllocData(), 12},    {TKV_MtxGetAllocData(), 48},
+               {TKV_ShadowGetAllocData(), 56}, {TKV_AObjGetAllocData(), sizeof(TKV_AObj)}};
   for (const Size& s : sizes) {
     EXPECT_EQ(s.pool->size, s.size);
     EXPECT_EQ(s.pool->used + s.pool->free + s.pool->peak, 0u);
@@ -244,7 +242,7 @@ TEST(TKV_ObjInit, MainHeapReplacementInitialisesThePools) {
   TKV_ObjInit.fn = &TKV_ObjInitPools;  // as at start-up; the fake heap replaced it
   TKV_CreateMainHeap(reinterpret_cast<void*>(0x80100000), reinterpret_cast<void*>(0x80200000));
   EXPECT_EQ(TKV_ObjAllocList, TKV_ShadowGetAllocData());
-  EXPECT_EQ(others.inits.size(), 4u);
+  EXPECT_EQ(others.inits.size(), 3u);
 }
 
 TEST(TKV_ObjDumpStat, ThirteenPoolsInOrder) {

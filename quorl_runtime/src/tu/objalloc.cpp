@@ -5,6 +5,7 @@
 #include "quorl_core/src/gstatic.hpp"
 #include "quorl_core/src/panic.hpp"
 #include "quorl_runtime/src/imports.hpp"
+#include "quorl_runtime/src/tu/aobj.hpp"
 #include "quorl_runtime/src/tu/lbext.hpp"
 #include "quorl_runtime/src/tu/memory.hpp"
 #include "quorl_runtime/src/tu/objpools.hpp"
@@ -153,7 +154,6 @@ void TKV_ObjAllocTopUp() {
 
 namespace {
 
-TKV_ObjAllocData* aobj_pool() { return TKV_AObjGetAllocData(); }
 TKV_ObjAllocData* robj_pool() { return TKV_RObjGetAllocData(); }
 TKV_ObjAllocData* rval_pool() { return TKV_RValGetAllocData(); }
 TKV_ObjAllocData* render_pool() { return TKV_RenderGetAllocData(); }
@@ -166,7 +166,7 @@ struct DumpRow {
 };
 
 constexpr DumpRow kDumpRows[] = {
-    {"aobj", aobj_pool},
+    {"aobj", TKV_AObjGetAllocData},
     {"fobj", TKV_FObjGetAllocData},
     {"id", TKV_IDGetAllocData},
     {"slist", TKV_SListGetAllocData},

@@ -2,6 +2,7 @@
 
 #include "quorl_core/src/gstatic.hpp"
 #include "quorl_runtime/src/imports.hpp"
+#include "quorl_runtime/src/tu/aobj.hpp"
 
 namespace {
 

@@ -1,0 +1,43 @@
+#pragma once
+// Spline sampling for path animation: a point of a joint's spline at a
+// parameter or at an arc length. The evaluator itself belongs to the display
+// pipeline and is reached through slots, handed views of the spline's arrays.
+#include <cstdint>
+#include <span>
+
+#include "quorl_core/src/link/slot.hpp"
+
+struct TKV_Spline {
+  std::uint8_t type;
+  std::int16_t numcv;
+  float tension;
+  float (*cv)[3];  // control points
+  float totalLength;
+  float* segLength;     // per segment
+  float (*segPoly)[5];  // per segment
+};
+
+// What the evaluator is handed: the spline's fields with array lengths
+// derived from numcv (n = numcv, at least 1): 3n + 4 control points, n + 1
+// segment lengths and polynomials; an absent array is empty.
+struct TKV_SplineView {
+  std::uint8_t type;
+  std::int16_t numcv;
+  float tension;
+  std::span<const float[3]> cv;
+  float totalLength;
+  std::span<const float> segLength;
+  std::span<const float[5]> segPoly;
+};
+
+TKV_SplineView splView(const TKV_Spline* spline);
+void splGetSplinePoint(float* out, const TKV_Spline* spline, float t);
+void splArcLengthPoint(float* out, const TKV_Spline* spline, float s);
+
+namespace spline {
+// The display pipeline's evaluator: writes the point at parameter t and
+// answers true, or answers false when it yields none.
+QUORL_IMPORT_SLOT(splGetSplinePoint, bool(const TKV_SplineView& spline, float t, float* out));
+// The parameter of an arc length.
+QUORL_IMPORT_SLOT(splArcLengthGetParameter, float(const TKV_SplineView& spline, float s));
+}  // namespace spline
