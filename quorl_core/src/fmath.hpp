@@ -22,6 +22,8 @@ inline double frsqrte(double x) { return std::bit_cast<double>(frsqrte_bits(std:
 // to single; an invalid step (∞ × 0, ∞ − ∞) gives the console's quiet NaN,
 // a NaN operand passes through.
 float fused(float a, float b, float c);
+// a × b − c the same way (a NaN c passes through with its own sign).
+float fused_sub(float a, float b, float c);
 
 // Float to s32: truncation towards zero, saturation at both ends, NaN to
 // the lowest value (0x80000000).
