@@ -216,3 +216,15 @@ QUORL_IMPORT_SLOT(image_base, std::uintptr_t(), nullptr, &os_image_base);
 QUORL_IMPORT_SLOT(readable, bool(std::uintptr_t address), nullptr, &os_readable);
 
 }  // namespace quorl_runtime::console
+
+// --- Graphics matrix loads ---
+// The graphics command API's loads behind the matrix library's entries of
+// the same names: (matrix rows, slot id) and, for texture matrices, the type
+// (0: 3 x 4, 1: 2 x 4). Empty: the missing-function rule.
+namespace quorl_runtime::gx {
+
+QUORL_IMPORT_SLOT(GXLoadPosMtxImm, void(const float (*)[4], std::uint32_t));
+QUORL_IMPORT_SLOT(GXLoadNrmMtxImm, void(const float (*)[4], std::uint32_t));
+QUORL_IMPORT_SLOT(GXLoadTexMtxImm, void(const float (*)[4], std::uint32_t, std::uint32_t));
+
+}  // namespace quorl_runtime::gx
