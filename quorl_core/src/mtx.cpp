@@ -144,7 +144,31 @@ void copy(CMtxPtr from, MtxPtr to) {
   }
 }
 
+namespace {
+
+// The same steps without the invalid-step check: a NaN in any step reaches
+// the element, so an element that is not NaN needs no check.
+bool concat_unchecked(CMtxPtr a, CMtxPtr b, MtxPtr out) {
+  auto step = [](float x, float y, float acc) {
+    return static_cast<float>(static_cast<double>(x) * static_cast<double>(y) + static_cast<double>(acc));
+  };
+  bool nan = false;
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 4; ++c) {
+      float v = step(a[r][2], b[2][c], step(a[r][1], b[1][c], a[r][0] * b[0][c]));
+      if (c == 2) v = step(a[r][3], 0.0f, v);
+      if (c == 3) v = v + a[r][3];
+      nan |= v != v;
+      out[r][c] = v;
+    }
+  }
+  return !nan;
+}
+
+}  // namespace
+
 void concat(CMtxPtr a, CMtxPtr b, MtxPtr out) {
+  if (concat_unchecked(a, b, out)) return;
   for (int r = 0; r < 3; ++r) {
     for (int c = 0; c < 4; ++c) {
       float v = a[r][0] * b[0][c];
