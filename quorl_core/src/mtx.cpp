@@ -464,6 +464,15 @@ Quat quat_mul(const Quat& a, const Quat& b) {
   };
 }
 
+namespace {
+
+// wa · a + wb · b.
+Quat blend(const Quat& a, float wa, const Quat& b, float wb) {
+  return {madd(wb, b.x, wa * a.x), madd(wb, b.y, wa * a.y), madd(wb, b.z, wa * a.z), madd(wb, b.w, wa * a.w)};
+}
+
+}  // namespace
+
 Quat quat_slerp(const Quat& a, const Quat& b, float t) {
   const float d = madd(a.w, b.w, madd(a.z, b.z, madd(a.y, b.y, a.x * b.x)));
   // 1 − 1e-10 and −1 + 1e-10 are ±1 in single precision.
@@ -478,12 +487,17 @@ Quat quat_slerp(const Quat& a, const Quat& b, float t) {
     wa = 1.0f - t;
     wb = t;
   } else {
-    // Opposite quaternions: the path through the perpendicular.
-    const float u = t < 0.5f ? t * 2.0f : t * 2.0f - 1.0f;
+    // Opposite quaternions (b = -a): a blend of a and b alone would pass
+    // through the zero quaternion, which is no rotation at all. The first
+    // half runs from a to the perpendicular p, the second from p to b.
+    const Quat p = {-a.y, a.x, -a.w, a.z};
+    const bool first = t < 0.5f;
+    const float u = first ? t * 2.0f : t * 2.0f - 1.0f;
     wa = console_sinf((1.0f - u) * half_pi);
     wb = console_sinf(u * half_pi);
+    return first ? blend(a, wa, p, wb) : blend(p, wa, b, wb);
   }
-  return {madd(wb, b.x, wa * a.x), madd(wb, b.y, wa * a.y), madd(wb, b.z, wa * a.z), madd(wb, b.w, wa * a.w)};
+  return blend(a, wa, b, wb);
 }
 
 }  // namespace quorl::mtx

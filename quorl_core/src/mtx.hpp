@@ -97,7 +97,8 @@ void light_ortho(MtxPtr out, float t, float b, float l, float r, float scale_s, 
 Vec3 euler_angles(CMtxPtr m);
 Quat euler_to_quat(const Vec3& angles);
 Quat quat_mul(const Quat& a, const Quat& b);
-// Spherical interpolation, not normalised afterwards.
+// Spherical interpolation, not normalised afterwards. Opposite quaternions
+// turn through the perpendicular (-a.y, a.x, -a.w, a.z) at t = 0.5.
 Quat quat_slerp(const Quat& a, const Quat& b, float t);
 
 }  // namespace quorl::mtx

@@ -565,16 +565,31 @@ TEST(Quaternion, SlerpCases) {
   const Quat mid = quat_slerp({0, 0, 0, 1}, {0, 0, h, h}, 0.5f);
   EXPECT_NEAR(mid.z, std::sin(M_PI / 8), 1e-6);
   EXPECT_NEAR(mid.w, std::cos(M_PI / 8), 1e-6);
-  // Opposite quaternions (d = -1): each half of t runs a quarter circle.
+  // Opposite quaternions (d = -1): a quarter circle to the perpendicular
+  // (-a.y, a.x, -a.w, a.z), then a quarter circle on to b; never through the
+  // zero quaternion.
   struct Case {
     float t;
-    float w;  // wa - wb for a = (0, 0, 0, 1), b = (0, 0, 0, -1)
+    Quat want;
   };
-  const Case opposite[] = {{0.0f, 1.0f}, {0.25f, 0.0f}, {0.5f, 1.0f}, {1.0f, -1.0f}};
+  const Quat a = {0, 0, 0, 1};
+  const Quat b = {0, 0, 0, -1};
+  const Case opposite[] = {
+      {0.0f, {0, 0, 0, 1}},    {0.25f, {0, 0, -h, h}}, {0.5f, {0, 0, -1, 0}},
+      {0.75f, {0, 0, -h, -h}}, {1.0f, {0, 0, 0, -1}},
+  };
   for (const Case& c : opposite) {
-    const Quat got = quat_slerp({0, 0, 0, 1}, {0, 0, 0, -1}, c.t);
-    EXPECT_NEAR(got.w, c.w, 2e-7f) << c.t;
+    const Quat got = quat_slerp(a, b, c.t);
+    EXPECT_NEAR(got.x, c.want.x, 2e-7f) << c.t;
+    EXPECT_NEAR(got.y, c.want.y, 2e-7f) << c.t;
+    EXPECT_NEAR(got.z, c.want.z, 2e-7f) << c.t;
+    EXPECT_NEAR(got.w, c.want.w, 2e-7f) << c.t;
+    const float length = std::sqrt(got.x * got.x + got.y * got.y + got.z * got.z + got.w * got.w);
+    EXPECT_NEAR(length, 1.0f, 1e-6f) << c.t;
   }
+  // Either end is exact.
+  EXPECT_EQ(bits(quat_slerp(a, b, 0.0f).w), bits(1.0f));
+  EXPECT_EQ(bits(quat_slerp(a, b, 1.0f).w), bits(-1.0f));
 }
 
 }  // namespace
