@@ -29,6 +29,46 @@ constexpr AtanRow atan_rows[5] = {
 
 float f(std::uint32_t bits) { return std::bit_cast<float>(bits); }
 
+// Quadrant rows (a, b) of sinf and cosf.
+constexpr float quadrant[4][2] = {{0.0f, 1.0f}, {1.0f, 0.0f}, {0.0f, -1.0f}, {-1.0f, 0.0f}};
+
+// The reduction that sinf and cosf share: the quadrant and the rest in units
+// of pi/4 (x * 4/pi - 2n).
+struct Reduced {
+  int q;
+  float r;
+};
+
+Reduced reduce(float x) {
+  float t = f(0x3F22F983) * x;
+  t = negative_bit(x) ? t - 0.5f : t + 0.5f;
+  std::int32_t n = to_s32(t);
+  // 2n in the console's 32-bit arithmetic, wrapping.
+  auto twice = static_cast<std::int32_t>(static_cast<std::uint32_t>(n) * 2u);
+  float r = x - static_cast<float>(twice);
+  r = fused(0.25f, x, r);
+  r = fused(0.0232393741607666f, x, r);
+  r = fused(1.7055572243407369e-07f, x, r);
+  r = fused(1.8673649432310313e-11f, x, r);
+  return {static_cast<int>(n & 3), r};
+}
+
+bool small(float r) { return std::fabs(r) < f(0x39B504F3); }
+
+float sin_poly(float z) {
+  float s = fused(3.0897470537638583e-07f, z, -3.65723499271553e-05f);
+  s = fused(s, z, 0.002490393118932843f);
+  s = fused(s, z, -0.08074551075696945f);
+  return fused(s, z, 0.7853981852531433f);
+}
+
+float cos_poly(float z) {
+  float c = fused(3.52876168108196e-06f, z, -0.0003259365039411932f);
+  c = fused(c, z, 0.015854323282837868f);
+  c = fused(c, z, -0.3084251284599304f);
+  return fused(c, z, 1.0f);
+}
+
 int atan_row(float b) {
   if (b >= 2.0f) return 4;
   if (b >= 1.0f) return b < f(0x3F9BF7EC) ? 2 : b < f(0x3FEF789E) ? 3 : 4;
@@ -94,6 +134,59 @@ float console_atan2f(float y, float x) {
   if (x < 0.0f) return console_atanf(y / x) + pi;
   if (x == 0.0f) return y_neg ? -half_pi : half_pi;
   return console_atanf(y / x);
+}
+
+float console_sinf(float x) {
+  const Reduced red = reduce(x);
+  const float a = quadrant[red.q][0];
+  const float b = quadrant[red.q][1];
+  if (small(red.r)) return fused(red.r * b, 0.7853981852531433f, a);
+  const float z = red.r * red.r;
+  if ((red.q & 1) == 0) return (red.r * sin_poly(z)) * b;
+  return cos_poly(z) * a;
+}
+
+float console_cosf(float x) {
+  const Reduced red = reduce(x);
+  const float a = quadrant[red.q][0];
+  const float b = quadrant[red.q][1];
+  if (small(red.r)) {
+    auto v = static_cast<float>(static_cast<double>(b) - static_cast<double>(a) * static_cast<double>(red.r));
+    return std::isnan(v) && !std::isnan(red.r) ? f(0x7FC00000u) : v;
+  }
+  const float z = red.r * red.r;
+  if ((red.q & 1) == 0) return cos_poly(z) * b;
+  return (red.r * -sin_poly(z)) * a;
+}
+
+float console_tanf(float x) { return console_sinf(x) / console_cosf(x); }
+
+float console_rsqrtf(float x) {
+  if (x == 0.0f) return f(0x7F800000u);
+  if (std::isnan(x) || x < 0.0f) return f(0x7FFFFFFFu);
+  auto y = static_cast<float>(frsqrte(static_cast<double>(x)));
+  for (int i = 0; i < 3; ++i) {
+    float t = -y * y;
+    float u = fused(t, x, 3.0f);
+    y = (y * 0.5f) * u;
+  }
+  return y;
+}
+
+float console_asinf(float x) {
+  const float s = -fused_sub(x, x, 1.0f);
+  return console_atanf(console_rsqrtf(s) * x);
+}
+
+float console_acosf(float x) {
+  const double a = static_cast<double>(x) * static_cast<double>(x) - 1.0;
+  float c;
+  if (a < -0x1p-150) {
+    c = console_rsqrtf(-static_cast<float>(a));
+  } else {
+    c = static_cast<float>(a) == 0.0f ? f(0x7F800000u) : f(0x7FFFFFFFu);
+  }
+  return half_pi - console_atanf(x * c);
 }
 
 }  // namespace quorl::fmath

@@ -20,8 +20,19 @@ inline double frsqrte(double x) { return std::bit_cast<double>(frsqrte_bits(std:
 
 // a × b + c with the product and the sum in double precision, rounded once
 // to single; an invalid step (∞ × 0, ∞ − ∞) gives the console's quiet NaN,
-// a NaN operand passes through.
-float fused(float a, float b, float c);
+// a NaN operand passes through. Inline: matrix code runs it for every
+// element.
+inline float fused(float a, float b, float c) {
+  auto r = static_cast<float>(static_cast<double>(a) * static_cast<double>(b) + static_cast<double>(c));
+  if (r != r && a == a && b == b && c == c) return std::bit_cast<float>(0x7FC00000u);
+  return r;
+}
+// a × b − c the same way (a NaN c passes through with its own sign).
+inline float fused_sub(float a, float b, float c) {
+  auto r = static_cast<float>(static_cast<double>(a) * static_cast<double>(b) - static_cast<double>(c));
+  if (r != r && a == a && b == b && c == c) return std::bit_cast<float>(0x7FC00000u);
+  return r;
+}
 
 // Float to s32: truncation towards zero, saturation at both ends, NaN to
 // the lowest value (0x80000000).

@@ -243,3 +243,15 @@ QUORL_IMPORT_SLOT(GXSetChanCtrl,
                        std::uint32_t light_mask, std::uint32_t diff_fn, std::uint32_t attn_fn));
 QUORL_IMPORT_SLOT(GXSetNumChans, void(std::uint8_t count));
 QUORL_IMPORT_SLOT(GXSetNumTexGens, void(std::uint8_t count));
+
+// --- Graphics matrix loads ---
+// The graphics command API's loads behind the matrix library's entries of
+// the same names: (matrix rows, slot id) and, for texture matrices, the type
+// (0: 3 x 4, 1: 2 x 4). Empty: the missing-function rule.
+namespace quorl_runtime::gx {
+
+QUORL_IMPORT_SLOT(GXLoadPosMtxImm, void(const float (*)[4], std::uint32_t));
+QUORL_IMPORT_SLOT(GXLoadNrmMtxImm, void(const float (*)[4], std::uint32_t));
+QUORL_IMPORT_SLOT(GXLoadTexMtxImm, void(const float (*)[4], std::uint32_t, std::uint32_t));
+
+}  // namespace quorl_runtime::gx
