@@ -10,6 +10,7 @@
 #include "quorl_engine/src/console/services.hpp"
 #include "quorl_engine/src/host/engine_state.hpp"
 #include "quorl_engine/src/host/host.hpp"
+#include "quorl_link_abi/src/seam_site.hpp"
 #include "quorl_runtime/src/imports.hpp"
 #include "quorl_runtime/src/tu/lbext.hpp"
 #include "quorl_runtime/src/tu/padlib.hpp"
@@ -26,6 +27,13 @@ template <class Sig>
 void fill_not_built(quorl::link::Slot<Sig>& slot, const char* what) {
   if (!slot.installed()) slot.missing = quorl::link::not_built(what);
 }
+
+// The graphics layer is not built yet: the calls with which a render pass
+// starts answer through their seams.
+const quorl_link_abi::SeamSite pixel_format_seam{quorl_link_abi::seam_tag<quorl_runtime::video::GXSetPixelFmt>,
+                                                 __FILE__};
+const quorl_link_abi::SeamSite field_mode_seam{quorl_link_abi::seam_tag<quorl_runtime::video::GXSetFieldMode>,
+                                               __FILE__};
 
 inline constexpr char snapshot_service[] = "hosted snapshot service";
 inline constexpr char heap_trace[] = "heap trace";

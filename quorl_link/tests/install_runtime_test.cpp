@@ -18,11 +18,13 @@
 #include "quorl_engine/src/host/async.hpp"
 #include "quorl_engine/src/host/host.hpp"
 #include "quorl_engine/tests/sample_disc.hpp"
+#include "quorl_link/src/seams.hpp"
 #include "quorl_runtime/src/imports.hpp"
 #include "quorl_runtime/src/tu/lbarchive.hpp"
 #include "quorl_runtime/src/tu/lbext.hpp"
 #include "quorl_runtime/src/tu/lbfile.hpp"
 #include "quorl_runtime/src/tu/memory.hpp"
+#include "quorl_runtime/src/tu/video.hpp"
 #include "quorl_runtime/tests/fake_os.hpp"
 #include "quorl_runtime/tests/report_capture.hpp"
 #include "tests/fixtures/disc_builder.hpp"
@@ -403,6 +405,24 @@ TEST(InstallRuntime, TrackersNotBuiltYetAnswerZero) {
   EXPECT_EQ(Snap_InRender(), 0);
   EXPECT_EQ(lbDvd_8001819C("PlCo.dat"), nullptr);
   EXPECT_EQ(PcTraceHeapEnabled(), 0);
+}
+
+// The graphics layer is not built yet: a render pass starts on the seams of
+// its two calls, outside the lenient window too.
+TEST(InstallRuntime, ARenderPassStartsOnTheGraphicsSeams) {
+  namespace vi = quorl_runtime::video;
+  vi::GXSetPixelFmt.fn = nullptr;
+  vi::GXSetFieldMode.fn = nullptr;
+  quorl_link::seams_gen::install_defaults();
+  EXPECT_TRUE(vi::GXSetPixelFmt.installed());
+  EXPECT_TRUE(vi::GXSetFieldMode.installed());
+  std::string stop;
+  quorl::test::capture_stderr([&] { stop = panic_text([] { TKV_StartRender(TKV_RP_TOPHALF); }); });
+  EXPECT_EQ(stop, "");
+  EXPECT_EQ(TKV_GetCurrentRenderPass(), TKV_RP_TOPHALF);
+  quorl::test::capture_stderr([] { TKV_StartRender(TKV_RP_SCREEN); });
+  vi::GXSetPixelFmt.fn = nullptr;
+  vi::GXSetFieldMode.fn = nullptr;
 }
 
 }  // namespace

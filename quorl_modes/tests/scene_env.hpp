@@ -93,7 +93,6 @@ struct SceneEnv : quorl_runtime_test::GObjEnv {
     gmscene::ScriptGame_StageEnd.fn = [] { note("stage end"); };
     gmscene::TKV_StartRender.fn = [](std::uint32_t) {
       EXPECT_TRUE(quorl::link::stub_switch(quorl::link::StubSwitch::render));
-      return 0;
     };
     gmscene::TKV_GObj_80390FC0.fn = [] { note("draw"); };
     gmscene::TKV_VICopyXFBAsync.fn = [](std::uint32_t) {

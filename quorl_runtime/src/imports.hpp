@@ -255,3 +255,55 @@ QUORL_IMPORT_SLOT(GXLoadNrmMtxImm, void(const float (*)[4], std::uint32_t));
 QUORL_IMPORT_SLOT(GXLoadTexMtxImm, void(const float (*)[4], std::uint32_t, std::uint32_t));
 
 }  // namespace quorl_runtime::gx
+
+// --- Command scripts and video output ---
+// The background flash that command 9 of the common script commands starts:
+// (entry index, value).
+namespace quorl_runtime::lbcommand {
+
+QUORL_IMPORT_SLOT(lbBgFlash_80021C48, void(std::int32_t index, std::int32_t value));
+
+}  // namespace quorl_runtime::lbcommand
+
+// The video unit's graphics, video-interface and render-state calls. The
+// interrupt bracket around its buffer states is the one above.
+namespace quorl_runtime::video {
+
+QUORL_IMPORT_SLOT(VIInit, void());
+QUORL_IMPORT_SLOT(VIConfigure, void(const GXRenderModeObj* rmode));
+QUORL_IMPORT_SLOT(VISetBlack, void(std::int32_t black));
+QUORL_IMPORT_SLOT(VIFlush, void());
+// 0 for a 60 Hz format, non-zero for 50 Hz.
+QUORL_IMPORT_SLOT(VIGetTvFormat, std::uint32_t());
+QUORL_IMPORT_SLOT(VISetNextFrameBuffer, void(void* buffer));
+// Returns after a retrace.
+QUORL_IMPORT_SLOT(VIWaitForRetrace, void());
+// Both answer the handler they replace.
+QUORL_IMPORT_SLOT(VISetPreRetraceCallback, VIRetraceCallback(VIRetraceCallback handler));
+QUORL_IMPORT_SLOT(VISetPostRetraceCallback, VIRetraceCallback(VIRetraceCallback handler));
+QUORL_IMPORT_SLOT(GXCopyDisp, void(void* dest, std::uint8_t clear));
+QUORL_IMPORT_SLOT(GXPixModeSync, void());
+QUORL_IMPORT_SLOT(GXSetDrawDone, void());
+// Returns after a draw-done.
+QUORL_IMPORT_SLOT(GXWaitDrawDone, void());
+// Answers the handler it replaces.
+QUORL_IMPORT_SLOT(GXSetDrawDoneCallback, GXDrawDoneCallback(GXDrawDoneCallback handler));
+// Clamp bits: 1 top, 2 bottom.
+QUORL_IMPORT_SLOT(GXSetCopyClamp, void(std::uint32_t clamp));
+QUORL_IMPORT_SLOT(GXSetCopyClear, void(gx::GXColor colour, std::uint32_t z));
+QUORL_IMPORT_SLOT(GXSetCopyFilter, void(std::uint8_t aa, const std::uint8_t (*sample_pattern)[2], std::uint8_t vf,
+                                        const std::uint8_t* vfilter));
+QUORL_IMPORT_SLOT(GXSetDispCopyDst, void(std::uint16_t width, std::uint16_t height));
+QUORL_IMPORT_SLOT(GXSetDispCopySrc,
+                  void(std::uint16_t left, std::uint16_t top, std::uint16_t width, std::uint16_t height));
+QUORL_IMPORT_SLOT(GXSetDispCopyGamma, void(std::uint32_t gamma));
+// Answers the number of destination lines.
+QUORL_IMPORT_SLOT(GXSetDispCopyYScale, std::uint32_t(float scale));
+QUORL_IMPORT_SLOT(GXSetPixelFmt, void(std::uint32_t pixel_format, std::uint32_t depth_format));
+QUORL_IMPORT_SLOT(GXSetFieldMode, void(std::uint8_t field_rendering, std::uint8_t half_height));
+// The display pipeline's cached render-state setters.
+QUORL_IMPORT_SLOT(TKV_StateSetZMode, void(std::uint8_t enable, std::uint32_t compare, std::uint8_t update));
+QUORL_IMPORT_SLOT(TKV_StateSetColorUpdate, void(std::uint8_t enable));
+QUORL_IMPORT_SLOT(TKV_StateSetAlphaUpdate, void(std::uint8_t enable));
+
+}  // namespace quorl_runtime::video

@@ -5,6 +5,8 @@
 // console's auxiliary memory (ARAM) are plain 32-bit values.
 #include <cstdint>
 
+#include "quorl_runtime/src/gx_types.hpp"
+
 struct OSAlarm;
 using OSAlarmHandler = void (*)(OSAlarm* alarm, void* context);
 
@@ -70,3 +72,27 @@ struct TKV_Archive {
   std::uint32_t flags;
   void* top_ptr;
 };
+
+// The console's render mode: TV mode, the sizes of the embedded and external
+// frame buffers, where the picture lies on the screen, field rendering,
+// anti-aliasing sample pattern and the vertical copy filter.
+struct GXRenderModeObj {
+  std::uint32_t viTVmode;
+  std::uint16_t fbWidth;
+  std::uint16_t efbHeight;
+  std::uint16_t xfbHeight;
+  std::uint16_t viXOrigin;
+  std::uint16_t viYOrigin;
+  std::uint16_t viWidth;
+  std::uint16_t viHeight;
+  std::uint32_t xFBmode;
+  std::uint8_t field_rendering;
+  std::uint8_t aa;
+  std::uint8_t sample_pattern[12][2];
+  std::uint8_t vfilter[7];
+};
+
+// The video interface's retrace handlers and the graphics library's
+// draw-done handler.
+using VIRetraceCallback = void (*)(std::uint32_t retrace_count);
+using GXDrawDoneCallback = void (*)();

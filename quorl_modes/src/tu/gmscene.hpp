@@ -12,6 +12,7 @@
 #include "quorl_runtime/src/tu/gobj.hpp"
 #include "quorl_runtime/src/tu/gobjrun.hpp"
 #include "quorl_runtime/src/tu/padlib.hpp"
+#include "quorl_runtime/src/tu/video.hpp"
 
 struct gm_DbPauseInputHandlers {
   bool (*check_pause)();
@@ -50,9 +51,6 @@ void TKV_PerfSetCPUTime();
 void TKV_PerfSetDrawTime();
 void TKV_PerfSetTotalTime();
 void TKV_PerfInitStat();
-std::int32_t TKV_StartRender(std::uint32_t pass);
-std::int32_t TKV_VICopyXFBAsync(std::uint32_t pass);
-void TKV_VIWaitXFBFlush();
 void TKV_ObjAllocTopUp();
 void TKV_SObjLib_803A44A4();
 void Camera_RefreshViewingMtx();
@@ -117,9 +115,9 @@ QUORL_IMPORT_SEAM(TKV_PerfSetCPUTime);
 QUORL_IMPORT_SEAM(TKV_PerfSetDrawTime);
 QUORL_IMPORT_SEAM(TKV_PerfSetTotalTime);
 QUORL_IMPORT_SEAM(TKV_PerfInitStat);
-QUORL_IMPORT_MISSING(TKV_StartRender);
-QUORL_IMPORT_SEAM(TKV_VICopyXFBAsync);
-QUORL_IMPORT_SEAM(TKV_VIWaitXFBFlush);
+QUORL_IMPORT(TKV_StartRender);
+QUORL_IMPORT(TKV_VICopyXFBAsync);
+QUORL_IMPORT(TKV_VIWaitXFBFlush);
 QUORL_IMPORT_SEAM(TKV_ObjAllocTopUp);
 QUORL_IMPORT_NS(ext_hook::direct, TKV_PadGetResetSwitch);
 QUORL_IMPORT(TKV_PadFlushQueue);
