@@ -1,8 +1,11 @@
 #include "quorl_runtime/src/jobj_store.hpp"
 
 #include <array>
+#include <bit>
 #include <unordered_map>
 
+#include "quorl_core/src/console_math.hpp"
+#include "quorl_core/src/fmath.hpp"
 #include "quorl_core/src/panic.hpp"
 
 namespace quorl_runtime::jobj_store {
@@ -37,6 +40,18 @@ class Lookup {
     auto it = map_.find(jobj);
     if (it == map_.end()) return std::nullopt;
     return it->second;
+  }
+
+  // Indexes every joint of the array at once.
+  void index_all() {
+    std::size_t n = joints_.size();
+    if (n <= linear_limit) return;
+    if (n <= table_limit) {
+      for (std::size_t i = 0; i < n; ++i) put(i);
+      return;
+    }
+    map_.reserve(n * 2);
+    for (std::size_t i = 0; i < n; ++i) map_.emplace(joints_[i], static_cast<Index>(i));
   }
 
   // Called after each append to the joint array.
@@ -93,6 +108,32 @@ void dirty_before_flag_change(JObjStore& store, Index i, std::uint32_t mask) {
   }
 }
 
+void fill_records(JObjStore& store, const Lookup& lookup) {
+  auto link = [&](const TKV_JObj* jobj) -> Link { return jobj == nullptr ? std::nullopt : lookup.find(jobj); };
+  for (std::size_t i = 0; i < store.joints.size(); ++i) {
+    const TKV_JObj* jobj = store.joints[i];
+    Record& r = store.records[i];
+    r.next = link(jobj->next);
+    r.parent = link(jobj->parent);
+    r.child = link(jobj->child);
+    r.flags = jobj->flags;
+    r.scale = jobj->scale;
+    r.translate = jobj->translate;
+    r.rotate = jobj->rotate;
+    for (int e = 0; e < 12; ++e) r.mtx[e] = jobj->mtx[e];
+    r.world_scale.reset();
+    if (jobj->scl != nullptr) r.world_scale = Vec3{jobj->scl->x, jobj->scl->y, jobj->scl->z};
+    r.anim.reset();
+    if (jobj->aobj != nullptr) r.anim = Anim{link(jobj->aobj->jobj)};
+    r.dobjs.clear();
+    if (jobj_has_dobjs(jobj->flags)) {
+      for (TKV_DObj* dobj = jobj->u.dobj; dobj != nullptr; dobj = dobj->next) r.dobjs.push_back(dobj);
+    }
+    r.robjs.clear();
+    for (TKV_RObj* robj = jobj->robj; robj != nullptr; robj = robj->next) r.robjs.push_back(robj);
+  }
+}
+
 [[noreturn]] void broken_tree() { quorl::panic("can not find specified jobj. maybe jobj tree is broken."); }
 
 }  // namespace
@@ -120,26 +161,8 @@ JObjStore JObjStoreBuild(std::span<TKV_JObj* const> seeds) {
     if (jobj->aobj != nullptr) add(jobj->aobj->jobj);
     for (TKV_RObj* robj = jobj->robj; robj != nullptr; robj = robj->next) add(referenced_joint(robj));
   }
-  auto link = [&](const TKV_JObj* jobj) -> Link { return jobj == nullptr ? std::nullopt : lookup.find(jobj); };
-  store.records.reserve(store.joints.size());
-  for (TKV_JObj* jobj : store.joints) {
-    Record r{};
-    r.next = link(jobj->next);
-    r.parent = link(jobj->parent);
-    r.child = link(jobj->child);
-    r.flags = jobj->flags;
-    r.scale = jobj->scale;
-    r.translate = jobj->translate;
-    r.rotate = jobj->rotate;
-    for (int e = 0; e < 12; ++e) r.mtx[e] = jobj->mtx[e];
-    if (jobj->scl != nullptr) r.world_scale = Vec3{jobj->scl->x, jobj->scl->y, jobj->scl->z};
-    if (jobj->aobj != nullptr) r.anim = Anim{link(jobj->aobj->jobj)};
-    if (jobj_has_dobjs(jobj->flags)) {
-      for (TKV_DObj* dobj = jobj->u.dobj; dobj != nullptr; dobj = dobj->next) r.dobjs.push_back(dobj);
-    }
-    for (TKV_RObj* robj = jobj->robj; robj != nullptr; robj = robj->next) r.robjs.push_back(robj);
-    store.records.push_back(std::move(r));
-  }
+  store.records.resize(store.joints.size());
+  fill_records(store, lookup);
   return store;
 }
 
@@ -152,7 +175,20 @@ Link index_of(const JObjStore& store, const TKV_JObj* jobj) {
   return std::nullopt;
 }
 
-void JObjStoreCommit(JObjStore& store) {
+void write_world_scale(TKV_JObj* jobj, const std::optional<Vec3>& scale) {
+  if (scale) {
+    if (jobj->scl == nullptr) {
+      jobj->scl = jobj::TKV_VecAlloc();
+      if (jobj->scl == nullptr) quorl::panic("TKV_VecAlloc: vec");
+    }
+    *jobj->scl = Vec{scale->x, scale->y, scale->z};
+  } else if (jobj->scl != nullptr) {
+    jobj::TKV_VecFree(jobj->scl);
+    jobj->scl = nullptr;
+  }
+}
+
+void write_records(JObjStore& store) {
   auto joint = [&](Link l) -> TKV_JObj* { return l ? store.joints[*l] : nullptr; };
   for (std::size_t i = 0; i < store.records.size(); ++i) {
     const Record& r = store.records[i];
@@ -165,16 +201,7 @@ void JObjStoreCommit(JObjStore& store) {
     jobj->translate = r.translate;
     jobj->rotate = r.rotate;
     for (int e = 0; e < 12; ++e) jobj->mtx[e] = r.mtx[e];
-    if (r.world_scale) {
-      if (jobj->scl == nullptr) {
-        jobj->scl = jobj::TKV_VecAlloc();
-        if (jobj->scl == nullptr) quorl::panic("TKV_VecAlloc: vec");
-      }
-      *jobj->scl = Vec{r.world_scale->x, r.world_scale->y, r.world_scale->z};
-    } else if (jobj->scl != nullptr) {
-      jobj::TKV_VecFree(jobj->scl);
-      jobj->scl = nullptr;
-    }
+    write_world_scale(jobj, r.world_scale);
     if (jobj_has_dobjs(r.flags)) {
       jobj->u.dobj = r.dobjs.empty() ? nullptr : r.dobjs.front();
       for (std::size_t k = 0; k < r.dobjs.size(); ++k) {
@@ -186,6 +213,16 @@ void JObjStoreCommit(JObjStore& store) {
       r.robjs[k]->next = k + 1 < r.robjs.size() ? r.robjs[k + 1] : nullptr;
     }
   }
+}
+
+void reload_records(JObjStore& store) {
+  Lookup lookup(store.joints);
+  lookup.index_all();
+  fill_records(store, lookup);
+}
+
+void JObjStoreCommit(JObjStore& store) {
+  write_records(store);
   // Releasing may build stores of its own; this one is finished first.
   std::vector<TKV_JObj*> released;
   released.reserve(store.release.size());
@@ -320,6 +357,118 @@ void TKV_JObjSetMtxDirtySub(JObjStore& store, Index i) {
     std::uint32_t flags = rec(store, *c).flags;
     if (!jobj_dirty_recomputable(flags) && (flags & JOBJ_MTX_INDEP_PARENT) == 0) TKV_JObjSetMtxDirtySub(store, *c);
   }
+}
+
+namespace {
+
+// An IK hint keeps its bone length as the f32 bits of the reference's word.
+float bone_length(const TKV_RObj* robj) { return std::bit_cast<float>(static_cast<std::uint32_t>(robj->u.limit)); }
+
+bool is_active_ik_hint(const TKV_RObj* robj) { return (robj->flags & 0xF0000000) == 0xC0000000; }
+
+void update_entry(void* obj, std::uint32_t type, void* value) { jobj::JObjUpdateFunc(obj, type, value); }
+
+// Constraints run on the joints themselves: the store goes out to them and
+// comes back with whatever the update changed.
+void constraint_step(JObjStore& store, Index i) {
+  write_records(store);
+  TKV_JObj* jobj = store.joints[i];
+  jobj::TKV_RObjUpdateAll(jobj->robj, jobj, &update_entry);
+  reload_records(store);
+}
+
+// An effector sits at its parent's bone length along the parent's x axis.
+void place_effector(JObjStore& store, Index i) {
+  Link p = rec(store, i).parent;
+  if (!p) return;
+  const Record& pr = rec(store, *p);
+  const TKV_RObj* hint = nullptr;
+  for (const TKV_RObj* robj : pr.robjs) {
+    if (is_active_ik_hint(robj)) {
+      hint = robj;
+      break;
+    }
+  }
+  if (hint == nullptr) return;
+  float length = bone_length(hint);
+  if (pr.world_scale) length *= pr.world_scale->x;
+  float x = pr.mtx[0], y = pr.mtx[4], z = pr.mtx[8];
+  float k = quorl::fmath::console_sqrtf(1.0f / ((z * z + quorl::fmath::fused(x, x, y * y)) + 1e-10f));
+  Record& r = rec(store, i);
+  r.mtx[3] = pr.mtx[3] + ((x * k) * length);
+  r.mtx[7] = pr.mtx[7] + ((y * k) * length);
+  r.mtx[11] = pr.mtx[11] + ((z * k) * length);
+}
+
+}  // namespace
+
+void compute_matrix(JObjStore& store, Index i) {
+  Link p = rec(store, i).parent;
+  if (p && jobj_dirty_recomputable(rec(store, *p).flags)) update_matrix(store, *p);
+  std::optional<Vec3> parent_scale = p ? rec(store, *p).world_scale : std::nullopt;
+  const Vec3* ps = parent_scale ? &*parent_scale : nullptr;
+  Record& r = rec(store, i);
+  if ((r.flags & JOBJ_CLASSICAL_SCALE) != 0) {
+    r.world_scale = parent_scale;
+  } else if (parent_scale) {
+    r.world_scale = Vec3{r.scale.x * parent_scale->x, r.scale.y * parent_scale->y, r.scale.z * parent_scale->z};
+  } else {
+    r.world_scale = r.scale;
+  }
+  float local[12];
+  if ((r.flags & JOBJ_USE_QUATERNION) != 0) {
+    jobj::TKV_MtxSRTQuat(local, &r.scale, &r.rotate, &r.translate, ps);
+  } else {
+    Vec3 angles{r.rotate.x, r.rotate.y, r.rotate.z};
+    if (p && (r.flags & JOBJ_MTX_SCALE_COMPENSATE) != 0) {
+      const Vec3& s = rec(store, *p).scale;
+      Vec3 t{r.translate.x * s.x, r.translate.y * s.y, r.translate.z * s.z};
+      float srt[12];
+      jobj::TKV_MtxSRT(srt, &r.scale, &angles, &t, ps);
+      const float inverse_scale[12] = {1.0f / s.x, 0, 0, 0, 0, 1.0f / s.y, 0, 0, 0, 0, 1.0f / s.z, 0};
+      jobj::PSMTXConcat(inverse_scale, srt, local);
+    } else {
+      jobj::TKV_MtxSRT(local, &r.scale, &angles, &r.translate, ps);
+    }
+  }
+  if (p) {
+    jobj::PSMTXConcat(rec(store, *p).mtx, local, r.mtx);
+  } else {
+    for (int e = 0; e < 12; ++e) r.mtx[e] = local[e];
+  }
+  // A path animation writes the position in the path joint's space.
+  if (r.anim && r.anim->path) {
+    Index q = *r.anim->path;
+    if (jobj_dirty_recomputable(rec(store, q).flags)) update_matrix(store, q);
+    const float* m = rec(store, q).mtx;
+    Record& me = rec(store, i);
+    const Vec3 t = me.translate;
+    for (int row = 0; row < 3; ++row) {
+      const float* qr = m + row * 4;
+      me.mtx[row * 4 + 3] = (qr[1] * t.y + qr[3]) + quorl::fmath::fused(qr[2], t.z, qr[0] * t.x);
+    }
+  }
+}
+
+void update_matrix(JObjStore& store, Index i) {
+  compute_matrix(store, i);
+  rec(store, i).flags &= ~JOBJ_MTX_DIRTY;
+  if ((rec(store, i).flags & JOBJ_USER_DEF_MTX) != 0) return;
+  switch ((rec(store, i).flags & JOBJ_TYPE_MASK) >> JOBJ_TYPE_SHIFT) {
+    case 0:
+      if (!rec(store, i).robjs.empty()) {
+        constraint_step(store, i);
+        if (jobj_dirty_recomputable(rec(store, i).flags)) {
+          compute_matrix(store, i);
+          rec(store, i).flags &= ~JOBJ_MTX_DIRTY;
+        }
+      }
+      break;
+    case 1: jobj::resolveIKJoint1(store, i); break;
+    case 2: jobj::resolveIKJoint2(store, i); break;
+    default: place_effector(store, i); break;
+  }
+  rec(store, i).flags &= ~JOBJ_MTX_DIRTY;
 }
 
 }  // namespace quorl_runtime::jobj_store

@@ -50,6 +50,14 @@ JObjStore JObjStoreBuild(TKV_JObj* seed);
 // Writes the records back into their joints, then releases the joints of
 // the release list (TKV_JObjUnref), in order.
 void JObjStoreCommit(JObjStore& store);
+// The first step of a commit alone: the records written into their joints.
+void write_records(JObjStore& store);
+// A joint's scl set to the scale (a block is allocated when it has none) or
+// freed when there is none.
+void write_world_scale(TKV_JObj* jobj, const std::optional<Vec3>& scale);
+// The records made again from their joints (after code that works on the
+// joints themselves ran between).
+void reload_records(JObjStore& store);
 
 // The store index of a joint, if it was collected.
 Link index_of(const JObjStore& store, const TKV_JObj* jobj);
@@ -66,4 +74,23 @@ void TKV_JObjSetMtxDirtySub(JObjStore& store, Index i);
 // The slot of the 512-entry lookup table where a joint's search starts.
 std::uint32_t lookup_slot(std::uintptr_t address);
 
+// The matrix computation of a record: its parent first when that is dirty
+// and recomputable, then its accumulated scale, local and world matrices,
+// and the placement on its path joint. The dirty bit is left as it is.
+void compute_matrix(JObjStore& store, Index i);
+// The full update: the computation, then the joint kind's own step
+// (constraints, inverse kinematics, effector); clears the dirty bit.
+void update_matrix(JObjStore& store, Index i);
+
 }  // namespace quorl_runtime::jobj_store
+
+// The two-joint inverse kinematics, on the store being updated.
+void resolveIKJoint1(quorl_runtime::jobj_store::JObjStore& store, quorl_runtime::jobj_store::Index i);
+void resolveIKJoint2(quorl_runtime::jobj_store::JObjStore& store, quorl_runtime::jobj_store::Index i);
+
+namespace jobj {
+
+QUORL_IMPORT_MISSING(resolveIKJoint1);
+QUORL_IMPORT_MISSING(resolveIKJoint2);
+
+}  // namespace jobj

@@ -35,7 +35,6 @@ gen::_TKV_ClassInfo* parent_class() { return tkvJObj.parent.head.parent; }
 std::int32_t load_entry(TKV_JObj* jobj, TKV_Joint* desc, TKV_JObj* parent) {
   return jobj::JObjLoad(jobj, desc, parent);
 }
-void make_mtx_entry(TKV_JObj* jobj) { jobj::TKV_JObjMakeMatrix(jobj); }
 void make_pmtx_entry(TKV_JObj* jobj, float* vmtx, float* pmtx) { jobj::TKV_JObjMakePositionMtx(jobj, vmtx, pmtx); }
 void disp_entry(TKV_JObj* jobj, float* vmtx, float* pmtx, TKV_TrspMask trsp, std::uint32_t rendermode) {
   jobj::TKV_JObjDispSub(jobj, vmtx, pmtx, trsp, rendermode);
@@ -97,7 +96,7 @@ void JObjInfoInit() {
   tkvJObj.parent.release = op_word(&JObjRelease);
   tkvJObj.parent.amnesia = op_word(&JObjAmnesia);
   tkvJObj.load = &load_entry;
-  tkvJObj.make_mtx = &make_mtx_entry;
+  tkvJObj.make_mtx = &TKV_JObjMakeMatrix;
   tkvJObj.make_pmtx = &make_pmtx_entry;
   tkvJObj.disp = &disp_entry;
   tkvJObj.release_child = &JObjReleaseChild;
@@ -271,4 +270,159 @@ void TKV_JObjClearFlagsAll(TKV_JObj* jobj, std::uint32_t flags) {
   TKV_JObjClearFlags(jobj, flags);
   if ((jobj->flags & JOBJ_INSTANCE) != 0) return;
   for (TKV_JObj* child = jobj->child; child != nullptr; child = child->next) TKV_JObjClearFlagsAll(child, flags);
+}
+
+namespace {
+
+// The fast path of a simple joint (no references, no path joint, plain
+// kind, no user-defined matrix): a store of the joint and its parent only.
+// False when it does not apply.
+bool setup_matrix_fast(TKV_JObj* jobj, bool clear_dirty) {
+  if (jobj->robj != nullptr || (jobj->aobj != nullptr && jobj->aobj->jobj != nullptr) ||
+      (jobj->flags & (JOBJ_TYPE_MASK | JOBJ_USER_DEF_MTX)) != 0) {
+    return false;
+  }
+  TKV_JObj* parent = jobj->parent;
+  if (parent != nullptr && jobj_dirty_recomputable(parent->flags)) {
+    TKV_JObjSetupMatrixSub(parent);
+    if (jobj_dirty_recomputable(parent->flags)) return false;
+  }
+  store::JObjStore s;
+  s.joints.push_back(jobj);
+  if (parent != nullptr) s.joints.push_back(parent);
+  s.records.resize(s.joints.size());
+  for (std::size_t i = 0; i < s.joints.size(); ++i) {
+    const TKV_JObj* j = s.joints[i];
+    store::Record& r = s.records[i];
+    r.flags = j->flags;
+    r.scale = j->scale;
+    r.translate = j->translate;
+    r.rotate = j->rotate;
+    for (int e = 0; e < 12; ++e) r.mtx[e] = j->mtx[e];
+    if (j->scl != nullptr) r.world_scale = Vec3{j->scl->x, j->scl->y, j->scl->z};
+  }
+  if (parent != nullptr) s.records[0].parent = 1;
+  store::compute_matrix(s, 0);
+  const store::Record& r = s.records[0];
+  jobj->flags = clear_dirty ? (r.flags & ~JOBJ_MTX_DIRTY) : r.flags;
+  for (int e = 0; e < 12; ++e) jobj->mtx[e] = r.mtx[e];
+  store::write_world_scale(jobj, r.world_scale);
+  return true;
+}
+
+// The setters' dirty rule: nothing when the joint is already dirty or its
+// matrix does not follow its transform.
+void mark_dirty_after_set(TKV_JObj* jobj) {
+  if (!jobj_dirty_recomputable(jobj->flags) && (jobj->flags & JOBJ_MTX_INDEP_SRT) == 0) {
+    TKV_JObjSetMtxDirtySub(jobj);
+  }
+}
+
+void check_rotation_setter(TKV_JObj* jobj) {
+  if (jobj == nullptr) quorl::panic("jobj.h jobj");
+  if ((jobj->flags & JOBJ_USE_QUATERNION) != 0) quorl::panic("jobj.h: !(jobj->flags & JOBJ_USE_QUATERNION)");
+}
+
+}  // namespace
+
+void TKV_JObjSetupMatrix(TKV_JObj* jobj) {
+  if (jobj == nullptr || !jobj_dirty_recomputable(jobj->flags)) return;
+  store::JObjStore s = store::JObjStoreBuild(jobj);
+  store::update_matrix(s, 0);
+  store::JObjStoreCommit(s);
+}
+
+void TKV_JObjSetupMatrixSub(TKV_JObj* jobj) {
+  if (jobj == nullptr || setup_matrix_fast(jobj, true)) return;
+  store::JObjStore s = store::JObjStoreBuild(jobj);
+  store::update_matrix(s, 0);
+  store::JObjStoreCommit(s);
+}
+
+void TKV_JObjMakeMatrix(TKV_JObj* jobj) {
+  if (jobj == nullptr || setup_matrix_fast(jobj, false)) return;
+  store::JObjStore s = store::JObjStoreBuild(jobj);
+  store::compute_matrix(s, 0);
+  store::JObjStoreCommit(s);
+}
+
+float* TKV_JObjGetMtxPtr(TKV_JObj* jobj) {
+  if (jobj == nullptr) quorl::panic("jobj.h:1144 jobj");
+  TKV_JObjSetupMatrix(jobj);
+  return jobj->mtx;
+}
+
+void TKV_JObjCopyMatrix(TKV_JObj* jobj, const float* mtx) {
+  if (jobj == nullptr) quorl::panic("jobj.h jobj");
+  if (mtx == nullptr) quorl::panic("jobj.h mtx");
+  for (int e = 0; e < 12; ++e) jobj->mtx[e] = mtx[e];
+}
+
+void TKV_JObjSetRotationX(TKV_JObj* jobj, float x) {
+  check_rotation_setter(jobj);
+  jobj->rotate.x = x;
+  mark_dirty_after_set(jobj);
+}
+
+void TKV_JObjSetRotationY(TKV_JObj* jobj, float y) {
+  check_rotation_setter(jobj);
+  jobj->rotate.y = y;
+  mark_dirty_after_set(jobj);
+}
+
+void TKV_JObjSetRotationZ(TKV_JObj* jobj, float z) {
+  check_rotation_setter(jobj);
+  jobj->rotate.z = z;
+  mark_dirty_after_set(jobj);
+}
+
+void TKV_JObjSetTranslate(TKV_JObj* jobj, const Vec3* translate) {
+  if (jobj == nullptr) quorl::panic("jobj.h jobj");
+  if (translate == nullptr) quorl::panic("jobj.h translate");
+  jobj->translate = *translate;
+  mark_dirty_after_set(jobj);
+}
+
+void TKV_JObjDispAll(TKV_JObj* jobj, float* vmtx, TKV_TrspMask trsp, std::uint32_t rendermode) {
+  if (jobj == nullptr) return;
+  if ((jobj->flags & JOBJ_INSTANCE) != 0) {
+    if ((jobj->flags & JOBJ_HIDDEN) != 0) return;
+    TKV_JObj* root = jobj->child;
+    if (root == nullptr) return;  // nothing referenced, nothing to draw
+    TKV_JObjSetupMatrix(jobj);
+    TKV_JObjSetupMatrix(root);
+    // The referenced tree is drawn where this joint stands: a singular root
+    // matrix gives an all-zero inverse.
+    float inverse[12] = {};
+    jobj::PSMTXInverse(root->mtx, inverse);
+    float placed[12];
+    jobj::PSMTXConcat(jobj->mtx, inverse, placed);
+    TKV_CObj* camera = jobj::TKV_CObjGetCurrent();
+    if (camera == nullptr) quorl::panic("assertion failed: !cobj.is_null()");
+    float view[12];
+    jobj::PSMTXConcat(camera->view_mtx, placed, view);
+    TKV_JObjDispAll(root, view, trsp, rendermode);
+    return;
+  }
+  if ((jobj->flags & (trsp << JOBJ_TRSP_SHIFT)) != 0) {
+    if (auto override = jobj::TKV_JObjDisp_override.fn) {
+      override(jobj, vmtx, trsp, rendermode);
+    } else if (jobj_has_dobjs(jobj->flags)) {
+      jobj::TKV_JObjDisp(jobj, vmtx, trsp, rendermode);
+    } else if ((jobj->flags & JOBJ_PTCL) != 0 && TKV_JObjLib.sptcl_callback != nullptr) {
+      // Each entry spawns its particles once.
+      for (quorl_types::gen::_TKV_SList* entry = jobj->u.ptcl; entry != nullptr; entry = entry->next) {
+        auto data = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(entry->data));
+        if ((data & 0x80000000) == 0) continue;
+        TKV_JObjLib.sptcl_callback(0, static_cast<std::int32_t>(data & 0x3F),
+                                   static_cast<std::int32_t>((data >> 6) & 0xFFFFFF), jobj);
+        entry->data = reinterpret_cast<void*>(static_cast<std::uintptr_t>(data & 0x7FFFFFFF));
+      }
+    }
+  }
+  if ((jobj->flags & (trsp << JOBJ_ROOT_SHIFT)) != 0) {
+    for (TKV_JObj* child = jobj->child; child != nullptr; child = child->next) {
+      TKV_JObjDispAll(child, vmtx, trsp, rendermode);
+    }
+  }
 }

@@ -1,8 +1,8 @@
 #pragma once
 // Joints: the joint class and its operations, reference counting and
 // release, the tree edits (each runs on a joint store built from the joint,
-// see jobj_store.hpp), flag changes and dirty marking, and the matrix update
-// and display traversal of joint trees.
+// see jobj_store.hpp), flag changes and dirty marking, the matrix update and
+// the display traversal of joint trees.
 #include <array>
 #include <cstdint>
 
@@ -77,6 +77,9 @@ extern TKV_JObjInfo tkvJObj;
 struct TKV_JObjState {
   TKV_JObjInfo* default_class;
   TKV_JObj* current;
+  // Called for each particle entry a drawn joint spawns: (0, bank, offset,
+  // joint).
+  void (*sptcl_callback)(std::int32_t zero, std::int32_t bank, std::int32_t offset, TKV_JObj* jobj);
 };
 extern TKV_JObjState TKV_JObjLib;
 
@@ -106,6 +109,25 @@ void TKV_JObjClearFlags(TKV_JObj* jobj, std::uint32_t flags);
 void TKV_JObjSetFlagsAll(TKV_JObj* jobj, std::uint32_t flags);
 void TKV_JObjClearFlagsAll(TKV_JObj* jobj, std::uint32_t flags);
 
+// Matrices (3 x 4, row-major, passed as their first element). The setup
+// functions bring a dirty matrix up to date (TKV_JObjSetupMatrixSub also a
+// clean one); TKV_JObjMakeMatrix is the class's make_mtx.
+void TKV_JObjSetupMatrix(TKV_JObj* jobj);
+void TKV_JObjSetupMatrixSub(TKV_JObj* jobj);
+void TKV_JObjMakeMatrix(TKV_JObj* jobj);
+float* TKV_JObjGetMtxPtr(TKV_JObj* jobj);
+void TKV_JObjCopyMatrix(TKV_JObj* jobj, const float* mtx);
+void TKV_JObjSetRotationX(TKV_JObj* jobj, float x);
+void TKV_JObjSetRotationY(TKV_JObj* jobj, float y);
+void TKV_JObjSetRotationZ(TKV_JObj* jobj, float z);
+void TKV_JObjSetTranslate(TKV_JObj* jobj, const Vec3* translate);
+
+// Draws a joint tree for one transparency pass with the viewing matrix.
+void TKV_JObjDispAll(TKV_JObj* jobj, float* vmtx, TKV_TrspMask trsp, std::uint32_t rendermode);
+
+// An object's animated value: (object, track type, value).
+using TKV_ObjUpdateFunc = void (*)(void* obj, std::uint32_t type, void* value);
+
 // Functions of other units the joints call (their bodies are not built yet).
 void tkvInitClassInfo(quorl_types::gen::_TKV_ClassInfo* info, quorl_types::gen::_TKV_ClassInfo* parent,
                       const char* library_name, const char* class_name, std::int16_t info_size, std::int16_t obj_size);
@@ -120,9 +142,20 @@ void TKV_DObjRemoveAll(TKV_DObj* dobj);
 void TKV_RObjRemoveAll(TKV_RObj* robj);
 void TKV_AObjRemove(TKV_AObj* aobj);
 std::int32_t JObjLoad(TKV_JObj* jobj, TKV_Joint* desc, TKV_JObj* parent);
-void TKV_JObjMakeMatrix(TKV_JObj* jobj);
 void TKV_JObjMakePositionMtx(TKV_JObj* jobj, float* vmtx, float* pmtx);
 void TKV_JObjDispSub(TKV_JObj* jobj, float* vmtx, float* pmtx, TKV_TrspMask trsp, std::uint32_t rendermode);
+void TKV_JObjDisp(TKV_JObj* jobj, float* vmtx, TKV_TrspMask trsp, std::uint32_t rendermode);
+void JObjUpdateFunc(void* obj, std::uint32_t type, void* value);
+void TKV_RObjUpdateAll(TKV_RObj* robj, void* obj, TKV_ObjUpdateFunc update);
+TKV_CObj* TKV_CObjGetCurrent();
+// out = S R T (R from the angles x, y, z), the parent's scale divided out
+// when given (null: none).
+void TKV_MtxSRT(float* out, const Vec3* scale, const Vec3* rotate, const Vec3* translate, const Vec3* parent_scale);
+void TKV_MtxSRTQuat(float* out, const Vec3* scale, const Quaternion* rotate, const Vec3* translate,
+                    const Vec3* parent_scale);
+void PSMTXConcat(const float* a, const float* b, float* ab);
+// Non-zero with the inverse written; 0 for a singular matrix (inv untouched).
+std::uint32_t PSMTXInverse(const float* m, float* inv);
 
 namespace jobj {
 
@@ -141,8 +174,18 @@ QUORL_IMPORT_SEAM(TKV_DObjRemoveAll);
 QUORL_IMPORT_SEAM(TKV_RObjRemoveAll);
 QUORL_IMPORT_SEAM(TKV_AObjRemove);
 QUORL_IMPORT_MISSING(JObjLoad);
-QUORL_IMPORT_MISSING(TKV_JObjMakeMatrix);
 QUORL_IMPORT_MISSING(TKV_JObjMakePositionMtx);
 QUORL_IMPORT_MISSING(TKV_JObjDispSub);
+// The display of one joint, and its override (asked first, for any joint
+// with display objects of the pass).
+inline constinit quorl::link::OverrideSlot<decltype(::TKV_JObjDisp)> TKV_JObjDisp_override{"TKV_JObjDisp"};
+QUORL_IMPORT_MISSING(TKV_JObjDisp);
+QUORL_IMPORT_MISSING(JObjUpdateFunc);
+QUORL_IMPORT_SEAM(TKV_RObjUpdateAll);
+QUORL_IMPORT_MISSING(TKV_CObjGetCurrent);
+QUORL_IMPORT_MISSING(TKV_MtxSRT);
+QUORL_IMPORT_MISSING(TKV_MtxSRTQuat);
+QUORL_IMPORT_MISSING(PSMTXConcat);
+QUORL_IMPORT_MISSING(PSMTXInverse);
 
 }  // namespace jobj
