@@ -148,8 +148,8 @@ void TKV_JObjDisp(TKV_JObj* jobj, float* vmtx, TKV_TrspMask trsp, std::uint32_t 
 void JObjUpdateFunc(void* obj, std::uint32_t type, void* value);
 void TKV_RObjUpdateAll(TKV_RObj* robj, void* obj, TKV_ObjUpdateFunc update);
 TKV_CObj* TKV_CObjGetCurrent();
-// out = S R T (R from the angles x, y, z), the parent's scale divided out
-// when given (null: none).
+// out = T P^-1 R P S: R from the angles x, y, z (or the quaternion), P the
+// parent's accumulated scale (identity when null).
 void TKV_MtxSRT(float* out, const Vec3* scale, const Vec3* rotate, const Vec3* translate, const Vec3* parent_scale);
 void TKV_MtxSRTQuat(float* out, const Vec3* scale, const Quaternion* rotate, const Vec3* translate,
                     const Vec3* parent_scale);
