@@ -81,7 +81,9 @@ Decoded as (space-separated words):
                                           word is relocated, else the default.
                                           Member kinds: ref:T, runs:T, word,
                                           f32 (the word's bits as a float),
-                                          byte (the first byte, rest zero)
+                                          byte (the first byte, rest zero),
+                                          view:T (a T pointer to the same
+                                          word, never decoded: no condition)
   anon U                                  an anonymous union U (a union row):
                                           its members are fields of the record
                                           itself; the first one is decoded
@@ -375,8 +377,8 @@ def field_native(rec, f, recs):
             raise LayoutError(f'{w}: union selector must be reloc or an earlier field of {rec.name}')
         cond = r'@reloc' if by_reloc else r'@0x[0-9a-fA-F]+=0x[0-9a-fA-F]+'
         for member in a[1:]:
-            mm = re.fullmatch(rf'(\w+)=(ref:\w+|runs:\w+|word|f32|byte)({cond})?', member)
-            if not mm:
+            mm = re.fullmatch(rf'(\w+)=(ref:\w+|runs:\w+|view:\w+|word|f32|byte)({cond})?', member)
+            if not mm or mm.group(2).startswith('view:') and mm.group(3):
                 raise LayoutError(f'{w}: bad union member {member!r}')
             if ':' in mm.group(2):
                 need_record(mm.group(2).split(':')[1], recs, w)
@@ -523,7 +525,7 @@ def native_rows(rec, recs):
 def union_members(f, recs):
     out = []
     for member in f.args[1:]:
-        mm = re.fullmatch(r'(\w+)=(ref:\w+|runs:\w+|word|f32|byte)(?:@(?:(reloc)|(0x[0-9a-fA-F]+)=(0x[0-9a-fA-F]+)))?', member)
+        mm = re.fullmatch(r'(\w+)=(ref:\w+|runs:\w+|view:\w+|word|f32|byte)(?:@(?:(reloc)|(0x[0-9a-fA-F]+)=(0x[0-9a-fA-F]+)))?', member)
         kind = mm.group(2)
         cond = 'reloc' if mm.group(3) else (int(mm.group(4), 16), int(mm.group(5), 16)) if mm.group(4) else None
         if kind == 'word':
@@ -534,6 +536,8 @@ def union_members(f, recs):
             ntype = 'std::uint8_t'
         elif kind.startswith('ref:'):
             ntype = kind[4:] + '*'
+        elif kind.startswith('view:'):
+            ntype = kind[5:] + '*'
         else:
             ntype = kind[5:] + '**'
         out.append((mm.group(1), kind, cond, ntype))
@@ -646,6 +650,8 @@ def decode_stmt(rec, f, recs):
         first = True
         for name, kind, cond, _ in union_members(f, recs):
             name = cname(name)
+            if kind.startswith('view:'):
+                continue  # the same word as the decoded member
             if kind == 'word':
                 stmt = f'{o}.{name} = d.read_u32({a});'
             elif kind == 'f32':

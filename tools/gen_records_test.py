@@ -50,6 +50,10 @@ BAD = [
     ('union too wide', 'family\tt\nunion\tU\t8\t4\n0\ta\t4\tu32\tu32\n', 'largest member of U has 4 bytes'),
     ('reloc member', 'family\tt\nrecord\tA\t4\t4\n0\tu\t4\tunion U\tunion reloc a=word@0x1=0x1\n', 'bad union member'),
     ('byte member', 'family\tt\nrecord\tA\t4\t4\n0\tu\t4\tunion U\tunion reloc a=byte:2@reloc\n', 'bad union member'),
+    ('view member condition', 'family\tt\nrecord\tA\t8\t4\n0\tk\t4\tu32\tu32\n4\tu\t4\tunion U\t'
+     'union k a=word v=view:A@0x1=0x1\n', 'bad union member'),
+    ('view member type', 'family\tt\nrecord\tA\t4\t4\n0\tu\t4\tunion U\tunion reloc a=word v=view:B\n',
+     "unknown type 'B'"),
     ('fixed kind', 'family\tt\nrecord\tA\t4\t4\n0\tp\t4\tu8 *\tfixed u8[3]\n', 'fixed needs one of'),
     ('cell arity', 'family\tt\nrecord\tA\t4\t4\n0\tc\t4\tA **\tcell A A\n', 'cell needs one record type'),
     ('cell type', 'family\tt\nrecord\tA\t4\t4\n0\tc\t4\tB **\tcell B\n', "unknown type 'B'"),
@@ -196,6 +200,16 @@ class GenRecordsTest(unittest.TestCase):
                           '  Record<W>::decode(d, a + 0x0, out.w);\n}', code)
             # One field row per member of the anonymous union.
             self.assertIn('{"p", 0, 4, "number u32", offsetof(A, p)},\n    {"w", 0, 4, "u32", offsetof(A, w)},', code)
+
+    def test_union_view_shares_the_word_and_is_not_decoded(self):
+        layout = ('family\tt\nrecord\tP\t4\t4\n0\tw\t4\tu32\tu32\n'
+                  'record\tA\t8\t4\n0\tk\t4\tu32\tu32\n4\tu\t4\tunion A_u\tunion k p=ref:P v=view:A\n')
+        with tempfile.TemporaryDirectory() as tmp:
+            header = generated_header(self, tmp, layout)
+            code = generated_code(tmp)
+            self.assertIn('  union A_u {\n    P* p;\n    A* v;\n  } u;', header)
+            self.assertIn('out.u.p = record_ref_at<P>(d, a + 0x4);', code)
+            self.assertNotIn('out.u.v', code)
 
     def test_repository_layouts_are_valid(self):
         with tempfile.TemporaryDirectory() as tmp:

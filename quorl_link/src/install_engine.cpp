@@ -22,6 +22,7 @@
 #include "quorl_modes/src/tu/gmscene.hpp"
 #include "quorl_modes/src/tu/lb_0195.hpp"
 #include "quorl_runtime/src/imports.hpp"
+#include "quorl_runtime/src/tu/jobj.hpp"
 #include "quorl_runtime/src/tu/lbmemory.hpp"
 #include "quorl_runtime/src/tu/memory.hpp"
 #include "quorl_runtime/src/tu/padlib.hpp"
@@ -198,6 +199,8 @@ void install_init_links() {
   imports::install_engine_overrides.fn = &install_engine_overrides;
   fill_if_empty(ext_hook::own_slot::lbArchive_80017040_override, &load_one_symbol);
   fill_if_empty(gmresult::native::TKV_Randi, &::TKV_Randi);
+  fill_if_empty(gmresult::native::TKV_JObjSetMtxDirtySub,
+                [](void* jobj) { ::TKV_JObjSetMtxDirtySub(static_cast<TKV_JObj*>(jobj)); });
   imports::aspect_stored.fn = [] { return display::fixed_aspect() != display::unset; };
   imports::store_aspect.fn = [](double ratio) {
     display::set_aspect(std::bit_cast<std::uint32_t>(static_cast<float>(ratio)));

@@ -17,6 +17,7 @@
 #include "quorl_link/src/dispatch_native.hpp"
 #include "quorl_link_abi/src/seam_site.hpp"
 #include "quorl_os/src/file.hpp"
+#include "quorl_runtime/src/tu/jobj.hpp"
 #include "quorl_runtime/src/tu/lbarchive.hpp"
 
 namespace quorl_link::seams {
@@ -99,6 +100,7 @@ std::uint64_t run_row(NativeRow row, const std::uint64_t* words, std::uint64_t c
       return 0;
     }
     case NativeRow::DVDConvertPathToEntrynum: return dispatch_native::disc_entry(words[0]);
+    case NativeRow::TKV_JObjRemoveAll: TKV_JObjRemoveAll(quorl_link_abi::from_word<TKV_JObj*>(words[0])); return 0;
     default: return not_built(info.name);
   }
 }

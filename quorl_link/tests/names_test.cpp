@@ -12,6 +12,7 @@
 #include "quorl_link_abi/src/by_name.hpp"
 #include "quorl_link_abi/src/seam_site.hpp"
 #include "quorl_runtime/src/tu/gobjplink.hpp"
+#include "quorl_runtime/src/tu/jobj.hpp"
 #include "tests/support/panic_text.hpp"
 
 using quorl::link::StubSwitch;
@@ -126,14 +127,30 @@ TEST_F(ByName, MissingNamesTakeEachPath) {
   {
     StubSwitchScope boot(StubSwitch::boot, true), render(StubSwitch::render, true);
     EXPECT_EQ(call("gxbegin"), 0u);
-    EXPECT_EQ(call("TKV_JObjRemoveAll", {1}), 0u);  // native not built: tolerated
+    EXPECT_EQ(call("TKV_JObjReqAnim", {1, 2}), 0u);  // native not built: tolerated
   }
   StubSwitchScope boot(StubSwitch::boot, true);
   EXPECT_EQ(quorl::test::panic_text([] { call("Unknown_Name"); }),
             "TODO ext: Unknown_Name is in a TU that is not ported yet");
-  EXPECT_EQ(quorl::test::panic_text([] { call("TKV_JObjRemoveAll", {1}); }), "TODO: TKV_JObjRemoveAll is not ported");
+  EXPECT_EQ(quorl::test::panic_text([] { call("TKV_JObjReqAnim", {1, 2}); }), "TODO: TKV_JObjReqAnim is not ported");
   EXPECT_EQ(quorl::test::panic_text([] { call("TKV_JObjRemoveAll"); }),
             "index out of bounds: the len is 0 but the index is 0");
+}
+
+TEST_F(ByName, JointRemoveAllReachesItsBody) {
+  // Two roots in a sibling chain, each holding one reference beyond the
+  // first: removal unlinks them and drops that reference only.
+  TKV_JObj second{};
+  second.object.ref_count = 1;
+  TKV_JObj first{};
+  first.object.ref_count = 1;
+  first.next = &second;
+  EXPECT_EQ(quorl::test::panic_text([&] { call("TKV_JObjRemoveAll", {reinterpret_cast<std::uintptr_t>(&first)}); }),
+            "");
+  EXPECT_EQ(first.next, nullptr);
+  EXPECT_EQ(first.object.ref_count, 0);
+  EXPECT_EQ(second.object.ref_count, 0);
+  EXPECT_EQ(quorl::test::panic_text([] { call("TKV_JObjRemoveAll", {0}); }), "");
 }
 
 TEST_F(ByName, EmptySlotsStop) {

@@ -122,8 +122,8 @@ QUORL_IMPORT_SLOT(TKV_RenderGetAllocData, TKV_ObjAllocData*(), nullptr, &tev::TK
 QUORL_IMPORT_SLOT(TKV_ChanGetAllocData, TKV_ObjAllocData*(), nullptr, &tev::TKV_ChanGetAllocData);
 QUORL_IMPORT_SLOT(TKV_TevRegGetAllocData, TKV_ObjAllocData*(), nullptr, &tev::TKV_TevRegGetAllocData);
 QUORL_IMPORT_SLOT(TKV_ZListInitAllocData, void());
-// Remove functions of the library's four built-in object kinds.
-QUORL_IMPORT_SLOT(TKV_JObjRemoveAll, void(void*));
+// Remove functions of the library's built-in object kinds (joints are the
+// runtime's own, see gobj.cpp).
 QUORL_IMPORT_SLOT(TKV_CObjRemove, void(void*));
 QUORL_IMPORT_SLOT(TKV_LObjRemoveAll, void(void*));
 QUORL_IMPORT_SLOT(TKV_FogRemove, void(void*));

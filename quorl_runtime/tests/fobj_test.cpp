@@ -249,7 +249,7 @@ TEST(parseFloat, EveryValueFormat) {
   for (const FloatCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "format " << int(c.format));
     TKV_FObj f{};
-    f.ad_head = f.ad = c.bytes.data();
+    f.ad_head = f.ad = const_cast<std::uint8_t*>(c.bytes.data());  // read only
     f.length = static_cast<std::uint32_t>(c.bytes.size());
     EXPECT_EQ(bits(parseFloat(&f, c.format)), bits(c.expected));
     EXPECT_EQ(f.ad - c.bytes.data(), c.consumed);
@@ -275,7 +275,7 @@ TEST(parsePackInfo, KindAndKeyCount) {
   };
   for (const PackCase& c : cases) {
     TKV_FObj f{};
-    f.ad_head = f.ad = c.bytes.data();
+    f.ad_head = f.ad = const_cast<std::uint8_t*>(c.bytes.data());  // read only
     f.length = static_cast<std::uint32_t>(c.bytes.size());
     parsePackInfo(&f);
     EXPECT_EQ(f.op, c.kind);

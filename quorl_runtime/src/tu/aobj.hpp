@@ -9,8 +9,13 @@
 #include "quorl_runtime/src/tu/fobj.hpp"
 #include "quorl_runtime/src/tu/objalloc.hpp"
 
-struct TKV_JObj;
-struct TKV_Joint;
+#include "quorl_types/gen/records_model.hpp"
+#include "quorl_types/gen/records_runtime.hpp"
+
+using quorl_types::gen::TKV_AObj;
+using quorl_types::gen::TKV_AObjDesc;
+using quorl_types::gen::TKV_JObj;
+using quorl_types::gen::TKV_Joint;
 
 // Flag bits; the low 26 bits carry nothing.
 inline constexpr std::uint32_t AOBJ_STOPPED = 0x40000000;
@@ -20,24 +25,6 @@ inline constexpr std::uint32_t AOBJ_JUST_SET = 0x08000000;
 inline constexpr std::uint32_t AOBJ_WRAPPED = 0x04000000;
 // The mode bits the flag setters touch.
 inline constexpr std::uint32_t AOBJ_MODE_MASK = AOBJ_LOOPING | AOBJ_NO_APPLY;
-
-struct TKV_AObj {
-  std::uint32_t flags;
-  float curr_frame;
-  float rewind_frame;
-  float end_frame;
-  float framerate;
-  TKV_FObj* fobj;
-  TKV_JObj* jobj;  // referenced object (normally a joint), holding one reference
-};
-
-// An animation description as decoded from an archive (native pointers).
-struct TKV_AObjDesc {
-  std::uint32_t flags;
-  float end_frame;
-  TKV_FObjDesc* fobjdesc;
-  TKV_Joint* obj_id;  // description of the object to reference, or null
-};
 
 // The end-callback list: nothing in this system adds to it.
 struct TKV_AObjEndCallBack {

@@ -4,6 +4,8 @@
 // with the console's floating-point steps.
 #include <cstdint>
 
+#include "quorl_types/gen/records_anim.hpp"
+
 #include "quorl_core/src/link/slot.hpp"
 #include "quorl_runtime/src/tu/objalloc.hpp"
 
@@ -48,38 +50,9 @@ inline constexpr std::uint8_t FOBJ_FRAC_U16 = 2;
 inline constexpr std::uint8_t FOBJ_FRAC_S8 = 3;
 inline constexpr std::uint8_t FOBJ_FRAC_U8 = 4;
 
-struct TKV_FObj {
-  TKV_FObj* next;
-  const std::uint8_t* ad;  // read position
-  const std::uint8_t* ad_head;
-  std::uint32_t length;
-  std::uint8_t flags;
-  std::uint8_t op;
-  std::uint8_t op_intrp;
-  std::uint8_t obj_type;
-  std::uint8_t frac_value;
-  std::uint8_t frac_slope;
-  std::uint16_t nb_pack;
-  std::int16_t startframe;
-  std::uint16_t fterm;
-  float time;
-  float p0;
-  float p1;
-  float d0;
-  float d1;
-};
-
-// A curve description as decoded from an archive (native pointers).
-struct _TKV_FObjDesc {
-  _TKV_FObjDesc* next;
-  std::uint32_t length;
-  float startframe;
-  std::uint8_t type;
-  std::uint8_t frac_value;
-  std::uint8_t frac_slope;
-  std::uint8_t dummy0;
-  const std::uint8_t* ad;
-};
+// The curve record and its description as decoded from an archive.
+using quorl_types::gen::_TKV_FObjDesc;
+using quorl_types::gen::TKV_FObj;
 using TKV_FObjDesc = _TKV_FObjDesc;
 
 TKV_FObj* TKV_FObjAlloc();

@@ -2,14 +2,19 @@
 
 #include "quorl_core/src/gstatic.hpp"
 #include "quorl_runtime/src/imports.hpp"
+#include "quorl_runtime/src/tu/jobj.hpp"
 #include "quorl_runtime/src/tu/memory.hpp"
+
+namespace gobj {
+QUORL_IMPORT(TKV_JObjRemoveAll);
+}
 
 QUORL_GBSS TKV_GObjLibInitDataType TKV_GObjLibInitData;
 QUORL_GBSS TKV_GObjLibState TKV_GObjLib;
 
 namespace {
 
-void remove_jobj(void* object) { TKV_JObjRemoveAll(object); }
+void remove_jobj(void* object) { gobj::TKV_JObjRemoveAll(static_cast<TKV_JObj*>(object)); }
 void remove_cobj(void* object) { TKV_CObjRemove(object); }
 void remove_lobj(void* object) { TKV_LObjRemoveAll(object); }
 void remove_fog(void* object) { TKV_FogRemove(object); }

@@ -9,8 +9,9 @@
 
 #include "quorl_runtime/src/gx_types.hpp"
 #include "quorl_runtime/src/tu/objalloc.hpp"
+#include "quorl_types/gen/records_anim.hpp"
 
-struct TKV_AObj;
+using quorl_types::gen::TKV_AObj;
 
 // The simple form of a stage: one of the graphics API's preset modes.
 struct TKV_TevOp {

@@ -1,0 +1,191 @@
+#pragma once
+// Joints: the joint class and its operations, reference counting and
+// release, the tree edits (each runs on a joint store built from the joint,
+// see jobj_store.hpp), flag changes and dirty marking, the matrix update and
+// the display traversal of joint trees.
+#include <array>
+#include <cstdint>
+
+#include "quorl_link_abi/src/game_link.hpp"
+#include "quorl_link_abi/src/seam_site.hpp"
+#include "quorl_types/gen/records_anim.hpp"
+#include "quorl_types/gen/records_common.hpp"
+#include "quorl_types/gen/records_model.hpp"
+#include "quorl_types/gen/records_runtime.hpp"
+#include "quorl_types/gen/records_scene.hpp"
+
+using quorl_types::gen::Quaternion;
+using quorl_types::gen::TKV_AObj;
+using quorl_types::gen::TKV_CObj;
+using quorl_types::gen::TKV_DObj;
+using quorl_types::gen::TKV_JObj;
+using quorl_types::gen::TKV_Joint;
+using quorl_types::gen::TKV_RObj;
+using quorl_types::gen::Vec;
+using quorl_types::gen::Vec3;
+
+// A transparency pass mask: kind 1, 2 or 4, or several of them.
+using TKV_TrspMask = std::uint32_t;
+
+inline constexpr std::uint16_t TKV_OBJ_NOREF = 0xFFFF;
+
+inline constexpr std::uint32_t JOBJ_CLASSICAL_SCALE = 0x8;
+inline constexpr std::uint32_t JOBJ_HIDDEN = 0x10;
+inline constexpr std::uint32_t JOBJ_PTCL = 0x20;
+inline constexpr std::uint32_t JOBJ_MTX_DIRTY = 0x40;
+inline constexpr std::uint32_t JOBJ_INSTANCE = 0x1000;
+inline constexpr std::uint32_t JOBJ_SPLINE = 0x4000;
+inline constexpr std::uint32_t JOBJ_USE_QUATERNION = 0x20000;
+inline constexpr std::uint32_t JOBJ_TRSP_SHIFT = 18;
+inline constexpr std::uint32_t JOBJ_TYPE_MASK = 0x600000;
+inline constexpr std::uint32_t JOBJ_TYPE_SHIFT = 21;
+inline constexpr std::uint32_t JOBJ_USER_DEF_MTX = 0x800000;
+inline constexpr std::uint32_t JOBJ_MTX_INDEP_PARENT = 0x1000000;
+inline constexpr std::uint32_t JOBJ_MTX_INDEP_SRT = 0x2000000;
+inline constexpr std::uint32_t JOBJ_MTX_SCALE_COMPENSATE = 0x4000000;
+inline constexpr std::uint32_t JOBJ_ROOT_MASK = 0x70000000;
+inline constexpr std::uint32_t JOBJ_ROOT_SHIFT = 28;
+
+// Dirty and recomputable: the dirty bit without the user-defined matrix bit.
+inline bool jobj_dirty_recomputable(std::uint32_t flags) {
+  return (flags & (JOBJ_USER_DEF_MTX | JOBJ_MTX_DIRTY)) == JOBJ_MTX_DIRTY;
+}
+// u holds display objects (neither a spline nor particles).
+inline bool jobj_has_dobjs(std::uint32_t flags) { return (flags & (JOBJ_SPLINE | JOBJ_PTCL)) == 0; }
+// The kinds below a joint as its parent's summary sees them: its own kinds
+// moved to the summary bits, and its own summary.
+inline std::uint32_t jobj_trsp_summary(std::uint32_t flags) {
+  return (flags | flags << (JOBJ_ROOT_SHIFT - JOBJ_TRSP_SHIFT)) & JOBJ_ROOT_MASK;
+}
+
+// The class record of joints: the object class record, then the joint
+// operations. Matrices are passed as their first element (3 x 4, row-major).
+struct TKV_JObjInfo {
+  quorl_types::gen::_TKV_ClassInfo parent;
+  std::int32_t (*load)(TKV_JObj* jobj, TKV_Joint* desc, TKV_JObj* parent);
+  void (*make_mtx)(TKV_JObj* jobj);
+  void (*make_pmtx)(TKV_JObj* jobj, float* vmtx, float* pmtx);
+  void (*disp)(TKV_JObj* jobj, float* vmtx, float* pmtx, TKV_TrspMask trsp, std::uint32_t rendermode);
+  void (*release_child)(TKV_JObj* jobj);
+};
+
+// The built-in joint class ("tkv_jobj").
+extern TKV_JObjInfo tkvJObj;
+
+// The unit's state: the default class (null: the built-in one) and the
+// current joint (held with one reference).
+struct TKV_JObjState {
+  TKV_JObjInfo* default_class;
+  TKV_JObj* current;
+  // Called for each particle entry a drawn joint spawns: (0, bank, offset,
+  // joint).
+  void (*sptcl_callback)(std::int32_t zero, std::int32_t bank, std::int32_t offset, TKV_JObj* jobj);
+};
+extern TKV_JObjState TKV_JObjLib;
+
+// Lifetime and class.
+void JObjInfoInit();
+TKV_JObj* TKV_JObjAlloc();
+void TKV_JObjSetDefaultClass(TKV_JObjInfo* info);
+void TKV_JObjSetCurrent(TKV_JObj* jobj);
+TKV_JObj* TKV_JObjGetCurrent();
+void TKV_JObjUnref(TKV_JObj* jobj);
+void TKV_JObjUnrefThis(TKV_JObj* jobj);
+std::int32_t JObjInit(quorl_types::gen::_TKV_Class* object);
+void JObjRelease(quorl_types::gen::_TKV_Class* object);
+void JObjReleaseChild(TKV_JObj* jobj);
+void JObjAmnesia(quorl_types::gen::_TKV_ClassInfo* info);
+
+// Tree edits: null does nothing.
+void TKV_JObjRemove(TKV_JObj* jobj);
+void TKV_JObjRemoveAll(TKV_JObj* jobj);
+
+// Flag changes and dirty marking, on the joints themselves; null does
+// nothing. The -All forms descend into the children, not below an instance
+// joint.
+void TKV_JObjSetMtxDirtySub(TKV_JObj* jobj);
+void TKV_JObjSetFlags(TKV_JObj* jobj, std::uint32_t flags);
+void TKV_JObjClearFlags(TKV_JObj* jobj, std::uint32_t flags);
+void TKV_JObjSetFlagsAll(TKV_JObj* jobj, std::uint32_t flags);
+void TKV_JObjClearFlagsAll(TKV_JObj* jobj, std::uint32_t flags);
+
+// Matrices (3 x 4, row-major, passed as their first element). The setup
+// functions bring a dirty matrix up to date (TKV_JObjSetupMatrixSub also a
+// clean one); TKV_JObjMakeMatrix is the class's make_mtx.
+void TKV_JObjSetupMatrix(TKV_JObj* jobj);
+void TKV_JObjSetupMatrixSub(TKV_JObj* jobj);
+void TKV_JObjMakeMatrix(TKV_JObj* jobj);
+float* TKV_JObjGetMtxPtr(TKV_JObj* jobj);
+void TKV_JObjCopyMatrix(TKV_JObj* jobj, const float* mtx);
+void TKV_JObjSetRotationX(TKV_JObj* jobj, float x);
+void TKV_JObjSetRotationY(TKV_JObj* jobj, float y);
+void TKV_JObjSetRotationZ(TKV_JObj* jobj, float z);
+void TKV_JObjSetTranslate(TKV_JObj* jobj, const Vec3* translate);
+
+// Draws a joint tree for one transparency pass with the viewing matrix.
+void TKV_JObjDispAll(TKV_JObj* jobj, float* vmtx, TKV_TrspMask trsp, std::uint32_t rendermode);
+
+// An object's animated value: (object, track type, value).
+using TKV_ObjUpdateFunc = void (*)(void* obj, std::uint32_t type, void* value);
+
+// Functions of other units the joints call (their bodies are not built yet).
+void tkvInitClassInfo(quorl_types::gen::_TKV_ClassInfo* info, quorl_types::gen::_TKV_ClassInfo* parent,
+                      const char* library_name, const char* class_name, std::int16_t info_size, std::int16_t obj_size);
+quorl_types::gen::_TKV_Class* tkvNew(quorl_types::gen::_TKV_ClassInfo* info);
+std::int32_t tkvIsDescendantOf(quorl_types::gen::_TKV_ClassInfo* info, quorl_types::gen::_TKV_ClassInfo* ancestor);
+void* TKV_IDGetDataFromTable(void* table, std::uintptr_t id, std::int32_t* found);
+void TKV_IDRemoveByIDFromTable(void* table, std::uintptr_t id);
+Vec* TKV_VecAlloc();
+void TKV_VecFree(Vec* vec);
+void TKV_MtxFree(std::array<float, 4>* mtx);
+void TKV_DObjRemoveAll(TKV_DObj* dobj);
+void TKV_RObjRemoveAll(TKV_RObj* robj);
+void TKV_AObjRemove(TKV_AObj* aobj);
+std::int32_t JObjLoad(TKV_JObj* jobj, TKV_Joint* desc, TKV_JObj* parent);
+void TKV_JObjMakePositionMtx(TKV_JObj* jobj, float* vmtx, float* pmtx);
+void TKV_JObjDispSub(TKV_JObj* jobj, float* vmtx, float* pmtx, TKV_TrspMask trsp, std::uint32_t rendermode);
+void TKV_JObjDisp(TKV_JObj* jobj, float* vmtx, TKV_TrspMask trsp, std::uint32_t rendermode);
+void JObjUpdateFunc(void* obj, std::uint32_t type, void* value);
+void TKV_RObjUpdateAll(TKV_RObj* robj, void* obj, TKV_ObjUpdateFunc update);
+TKV_CObj* TKV_CObjGetCurrent();
+// out = T P^-1 R P S: R from the angles x, y, z (or the quaternion), P the
+// parent's accumulated scale (identity when null).
+void TKV_MtxSRT(float* out, const Vec3* scale, const Vec3* rotate, const Vec3* translate, const Vec3* parent_scale);
+void TKV_MtxSRTQuat(float* out, const Vec3* scale, const Quaternion* rotate, const Vec3* translate,
+                    const Vec3* parent_scale);
+void PSMTXConcat(const float* a, const float* b, float* ab);
+// Non-zero with the inverse written; 0 for a singular matrix (inv untouched).
+std::uint32_t PSMTXInverse(const float* m, float* inv);
+
+namespace jobj {
+
+// The base object class ("tkv_obj"), the joint class's parent.
+QUORL_IMPORT_SLOT(tkvObj, quorl_types::gen::_TKV_ClassInfo*);
+
+QUORL_IMPORT_MISSING(tkvInitClassInfo);
+QUORL_IMPORT_MISSING(tkvNew);
+QUORL_IMPORT_MISSING(tkvIsDescendantOf);
+QUORL_IMPORT_SEAM(TKV_IDGetDataFromTable);
+QUORL_IMPORT_SEAM(TKV_IDRemoveByIDFromTable);
+QUORL_IMPORT_MISSING(TKV_VecAlloc);
+QUORL_IMPORT_SEAM(TKV_VecFree);
+QUORL_IMPORT_SEAM(TKV_MtxFree);
+QUORL_IMPORT_SEAM(TKV_DObjRemoveAll);
+QUORL_IMPORT_SEAM(TKV_RObjRemoveAll);
+QUORL_IMPORT_SEAM(TKV_AObjRemove);
+QUORL_IMPORT_MISSING(JObjLoad);
+QUORL_IMPORT_MISSING(TKV_JObjMakePositionMtx);
+QUORL_IMPORT_MISSING(TKV_JObjDispSub);
+// The display of one joint, and its override (asked first, for any joint
+// with display objects of the pass).
+inline constinit quorl::link::OverrideSlot<decltype(::TKV_JObjDisp)> TKV_JObjDisp_override{"TKV_JObjDisp"};
+QUORL_IMPORT_MISSING(TKV_JObjDisp);
+QUORL_IMPORT_MISSING(JObjUpdateFunc);
+QUORL_IMPORT_SEAM(TKV_RObjUpdateAll);
+QUORL_IMPORT_MISSING(TKV_CObjGetCurrent);
+QUORL_IMPORT_MISSING(TKV_MtxSRT);
+QUORL_IMPORT_MISSING(TKV_MtxSRTQuat);
+QUORL_IMPORT_MISSING(PSMTXConcat);
+QUORL_IMPORT_MISSING(PSMTXInverse);
+
+}  // namespace jobj
