@@ -16,6 +16,8 @@
 //
 // Outputs may not share storage with inputs; the runtime's entries copy
 // their inputs first where the game passes the same storage.
+#include <type_traits>
+
 namespace quorl::mtx {
 
 using Mtx = float[3][4];
@@ -23,12 +25,39 @@ using Mtx44 = float[4][4];
 using MtxPtr = float (*)[4];
 using CMtxPtr = const float (*)[4];
 
+// Records above this library keep vectors of their own with the same fields;
+// values convert both ways, so game code passes its fields straight in.
+template <class V>
+concept XYZ = requires(const V& v) {
+  v.x;
+  v.y;
+  v.z;
+};
+template <class Q>
+concept XYZW = XYZ<Q> && requires(const Q& q) {
+  q.w;
+};
+
 struct Vec3 {
-  float x, y, z;
+  float x = 0, y = 0, z = 0;
+
+  constexpr Vec3() = default;
+  constexpr Vec3(float x, float y, float z) : x(x), y(y), z(z) {}
+  template <XYZ V>
+  requires(!std::is_same_v<V, Vec3>) constexpr Vec3(const V& v) : x(v.x), y(v.y), z(v.z) {}
+  template <XYZ V>
+  requires(!std::is_same_v<V, Vec3>) constexpr operator V() const { return V{x, y, z}; }
 };
 
 struct Quat {
-  float x, y, z, w;
+  float x = 0, y = 0, z = 0, w = 0;
+
+  constexpr Quat() = default;
+  constexpr Quat(float x, float y, float z, float w) : x(x), y(y), z(z), w(w) {}
+  template <XYZW Q>
+  requires(!std::is_same_v<Q, Quat>) constexpr Quat(const Q& q) : x(q.x), y(q.y), z(q.z), w(q.w) {}
+  template <XYZW Q>
+  requires(!std::is_same_v<Q, Quat>) constexpr operator Q() const { return Q{x, y, z, w}; }
 };
 
 // --- The console's matrix and vector library ---

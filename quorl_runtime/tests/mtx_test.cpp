@@ -84,7 +84,8 @@ TEST(MatrixEntries, EntriesRunTheCoreBodies) {
   const Vec3 t = {5, 6, 7};
   const Vec3 p = {1, 2, 1};
   TKV_MtxSRT(got, &s, &r, &t, &p);
-  quorl::mtx::srt(want, s, r, t, &p);
+  const quorl::mtx::Vec3 core_p = p;
+  quorl::mtx::srt(want, s, r, t, &core_p);
   expect_same_bits(got, want, "TKV_MtxSRT");
   TKV_MtxSRT(got, &s, &r, &t, nullptr);
   quorl::mtx::srt(want, s, r, t, nullptr);
@@ -92,7 +93,7 @@ TEST(MatrixEntries, EntriesRunTheCoreBodies) {
 
   const Quaternion q = {0.1f, 0.2f, 0.3f, 0.927f};
   TKV_MtxSRTQuat(got, &s, &q, &t, &p);
-  quorl::mtx::srt_quat(want, s, q, t, &p);
+  quorl::mtx::srt_quat(want, s, q, t, &core_p);
   expect_same_bits(got, want, "TKV_MtxSRTQuat");
 
   TKV_MkRotationMtx(&r, got);

@@ -50,7 +50,7 @@ void TKV_MtxSRT(MtxPtr out, const Vec3* scale, const Vec3* rotate, const Vec3* t
   const Vec3 r = *rotate;
   const Vec3 t = *translate;
   if (parent_scale == nullptr) return mtx::srt(out, s, r, t, nullptr);
-  const Vec3 p = *parent_scale;
+  const mtx::Vec3 p = *parent_scale;
   mtx::srt(out, s, r, t, &p);
 }
 
@@ -61,7 +61,7 @@ void TKV_MtxSRTQuat(MtxPtr out, const Vec3* scale, const Quaternion* rotate, con
   const Quaternion q = *rotate;
   const Vec3 t = *translate;
   if (parent_scale == nullptr) return mtx::srt_quat(out, s, q, t, nullptr);
-  const Vec3 p = *parent_scale;
+  const mtx::Vec3 p = *parent_scale;
   mtx::srt_quat(out, s, q, t, &p);
 }
 

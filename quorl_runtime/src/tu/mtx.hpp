@@ -12,15 +12,17 @@
 
 #include "quorl_core/src/link/slot.hpp"
 #include "quorl_core/src/mtx.hpp"
+#include "quorl_types/gen/records_common.hpp"
 
 // The console's matrix and vector types: 3 x 4 and 4 x 4 row-major f32
-// (passed as pointers to their rows), three f32, four f32 (x, y, z, w).
+// (passed as pointers to their rows), three f32, four f32 (x, y, z, w). The
+// vectors are the records' own, so joints pass their fields straight in.
 using Mtx = quorl::mtx::Mtx;
 using Mtx44 = quorl::mtx::Mtx44;
 using MtxPtr = quorl::mtx::MtxPtr;
 using CMtxPtr = quorl::mtx::CMtxPtr;
-using Vec3 = quorl::mtx::Vec3;
-using Quaternion = quorl::mtx::Quat;
+using Vec3 = quorl_types::gen::Vec3;
+using Quaternion = quorl_types::gen::Quaternion;
 
 // out = m⁻¹; the identity when |det| < 1e-10.
 void TKV_MtxInverse(CMtxPtr m, MtxPtr out);
