@@ -2,11 +2,9 @@
 
 #include <fmt/format.h>
 
-#include <cmath>
 #include <cstring>
-#include <limits>
 
-#include "quorl_core/src/fmath.hpp"
+#include "quorl_core/src/console_arith.hpp"
 #include "quorl_core/src/gstatic.hpp"
 #include "quorl_core/src/panic.hpp"
 #include "quorl_runtime/src/imports.hpp"
@@ -35,23 +33,6 @@ bool is_absent(const void* p) { return reinterpret_cast<std::uintptr_t>(p) < 409
 [[noreturn]] void fatal(std::uint32_t line, const char* message) {
   if (quorl_runtime::report::OSReport.installed()) OSReport("%s in %s on line %d.\n", message, "aobj.c", line);
   quorl::panic(fmt::format("OSPanic: aobj.c:{}: {}", line, message));
-}
-
-// Truncation through a saturating 64-bit integer, NaN giving 0.
-float trunc_through_s64(float v) {
-  if (std::isnan(v)) return 0.0f;
-  if (v >= 9223372036854775808.0f) return static_cast<float>(std::numeric_limits<std::int64_t>::max());
-  if (v <= -9223372036854775808.0f) return static_cast<float>(std::numeric_limits<std::int64_t>::min());
-  return static_cast<float>(static_cast<std::int64_t>(v));
-}
-
-// The console's remainder of over by len: over itself when |len| > |over|,
-// else over - trunc(over / len) * len in one fused step.
-float loop_remainder(float over, float len) {
-  if (std::fabs(len) > std::fabs(over)) return over;
-  float q = trunc_through_s64(over / len);
-  float r = quorl::fmath::fused(q, len, -over);
-  return std::isnan(r) ? r : -r;
 }
 
 void visit(TKV_AObj* aobj, void* owner, std::uint32_t type, std::uint32_t mask, TKV_ForeachFunc func,
@@ -204,7 +185,7 @@ void TKV_AObjInterpretAnim(TKV_AObj* aobj, void* obj, TKV_ObjUpdateFunc update) 
       aobj::TKV_FObjStopAnimAll(aobj->fobj, obj, update, advance);
       float len = aobj->end_frame - aobj->rewind_frame;
       float over = aobj->curr_frame - aobj->rewind_frame;
-      aobj->curr_frame = aobj->rewind_frame + loop_remainder(over, len);
+      aobj->curr_frame = aobj->rewind_frame + quorl::fmath::console_fmodf(over, len);
       aobj::TKV_FObjReqAnimAll(aobj->fobj, aobj->curr_frame);
     } else {
       aobj->curr_frame = aobj->end_frame;
