@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "quorl_core/src/console_math.hpp"
 #include "tests/fixtures/expr_assembler.hpp"
 #include "tests/support/panic_text.hpp"
 
@@ -444,10 +445,11 @@ TEST_F(ByteCode, ArcCosineIsTheLibrarysInDegrees) {
   EXPECT_EQ(handed(), (std::vector<std::uint32_t>{f(0.25f)}));
 }
 
-TEST_F(ByteCode, LibraryRoutinesWithoutABodyStop) {
-  EXPECT_EQ(stop_of("push_float 30; sin; end"), "TODO: sinf is not ported");
-  EXPECT_EQ(stop_of("push_float 30; acos; end"), "TODO: acosf is not ported");
-  EXPECT_EQ(stop_of("push_float 0.5; asin; end"), "TODO: rsqrtf is not ported");
+TEST_F(ByteCode, LibraryRoutinesAreTheConsolesUnlessReplaced) {
+  EXPECT_EQ(f(eval("push_float 0; cos; end")), f(quorl::fmath::console_cosf(0.0f)));
+  EXPECT_EQ(f(eval("push_float 0; sin; end")), f(quorl::fmath::console_sinf(0.0f)));
+  EXPECT_EQ(f(eval("push_float 1; acos; end")), f(0.0f));
+  EXPECT_NEAR(eval("push_float 0.5; asin; end"), 30.0f, 1e-3f);
 }
 
 TEST_F(ByteCode, RandomOpcodesStepTheStateOnceEach) {

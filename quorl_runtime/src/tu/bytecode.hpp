@@ -5,8 +5,8 @@
 // degrees; the maths are the console library's.
 #include <cstdint>
 
+#include "quorl_core/src/console_math.hpp"
 #include "quorl_core/src/link/slot.hpp"
-#include "quorl_core/src/link/unbuilt.hpp"
 #include "quorl_runtime/src/tu/tkvrand.hpp"
 
 // Opcodes. Operands follow the opcode byte, big-endian.
@@ -89,16 +89,11 @@ namespace bytecode {
 QUORL_IMPORT_SLOT(TKV_RandiState, std::int32_t(RandState*, std::int32_t), nullptr, &::TKV_RandiState);
 QUORL_IMPORT_SLOT(TKV_RandfState, float(RandState*), nullptr, &::TKV_RandfState);
 
-// The console maths library's routines this unit has no body of yet; an
-// empty slot takes the missing-function rule.
-QUORL_IMPORT_SLOT(sinf, float(float), ::quorl::link::Missing{});
-QUORL_IMPORT_SLOT(cosf, float(float), ::quorl::link::Missing{});
-QUORL_IMPORT_SLOT(acosf, float(float), ::quorl::link::Missing{});
+// The console maths library's routines.
+QUORL_IMPORT_SLOT(sinf, float(float), nullptr, &::quorl::fmath::console_sinf);
+QUORL_IMPORT_SLOT(cosf, float(float), nullptr, &::quorl::fmath::console_cosf);
+QUORL_IMPORT_SLOT(acosf, float(float), nullptr, &::quorl::fmath::console_acosf);
 // The reciprocal square root that the arc sine uses.
-QUORL_IMPORT_SLOT(rsqrtf, float(float), ::quorl::link::Missing{});
-inline const ::quorl::link::Unbuilt sinf_unbuilt_{sinf, __FILE__};
-inline const ::quorl::link::Unbuilt cosf_unbuilt_{cosf, __FILE__};
-inline const ::quorl::link::Unbuilt acosf_unbuilt_{acosf, __FILE__};
-inline const ::quorl::link::Unbuilt rsqrtf_unbuilt_{rsqrtf, __FILE__};
+QUORL_IMPORT_SLOT(rsqrtf, float(float), nullptr, &::quorl::fmath::console_rsqrtf);
 
 }  // namespace bytecode
