@@ -366,7 +366,7 @@ float bone_length(const TKV_RObj* robj) { return std::bit_cast<float>(static_cas
 
 bool is_active_ik_hint(const TKV_RObj* robj) { return (robj->flags & 0xF0000000) == 0xC0000000; }
 
-void update_entry(void* obj, std::uint32_t type, void* value) { jobj::JObjUpdateFunc(obj, type, value); }
+void update_entry(void* obj, std::uint32_t type, TKV_ObjData* value) { jobj::JObjUpdateFunc(obj, type, value); }
 
 // Constraints run on the joints themselves: the store goes out to them and
 // comes back with whatever the update changed.
@@ -417,22 +417,22 @@ void compute_matrix(JObjStore& store, Index i) {
   }
   float local[12];
   if ((r.flags & JOBJ_USE_QUATERNION) != 0) {
-    jobj::TKV_MtxSRTQuat(local, &r.scale, &r.rotate, &r.translate, ps);
+    jobj::TKV_MtxSRTQuat(mtx_rows(local), &r.scale, &r.rotate, &r.translate, ps);
   } else {
     Vec3 angles{r.rotate.x, r.rotate.y, r.rotate.z};
     if (p && (r.flags & JOBJ_MTX_SCALE_COMPENSATE) != 0) {
       const Vec3& s = rec(store, *p).scale;
       Vec3 t{r.translate.x * s.x, r.translate.y * s.y, r.translate.z * s.z};
       float srt[12];
-      jobj::TKV_MtxSRT(srt, &r.scale, &angles, &t, ps);
+      jobj::TKV_MtxSRT(mtx_rows(srt), &r.scale, &angles, &t, ps);
       const float inverse_scale[12] = {1.0f / s.x, 0, 0, 0, 0, 1.0f / s.y, 0, 0, 0, 0, 1.0f / s.z, 0};
-      jobj::PSMTXConcat(inverse_scale, srt, local);
+      jobj::PSMTXConcat(mtx_rows(inverse_scale), mtx_rows(srt), mtx_rows(local));
     } else {
-      jobj::TKV_MtxSRT(local, &r.scale, &angles, &r.translate, ps);
+      jobj::TKV_MtxSRT(mtx_rows(local), &r.scale, &angles, &r.translate, ps);
     }
   }
   if (p) {
-    jobj::PSMTXConcat(rec(store, *p).mtx, local, r.mtx);
+    jobj::PSMTXConcat(mtx_rows(rec(store, *p).mtx), mtx_rows(local), mtx_rows(r.mtx));
   } else {
     for (int e = 0; e < 12; ++e) r.mtx[e] = local[e];
   }

@@ -54,7 +54,8 @@ struct MtxEnv : JObjEnv {
   static MtxEnv& env() { return static_cast<MtxEnv&>(JObjEnv::env()); }
 
   MtxEnv() {
-    jobj::TKV_MtxSRT.fn = [](float* out, const Vec3* s, const Vec3* r, const Vec3* t, const Vec3* p) {
+    jobj::TKV_MtxSRT.fn = [](MtxPtr rows, const Vec3* s, const Vec3* r, const Vec3* t, const Vec3* p) {
+      float* out = rows[0];
       env().srt.push_back({*s, *t, p != nullptr, p ? *p : Vec3{}, false});
       float m[3][3];
       rotation(*r, m);
@@ -66,7 +67,8 @@ struct MtxEnv : JObjEnv {
         out[i * 4 + 3] = tr[i];
       }
     };
-    jobj::TKV_MtxSRTQuat.fn = [](float* out, const Vec3* s, const Quaternion*, const Vec3* t, const Vec3* p) {
+    jobj::TKV_MtxSRTQuat.fn = [](MtxPtr rows, const Vec3* s, const Quaternion*, const Vec3* t, const Vec3* p) {
+      float* out = rows[0];
       env().srt.push_back({*s, *t, p != nullptr, p ? *p : Vec3{}, true});
       const float sc[3] = {s->x, s->y, s->z};
       const float tr[3] = {t->x, t->y, t->z};
@@ -75,7 +77,10 @@ struct MtxEnv : JObjEnv {
         out[i * 4 + 3] = tr[i];
       }
     };
-    jobj::PSMTXConcat.fn = [](const float* a, const float* b, float* ab) {
+    jobj::PSMTXConcat.fn = [](CMtxPtr a_rows, CMtxPtr b_rows, MtxPtr ab_rows) {
+      const float* a = a_rows[0];
+      const float* b = b_rows[0];
+      float* ab = ab_rows[0];
       float out[12];
       for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 4; ++j) {
@@ -85,7 +90,9 @@ struct MtxEnv : JObjEnv {
       }
       for (int e = 0; e < 12; ++e) ab[e] = out[e];
     };
-    jobj::PSMTXInverse.fn = [](const float* m, float* inv) -> std::uint32_t {
+    jobj::PSMTXInverse.fn = [](CMtxPtr m_rows, MtxPtr inv_rows) -> std::int32_t {
+      const float* m = m_rows[0];
+      float* inv = inv_rows[0];
       auto at = [&](int i, int j) { return m[i * 4 + j]; };
       float det = at(0, 0) * (at(1, 1) * at(2, 2) - at(1, 2) * at(2, 1)) -
                   at(0, 1) * (at(1, 0) * at(2, 2) - at(1, 2) * at(2, 0)) +

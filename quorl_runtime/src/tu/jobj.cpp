@@ -394,13 +394,13 @@ void TKV_JObjDispAll(TKV_JObj* jobj, float* vmtx, TKV_TrspMask trsp, std::uint32
     // The referenced tree is drawn where this joint stands: a singular root
     // matrix gives an all-zero inverse.
     float inverse[12] = {};
-    jobj::PSMTXInverse(root->mtx, inverse);
+    jobj::PSMTXInverse(mtx_rows(root->mtx), mtx_rows(inverse));
     float placed[12];
-    jobj::PSMTXConcat(jobj->mtx, inverse, placed);
+    jobj::PSMTXConcat(mtx_rows(jobj->mtx), mtx_rows(inverse), mtx_rows(placed));
     TKV_CObj* camera = jobj::TKV_CObjGetCurrent();
     if (camera == nullptr) quorl::panic("assertion failed: !cobj.is_null()");
     float view[12];
-    jobj::PSMTXConcat(camera->view_mtx, placed, view);
+    jobj::PSMTXConcat(mtx_rows(camera->view_mtx), mtx_rows(placed), mtx_rows(view));
     TKV_JObjDispAll(root, view, trsp, rendermode);
     return;
   }

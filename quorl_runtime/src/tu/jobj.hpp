@@ -8,21 +8,21 @@
 
 #include "quorl_link_abi/src/game_link.hpp"
 #include "quorl_link_abi/src/seam_site.hpp"
+#include "quorl_runtime/src/tu/aobj.hpp"
+#include "quorl_runtime/src/tu/mtx.hpp"
+#include "quorl_runtime/src/tu/mtxvec.hpp"
 #include "quorl_types/gen/records_anim.hpp"
 #include "quorl_types/gen/records_common.hpp"
 #include "quorl_types/gen/records_model.hpp"
 #include "quorl_types/gen/records_runtime.hpp"
 #include "quorl_types/gen/records_scene.hpp"
 
-using quorl_types::gen::Quaternion;
-using quorl_types::gen::TKV_AObj;
 using quorl_types::gen::TKV_CObj;
 using quorl_types::gen::TKV_DObj;
 using quorl_types::gen::TKV_JObj;
 using quorl_types::gen::TKV_Joint;
 using quorl_types::gen::TKV_RObj;
 using quorl_types::gen::Vec;
-using quorl_types::gen::Vec3;
 
 // A transparency pass mask: kind 1, 2 or 4, or several of them.
 using TKV_TrspMask = std::uint32_t;
@@ -125,9 +125,6 @@ void TKV_JObjSetTranslate(TKV_JObj* jobj, const Vec3* translate);
 // Draws a joint tree for one transparency pass with the viewing matrix.
 void TKV_JObjDispAll(TKV_JObj* jobj, float* vmtx, TKV_TrspMask trsp, std::uint32_t rendermode);
 
-// An object's animated value: (object, track type, value).
-using TKV_ObjUpdateFunc = void (*)(void* obj, std::uint32_t type, void* value);
-
 // Functions of other units the joints call (their bodies are not built yet).
 void tkvInitClassInfo(quorl_types::gen::_TKV_ClassInfo* info, quorl_types::gen::_TKV_ClassInfo* parent,
                       const char* library_name, const char* class_name, std::int16_t info_size, std::int16_t obj_size);
@@ -140,22 +137,13 @@ void TKV_VecFree(Vec* vec);
 void TKV_MtxFree(std::array<float, 4>* mtx);
 void TKV_DObjRemoveAll(TKV_DObj* dobj);
 void TKV_RObjRemoveAll(TKV_RObj* robj);
-void TKV_AObjRemove(TKV_AObj* aobj);
 std::int32_t JObjLoad(TKV_JObj* jobj, TKV_Joint* desc, TKV_JObj* parent);
 void TKV_JObjMakePositionMtx(TKV_JObj* jobj, float* vmtx, float* pmtx);
 void TKV_JObjDispSub(TKV_JObj* jobj, float* vmtx, float* pmtx, TKV_TrspMask trsp, std::uint32_t rendermode);
 void TKV_JObjDisp(TKV_JObj* jobj, float* vmtx, TKV_TrspMask trsp, std::uint32_t rendermode);
-void JObjUpdateFunc(void* obj, std::uint32_t type, void* value);
+void JObjUpdateFunc(void* obj, std::uint32_t type, TKV_ObjData* value);
 void TKV_RObjUpdateAll(TKV_RObj* robj, void* obj, TKV_ObjUpdateFunc update);
 TKV_CObj* TKV_CObjGetCurrent();
-// out = T P^-1 R P S: R from the angles x, y, z (or the quaternion), P the
-// parent's accumulated scale (identity when null).
-void TKV_MtxSRT(float* out, const Vec3* scale, const Vec3* rotate, const Vec3* translate, const Vec3* parent_scale);
-void TKV_MtxSRTQuat(float* out, const Vec3* scale, const Quaternion* rotate, const Vec3* translate,
-                    const Vec3* parent_scale);
-void PSMTXConcat(const float* a, const float* b, float* ab);
-// Non-zero with the inverse written; 0 for a singular matrix (inv untouched).
-std::uint32_t PSMTXInverse(const float* m, float* inv);
 
 namespace jobj {
 
@@ -172,7 +160,7 @@ QUORL_IMPORT_SEAM(TKV_VecFree);
 QUORL_IMPORT_SEAM(TKV_MtxFree);
 QUORL_IMPORT_SEAM(TKV_DObjRemoveAll);
 QUORL_IMPORT_SEAM(TKV_RObjRemoveAll);
-QUORL_IMPORT_SEAM(TKV_AObjRemove);
+QUORL_IMPORT(TKV_AObjRemove);
 QUORL_IMPORT_MISSING(JObjLoad);
 QUORL_IMPORT_MISSING(TKV_JObjMakePositionMtx);
 QUORL_IMPORT_MISSING(TKV_JObjDispSub);
@@ -183,9 +171,9 @@ QUORL_IMPORT_MISSING(TKV_JObjDisp);
 QUORL_IMPORT_MISSING(JObjUpdateFunc);
 QUORL_IMPORT_SEAM(TKV_RObjUpdateAll);
 QUORL_IMPORT_MISSING(TKV_CObjGetCurrent);
-QUORL_IMPORT_MISSING(TKV_MtxSRT);
-QUORL_IMPORT_MISSING(TKV_MtxSRTQuat);
-QUORL_IMPORT_MISSING(PSMTXConcat);
-QUORL_IMPORT_MISSING(PSMTXInverse);
+QUORL_IMPORT(TKV_MtxSRT);
+QUORL_IMPORT(TKV_MtxSRTQuat);
+QUORL_IMPORT(PSMTXConcat);
+QUORL_IMPORT(PSMTXInverse);
 
 }  // namespace jobj

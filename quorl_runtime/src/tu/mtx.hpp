@@ -24,6 +24,11 @@ using CMtxPtr = quorl::mtx::CMtxPtr;
 using Vec3 = quorl_types::gen::Vec3;
 using Quaternion = quorl_types::gen::Quaternion;
 
+// A matrix that a record keeps as twelve (or sixteen) floats in a row, seen
+// as its rows.
+inline MtxPtr mtx_rows(float* m) { return reinterpret_cast<MtxPtr>(m); }
+inline CMtxPtr mtx_rows(const float* m) { return reinterpret_cast<CMtxPtr>(m); }
+
 // out = m⁻¹; the identity when |det| < 1e-10.
 void TKV_MtxInverse(CMtxPtr m, MtxPtr out);
 inline constinit quorl::link::OverrideSlot<decltype(TKV_MtxInverse)> TKV_MtxInverse_override{"TKV_MtxInverse"};
