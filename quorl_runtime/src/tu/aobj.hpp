@@ -121,6 +121,9 @@ void callbackForeachFunc(TKV_AObj* aobj, void* owner, std::uint32_t type, TKV_Fo
 // instance) each child, recursively.
 void JObjAnimAll(TKV_JObj* jobj);
 
+// The joint unit's release of a reference (jobj.hpp includes this header).
+void TKV_JObjUnref(TKV_JObj* jobj);
+
 namespace aobj {
 
 // Calls into the curve unit and the pools; a set slot replaces the body.
@@ -139,7 +142,7 @@ QUORL_IMPORT_SLOT(TKV_IDGetDataFromTable, void*(void* table, std::uintptr_t key,
 // The joint unit.
 QUORL_IMPORT_SLOT(TKV_JObjLoadJoint, TKV_JObj*(TKV_Joint*));
 QUORL_IMPORT_SLOT(TKV_JObjResolveRefsAll, void(TKV_JObj*, TKV_Joint*));
-QUORL_IMPORT_SLOT(TKV_JObjUnref, void(TKV_JObj*));
+QUORL_IMPORT_SLOT(TKV_JObjUnref, void(TKV_JObj*), nullptr, &::TKV_JObjUnref);
 QUORL_IMPORT_SLOT(TKV_JObjAnim, void(TKV_JObj*));
 
 // What the animation walk reads of the records of the scene-object units:
