@@ -307,3 +307,22 @@ QUORL_IMPORT_SLOT(TKV_StateSetColorUpdate, void(std::uint8_t enable));
 QUORL_IMPORT_SLOT(TKV_StateSetAlphaUpdate, void(std::uint8_t enable));
 
 }  // namespace quorl_runtime::video
+
+// --- Display-object hooks ---
+// Installed by the scripted-content host: the display override (2 hides the
+// display object, another non-zero answer means the hook drew it), the hook
+// after the material's setup (non-zero claims the object), and the observer
+// of a display object's release. Then the body tint pair, installed while
+// any player tint is set: the display-object hook (true turns the polygon
+// hook on for that object) and the hook each of its polygon objects meets
+// before it is drawn. Empty slots are skipped.
+namespace quorl_types::gen {
+struct TKV_DObj;
+struct TKV_PObj;
+}  // namespace quorl_types::gen
+QUORL_IMPORT_SLOT(TKV_DObjDispOverride,
+                  std::int32_t(quorl_types::gen::TKV_DObj* dobj, float* vmtx, float* pmtx, std::uint32_t rendermode));
+QUORL_IMPORT_SLOT(TKV_DObjPostMObjHook, std::int32_t(quorl_types::gen::TKV_DObj* dobj));
+QUORL_IMPORT_SLOT(TKV_DObjReleaseHook, void(quorl_types::gen::TKV_DObj* dobj));
+QUORL_IMPORT_SLOT(TKV_DObjTintHook, bool(quorl_types::gen::TKV_DObj* dobj));
+QUORL_IMPORT_SLOT(TKV_PObjTintHook, void(quorl_types::gen::TKV_PObj* pobj));

@@ -85,6 +85,7 @@ void TKV_ObjAllocInit(TKV_ObjAllocData* data, std::uint32_t size, std::uint32_t 
 }
 
 void* TKV_ObjAlloc(TKV_ObjAllocData* data) {
+  QUORL_OVERRIDE(TKV_ObjAlloc, data);
   void* object = nullptr;
   bool capped = (data->flags & TKV_OBJALLOC_NUM_LIMIT) != 0 && data->used >= data->num_limit;
   if (!capped && (data->flags & TKV_OBJALLOC_HEAP_LIMIT) != 0) {
@@ -113,6 +114,7 @@ void* TKV_ObjAlloc(TKV_ObjAllocData* data) {
 }
 
 void TKV_ObjFree(TKV_ObjAllocData* data, void* object) {
+  QUORL_OVERRIDE(TKV_ObjFree, data, object);
   heaptrace_on_free(object);
   Snap_NoteObj(data, object, 1);
   Snap_InRender();

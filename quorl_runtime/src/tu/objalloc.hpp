@@ -4,6 +4,8 @@
 // refill statistics and the pool reports.
 #include <cstdint>
 
+#include "quorl_link_abi/src/game_link.hpp"
+
 struct TKV_ObjAllocLink {
   TKV_ObjAllocLink* next;
 };
@@ -45,7 +47,9 @@ extern TKV_ObjRefillStats TKV_ObjRefill;
 
 void TKV_ObjAllocInit(TKV_ObjAllocData* data, std::uint32_t size, std::uint32_t align);
 void* TKV_ObjAlloc(TKV_ObjAllocData* data);
+QUORL_OVERRIDE_SLOT(TKV_ObjAlloc);
 void TKV_ObjFree(TKV_ObjAllocData* data, void* object);
+QUORL_OVERRIDE_SLOT(TKV_ObjFree);
 std::uint32_t TKV_ObjAllocAddFree(TKV_ObjAllocData* data, std::uint32_t n);
 void TKV_ObjAllocTopUp();
 void TKV_ObjDumpStat();

@@ -1,6 +1,7 @@
 #include "quorl_runtime/src/tu/objpools.hpp"
 
 #include "quorl_core/src/gstatic.hpp"
+#include "quorl_core/src/panic.hpp"
 #include "quorl_runtime/src/imports.hpp"
 #include "quorl_runtime/src/tu/aobj.hpp"
 
@@ -37,6 +38,22 @@ void TKV_IDInitAllocData() { TKV_ObjAllocInit(&TKV_RuntimePools.id, 24, 4); }
 void TKV_VecInitAllocData() { TKV_ObjAllocInit(&TKV_RuntimePools.vec, 12, 4); }
 void TKV_MtxInitAllocData() { TKV_ObjAllocInit(&TKV_RuntimePools.mtx, 48, 4); }
 void TKV_ShadowInitAllocData() { TKV_ObjAllocInit(&TKV_RuntimePools.shadow, 56, 4); }
+
+// Each tries its own override, then the pool's (TKV_ObjAlloc and TKV_ObjFree
+// try theirs first).
+std::array<float, 4>* TKV_MtxAlloc() {
+  QUORL_OVERRIDE(TKV_MtxAlloc);
+  auto* mtx = static_cast<std::array<float, 4>*>(TKV_ObjAlloc(&TKV_RuntimePools.mtx));
+  if (mtx == nullptr) quorl::panic("TKV_MtxAlloc: mtx");
+  return mtx;
+}
+
+void TKV_MtxFree(std::array<float, 4>* mtx) {
+  QUORL_OVERRIDE(TKV_MtxFree, mtx);
+  // A null on the free list would be handed out and followed as a link.
+  if (mtx == nullptr) return;
+  TKV_ObjFree(&TKV_RuntimePools.mtx, mtx);
+}
 
 void TKV_ObjInitPools() {
   TKV_ListInitAllocData();

@@ -1,7 +1,11 @@
 #pragma once
 // The runtime library's own object pools (list nodes, curve objects, id
 // entries, vectors, matrices, shadows) and their set-up at every main-heap
-// replacement, together with the pools other units own.
+// replacement, together with the pools other units own; the matrix pool's
+// allocation and return.
+#include <array>
+
+#include "quorl_link_abi/src/game_link.hpp"
 #include "quorl_runtime/src/tu/objalloc.hpp"
 
 TKV_ObjAllocData* TKV_SListGetAllocData();
@@ -18,6 +22,14 @@ void TKV_IDInitAllocData();
 void TKV_VecInitAllocData();
 void TKV_MtxInitAllocData();
 void TKV_ShadowInitAllocData();
+
+// A 3 x 4 matrix of the matrix pool (cached inverse matrices of cameras, a
+// joint's envelope matrix), passed as a pointer to its first row. An
+// exhausted pool stops; returning null does nothing.
+std::array<float, 4>* TKV_MtxAlloc();
+QUORL_OVERRIDE_SLOT(TKV_MtxAlloc);
+void TKV_MtxFree(std::array<float, 4>* mtx);
+QUORL_OVERRIDE_SLOT(TKV_MtxFree);
 
 // The pool initialisation the main heap's replacement runs (the body behind
 // the TKV_ObjInit slot).
