@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -18,11 +19,14 @@
 #include "quorl_engine/src/host/async.hpp"
 #include "quorl_engine/src/host/host.hpp"
 #include "quorl_engine/tests/sample_disc.hpp"
+#include "quorl_link/src/seams.hpp"
+#include "quorl_link_abi/src/seam_site.hpp"
 #include "quorl_runtime/src/imports.hpp"
 #include "quorl_runtime/src/tu/lbarchive.hpp"
 #include "quorl_runtime/src/tu/lbext.hpp"
 #include "quorl_runtime/src/tu/lbfile.hpp"
 #include "quorl_runtime/src/tu/memory.hpp"
+#include "quorl_runtime/src/tu/wobj.hpp"
 #include "quorl_runtime/tests/fake_os.hpp"
 #include "quorl_runtime/tests/report_capture.hpp"
 #include "tests/fixtures/disc_builder.hpp"
@@ -396,6 +400,34 @@ TEST_F(ConsoleServices, TheEnvironmentReaderAndTheHeapCallsAreTheEngines) {
   EXPECT_EQ(TKV_DevComRequest.fn, &console::dev_com_request_deferred);
   EXPECT_EQ(DVDConvertPathToEntrynum.fn, &console::path_to_entry);
   EXPECT_EQ(TKV_DevComRequestAt.fn, &files::dev_com_request_at);
+}
+
+TEST(InstallRuntime, LightAndWorldPositionCallsAnswerThroughTheirSeams) {
+  namespace gx = quorl_runtime::gx;
+  quorl_link::seams_gen::install_defaults();
+  gx::GXLightObj light{};
+  gx::GXInitLightPos(&light, 1.0f, 2.0f, 3.0f);
+  gx::GXLoadLightObjImm(&light, 0x1);
+  EXPECT_EQ(wobj::TKV_RObjLoadDesc(nullptr), nullptr);
+  wobj::TKV_RObjAnimAll(nullptr);
+  wobj::TKV_JObjSetupMatrixSub(nullptr);
+  auto answered = quorl_link_abi::seams_answered();
+  for (const char* name :
+       {"GXInitLightPos", "GXLoadLightObjImm", "TKV_RObjLoadDesc", "TKV_RObjAnimAll", "TKV_JObjSetupMatrixSub"}) {
+    EXPECT_NE(std::find(answered.begin(), answered.end(), name), answered.end()) << name;
+  }
+  for (auto* s : {&gx::GXInitLightPos, &gx::GXInitLightDir}) s->fn = nullptr;
+  gx::GXInitLightColor.fn = nullptr;
+  gx::GXInitLightAttn.fn = nullptr;
+  gx::GXInitLightSpot.fn = nullptr;
+  gx::GXInitLightDistAttn.fn = nullptr;
+  gx::GXLoadLightObjImm.fn = nullptr;
+  wobj::TKV_RObjLoadDesc.fn = nullptr;
+  for (auto* s : {&wobj::TKV_RObjRemoveAll, &wobj::TKV_RObjRemoveAnimAll, &wobj::TKV_RObjAnimAll}) s->fn = nullptr;
+  wobj::TKV_RObjResolveRefsAll.fn = nullptr;
+  wobj::TKV_RObjAddAnimAll.fn = nullptr;
+  wobj::TKV_RObjReqAnimAll.fn = nullptr;
+  wobj::TKV_JObjSetupMatrixSub.fn = nullptr;
 }
 
 TEST(InstallRuntime, TrackersNotBuiltYetAnswerZero) {

@@ -4,6 +4,12 @@
 // replacement, together with the pools other units own.
 #include "quorl_runtime/src/tu/objalloc.hpp"
 
+// An entry of a singly linked list, from the slist pool.
+struct TKV_SList {
+  TKV_SList* next;
+  void* data;
+};
+
 TKV_ObjAllocData* TKV_SListGetAllocData();
 TKV_ObjAllocData* TKV_DListGetAllocData();
 TKV_ObjAllocData* TKV_FObjGetAllocData();
