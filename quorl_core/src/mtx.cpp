@@ -193,6 +193,11 @@ Vec3 mult_vec_sr(CMtxPtr m, const Vec3& v) {
   return {row(0), row(1), row(2)};
 }
 
+Vec3 mult_vec_dir(CMtxPtr m, const Vec3& v) {
+  auto row = [&](int r) { return madd(m[r][2], v.z, m[r][0] * v.x) + m[r][1] * v.y; };
+  return {row(0), row(1), row(2)};
+}
+
 void rot_axis_rad(MtxPtr out, const Vec3& axis, float angle) {
   const float s = console_sinf(angle);
   const float c = console_cosf(angle);

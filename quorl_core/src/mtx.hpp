@@ -78,6 +78,9 @@ void concat(CMtxPtr a, CMtxPtr b, MtxPtr out);
 // m × (v, 1) and m × (v, 0).
 Vec3 mult_vec(CMtxPtr m, const Vec3& v);
 Vec3 mult_vec_sr(CMtxPtr m, const Vec3& v);
+// m × (v, 0) summed as mult_vec sums m × (v, 1): m1·y added to the fused
+// m0·x + m2·z (light directions are turned into view space this way).
+Vec3 mult_vec_dir(CMtxPtr m, const Vec3& v);
 // Rotation about the (normalised) axis.
 void rot_axis_rad(MtxPtr out, const Vec3& axis, float angle);
 // Rotation matrix of a quaternion (2 / |q|² from the reciprocal estimate).

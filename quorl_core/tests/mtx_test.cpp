@@ -330,6 +330,10 @@ TEST(ConsoleMatrix, VectorProducts) {
   EXPECT_EQ(d.x, 6.0f);
   EXPECT_EQ(d.y, 18.0f);
   EXPECT_EQ(d.z, 30.0f);
+  const Vec3 r = mult_vec_dir(m, v);
+  EXPECT_EQ(r.x, 6.0f);
+  EXPECT_EQ(r.y, 18.0f);
+  EXPECT_EQ(r.z, 30.0f);
   EXPECT_EQ(vec_dot({1, 2, 3}, {4, 5, 6}), 32.0f);
   const Vec3 c = vec_cross({1, 2, 3}, {4, 5, 6});
   EXPECT_EQ(c.x, -3.0f);
@@ -593,3 +597,20 @@ TEST(Quaternion, SlerpCases) {
 }
 
 }  // namespace
+
+TEST(ConsoleMatrix, DirectionPairsLikeThePointProduct) {
+  // Row (1, 1, 1, t): x = 1, y = 2^-24, z = 2^-24 + 2^-30. Summing x + y
+  // first loses y, and the fused z then rounds up to 1 + 2^-23; fusing z onto
+  // x first gives 1 + 2^-23 too, and y then ties to the even 1 + 2^-22.
+  const Mtx m = {{1, 1, 1, 0}, {1, 1, 1, 5}, {1, 1, 1, -7}};
+  const Vec3 v = {1, from(0x33800000), from(0x33820000)};
+  const Vec3 sr = mult_vec_sr(m, v);
+  const Vec3 dir = mult_vec_dir(m, v);
+  for (float c : {sr.x, sr.y, sr.z}) EXPECT_EQ(bits(c), 0x3F800001u);
+  for (float c : {dir.x, dir.y, dir.z}) EXPECT_EQ(bits(c), 0x3F800002u);
+  // The point product pairs the same way and only adds the translation.
+  const Mtx no_translation = {{1, 1, 1, 0}, {1, 1, 1, 0}, {1, 1, 1, 0}};
+  const Vec3 p = mult_vec(no_translation, v);
+  EXPECT_EQ(bits(p.x), 0x3F800002u);
+  EXPECT_EQ(bits(p.z), 0x3F800002u);
+}

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -19,12 +20,14 @@
 #include "quorl_engine/src/host/host.hpp"
 #include "quorl_engine/tests/sample_disc.hpp"
 #include "quorl_link/src/seams.hpp"
+#include "quorl_link_abi/src/seam_site.hpp"
 #include "quorl_runtime/src/imports.hpp"
 #include "quorl_runtime/src/tu/lbarchive.hpp"
 #include "quorl_runtime/src/tu/lbext.hpp"
 #include "quorl_runtime/src/tu/lbfile.hpp"
 #include "quorl_runtime/src/tu/memory.hpp"
 #include "quorl_runtime/src/tu/video.hpp"
+#include "quorl_runtime/src/tu/wobj.hpp"
 #include "quorl_runtime/tests/fake_os.hpp"
 #include "quorl_runtime/tests/report_capture.hpp"
 #include "tests/fixtures/disc_builder.hpp"
@@ -398,6 +401,37 @@ TEST_F(ConsoleServices, TheEnvironmentReaderAndTheHeapCallsAreTheEngines) {
   EXPECT_EQ(TKV_DevComRequest.fn, &console::dev_com_request_deferred);
   EXPECT_EQ(DVDConvertPathToEntrynum.fn, &console::path_to_entry);
   EXPECT_EQ(TKV_DevComRequestAt.fn, &files::dev_com_request_at);
+}
+
+TEST(InstallRuntime, LightAndWorldPositionCallsAnswerThroughTheirSeams) {
+  namespace gx = quorl_runtime::gx;
+  quorl_link::seams_gen::install_defaults();
+  gx::GXLightObj light{};
+  gx::GXInitLightPos(&light, 1.0f, 2.0f, 3.0f);
+  gx::GXLoadLightObjImm(&light, 0x1);
+  EXPECT_EQ(wobj::TKV_RObjLoadDesc(nullptr), nullptr);
+  wobj::TKV_RObjAnimAll(nullptr);
+  auto answered = quorl_link_abi::seams_answered();
+  for (const char* name : {"GXInitLightPos", "GXLoadLightObjImm", "TKV_RObjLoadDesc", "TKV_RObjAnimAll"}) {
+    EXPECT_NE(std::find(answered.begin(), answered.end(), name), answered.end()) << name;
+  }
+  for (auto* s : {&gx::GXInitLightPos, &gx::GXInitLightDir}) s->fn = nullptr;
+  gx::GXInitLightColor.fn = nullptr;
+  gx::GXInitLightAttn.fn = nullptr;
+  gx::GXInitLightSpot.fn = nullptr;
+  gx::GXInitLightDistAttn.fn = nullptr;
+  gx::GXLoadLightObjImm.fn = nullptr;
+  wobj::TKV_RObjLoadDesc.fn = nullptr;
+  for (auto* s : {&wobj::TKV_RObjRemoveAll, &wobj::TKV_RObjRemoveAnimAll, &wobj::TKV_RObjAnimAll}) s->fn = nullptr;
+  wobj::TKV_RObjResolveRefsAll.fn = nullptr;
+  wobj::TKV_RObjAddAnimAll.fn = nullptr;
+  wobj::TKV_RObjReqAnimAll.fn = nullptr;
+}
+
+TEST(InstallRuntime, WorldPositionsSetUpJointMatricesThroughTheJointUnit) {
+  quorl_link::seams_gen::install_defaults();
+  EXPECT_EQ(wobj::TKV_JObjSetupMatrixSub.fn, nullptr);  // no seam stands in for a built body
+  EXPECT_EQ(wobj::TKV_JObjSetupMatrixSub.body, &::TKV_JObjSetupMatrixSub);
 }
 
 TEST(InstallRuntime, TrackersNotBuiltYetAnswerZero) {

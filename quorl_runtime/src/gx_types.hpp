@@ -23,4 +23,14 @@ struct GXColorS10 {
   std::int16_t a;
 };
 
+// A hardware light's parameters as the graphics API keeps them; only its
+// light calls read or write the words.
+struct GXLightObj {
+  std::uint32_t dummy[16];
+};
+
+// A hardware light slot: one bit of 0x1-0x80 (the lights give their ambient
+// light 0x100).
+using GXLightID = std::uint32_t;
+
 }  // namespace quorl_runtime::gx

@@ -15,6 +15,7 @@
 #include "quorl_core/src/link/slot.hpp"
 #include "quorl_runtime/src/cformat.hpp"
 #include "quorl_runtime/src/console_services.hpp"
+#include "quorl_runtime/src/gx_types.hpp"
 #include "quorl_runtime/src/tu/objpools.hpp"
 #include "quorl_runtime/src/tu/padlib.hpp"
 #include "quorl_runtime/src/tu/tev.hpp"
@@ -122,10 +123,9 @@ QUORL_IMPORT_SLOT(TKV_RenderGetAllocData, TKV_ObjAllocData*(), nullptr, &tev::TK
 QUORL_IMPORT_SLOT(TKV_ChanGetAllocData, TKV_ObjAllocData*(), nullptr, &tev::TKV_ChanGetAllocData);
 QUORL_IMPORT_SLOT(TKV_TevRegGetAllocData, TKV_ObjAllocData*(), nullptr, &tev::TKV_TevRegGetAllocData);
 QUORL_IMPORT_SLOT(TKV_ZListInitAllocData, void());
-// Remove functions of the library's built-in object kinds (joints are the
-// runtime's own, see gobj.cpp).
+// Remove functions of the library's built-in object kinds (joints and
+// lights are the runtime's own, see gobj.cpp).
 QUORL_IMPORT_SLOT(TKV_CObjRemove, void(void*));
-QUORL_IMPORT_SLOT(TKV_LObjRemoveAll, void(void*));
 QUORL_IMPORT_SLOT(TKV_FogRemove, void(void*));
 // Creation gate (mode, classifier, list, priority): zero refuses. Then the
 // hooks after an object is created and before one is freed.
@@ -326,3 +326,20 @@ QUORL_IMPORT_SLOT(TKV_DObjPostMObjHook, std::int32_t(quorl_types::gen::TKV_DObj*
 QUORL_IMPORT_SLOT(TKV_DObjReleaseHook, void(quorl_types::gen::TKV_DObj* dobj));
 QUORL_IMPORT_SLOT(TKV_DObjTintHook, bool(quorl_types::gen::TKV_DObj* dobj));
 QUORL_IMPORT_SLOT(TKV_PObjTintHook, void(quorl_types::gen::TKV_PObj* pobj));
+
+// --- Graphics calls of the light objects ---
+// The console graphics API's light-object calls: set-up of a light object
+// (colour, view-space position or direction, attenuation coefficients, or
+// the angular and distance attenuation from their function codes) and its
+// load into the hardware slot of a single-bit light id.
+namespace quorl_runtime::gx {
+
+QUORL_IMPORT_SLOT(GXInitLightColor, void(GXLightObj* light, GXColor color));
+QUORL_IMPORT_SLOT(GXInitLightPos, void(GXLightObj* light, float x, float y, float z));
+QUORL_IMPORT_SLOT(GXInitLightDir, void(GXLightObj* light, float nx, float ny, float nz));
+QUORL_IMPORT_SLOT(GXInitLightAttn, void(GXLightObj* light, float a0, float a1, float a2, float k0, float k1, float k2));
+QUORL_IMPORT_SLOT(GXInitLightSpot, void(GXLightObj* light, float cutoff, std::uint32_t spot_func));
+QUORL_IMPORT_SLOT(GXInitLightDistAttn, void(GXLightObj* light, float ref_dist, float ref_br, std::uint32_t dist_func));
+QUORL_IMPORT_SLOT(GXLoadLightObjImm, void(const GXLightObj* light, GXLightID id));
+
+}  // namespace quorl_runtime::gx

@@ -4,6 +4,7 @@
 // recorded list is what the graphics layer will be asked to do.
 #include <fmt/format.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@ class GxRecord {
   using u32 = std::uint32_t;
   using GXColor = quorl_runtime::gx::GXColor;
   using GXColorS10 = quorl_runtime::gx::GXColorS10;
+  using GXLightObj = quorl_runtime::gx::GXLightObj;
 
   GxRecord() {
     active_ = this;
@@ -48,6 +50,7 @@ class GxRecord {
     };
     GXSetNumChans.fn = [](u8 n) { add("GXSetNumChans({})", n); };
     GXSetNumTexGens.fn = [](u8 n) { add("GXSetNumTexGens({})", n); };
+    record_lights();
   }
   ~GxRecord() {
     for (auto* s : {&GXSetTevColorIn, &GXSetTevAlphaIn}) s->fn = nullptr;
@@ -59,6 +62,7 @@ class GxRecord {
     GXSetTevSwapMode.fn = nullptr;
     GXSetTevColorS10.fn = nullptr;
     GXSetChanCtrl.fn = nullptr;
+    stop_recording_lights();
     active_ = nullptr;
   }
   GxRecord(const GxRecord&) = delete;
@@ -70,7 +74,46 @@ class GxRecord {
   // A colour as its four bytes, "#rrggbbaa".
   static std::string color(GXColor c) { return fmt::format("#{:02x}{:02x}{:02x}{:02x}", c.r, c.g, c.b, c.a); }
 
+  // Names a light object in the recorded calls (unnamed ones show their
+  // address).
+  void name(const GXLightObj* light, std::string text) { names_[light] = std::move(text); }
+
  private:
+  static std::string light(const GXLightObj* l) {
+    auto it = active_->names_.find(l);
+    return it != active_->names_.end() ? it->second : fmt::format("{}", static_cast<const void*>(l));
+  }
+
+  static void record_lights() {
+    namespace gx = quorl_runtime::gx;
+    gx::GXInitLightColor.fn = [](GXLightObj* l, GXColor c) { add("GXInitLightColor({}, {})", light(l), color(c)); };
+    gx::GXInitLightPos.fn = [](GXLightObj* l, float x, float y, float z) {
+      add("GXInitLightPos({}, {}, {}, {})", light(l), x, y, z);
+    };
+    gx::GXInitLightDir.fn = [](GXLightObj* l, float x, float y, float z) {
+      add("GXInitLightDir({}, {}, {}, {})", light(l), x, y, z);
+    };
+    gx::GXInitLightAttn.fn = [](GXLightObj* l, float a0, float a1, float a2, float k0, float k1, float k2) {
+      add("GXInitLightAttn({}, {}, {}, {}, {}, {}, {})", light(l), a0, a1, a2, k0, k1, k2);
+    };
+    gx::GXInitLightSpot.fn = [](GXLightObj* l, float cutoff, u32 fn) {
+      add("GXInitLightSpot({}, {}, {})", light(l), cutoff, fn);
+    };
+    gx::GXInitLightDistAttn.fn = [](GXLightObj* l, float dist, float br, u32 fn) {
+      add("GXInitLightDistAttn({}, {}, {}, {})", light(l), dist, br, fn);
+    };
+    gx::GXLoadLightObjImm.fn = [](const GXLightObj* l, u32 id) { add("GXLoadLightObjImm({}, {:#x})", light(l), id); };
+  }
+  static void stop_recording_lights() {
+    namespace gx = quorl_runtime::gx;
+    gx::GXInitLightColor.fn = nullptr;
+    for (auto* s : {&gx::GXInitLightPos, &gx::GXInitLightDir}) s->fn = nullptr;
+    gx::GXInitLightAttn.fn = nullptr;
+    gx::GXInitLightSpot.fn = nullptr;
+    gx::GXInitLightDistAttn.fn = nullptr;
+    gx::GXLoadLightObjImm.fn = nullptr;
+  }
+
   template <class... A>
   static void add(fmt::format_string<A...> f, A&&... args) {
     active_->calls_.push_back(fmt::format(f, std::forward<A>(args)...));
@@ -78,6 +121,7 @@ class GxRecord {
 
   static inline GxRecord* active_ = nullptr;
   std::vector<std::string> calls_;
+  std::map<const GXLightObj*, std::string> names_;
 };
 
 }  // namespace quorl_runtime_test

@@ -124,6 +124,18 @@ void JObjAnimAll(TKV_JObj* jobj);
 // The joint unit's release of a reference (jobj.hpp includes this header).
 void TKV_JObjUnref(TKV_JObj* jobj);
 
+// The field reads of lights and world-position objects, in their units.
+namespace lobj {
+void* next_of(void* lobj);
+TKV_AObj* aobj_of(void* lobj);
+void* position_of(void* lobj);
+void* interest_of(void* lobj);
+}  // namespace lobj
+namespace wobj {
+TKV_AObj* aobj_of(void* wobj);
+void* robj_of(void* wobj);
+}  // namespace wobj
+
 namespace aobj {
 
 // Calls into the curve unit and the pools; a set slot replaces the body.
@@ -148,7 +160,8 @@ QUORL_IMPORT_SLOT(TKV_JObjAnim, void(TKV_JObj*));
 // What the animation walk reads of the records of the scene-object units:
 // each answers the named field of the object (world-position objects of
 // cameras and lights, the display, material, shape, reference and texture
-// objects a holder leads to, and list links).
+// objects a holder leads to, and list links). Lights and world-position
+// objects answer their own.
 QUORL_IMPORT_SLOT(cobj_aobj, TKV_AObj*(void*));
 QUORL_IMPORT_SLOT(cobj_eye_position, void*(void*));
 QUORL_IMPORT_SLOT(cobj_interest, void*(void*));
@@ -163,10 +176,10 @@ QUORL_IMPORT_SLOT(jobj_dobj, void*(TKV_JObj*));
 QUORL_IMPORT_SLOT(jobj_robj, void*(TKV_JObj*));
 QUORL_IMPORT_SLOT(jobj_child, TKV_JObj*(TKV_JObj*));
 QUORL_IMPORT_SLOT(jobj_next, TKV_JObj*(TKV_JObj*));
-QUORL_IMPORT_SLOT(lobj_next, void*(void*));
-QUORL_IMPORT_SLOT(lobj_aobj, TKV_AObj*(void*));
-QUORL_IMPORT_SLOT(lobj_position, void*(void*));
-QUORL_IMPORT_SLOT(lobj_interest, void*(void*));
+QUORL_IMPORT_SLOT(lobj_next, void*(void*), nullptr, &lobj::next_of);
+QUORL_IMPORT_SLOT(lobj_aobj, TKV_AObj*(void*), nullptr, &lobj::aobj_of);
+QUORL_IMPORT_SLOT(lobj_position, void*(void*), nullptr, &lobj::position_of);
+QUORL_IMPORT_SLOT(lobj_interest, void*(void*), nullptr, &lobj::interest_of);
 QUORL_IMPORT_SLOT(mobj_aobj, TKV_AObj*(void*));
 QUORL_IMPORT_SLOT(mobj_tobj, void*(void*));
 QUORL_IMPORT_SLOT(pobj_flags, std::uint32_t(void*));
@@ -175,7 +188,7 @@ QUORL_IMPORT_SLOT(robj_next, void*(void*));
 QUORL_IMPORT_SLOT(robj_aobj, TKV_AObj*(void*));
 QUORL_IMPORT_SLOT(tobj_next, void*(void*));
 QUORL_IMPORT_SLOT(tobj_aobj, TKV_AObj*(void*));
-QUORL_IMPORT_SLOT(wobj_aobj, TKV_AObj*(void*));
-QUORL_IMPORT_SLOT(wobj_robj, void*(void*));
+QUORL_IMPORT_SLOT(wobj_aobj, TKV_AObj*(void*), nullptr, &wobj::aobj_of);
+QUORL_IMPORT_SLOT(wobj_robj, void*(void*), nullptr, &wobj::robj_of);
 
 }  // namespace aobj

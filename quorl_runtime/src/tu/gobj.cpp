@@ -3,11 +3,13 @@
 #include "quorl_core/src/gstatic.hpp"
 #include "quorl_runtime/src/imports.hpp"
 #include "quorl_runtime/src/tu/jobj.hpp"
+#include "quorl_runtime/src/tu/lobj.hpp"
 #include "quorl_runtime/src/tu/memory.hpp"
 
 namespace gobj {
 QUORL_IMPORT(TKV_JObjRemoveAll);
-}
+QUORL_IMPORT_SLOT(TKV_LObjRemoveAll, decltype(::TKV_LObjRemoveAll), nullptr, &::TKV_LObjRemoveAll);
+}  // namespace gobj
 
 QUORL_GBSS TKV_GObjLibInitDataType TKV_GObjLibInitData;
 QUORL_GBSS TKV_GObjLibState TKV_GObjLib;
@@ -16,7 +18,7 @@ namespace {
 
 void remove_jobj(void* object) { gobj::TKV_JObjRemoveAll(static_cast<TKV_JObj*>(object)); }
 void remove_cobj(void* object) { TKV_CObjRemove(object); }
-void remove_lobj(void* object) { TKV_LObjRemoveAll(object); }
+void remove_lobj(void* object) { gobj::TKV_LObjRemoveAll(static_cast<TKV_LObj*>(object)); }
 void remove_fog(void* object) { TKV_FogRemove(object); }
 
 }  // namespace

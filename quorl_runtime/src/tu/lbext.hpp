@@ -109,6 +109,15 @@ struct _TKV_ClassInfo {
   void (*amnesia)(_TKV_ClassInfo* info);
 };
 
+// The head of the library's reference-counted objects: the class, the
+// references beyond the first holder (0xFFFF: not counted) and the
+// individual references.
+struct TKV_Obj {
+  _TKV_Class parent;
+  std::uint16_t ref_count;
+  std::uint16_t ref_count_individual;
+};
+
 struct TKV_Hash;
 
 struct TKV_HashEntry {

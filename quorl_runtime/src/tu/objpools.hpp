@@ -8,6 +8,12 @@
 #include "quorl_link_abi/src/game_link.hpp"
 #include "quorl_runtime/src/tu/objalloc.hpp"
 
+// An entry of a singly linked list, from the slist pool.
+struct TKV_SList {
+  TKV_SList* next;
+  void* data;
+};
+
 TKV_ObjAllocData* TKV_SListGetAllocData();
 TKV_ObjAllocData* TKV_DListGetAllocData();
 TKV_ObjAllocData* TKV_FObjGetAllocData();
