@@ -412,11 +412,11 @@ void TKV_JObjDispAll(TKV_JObj* jobj, float* vmtx, TKV_TrspMask trsp, std::uint32
     } else if ((jobj->flags & JOBJ_PTCL) != 0 && TKV_JObjLib.sptcl_callback != nullptr) {
       // Each entry spawns its particles once.
       for (quorl_types::gen::_TKV_SList* entry = jobj->u.ptcl; entry != nullptr; entry = entry->next) {
-        auto data = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(entry->data));
+        auto data = static_cast<std::uint32_t>(entry->data);
         if ((data & 0x80000000) == 0) continue;
         TKV_JObjLib.sptcl_callback(0, static_cast<std::int32_t>(data & 0x3F),
                                    static_cast<std::int32_t>((data >> 6) & 0xFFFFFF), jobj);
-        entry->data = reinterpret_cast<void*>(static_cast<std::uintptr_t>(data & 0x7FFFFFFF));
+        entry->data = data & 0x7FFFFFFF;
       }
     }
   }
