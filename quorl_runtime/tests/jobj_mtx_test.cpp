@@ -418,12 +418,12 @@ TEST(JObjDispAll, ParticleEntriesSpawnOnceAndSplinesDrawNothing) {
   };
   TKV_JObj* p = env.joint("p");
   p->flags = 0x40000 | JOBJ_PTCL;
-  quorl_types::gen::_TKV_SList second{nullptr, reinterpret_cast<void*>(std::uintptr_t{0x00000105})};
-  quorl_types::gen::_TKV_SList first{&second, reinterpret_cast<void*>(std::uintptr_t{0x80000C47})};
+  quorl_types::gen::_TKV_SList second{nullptr, 0x00000105};
+  quorl_types::gen::_TKV_SList first{&second, 0x80000C47};
   p->u.ptcl = &first;
   TKV_JObjDispAll(p, nullptr, 1, 0);
   EXPECT_EQ(spawned, (std::vector<std::vector<std::int32_t>>{{0, 7, 0x31, 1}}));
-  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(first.data), 0xC47u);
+  EXPECT_EQ(first.data, 0xC47u);
   TKV_JObjDispAll(p, nullptr, 1, 0);
   EXPECT_EQ(spawned.size(), 1u);
   EXPECT_TRUE(env.disp.empty());

@@ -108,6 +108,12 @@ TEST(MatrixEntries, EntriesRunTheCoreBodies) {
   TKV_MtxQuat(got, &q);
   PSMTXQuat(want, &q);
   expect_same_bits(got, want, "TKV_MtxQuat");
+
+  // Every element written: the translation and off-diagonal ones to 0.
+  const Mtx identity = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+  sample(got);
+  PSMTXIdentity(got);
+  expect_same_bits(got, identity, "PSMTXIdentity");
 }
 
 TEST(MatrixEntries, SingularInputs) {
@@ -228,6 +234,8 @@ TEST(MatrixEntries, OverridesRunInsteadOfTheBodies) {
          };
        },
        [&] { MTXLightOrtho(m, 1, -1, -1, 1, 0.5f, 0.5f, 0.5f, 0.5f); }, m, [] { MTXLightOrtho_override.fn = nullptr; }},
+      {"PSMTXIdentity", [] { PSMTXIdentity_override.fn = [](MtxPtr a) { note("PSMTXIdentity", a); }; },
+       [&] { PSMTXIdentity(m); }, m, [] { PSMTXIdentity_override.fn = nullptr; }},
       {"TKV_QuatLib_8037EB28",
        [] { TKV_QuatLib_8037EB28_override.fn = [](CMtxPtr a, Vec3*) { note("TKV_QuatLib_8037EB28", a); }; },
        [&] { TKV_QuatLib_8037EB28(m, &v); }, m, [] { TKV_QuatLib_8037EB28_override.fn = nullptr; }},

@@ -45,8 +45,8 @@ TEST(ModelRecords, JointWithSplineChildAndReference) {
   // Matrix rows at 160.
   for (int i = 0; i < 12; ++i) put32(img, 160 + 4 * i, bits(float(i)));
   std::memcpy(&img[200], "jnt", 4);
-  // _TKV_SList at 232: data is untyped.
-  ptr(img, relocs, 236, 200);
+  // _TKV_SList at 232: a particle entry's data is a word (bank 7, id 0x31).
+  put32(img, 236, 0x00000C47);
   // TKV_RObjDesc at 300: kind 2 keeps the word.
   put32(img, 304, 0x20000000);
   put32(img, 308, 0x40490fdb);
@@ -74,7 +74,7 @@ TEST(ModelRecords, JointWithSplineChildAndReference) {
   ASSERT_NE(j->child, nullptr);
   ASSERT_NE(j->child->u.ptcl, nullptr);
   EXPECT_EQ(f.registry.name_of(j->child->u.ptcl), "quorl_types::gen::_TKV_SList");
-  EXPECT_EQ(j->child->u.ptcl->data, nullptr);
+  EXPECT_EQ(j->child->u.ptcl->data, 0xC47u);
   ASSERT_NE(j->robjdesc, nullptr);
   EXPECT_EQ(j->robjdesc->u.i, 0x40490fdbu);
 
@@ -90,8 +90,7 @@ TEST(ModelRecords, JointWithSplineChildAndReference) {
   EXPECT_EQ(poly_count, 2u);
   EXPECT_EQ(f.registry.name_of(j->u.spline->segPoly), "[f32; 5]");
 
-  ASSERT_EQ(f.issues.size(), 1u);
-  EXPECT_EQ(f.issues[0], "void* to 0xc8: untyped, read as null (in _TKV_SList @ 0xe8)");
+  EXPECT_TRUE(f.issues.empty());
 }
 
 TEST(ModelRecords, SplineCountsFollowNumcv) {

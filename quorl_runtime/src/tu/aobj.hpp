@@ -121,8 +121,11 @@ void callbackForeachFunc(TKV_AObj* aobj, void* owner, std::uint32_t type, TKV_Fo
 // instance) each child, recursively.
 void JObjAnimAll(TKV_JObj* jobj);
 
-// The joint unit's release of a reference (jobj.hpp includes this header).
+// The joint unit's release of a reference and its loading from
+// descriptions (jobj.hpp includes this header).
 void TKV_JObjUnref(TKV_JObj* jobj);
+TKV_JObj* TKV_JObjLoadJoint(TKV_Joint* desc);
+void TKV_JObjResolveRefsAll(TKV_JObj* jobj, TKV_Joint* desc);
 
 // The field reads of lights and world-position objects, in their units.
 namespace lobj {
@@ -152,8 +155,8 @@ QUORL_IMPORT_SLOT(TKV_ObjFree, void(TKV_ObjAllocData*, void*), nullptr, &::TKV_O
 // The id table (null: the global one), keyed by a description's address.
 QUORL_IMPORT_SLOT(TKV_IDGetDataFromTable, void*(void* table, std::uintptr_t key, std::int32_t* found));
 // The joint unit.
-QUORL_IMPORT_SLOT(TKV_JObjLoadJoint, TKV_JObj*(TKV_Joint*));
-QUORL_IMPORT_SLOT(TKV_JObjResolveRefsAll, void(TKV_JObj*, TKV_Joint*));
+QUORL_IMPORT_SLOT(TKV_JObjLoadJoint, TKV_JObj*(TKV_Joint*), nullptr, &::TKV_JObjLoadJoint);
+QUORL_IMPORT_SLOT(TKV_JObjResolveRefsAll, void(TKV_JObj*, TKV_Joint*), nullptr, &::TKV_JObjResolveRefsAll);
 QUORL_IMPORT_SLOT(TKV_JObjUnref, void(TKV_JObj*), nullptr, &::TKV_JObjUnref);
 QUORL_IMPORT_SLOT(TKV_JObjAnim, void(TKV_JObj*));
 

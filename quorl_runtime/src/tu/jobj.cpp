@@ -412,11 +412,11 @@ void TKV_JObjDispAll(TKV_JObj* jobj, float* vmtx, TKV_TrspMask trsp, std::uint32
     } else if ((jobj->flags & JOBJ_PTCL) != 0 && TKV_JObjLib.sptcl_callback != nullptr) {
       // Each entry spawns its particles once.
       for (quorl_types::gen::_TKV_SList* entry = jobj->u.ptcl; entry != nullptr; entry = entry->next) {
-        auto data = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(entry->data));
+        auto data = static_cast<std::uint32_t>(entry->data);
         if ((data & 0x80000000) == 0) continue;
         TKV_JObjLib.sptcl_callback(0, static_cast<std::int32_t>(data & 0x3F),
                                    static_cast<std::int32_t>((data >> 6) & 0xFFFFFF), jobj);
-        entry->data = reinterpret_cast<void*>(static_cast<std::uintptr_t>(data & 0x7FFFFFFF));
+        entry->data = data & 0x7FFFFFFF;
       }
     }
   }
@@ -424,5 +424,110 @@ void TKV_JObjDispAll(TKV_JObj* jobj, float* vmtx, TKV_TrspMask trsp, std::uint32
     for (TKV_JObj* child = jobj->child; child != nullptr; child = child->next) {
       TKV_JObjDispAll(child, vmtx, trsp, rendermode);
     }
+  }
+}
+
+namespace {
+
+// The class a description names when one of that name is registered, else
+// the default class.
+gen::_TKV_ClassInfo* load_class(const TKV_Joint* desc) {
+  if (desc->class_name != nullptr) {
+    if (gen::_TKV_ClassInfo* named = jobj::tkvSearchClassInfo(reinterpret_cast<const char*>(desc->class_name))) {
+      return named;
+    }
+  }
+  TKV_JObjInfo* info = TKV_JObjLib.default_class != nullptr ? TKV_JObjLib.default_class : &tkvJObj;
+  return &info->parent;
+}
+
+// Joints are registered under the address of their description.
+std::uintptr_t id_of(const TKV_Joint* desc) { return reinterpret_cast<std::uintptr_t>(desc); }
+
+void copy_srt(TKV_JObj* jobj, const TKV_Joint* desc) {
+  jobj->rotate.x = desc->rotation.x;
+  jobj->rotate.y = desc->rotation.y;
+  jobj->rotate.z = desc->rotation.z;
+  jobj->scale = desc->scale;
+  jobj->translate = desc->position;
+}
+
+constexpr std::uintptr_t PTCL_PENDING = 0x80000000;
+
+}  // namespace
+
+TKV_JObj* TKV_JObjLoadJoint(TKV_Joint* desc) {
+  if (desc == nullptr) return nullptr;
+  TKV_JObj* jobj = JObjNewFromJoint(desc, nullptr);
+  TKV_JObjResolveRefsAll(jobj, desc);
+  return jobj;
+}
+
+TKV_JObj* JObjNewFromJoint(TKV_Joint* desc, TKV_JObj* parent) {
+  if (desc == nullptr) return nullptr;
+  TKV_JObj* jobj = jobj_of(jobj::tkvNew(load_class(desc)));
+  if (jobj == nullptr) quorl::panic("assertion failed: !jobj.is_null()");
+  auto load = class_of(jobj)->load;
+  if (load == nullptr) quorl::panic("JObj load method");
+  load(jobj, desc, parent);
+  return jobj;
+}
+
+std::int32_t JObjLoad(TKV_JObj* jobj, TKV_Joint* desc, TKV_JObj* parent) {
+  // An instance's child is the tree it draws, found in the second pass.
+  if ((desc->flags & JOBJ_INSTANCE) == 0) jobj->child = JObjNewFromJoint(desc->child, jobj);
+  jobj->next = JObjNewFromJoint(desc->next, parent);
+  jobj->parent = parent;
+  jobj->flags |= desc->flags;
+  if ((jobj->flags & JOBJ_SPLINE) != 0) {
+    jobj->u.spline = desc->u.spline;
+  } else if ((jobj->flags & JOBJ_PTCL) != 0) {
+    // Each entry spawns once, when the joint is first drawn.
+    jobj->u.ptcl = desc->u.ptcl;
+    for (gen::_TKV_SList* entry = jobj->u.ptcl; entry != nullptr; entry = entry->next) entry->data |= PTCL_PENDING;
+  } else {
+    jobj->u.dobj = jobj::TKV_DObjLoadDesc(desc->u.dobjdesc);
+  }
+  jobj->robj = jobj::TKV_RObjLoadDesc(desc->robjdesc);
+  copy_srt(jobj, desc);
+  jobj::PSMTXIdentity(mtx_rows(jobj->mtx));
+  jobj->scl = nullptr;
+  if (desc->mtx != nullptr) {
+    jobj->envelopemtx = jobj::TKV_MtxAlloc();
+    for (int row = 0; row < 3; ++row) jobj->envelopemtx[row] = desc->mtx[row];
+  }
+  jobj->id = id_of(desc);
+  jobj::TKV_IDInsertToTable(nullptr, jobj->id, jobj);
+  return 0;
+}
+
+void TKV_JObjResolveRefs(TKV_JObj* jobj, TKV_Joint* desc) {
+  if (jobj == nullptr || desc == nullptr) return;
+  jobj::TKV_RObjResolveRefsAll(jobj->robj, desc->robjdesc);
+  if ((jobj->flags & JOBJ_INSTANCE) != 0) {
+    TKV_JObjUnref(jobj->child);
+    jobj->child = static_cast<TKV_JObj*>(jobj::TKV_IDGetDataFromTable(nullptr, id_of(desc->child), nullptr));
+    if (jobj->child == nullptr) quorl::panic("assertion failed: !jobj->child.is_null()");
+    ref_inc(jobj->child);
+  }
+  if (jobj_has_dobjs(jobj->flags)) jobj::TKV_DObjResolveRefsAll(jobj->u.dobj, desc->u.dobjdesc);
+}
+
+void TKV_JObjResolveRefsAll(TKV_JObj* jobj, TKV_Joint* desc) {
+  for (; jobj != nullptr && desc != nullptr; jobj = jobj->next, desc = desc->next) {
+    TKV_JObjResolveRefs(jobj, desc);
+    if ((jobj->flags & JOBJ_INSTANCE) == 0) TKV_JObjResolveRefsAll(jobj->child, desc->child);
+  }
+}
+
+void TKV_JObjResetRST(TKV_JObj* jobj, TKV_Joint* desc) {
+  if (jobj == nullptr || desc == nullptr) return;
+  copy_srt(jobj, desc);
+  mark_dirty_after_set(jobj);
+  if ((jobj->flags & JOBJ_INSTANCE) != 0) return;
+  // Children beyond the last description keep their pose.
+  TKV_Joint* d = desc->child;
+  for (TKV_JObj* child = jobj->child; child != nullptr && d != nullptr; child = child->next, d = d->next) {
+    TKV_JObjResetRST(child, d);
   }
 }

@@ -1,8 +1,9 @@
 #pragma once
 // Joints: the joint class and its operations, reference counting and
 // release, the tree edits (each runs on a joint store built from the joint,
-// see jobj_store.hpp), flag changes and dirty marking, the matrix update and
-// the display traversal of joint trees.
+// see jobj_store.hpp), flag changes and dirty marking, the matrix update,
+// the display traversal of joint trees, and loading trees from archive
+// descriptions.
 #include <array>
 #include <cstdint>
 
@@ -19,9 +20,11 @@
 
 using quorl_types::gen::TKV_CObj;
 using quorl_types::gen::TKV_DObj;
+using quorl_types::gen::TKV_DObjDesc;
 using quorl_types::gen::TKV_JObj;
 using quorl_types::gen::TKV_Joint;
 using quorl_types::gen::TKV_RObj;
+using quorl_types::gen::TKV_RObjDesc;
 using quorl_types::gen::Vec;
 
 // A transparency pass mask: kind 1, 2 or 4, or several of them.
@@ -125,19 +128,40 @@ void TKV_JObjSetTranslate(TKV_JObj* jobj, const Vec3* translate);
 // Draws a joint tree for one transparency pass with the viewing matrix.
 void TKV_JObjDispAll(TKV_JObj* jobj, float* vmtx, TKV_TrspMask trsp, std::uint32_t rendermode);
 
-// Functions of other units the joints call (their bodies are not built yet).
+// Loading from descriptions. A tree is created children before siblings,
+// each joint registered in the ID table under its description; the
+// references between joints (instances, constraint targets, display-object
+// references) are resolved in a second pass over the finished tree. Null
+// descriptions give null / do nothing.
+TKV_JObj* TKV_JObjLoadJoint(TKV_Joint* desc);
+TKV_JObj* JObjNewFromJoint(TKV_Joint* desc, TKV_JObj* parent);
+// The built-in class's load: the joint's subtree, its following siblings,
+// then its own fields.
+std::int32_t JObjLoad(TKV_JObj* jobj, TKV_Joint* desc, TKV_JObj* parent);
+void TKV_JObjResolveRefs(TKV_JObj* jobj, TKV_Joint* desc);
+void TKV_JObjResolveRefsAll(TKV_JObj* jobj, TKV_Joint* desc);
+// Puts a loaded tree back into the pose of its descriptions.
+void TKV_JObjResetRST(TKV_JObj* jobj, TKV_Joint* desc);
+
+// Functions of other units the joints call (some not built yet).
 void tkvInitClassInfo(quorl_types::gen::_TKV_ClassInfo* info, quorl_types::gen::_TKV_ClassInfo* parent,
                       const char* library_name, const char* class_name, std::int16_t info_size, std::int16_t obj_size);
 quorl_types::gen::_TKV_Class* tkvNew(quorl_types::gen::_TKV_ClassInfo* info);
 std::int32_t tkvIsDescendantOf(quorl_types::gen::_TKV_ClassInfo* info, quorl_types::gen::_TKV_ClassInfo* ancestor);
+quorl_types::gen::_TKV_ClassInfo* tkvSearchClassInfo(const char* class_name);
+void TKV_IDInsertToTable(void* table, std::uintptr_t id, void* data);
 void* TKV_IDGetDataFromTable(void* table, std::uintptr_t id, std::int32_t* found);
 void TKV_IDRemoveByIDFromTable(void* table, std::uintptr_t id);
 Vec* TKV_VecAlloc();
 void TKV_VecFree(Vec* vec);
+std::array<float, 4>* TKV_MtxAlloc();
 void TKV_MtxFree(std::array<float, 4>* mtx);
+TKV_DObj* TKV_DObjLoadDesc(TKV_DObjDesc* desc);
+void TKV_DObjResolveRefsAll(TKV_DObj* dobj, TKV_DObjDesc* desc);
 void TKV_DObjRemoveAll(TKV_DObj* dobj);
+TKV_RObj* TKV_RObjLoadDesc(TKV_RObjDesc* desc);
+void TKV_RObjResolveRefsAll(TKV_RObj* robj, TKV_RObjDesc* desc);
 void TKV_RObjRemoveAll(TKV_RObj* robj);
-std::int32_t JObjLoad(TKV_JObj* jobj, TKV_Joint* desc, TKV_JObj* parent);
 void TKV_JObjMakePositionMtx(TKV_JObj* jobj, float* vmtx, float* pmtx);
 void TKV_JObjDispSub(TKV_JObj* jobj, float* vmtx, float* pmtx, TKV_TrspMask trsp, std::uint32_t rendermode);
 void TKV_JObjDisp(TKV_JObj* jobj, float* vmtx, TKV_TrspMask trsp, std::uint32_t rendermode);
@@ -161,7 +185,7 @@ QUORL_IMPORT(TKV_MtxFree);
 QUORL_IMPORT(TKV_DObjRemoveAll);
 QUORL_IMPORT_SEAM(TKV_RObjRemoveAll);
 QUORL_IMPORT(TKV_AObjRemove);
-QUORL_IMPORT_MISSING(JObjLoad);
+QUORL_IMPORT(JObjLoad);
 QUORL_IMPORT_MISSING(TKV_JObjMakePositionMtx);
 QUORL_IMPORT_MISSING(TKV_JObjDispSub);
 // The display of one joint, and its override (asked first, for any joint
@@ -175,5 +199,15 @@ QUORL_IMPORT(TKV_MtxSRT);
 QUORL_IMPORT(TKV_MtxSRTQuat);
 QUORL_IMPORT(PSMTXConcat);
 QUORL_IMPORT(PSMTXInverse);
+// Loading from descriptions: the class registry and the ID table (not built
+// yet), display objects, reference objects (not built yet), the matrix pool.
+QUORL_IMPORT_MISSING(tkvSearchClassInfo);
+QUORL_IMPORT_SEAM(TKV_IDInsertToTable);
+QUORL_IMPORT(TKV_DObjLoadDesc);
+QUORL_IMPORT(TKV_DObjResolveRefsAll);
+QUORL_IMPORT_SEAM(TKV_RObjLoadDesc);
+QUORL_IMPORT_SEAM(TKV_RObjResolveRefsAll);
+QUORL_IMPORT(TKV_MtxAlloc);
+QUORL_IMPORT(PSMTXIdentity);
 
 }  // namespace jobj

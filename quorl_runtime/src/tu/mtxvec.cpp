@@ -24,6 +24,11 @@ void MTXLightOrtho(MtxPtr out, float t, float b, float l, float r, float scale_s
   mtx::light_ortho(out, t, b, l, r, scale_s, scale_t, trans_s, trans_t);
 }
 
+void PSMTXIdentity(MtxPtr m) {
+  if (auto fn = PSMTXIdentity_override.fn) return fn(m);
+  mtx::identity(m);
+}
+
 void PSMTXRotAxisRad(MtxPtr out, const Vec3* axis, float angle) { mtx::rot_axis_rad(out, *axis, angle); }
 
 float PSVECDotProduct(const Vec3* a, const Vec3* b) { return mtx::vec_dot(*a, *b); }

@@ -23,6 +23,10 @@ void MTXLightOrtho(MtxPtr out, float t, float b, float l, float r, float scale_s
                    float trans_t);
 inline constinit quorl::link::OverrideSlot<decltype(MTXLightOrtho)> MTXLightOrtho_override{"MTXLightOrtho"};
 
+// Sets m to the identity; runs its override slot instead when installed.
+void PSMTXIdentity(MtxPtr m);
+inline constinit quorl::link::OverrideSlot<decltype(PSMTXIdentity)> PSMTXIdentity_override{"PSMTXIdentity"};
+
 // Rotation about the axis (normalised first) by the angle in radians.
 void PSMTXRotAxisRad(MtxPtr out, const Vec3* axis, float angle);
 float PSVECDotProduct(const Vec3* a, const Vec3* b);
