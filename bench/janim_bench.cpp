@@ -1,7 +1,8 @@
 // Joint animation: one frame of a 1,024-joint tree (a rotation, a
 // translation and a scale track per joint, looping) followed by the update
 // of every world matrix, beside the plain matrix work of that update: one
-// 3 x 4 product per joint. Each reports microseconds per frame.
+// 3 x 4 product per joint. One iteration is one frame; times are in
+// microseconds.
 //
 // The matrices are brought up to date in tree order, as drawing does, with
 // TKV_JObjSetupMatrix (each update collects the joint's whole tree into a
@@ -95,11 +96,6 @@ struct AnimatedTree {
   }
 };
 
-void per_frame(benchmark::State& state) {
-  state.counters["us_per_frame"] = benchmark::Counter(static_cast<double>(state.iterations()) * 1e-6,
-                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-
 // A joint's parent comes before it in the vector, so parents are brought up
 // to date first.
 template <void (*Setup)(TKV_JObj*)>
@@ -110,10 +106,13 @@ void BM_AnimateAndUpdate(benchmark::State& state) {
     for (TKV_JObj& j : tree.joints) Setup(&j);
     benchmark::DoNotOptimize(tree.joints.back().mtx[3]);
   }
-  per_frame(state);
 }
-BENCHMARK(BM_AnimateAndUpdate<&TKV_JObjSetupMatrixSub>)->Name("BM_AnimateAndUpdate/SetupMatrixSub");
-BENCHMARK(BM_AnimateAndUpdate<&TKV_JObjSetupMatrix>)->Name("BM_AnimateAndUpdate/SetupMatrix");
+BENCHMARK(BM_AnimateAndUpdate<&TKV_JObjSetupMatrixSub>)
+    ->Name("BM_AnimateAndUpdate/SetupMatrixSub")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AnimateAndUpdate<&TKV_JObjSetupMatrix>)
+    ->Name("BM_AnimateAndUpdate/SetupMatrix")
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_AnimateOnly(benchmark::State& state) {
   AnimatedTree tree;
@@ -121,9 +120,8 @@ void BM_AnimateOnly(benchmark::State& state) {
     TKV_JObjAnimAll(&tree.joints[0]);
     benchmark::DoNotOptimize(tree.joints.back().translate.x);
   }
-  per_frame(state);
 }
-BENCHMARK(BM_AnimateOnly);
+BENCHMARK(BM_AnimateOnly)->Unit(benchmark::kMicrosecond);
 
 // The reference: one product of a parent's world matrix and a local matrix
 // per joint, with the console's matrix product.
@@ -139,8 +137,7 @@ void BM_PlainProducts(benchmark::State& state) {
     for (std::size_t i = 1; i < kJoints; ++i) PSMTXConcat(world[(i - 1) / kFanOut], local[i], world[i]);
     benchmark::DoNotOptimize(world.back()[0][3]);
   }
-  per_frame(state);
 }
-BENCHMARK(BM_PlainProducts);
+BENCHMARK(BM_PlainProducts)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
