@@ -117,6 +117,7 @@ TEST(LinkSlot, MissingTextsAndWhichFormsAreTolerated) {
       {l::port("pc/platform qel"), "Qel_Enabled", "not yet implemented: TODO(port) Qel_Enabled (pc/platform qel)",
        false},
       {l::installed_by_link(), "gm_801688AC", "not yet implemented: gm_801688AC: installed by quorl_link", false},
+      {l::cross_tu(), "TKV_RObjAnimAll", "TODO cross-TU: TKV_RObjAnimAll", false},
   };
   Lenient lenient;
   for (const auto& c : cases) {

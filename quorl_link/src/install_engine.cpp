@@ -201,6 +201,8 @@ void install_init_links() {
   fill_if_empty(gmresult::native::TKV_Randi, &::TKV_Randi);
   fill_if_empty(gmresult::native::TKV_JObjSetMtxDirtySub,
                 [](void* jobj) { ::TKV_JObjSetMtxDirtySub(static_cast<TKV_JObj*>(jobj)); });
+  fill_if_empty(ext_hook::own_slot::TKV_JObjAnimAll_override,
+                [](void* jobj) { ::TKV_JObjAnimAll(static_cast<TKV_JObj*>(jobj)); });
   imports::aspect_stored.fn = [] { return display::fixed_aspect() != display::unset; };
   imports::store_aspect.fn = [](double ratio) {
     display::set_aspect(std::bit_cast<std::uint32_t>(static_cast<float>(ratio)));

@@ -50,6 +50,22 @@ std::uint64_t input_entry(InputTable table, const std::uint64_t* words, std::uin
   return reader(table, word(words, count, 0)).value_or(0);
 }
 
+// The walk's extra argument word, read as its format names it: the f32 bits
+// of its low half, an address, or a u32.
+TKV_ForeachArg foreach_arg(std::uint32_t format, std::uint64_t w) {
+  TKV_ForeachArg arg{};
+  switch (format) {
+    case AOBJ_ARG_AF:
+    case AOBJ_ARG_AOF:
+    case AOBJ_ARG_AOTF: arg.f = quorl_link_abi::from_word<float>(w); break;
+    case AOBJ_ARG_AV:
+    case AOBJ_ARG_AOV:
+    case AOBJ_ARG_AOTV: arg.p = quorl_link_abi::from_word<void*>(w); break;
+    default: arg.u = static_cast<std::uint32_t>(w); break;
+  }
+  return arg;
+}
+
 // A row whose native function is not built yet follows the missing-function rule.
 std::uint64_t not_built(const char* name) {
   quorl::link::on_missing({}, name, true, std::source_location::current());
@@ -101,6 +117,16 @@ std::uint64_t run_row(NativeRow row, const std::uint64_t* words, std::uint64_t c
     }
     case NativeRow::DVDConvertPathToEntrynum: return dispatch_native::disc_entry(words[0]);
     case NativeRow::TKV_JObjRemoveAll: TKV_JObjRemoveAll(quorl_link_abi::from_word<TKV_JObj*>(words[0])); return 0;
+    case NativeRow::TKV_JObjReqAnim:
+      TKV_JObjReqAnim(quorl_link_abi::from_word<TKV_JObj*>(words[0]), quorl_link_abi::from_word<float>(words[1]));
+      return 0;
+    case NativeRow::TKV_ForeachAnim: {
+      auto format = static_cast<std::uint32_t>(words[4]);
+      TKV_ForeachAnim(quorl_link_abi::from_word<void*>(words[0]), static_cast<std::uint32_t>(words[1]),
+                      static_cast<std::uint32_t>(words[2]), quorl_link_abi::from_word<TKV_ForeachFunc>(words[3]),
+                      format, foreach_arg(format, word(words, count, 5)));
+      return 0;
+    }
     default: return not_built(info.name);
   }
 }

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "quorl_core/src/link/switches.hpp"
 #include "quorl_engine/src/display/view_aspect.hpp"
@@ -127,12 +128,12 @@ TEST_F(ByName, MissingNamesTakeEachPath) {
   {
     StubSwitchScope boot(StubSwitch::boot, true), render(StubSwitch::render, true);
     EXPECT_EQ(call("gxbegin"), 0u);
-    EXPECT_EQ(call("TKV_JObjReqAnim", {1, 2}), 0u);  // native not built: tolerated
+    EXPECT_EQ(call("lb_80011E24", {1, 2}), 0u);  // native not built: tolerated
   }
   StubSwitchScope boot(StubSwitch::boot, true);
   EXPECT_EQ(quorl::test::panic_text([] { call("Unknown_Name"); }),
             "TODO ext: Unknown_Name is in a TU that is not ported yet");
-  EXPECT_EQ(quorl::test::panic_text([] { call("TKV_JObjReqAnim", {1, 2}); }), "TODO: TKV_JObjReqAnim is not ported");
+  EXPECT_EQ(quorl::test::panic_text([] { call("lb_80011E24", {1, 2}); }), "TODO: lb_80011E24 is not ported");
   EXPECT_EQ(quorl::test::panic_text([] { call("TKV_JObjRemoveAll"); }),
             "index out of bounds: the len is 0 but the index is 0");
 }
@@ -151,6 +152,58 @@ TEST_F(ByName, JointRemoveAllReachesItsBody) {
   EXPECT_EQ(first.object.ref_count, 0);
   EXPECT_EQ(second.object.ref_count, 0);
   EXPECT_EQ(quorl::test::panic_text([] { call("TKV_JObjRemoveAll", {0}); }), "");
+}
+
+struct ForeachSeen {
+  TKV_AObj* aobj;
+  void* owner;
+  std::uint32_t word;
+};
+
+std::vector<ForeachSeen>& foreach_seen() {
+  static std::vector<ForeachSeen> seen;
+  return seen;
+}
+
+TEST_F(ByName, JointAnimationRowsReachTheirBodies) {
+  TKV_AObj anim{};
+  anim.flags = AOBJ_STOPPED;
+  TKV_JObj child{};
+  TKV_JObj root{};
+  root.child = &child;
+  child.parent = &root;
+  child.aobj = &anim;
+  auto at = [](auto p) { return quorl_link_abi::to_word(p); };
+  // The frame is the low half's f32 bits.
+  EXPECT_EQ(call("TKV_JObjReqAnim", {at(&child), 0xFFFFFFFF00000000ull | std::bit_cast<std::uint32_t>(2.5f)}), 0u);
+  EXPECT_EQ(anim.curr_frame, 2.5f);
+  EXPECT_EQ(anim.flags, AOBJ_JUST_SET);
+
+  // The walk's extra word is read as its format says: f32 bits, a u32, or
+  // none at all (zero).
+  auto f32_form = +[](TKV_AObj* a, void* owner, float f) {
+    foreach_seen().push_back({a, owner, std::bit_cast<std::uint32_t>(f)});
+  };
+  auto u32_form = +[](TKV_AObj* a, void* owner, std::uint32_t u) { foreach_seen().push_back({a, owner, u}); };
+  EXPECT_EQ(call("TKV_ForeachAnim", {at(&root), TKV_ANIM_JOBJ, TKV_AnimMask(TKV_ANIM_JOBJ), at(f32_form), AOBJ_ARG_AOF,
+                                     0xABCD000000000000ull | std::bit_cast<std::uint32_t>(-3.0f)}),
+            0u);
+  EXPECT_EQ(call("TKV_ForeachAnim", {at(&root), TKV_ANIM_JOBJ, 0xFFFFFFFF, at(u32_form), AOBJ_ARG_AOU, 0x100000007ull}),
+            0u);
+  EXPECT_EQ(call("TKV_ForeachAnim", {at(&root), TKV_ANIM_JOBJ, 0xFFFFFFFF, at(u32_form), AOBJ_ARG_AOU}), 0u);
+  EXPECT_EQ(
+      call("TKV_ForeachAnim", {at(&root), TKV_ANIM_JOBJ, TKV_AnimMask(TKV_ANIM_DOBJ), at(u32_form), AOBJ_ARG_AOU}),
+      0u);  // no joint kind in the mask: nothing visited
+  ASSERT_EQ(foreach_seen().size(), 3u);
+  EXPECT_EQ(foreach_seen()[0].aobj, &anim);
+  EXPECT_EQ(foreach_seen()[0].owner, &child);
+  EXPECT_EQ(foreach_seen()[0].word, std::bit_cast<std::uint32_t>(-3.0f));
+  EXPECT_EQ(foreach_seen()[1].word, 7u);
+  EXPECT_EQ(foreach_seen()[2].word, 0u);
+  EXPECT_EQ(quorl::test::panic_text([] {
+              call("TKV_ForeachAnim", {0, 6, 0, 0});
+            }),
+            "index out of bounds: the len is 4 but the index is 4");
 }
 
 TEST_F(ByName, EmptySlotsStop) {

@@ -351,7 +351,7 @@ struct WalkEnv {
     jobj_flags.fn = nullptr;
     jobj_dobj.fn = jobj_robj.fn = nullptr;
     jobj_child.fn = jobj_next.fn = nullptr;
-    TKV_JObjAnim.fn = nullptr;
+    aobj::TKV_JObjAnim.fn = nullptr;
   }
 };
 

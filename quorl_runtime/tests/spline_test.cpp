@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
 namespace {
@@ -24,7 +25,7 @@ struct Evaluator {
       if (t < 0.0f) return false;
       out[0] = t;
       out[1] = v.tension;
-      out[2] = v.cv.empty() ? -1.0f : v.cv[0][2];
+      out[2] = v.cv.empty() ? -1.0f : v.cv[0].z;
       return true;
     };
     spline::splArcLengthGetParameter.fn = [](const TKV_SplineView& v, float s) { return s / v.totalLength; };
@@ -37,9 +38,9 @@ struct Evaluator {
 
 TEST(splGetSplinePoint, HandsTheEvaluatorArraysSizedByThePointCount) {
   Evaluator eval;
-  float cv[10][3] = {{1, 2, 3}};
+  quorl_types::gen::Vec cv[10] = {{1, 2, 3}};
   float seg_length[3] = {};
-  float seg_poly[3][5] = {};
+  std::array<float, 5> seg_poly[3] = {};
   TKV_Spline s{0, 2, 0.5f, cv, 8.0f, seg_length, seg_poly};
   float out[3] = {};
   splGetSplinePoint(out, &s, 0.25f);
@@ -61,7 +62,7 @@ TEST(splGetSplinePoint, HandsTheEvaluatorArraysSizedByThePointCount) {
 
 TEST(splGetSplinePoint, NoPointLeavesTheOutputAlone) {
   Evaluator eval;
-  float cv[7][3] = {};
+  quorl_types::gen::Vec cv[7] = {};
   TKV_Spline s{0, 1, 1.0f, cv, 4.0f, nullptr, nullptr};
   float out[3] = {9, 9, 9};
   splGetSplinePoint(out, &s, -1.0f);

@@ -131,7 +131,7 @@ struct RObjCase {
   std::uint32_t word;
 };
 
-TEST(RuntimeRecords, ReferenceObjectReadsOnlyTheFirstUnionWord) {
+TEST(RuntimeRecords, ReferenceObjectReadsTheFirstUnionWordAndAHintsRotation) {
   for (RObjCase c : {RObjCase{true, 64}, RObjCase{false, bits(1.5f)}}) {
     SCOPED_TRACE(c.relocated);
     Bytes img(256, 0);
@@ -141,7 +141,8 @@ TEST(RuntimeRecords, ReferenceObjectReadsOnlyTheFirstUnionWord) {
       ptr(img, relocs, 8, c.word);
     else
       put32(img, 8, c.word);
-    put32(img, 12, 0xdeadbeef);  // rest of the union: not read
+    put32(img, 12, bits(-0.5f));  // an IK hint's x rotation
+    put32(img, 16, 0xdeadbeef);   // rest of the union: not read
     ptr(img, relocs, 24, 220);
     auto [r, f] = decode_one<TKV_RObj>(img, 0, relocs);
     EXPECT_EQ(r->flags, 0x10000000u);
@@ -150,6 +151,7 @@ TEST(RuntimeRecords, ReferenceObjectReadsOnlyTheFirstUnionWord) {
     } else {
       EXPECT_EQ(r->u.limit, std::uintptr_t(c.word));
     }
+    EXPECT_EQ(r->rotate_x, -0.5f);
     EXPECT_EQ(f.registry.name_of(r->aobj), "quorl_types::gen::TKV_AObj");
     EXPECT_TRUE(f.issues.empty()) << f.issues.front();
   }

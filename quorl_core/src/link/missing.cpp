@@ -31,6 +31,7 @@ std::string missing_text(Missing missing, std::string_view name) {
       return fmt::format("{} is not ported; install its hook (quorl_fighter::hooks)", name);
     case MissingForm::port: return fmt::format("not yet implemented: TODO(port) {} ({})", name, extra);
     case MissingForm::installed_by_link: return fmt::format("not yet implemented: {}: installed by quorl_link", name);
+    case MissingForm::cross_tu: return fmt::format("TODO cross-TU: {}", name);
     case MissingForm::not_built: return fmt::format("engine: {} not built yet", extra);
   }
   return fmt::format("TODO: {} is not ported", name);

@@ -23,6 +23,7 @@ enum class MissingForm : std::uint8_t {
   install_hook,       // "<name> is not ported; install its hook (quorl_fighter::hooks)"
   port,               // "not yet implemented: TODO(port) <name> (<origin>)"
   installed_by_link,  // "not yet implemented: <name>: installed by quorl_link"
+  cross_tu,           // "TODO cross-TU: <name>"
   // Always answered (zero), after noting "engine: <what> not built yet" once
   // per subsystem; <what> is the extra.
   not_built,
@@ -43,6 +44,7 @@ constexpr Missing binding() { return {MissingForm::binding}; }
 constexpr Missing install_hook() { return {MissingForm::install_hook}; }
 constexpr Missing port(const char* origin) { return {MissingForm::port, origin}; }
 constexpr Missing installed_by_link() { return {MissingForm::installed_by_link}; }
+constexpr Missing cross_tu() { return {MissingForm::cross_tu}; }
 constexpr Missing not_built(const char* what) { return {MissingForm::not_built, what}; }
 
 // The forms that may be tolerated inside the render pass.

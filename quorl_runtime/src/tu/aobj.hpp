@@ -121,11 +121,33 @@ void callbackForeachFunc(TKV_AObj* aobj, void* owner, std::uint32_t type, TKV_Fo
 // instance) each child, recursively.
 void JObjAnimAll(TKV_JObj* jobj);
 
-// The joint unit's release of a reference and its loading from
-// descriptions (jobj.hpp includes this header).
+// The joint unit's release of a reference, its loading from descriptions
+// and one frame of a joint's animations (jobj.hpp includes this header).
 void TKV_JObjUnref(TKV_JObj* jobj);
 TKV_JObj* TKV_JObjLoadJoint(TKV_Joint* desc);
 void TKV_JObjResolveRefsAll(TKV_JObj* jobj, TKV_Joint* desc);
+void TKV_JObjAnim(TKV_JObj* jobj);
+
+// The fields the walk reads of the records of the joint, display, material,
+// texture and reference objects.
+namespace aobj::field {
+inline TKV_AObj* jobj_aobj(TKV_JObj* jobj) { return jobj->aobj; }
+inline std::uint32_t jobj_flags(TKV_JObj* jobj) { return jobj->flags; }
+inline void* jobj_dobj(TKV_JObj* jobj) { return jobj->u.dobj; }
+inline void* jobj_robj(TKV_JObj* jobj) { return jobj->robj; }
+inline TKV_JObj* jobj_child(TKV_JObj* jobj) { return jobj->child; }
+inline TKV_JObj* jobj_next(TKV_JObj* jobj) { return jobj->next; }
+inline void* dobj_next(void* dobj) { return static_cast<quorl_types::gen::TKV_DObj*>(dobj)->next; }
+inline TKV_AObj* dobj_aobj(void* dobj) { return static_cast<quorl_types::gen::TKV_DObj*>(dobj)->aobj; }
+inline void* dobj_mobj(void* dobj) { return static_cast<quorl_types::gen::TKV_DObj*>(dobj)->mobj; }
+inline void* dobj_pobj(void* dobj) { return static_cast<quorl_types::gen::TKV_DObj*>(dobj)->pobj; }
+inline TKV_AObj* mobj_aobj(void* mobj) { return static_cast<quorl_types::gen::TKV_MObj*>(mobj)->aobj; }
+inline void* mobj_tobj(void* mobj) { return static_cast<quorl_types::gen::TKV_MObj*>(mobj)->tobj; }
+inline void* robj_next(void* robj) { return static_cast<quorl_types::gen::TKV_RObj*>(robj)->next; }
+inline TKV_AObj* robj_aobj(void* robj) { return static_cast<quorl_types::gen::TKV_RObj*>(robj)->aobj; }
+inline void* tobj_next(void* tobj) { return static_cast<quorl_types::gen::TKV_TObj*>(tobj)->next; }
+inline TKV_AObj* tobj_aobj(void* tobj) { return static_cast<quorl_types::gen::TKV_TObj*>(tobj)->aobj; }
+}  // namespace aobj::field
 
 // The field reads of lights and world-position objects, in their units.
 namespace lobj {
@@ -158,39 +180,40 @@ QUORL_IMPORT_SLOT(TKV_IDGetDataFromTable, void*(void* table, std::uintptr_t key,
 QUORL_IMPORT_SLOT(TKV_JObjLoadJoint, TKV_JObj*(TKV_Joint*), nullptr, &::TKV_JObjLoadJoint);
 QUORL_IMPORT_SLOT(TKV_JObjResolveRefsAll, void(TKV_JObj*, TKV_Joint*), nullptr, &::TKV_JObjResolveRefsAll);
 QUORL_IMPORT_SLOT(TKV_JObjUnref, void(TKV_JObj*), nullptr, &::TKV_JObjUnref);
-QUORL_IMPORT_SLOT(TKV_JObjAnim, void(TKV_JObj*));
+QUORL_IMPORT_SLOT(TKV_JObjAnim, void(TKV_JObj*), nullptr, &::TKV_JObjAnim);
 
 // What the animation walk reads of the records of the scene-object units:
 // each answers the named field of the object (world-position objects of
 // cameras and lights, the display, material, shape, reference and texture
-// objects a holder leads to, and list links). Lights and world-position
+// objects a holder leads to, and list links). Those of the records above
+// read their fields unless a slot is set; lights and world-position
 // objects answer their own.
 QUORL_IMPORT_SLOT(cobj_aobj, TKV_AObj*(void*));
 QUORL_IMPORT_SLOT(cobj_eye_position, void*(void*));
 QUORL_IMPORT_SLOT(cobj_interest, void*(void*));
-QUORL_IMPORT_SLOT(dobj_next, void*(void*));
-QUORL_IMPORT_SLOT(dobj_aobj, TKV_AObj*(void*));
-QUORL_IMPORT_SLOT(dobj_mobj, void*(void*));
-QUORL_IMPORT_SLOT(dobj_pobj, void*(void*));
+QUORL_IMPORT_SLOT(dobj_next, void*(void*), nullptr, &field::dobj_next);
+QUORL_IMPORT_SLOT(dobj_aobj, TKV_AObj*(void*), nullptr, &field::dobj_aobj);
+QUORL_IMPORT_SLOT(dobj_mobj, void*(void*), nullptr, &field::dobj_mobj);
+QUORL_IMPORT_SLOT(dobj_pobj, void*(void*), nullptr, &field::dobj_pobj);
 QUORL_IMPORT_SLOT(fog_aobj, TKV_AObj*(void*));
-QUORL_IMPORT_SLOT(jobj_aobj, TKV_AObj*(TKV_JObj*));
-QUORL_IMPORT_SLOT(jobj_flags, std::uint32_t(TKV_JObj*));
-QUORL_IMPORT_SLOT(jobj_dobj, void*(TKV_JObj*));
-QUORL_IMPORT_SLOT(jobj_robj, void*(TKV_JObj*));
-QUORL_IMPORT_SLOT(jobj_child, TKV_JObj*(TKV_JObj*));
-QUORL_IMPORT_SLOT(jobj_next, TKV_JObj*(TKV_JObj*));
+QUORL_IMPORT_SLOT(jobj_aobj, TKV_AObj*(TKV_JObj*), nullptr, &field::jobj_aobj);
+QUORL_IMPORT_SLOT(jobj_flags, std::uint32_t(TKV_JObj*), nullptr, &field::jobj_flags);
+QUORL_IMPORT_SLOT(jobj_dobj, void*(TKV_JObj*), nullptr, &field::jobj_dobj);
+QUORL_IMPORT_SLOT(jobj_robj, void*(TKV_JObj*), nullptr, &field::jobj_robj);
+QUORL_IMPORT_SLOT(jobj_child, TKV_JObj*(TKV_JObj*), nullptr, &field::jobj_child);
+QUORL_IMPORT_SLOT(jobj_next, TKV_JObj*(TKV_JObj*), nullptr, &field::jobj_next);
 QUORL_IMPORT_SLOT(lobj_next, void*(void*), nullptr, &lobj::next_of);
 QUORL_IMPORT_SLOT(lobj_aobj, TKV_AObj*(void*), nullptr, &lobj::aobj_of);
 QUORL_IMPORT_SLOT(lobj_position, void*(void*), nullptr, &lobj::position_of);
 QUORL_IMPORT_SLOT(lobj_interest, void*(void*), nullptr, &lobj::interest_of);
-QUORL_IMPORT_SLOT(mobj_aobj, TKV_AObj*(void*));
-QUORL_IMPORT_SLOT(mobj_tobj, void*(void*));
+QUORL_IMPORT_SLOT(mobj_aobj, TKV_AObj*(void*), nullptr, &field::mobj_aobj);
+QUORL_IMPORT_SLOT(mobj_tobj, void*(void*), nullptr, &field::mobj_tobj);
 QUORL_IMPORT_SLOT(pobj_flags, std::uint32_t(void*));
 QUORL_IMPORT_SLOT(pobj_shape_set_aobj, TKV_AObj*(void*));
-QUORL_IMPORT_SLOT(robj_next, void*(void*));
-QUORL_IMPORT_SLOT(robj_aobj, TKV_AObj*(void*));
-QUORL_IMPORT_SLOT(tobj_next, void*(void*));
-QUORL_IMPORT_SLOT(tobj_aobj, TKV_AObj*(void*));
+QUORL_IMPORT_SLOT(robj_next, void*(void*), nullptr, &field::robj_next);
+QUORL_IMPORT_SLOT(robj_aobj, TKV_AObj*(void*), nullptr, &field::robj_aobj);
+QUORL_IMPORT_SLOT(tobj_next, void*(void*), nullptr, &field::tobj_next);
+QUORL_IMPORT_SLOT(tobj_aobj, TKV_AObj*(void*), nullptr, &field::tobj_aobj);
 QUORL_IMPORT_SLOT(wobj_aobj, TKV_AObj*(void*), nullptr, &wobj::aobj_of);
 QUORL_IMPORT_SLOT(wobj_robj, void*(void*), nullptr, &wobj::robj_of);
 

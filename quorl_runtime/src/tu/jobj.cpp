@@ -1,5 +1,7 @@
 #include "quorl_runtime/src/tu/jobj.hpp"
 
+#include <cmath>
+
 #include "quorl_core/src/gstatic.hpp"
 #include "quorl_core/src/panic.hpp"
 #include "quorl_runtime/src/jobj_store.hpp"
@@ -530,4 +532,324 @@ void TKV_JObjResetRST(TKV_JObj* jobj, TKV_Joint* desc) {
   for (TKV_JObj* child = jobj->child; child != nullptr && d != nullptr; child = child->next, d = d->next) {
     TKV_JObjResetRST(child, d);
   }
+}
+
+// --- Animation ---
+
+QUORL_GBSS TKV_JObjAnimState TKV_JObjAnimLib;
+
+namespace {
+
+constexpr std::uint32_t JOBJ_TRACK_ROTATE_X = 1;
+constexpr std::uint32_t JOBJ_TRACK_ROTATE_Z = 3;
+constexpr std::uint32_t JOBJ_TRACK_PATH = 4;
+constexpr std::uint32_t JOBJ_TRACK_TRANSLATE_X = 5;
+constexpr std::uint32_t JOBJ_TRACK_SCALE_X = 8;
+constexpr std::uint32_t JOBJ_TRACK_SCALE_Z = 10;
+constexpr std::uint32_t JOBJ_TRACK_NODE_VIS = 11;
+constexpr std::uint32_t JOBJ_TRACK_BRANCH_VIS = 12;
+constexpr std::uint32_t JOBJ_TRACK_BYTE_CALLBACK = 20;
+constexpr std::uint32_t JOBJ_TRACK_FLOAT_CALLBACK = 30;
+constexpr std::uint32_t JOBJ_TRACK_PTCL = 40;
+constexpr std::uint32_t JOBJ_TRACK_USER = 41;
+constexpr std::uint32_t JOBJ_TRACK_USER_JOINT = 42;
+constexpr std::uint32_t JOBJ_TRACK_MTX_COLUMN = 50;
+constexpr std::uint32_t JOBJ_TRACK_MTX_SRT = 54;
+constexpr std::uint32_t JOBJ_TRACK_MTX_ROTATE = 55;
+constexpr std::uint32_t JOBJ_TRACK_MTX_TRANSLATE = 56;
+constexpr std::uint32_t JOBJ_TRACK_MTX_SCALE = 57;
+// Bit 21 of the joint kind: a first IK joint or an effector.
+constexpr std::uint32_t JOBJ_KIND_IK_HINTED = 0x200000;
+// A scale track never gives a scale of smaller magnitude.
+constexpr float kMinScale = 0.001f;
+
+void set_rotation(TKV_JObj* jobj, std::uint32_t axis, float value) {
+  if ((jobj->flags & JOBJ_USE_QUATERNION) != 0) quorl::panic("jobj.h: !(jobj->flags & JOBJ_USE_QUATERNION)");
+  (axis == 0 ? jobj->rotate.x : axis == 1 ? jobj->rotate.y : jobj->rotate.z) = value;
+}
+
+float& vec_at(Vec3& v, std::uint32_t axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
+
+// The path track: the point at the value's fraction of the path joint's
+// spline, in that joint's space.
+void place_on_path(TKV_JObj* jobj, TKV_ObjData* value) {
+  if (value->fv < 0.0f) {
+    value->fv = 0.0f;
+  } else if (value->fv > 1.0f) {
+    value->fv = 1.0f;
+  }
+  if (jobj->aobj == nullptr) quorl::panic("jobj.c:0x24B jobj->aobj");
+  TKV_JObj* path = jobj->aobj->jobj;
+  if (path == nullptr) quorl::panic("jobj.c:0x24D jp");
+  if (path->u.spline == nullptr) quorl::panic("jobj.c:0x24E jp->u.spline");
+  float point[3] = {jobj->translate.x, jobj->translate.y, jobj->translate.z};
+  jobj::splArcLengthPoint(point, path->u.spline, value->fv);
+  for (std::uint32_t axis = 0; axis < 3; ++axis) {
+    vec_at(jobj->translate, axis) = point[axis];
+    mark_dirty_after_set(jobj);
+  }
+}
+
+// The joint's matrix in its parent's frame (its own matrix at a root).
+void local_matrix(TKV_JObj* jobj, float* out) {
+  if (jobj->parent != nullptr) {
+    jobj::TKV_MtxInverseConcat(mtx_rows(jobj->parent->mtx), mtx_rows(jobj->mtx), mtx_rows(out));
+  } else {
+    for (int e = 0; e < 12; ++e) out[e] = jobj->mtx[e];
+  }
+}
+
+void decompose_matrix(TKV_JObj* jobj, std::uint32_t type) {
+  float m[12];
+  local_matrix(jobj, m);
+  if (type == JOBJ_TRACK_MTX_SRT || type == JOBJ_TRACK_MTX_TRANSLATE) jobj->translate = Vec3{m[3], m[7], m[11]};
+  if (type == JOBJ_TRACK_MTX_SRT || type == JOBJ_TRACK_MTX_ROTATE) {
+    Vec3 angles{};
+    jobj::TKV_MtxGetRotation(mtx_rows(static_cast<const float*>(m)), &angles);
+    jobj->rotate.x = angles.x;
+    jobj->rotate.y = angles.y;
+    jobj->rotate.z = angles.z;
+  }
+  if (type == JOBJ_TRACK_MTX_SRT || type == JOBJ_TRACK_MTX_SCALE) {
+    jobj::TKV_MtxGetScale(mtx_rows(static_cast<const float*>(m)), &jobj->scale);
+  }
+}
+
+void call_anim_callbacks(TKV_JObj* jobj, std::uint32_t type, float value) {
+  for (TKV_JObjAnimCallBack* cb = TKV_JObjAnimLib.callbacks; cb != nullptr; cb = cb->next) cb->func(jobj, type, value);
+}
+
+// The classical-scale bit follows the animation. The subtree is marked
+// dirty when the bit changes on a clean joint, in either direction: the
+// scale the children inherit changes with it.
+void follow_classical_scale(TKV_JObj* jobj, bool classical) {
+  bool was = (jobj->flags & JOBJ_CLASSICAL_SCALE) != 0;
+  if (was != classical && !jobj_dirty_recomputable(jobj->flags)) TKV_JObjSetMtxDirtySub(jobj);
+  if (classical) {
+    jobj->flags |= JOBJ_CLASSICAL_SCALE;
+  } else {
+    jobj->flags &= ~JOBJ_CLASSICAL_SCALE;
+  }
+}
+
+template <class Test>
+bool tree_has_anim(TKV_JObj* jobj, Test test) {
+  for (TKV_JObj* j = jobj; j != nullptr;) {
+    if (j->aobj != nullptr && test(j->aobj)) return true;
+    bool instance = (j->flags & JOBJ_INSTANCE) != 0;
+    if (!instance && j->child != nullptr) {
+      j = j->child;
+    } else if (!instance && j->next != nullptr) {
+      j = j->next;
+    } else {
+      // Up to the first ancestor with a later sibling.
+      TKV_JObj* up = j;
+      j = nullptr;
+      for (; up->parent != nullptr; up = up->parent) {
+        if (up->parent->next != nullptr) {
+          j = up->parent->next;
+          break;
+        }
+      }
+    }
+  }
+  return false;
+}
+
+void walk_children(TKV_JObj* jobj, TKV_JObjWalkFunc func, void* arg) {
+  if ((jobj->flags & JOBJ_INSTANCE) != 0) return;
+  std::uint32_t type = 1;
+  for (TKV_JObj* child = jobj->child; child != nullptr; child = child->next, type = 2) {
+    if (child->parent == nullptr) quorl::panic("jobj.c:174: jobj->parent");
+    if (func != nullptr) func(child, arg, type);
+    walk_children(child, func, arg);
+  }
+}
+
+}  // namespace
+
+void TKV_JObjAddAnim(TKV_JObj* jobj, TKV_AnimJoint* an, TKV_MatAnimJoint* man, TKV_ShapeAnimJoint* san) {
+  if (jobj == nullptr) return;
+  if (an != nullptr) {
+    if (jobj->aobj != nullptr) jobj::TKV_AObjRemove(jobj->aobj);
+    jobj->aobj = jobj::TKV_AObjLoadDesc(an->aobjdesc);
+    JObjSortAnim(jobj->aobj);
+    if (jobj->robj != nullptr) jobj::TKV_RObjAddAnimAll(jobj->robj, an->robj_anim);
+    follow_classical_scale(jobj, (an->flags & 1) != 0);
+  }
+  if (!jobj_has_dobjs(jobj->flags)) return;
+  jobj::TKV_DObjAddAnimAll(jobj->u.dobj, man != nullptr ? man->matanim : nullptr,
+                           san != nullptr ? san->shapeanimdobj : nullptr);
+}
+
+void TKV_JObjAddAnimAll(TKV_JObj* jobj, TKV_AnimJoint* an, TKV_MatAnimJoint* man, TKV_ShapeAnimJoint* san) {
+  if (jobj == nullptr) return;
+  TKV_JObjAddAnim(jobj, an, man, san);
+  if ((jobj->flags & JOBJ_INSTANCE) != 0) return;
+  // The description trees run alongside the joints; one that runs out
+  // gives nothing to the joints left.
+  TKV_AnimJoint* a = an != nullptr ? an->child : nullptr;
+  TKV_MatAnimJoint* m = man != nullptr ? man->child : nullptr;
+  TKV_ShapeAnimJoint* s = san != nullptr ? san->child : nullptr;
+  for (TKV_JObj* child = jobj->child; child != nullptr; child = child->next) {
+    TKV_JObjAddAnimAll(child, a, m, s);
+    if (a != nullptr) a = a->next;
+    if (m != nullptr) m = m->next;
+    if (s != nullptr) s = s->next;
+  }
+}
+
+void JObjSortAnim(TKV_AObj* aobj) {
+  if (aobj == nullptr || aobj->fobj == nullptr) return;
+  // Branch visibility first: the other tracks then see the subtree as shown
+  // or hidden on this frame.
+  TKV_FObj* prev = nullptr;
+  for (TKV_FObj* fobj = aobj->fobj; fobj != nullptr; prev = fobj, fobj = fobj->next) {
+    if (fobj->obj_type != JOBJ_TRACK_BRANCH_VIS) continue;
+    if (prev != nullptr) {
+      prev->next = fobj->next;
+      fobj->next = aobj->fobj;
+      aobj->fobj = fobj;
+    }
+    return;
+  }
+}
+
+void TKV_JObjReqAnimByFlags(TKV_JObj* jobj, std::uint32_t flags, float frame) {
+  if (jobj == nullptr) return;
+  if ((flags & JOBJ_ANIM) != 0) jobj::TKV_AObjReqAnim(jobj->aobj, frame);
+  if (jobj_has_dobjs(jobj->flags)) jobj::TKV_DObjReqAnimAllByFlags(jobj->u.dobj, frame, flags);
+  if (jobj->robj != nullptr) jobj::TKV_RObjReqAnimAllByFlags(jobj->robj, frame, flags);
+}
+
+void TKV_JObjReqAnimAllByFlags(TKV_JObj* jobj, std::uint32_t flags, float frame) {
+  if (jobj == nullptr) return;
+  TKV_JObjReqAnimByFlags(jobj, flags, frame);
+  if ((jobj->flags & JOBJ_INSTANCE) != 0) return;
+  for (TKV_JObj* child = jobj->child; child != nullptr; child = child->next) {
+    TKV_JObjReqAnimAllByFlags(child, flags, frame);
+  }
+}
+
+void TKV_JObjReqAnim(TKV_JObj* jobj, float frame) { TKV_JObjReqAnimByFlags(jobj, JOBJ_ANIM_ALL, frame); }
+
+void TKV_JObjReqAnimAll(TKV_JObj* jobj, float frame) { TKV_JObjReqAnimAllByFlags(jobj, JOBJ_ANIM_ALL, frame); }
+
+void TKV_JObjRemoveAnimAllByFlags(TKV_JObj* jobj, std::uint32_t flags) {
+  if (jobj == nullptr) return;
+  if ((flags & JOBJ_ANIM) != 0) {
+    jobj::TKV_AObjRemove(jobj->aobj);
+    jobj->aobj = nullptr;
+  }
+  if (jobj_has_dobjs(jobj->flags)) jobj::TKV_DObjRemoveAnimAllByFlags(jobj->u.dobj, flags);
+  // A null list has nothing to remove.
+  if (jobj->robj != nullptr) jobj::TKV_RObjRemoveAnimAllByFlags(jobj->robj, flags);
+  if ((jobj->flags & JOBJ_INSTANCE) != 0) return;
+  for (TKV_JObj* child = jobj->child; child != nullptr; child = child->next) {
+    TKV_JObjRemoveAnimAllByFlags(child, flags);
+  }
+}
+
+void TKV_JObjRemoveAnimAll(TKV_JObj* jobj) { TKV_JObjRemoveAnimAllByFlags(jobj, JOBJ_ANIM_ALL); }
+
+void TKV_JObjRemoveAnim(TKV_JObj* jobj) {
+  if (jobj == nullptr) return;
+  jobj::TKV_AObjRemove(jobj->aobj);
+  jobj->aobj = nullptr;
+  if (jobj_has_dobjs(jobj->flags)) jobj::TKV_DObjRemoveAnimAllByFlags(jobj->u.dobj, JOBJ_ANIM_ALL);
+  if (jobj->robj != nullptr) jobj::TKV_RObjRemoveAnimAllByFlags(jobj->robj, JOBJ_ANIM_ALL);
+}
+
+void TKV_JObjAnim(TKV_JObj* jobj) {
+  if (jobj == nullptr) return;
+  // The joint alone is marked: its matrix follows a parent that moves, and
+  // a kind or constraint step may move it even when no track does.
+  std::uint32_t flags = jobj->flags;
+  if (!jobj_dirty_recomputable(flags)) {
+    TKV_JObj* parent = jobj->parent;
+    bool dirty;
+    if ((flags & JOBJ_USER_DEF_MTX) != 0) {
+      dirty = parent != nullptr && (flags & JOBJ_MTX_INDEP_PARENT) == 0 && jobj_dirty_recomputable(parent->flags);
+    } else {
+      dirty = (flags & JOBJ_TYPE_MASK) != 0 || (parent != nullptr && (parent->flags & JOBJ_MTX_DIRTY) != 0) ||
+              jobj->robj != nullptr;
+    }
+    if (dirty) jobj->flags |= JOBJ_MTX_DIRTY;
+  }
+  jobj::TKV_AObjInterpretAnim(jobj->aobj, jobj, &JObjUpdateFunc);
+  if (jobj->robj != nullptr) jobj::TKV_RObjAnimAll(jobj->robj);
+  if (jobj_has_dobjs(jobj->flags)) jobj::TKV_DObjAnimAll(jobj->u.dobj);
+}
+
+void TKV_JObjAnimAll(TKV_JObj* jobj) {
+  if (jobj == nullptr) return;
+  jobj::TKV_AObjInitEndCallBack();
+  jobj::JObjAnimAll(jobj);
+  jobj::TKV_AObjInvokeCallBacks();
+}
+
+void JObjUpdateFunc(void* obj, std::uint32_t type, TKV_ObjData* value) {
+  auto* jobj = static_cast<TKV_JObj*>(obj);
+  if (jobj == nullptr) return;
+  if (type >= JOBJ_TRACK_ROTATE_X && type <= JOBJ_TRACK_ROTATE_Z) {
+    set_rotation(jobj, type - JOBJ_TRACK_ROTATE_X, value->fv);
+    // A hinted chain keeps the rotation in its hint too.
+    if (type == JOBJ_TRACK_ROTATE_X && (jobj->flags & JOBJ_KIND_IK_HINTED) != 0 && jobj->robj != nullptr) {
+      if (TKV_RObj* hint = jobj::TKV_RObjGetByType(jobj->robj, ROBJ_IKHINT_TYPE, 0)) hint->rotate_x = value->fv;
+    }
+    mark_dirty_after_set(jobj);
+  } else if (type == JOBJ_TRACK_PATH) {
+    place_on_path(jobj, value);
+  } else if (type >= JOBJ_TRACK_TRANSLATE_X && type < JOBJ_TRACK_SCALE_X) {
+    vec_at(jobj->translate, type - JOBJ_TRACK_TRANSLATE_X) = value->fv;
+    mark_dirty_after_set(jobj);
+  } else if (type >= JOBJ_TRACK_SCALE_X && type <= JOBJ_TRACK_SCALE_Z) {
+    if (std::fabs(value->fv) < kMinScale) value->fv = kMinScale;
+    vec_at(jobj->scale, type - JOBJ_TRACK_SCALE_X) = value->fv;
+    mark_dirty_after_set(jobj);
+  } else if (type == JOBJ_TRACK_NODE_VIS) {
+    if (value->fv > 0.5f) {
+      TKV_JObjClearFlags(jobj, JOBJ_HIDDEN);
+    } else {
+      TKV_JObjSetFlags(jobj, JOBJ_HIDDEN);
+    }
+  } else if (type == JOBJ_TRACK_BRANCH_VIS) {
+    if (value->fv > 0.5f) {
+      TKV_JObjClearFlagsAll(jobj, JOBJ_HIDDEN);
+    } else {
+      TKV_JObjSetFlagsAll(jobj, JOBJ_HIDDEN);
+    }
+  } else if (type >= JOBJ_TRACK_BYTE_CALLBACK && type < JOBJ_TRACK_FLOAT_CALLBACK) {
+    call_anim_callbacks(jobj, type, static_cast<float>(value->iv));
+  } else if (type >= JOBJ_TRACK_FLOAT_CALLBACK && type < JOBJ_TRACK_PTCL) {
+    call_anim_callbacks(jobj, type, value->fv);
+  } else if (type == JOBJ_TRACK_PTCL) {
+    if (auto spawn = TKV_JObjAnimLib.ptcl_callback) {
+      auto data = static_cast<std::uint32_t>(value->iv);
+      spawn(0, static_cast<std::int32_t>(data & 0x3F), static_cast<std::int32_t>((data >> 6) & 0xFFFFFF), jobj);
+    }
+  } else if (type == JOBJ_TRACK_USER) {
+    if (auto user = TKV_JObjAnimLib.user_callback) user(static_cast<std::uint32_t>(value->iv), type, value->fv);
+  } else if (type == JOBJ_TRACK_USER_JOINT) {
+    if (auto user = TKV_JObjAnimLib.user_joint_callback) user(jobj, static_cast<std::uint32_t>(value->iv));
+  } else if (type >= JOBJ_TRACK_MTX_COLUMN && type < JOBJ_TRACK_MTX_SRT) {
+    std::uint32_t column = type - JOBJ_TRACK_MTX_COLUMN;
+    for (std::uint32_t row = 0; row < 3; ++row) jobj->mtx[row * 4 + column] = value->p[row];
+  } else if (type >= JOBJ_TRACK_MTX_SRT && type <= JOBJ_TRACK_MTX_SCALE) {
+    decompose_matrix(jobj, type);
+  }
+}
+
+void TKV_JObjWalkTree(TKV_JObj* jobj, TKV_JObjWalkFunc func, void* arg) {
+  if (jobj == nullptr) return;
+  if (func != nullptr) func(jobj, arg, 0);
+  walk_children(jobj, func, arg);
+}
+
+bool TKV_JObjTreeAnimRunning(TKV_JObj* jobj) {
+  return tree_has_anim(jobj, [](const TKV_AObj* aobj) { return (aobj->flags & AOBJ_STOPPED) == 0; });
+}
+
+bool TKV_JObjTreeAnimFlagged(TKV_JObj* jobj) {
+  return tree_has_anim(jobj, [](const TKV_AObj* aobj) { return (aobj->flags & AOBJ_WRAPPED) != 0; });
 }

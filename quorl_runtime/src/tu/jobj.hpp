@@ -2,29 +2,35 @@
 // Joints: the joint class and its operations, reference counting and
 // release, the tree edits (each runs on a joint store built from the joint,
 // see jobj_store.hpp), flag changes and dirty marking, the matrix update,
-// the display traversal of joint trees, and loading trees from archive
-// descriptions.
+// the display traversal of joint trees, loading trees from archive
+// descriptions, and their animation.
 #include <array>
 #include <cstdint>
 
 #include "quorl_link_abi/src/game_link.hpp"
 #include "quorl_link_abi/src/seam_site.hpp"
 #include "quorl_runtime/src/tu/aobj.hpp"
+#include "quorl_runtime/src/tu/dobj.hpp"
 #include "quorl_runtime/src/tu/mtx.hpp"
 #include "quorl_runtime/src/tu/mtxvec.hpp"
+#include "quorl_runtime/src/tu/spline.hpp"
 #include "quorl_types/gen/records_anim.hpp"
 #include "quorl_types/gen/records_common.hpp"
 #include "quorl_types/gen/records_model.hpp"
 #include "quorl_types/gen/records_runtime.hpp"
 #include "quorl_types/gen/records_scene.hpp"
 
+using quorl_types::gen::TKV_AnimJoint;
 using quorl_types::gen::TKV_CObj;
 using quorl_types::gen::TKV_DObj;
 using quorl_types::gen::TKV_DObjDesc;
 using quorl_types::gen::TKV_JObj;
 using quorl_types::gen::TKV_Joint;
+using quorl_types::gen::TKV_MatAnimJoint;
 using quorl_types::gen::TKV_RObj;
+using quorl_types::gen::TKV_RObjAnimJoint;
 using quorl_types::gen::TKV_RObjDesc;
+using quorl_types::gen::TKV_ShapeAnimJoint;
 using quorl_types::gen::Vec;
 
 // A transparency pass mask: kind 1, 2 or 4, or several of them.
@@ -143,6 +149,66 @@ void TKV_JObjResolveRefsAll(TKV_JObj* jobj, TKV_Joint* desc);
 // Puts a loaded tree back into the pose of its descriptions.
 void TKV_JObjResetRST(TKV_JObj* jobj, TKV_Joint* desc);
 
+// --- Animation ---
+// Animation kinds of the request and removal masks: bit 0 is the joint's
+// own animation object; the display objects, materials, polygon and
+// reference objects test their own bits of the mask passed on to them.
+inline constexpr std::uint32_t JOBJ_ANIM = 0x1;
+inline constexpr std::uint32_t JOBJ_ANIM_ALL = 0x7FF;
+// Reference type word of an IK hint (TKV_RObjGetByType).
+inline constexpr std::uint32_t ROBJ_IKHINT_TYPE = 0x40000000;
+
+// A registered animation callback: (joint, track type, value).
+struct TKV_JObjAnimCallBack {
+  TKV_JObjAnimCallBack* next;
+  void (*func)(TKV_JObj* jobj, std::uint32_t type, float value);
+};
+
+// What game code installs for the callback tracks: the callbacks of the
+// byte and float tracks (20-39), in registration order, the particle
+// callback of track 40 (0, bank, offset, joint), and the user callbacks of
+// tracks 41 (value bits, type, value) and 42 (joint, value bits).
+struct TKV_JObjAnimState {
+  TKV_JObjAnimCallBack* callbacks;
+  void (*ptcl_callback)(std::int32_t zero, std::int32_t bank, std::int32_t offset, TKV_JObj* jobj);
+  void (*user_callback)(std::uint32_t bits, std::uint32_t type, float value);
+  void (*user_joint_callback)(TKV_JObj* jobj, std::uint32_t bits);
+};
+extern TKV_JObjAnimState TKV_JObjAnimLib;
+
+// Attaching animation description trees to joints; a null joint does
+// nothing.
+void TKV_JObjAddAnim(TKV_JObj* jobj, TKV_AnimJoint* an, TKV_MatAnimJoint* man, TKV_ShapeAnimJoint* san);
+void TKV_JObjAddAnimAll(TKV_JObj* jobj, TKV_AnimJoint* an, TKV_MatAnimJoint* man, TKV_ShapeAnimJoint* san);
+// Moves the first branch-visibility curve to the front of the list.
+void JObjSortAnim(TKV_AObj* aobj);
+// Requests (starts at a frame) and removal, by animation-kind mask.
+void TKV_JObjReqAnimByFlags(TKV_JObj* jobj, std::uint32_t flags, float frame);
+void TKV_JObjReqAnimAllByFlags(TKV_JObj* jobj, std::uint32_t flags, float frame);
+void TKV_JObjReqAnim(TKV_JObj* jobj, float frame);
+void TKV_JObjReqAnimAll(TKV_JObj* jobj, float frame);
+void TKV_JObjRemoveAnimAllByFlags(TKV_JObj* jobj, std::uint32_t flags);
+void TKV_JObjRemoveAnimAll(TKV_JObj* jobj);
+void TKV_JObjRemoveAnim(TKV_JObj* jobj);
+// One frame of one joint's animations, and of a whole tree.
+void TKV_JObjAnim(TKV_JObj* jobj);
+void TKV_JObjAnimAll(TKV_JObj* jobj);
+// Applies one animated value to a joint (the update function of its
+// animation objects).
+void JObjUpdateFunc(void* obj, std::uint32_t type, TKV_ObjData* value);
+
+// Calls the function on the root (0), then on each joint below it: 1 for a
+// first child, 2 for a later sibling. Not below an instance joint.
+using TKV_JObjWalkFunc = void (*)(TKV_JObj* jobj, void* arg, std::uint32_t type);
+void TKV_JObjWalkTree(TKV_JObj* jobj, TKV_JObjWalkFunc func, void* arg);
+// Whether some joint has an animation still running, or one that wrapped
+// on its last step. The walk starts at the joint and also visits what
+// follows it in pre-order (its later siblings and those of its ancestors).
+bool TKV_JObjTreeAnimRunning(TKV_JObj* jobj);
+bool TKV_JObjTreeAnimFlagged(TKV_JObj* jobj);
+
+// Functions of other units the joints call (their bodies are not built yet).
+
 // Functions of other units the joints call (some not built yet).
 void tkvInitClassInfo(quorl_types::gen::_TKV_ClassInfo* info, quorl_types::gen::_TKV_ClassInfo* parent,
                       const char* library_name, const char* class_name, std::int16_t info_size, std::int16_t obj_size);
@@ -165,9 +231,14 @@ void TKV_RObjRemoveAll(TKV_RObj* robj);
 void TKV_JObjMakePositionMtx(TKV_JObj* jobj, float* vmtx, float* pmtx);
 void TKV_JObjDispSub(TKV_JObj* jobj, float* vmtx, float* pmtx, TKV_TrspMask trsp, std::uint32_t rendermode);
 void TKV_JObjDisp(TKV_JObj* jobj, float* vmtx, TKV_TrspMask trsp, std::uint32_t rendermode);
-void JObjUpdateFunc(void* obj, std::uint32_t type, TKV_ObjData* value);
 void TKV_RObjUpdateAll(TKV_RObj* robj, void* obj, TKV_ObjUpdateFunc update);
 TKV_CObj* TKV_CObjGetCurrent();
+void TKV_MtxGetScale(CMtxPtr m, Vec3* out);
+void TKV_RObjAnimAll(TKV_RObj* robj);
+TKV_RObj* TKV_RObjGetByType(TKV_RObj* robj, std::uint32_t type, std::uint32_t subtype);
+void TKV_RObjAddAnimAll(TKV_RObj* robj, TKV_RObjAnimJoint* anim);
+void TKV_RObjReqAnimAllByFlags(TKV_RObj* robj, float frame, std::uint32_t flags);
+void TKV_RObjRemoveAnimAllByFlags(TKV_RObj* robj, std::uint32_t flags);
 
 namespace jobj {
 
@@ -192,7 +263,7 @@ QUORL_IMPORT_MISSING(TKV_JObjDispSub);
 // with display objects of the pass).
 inline constinit quorl::link::OverrideSlot<decltype(::TKV_JObjDisp)> TKV_JObjDisp_override{"TKV_JObjDisp"};
 QUORL_IMPORT_MISSING(TKV_JObjDisp);
-QUORL_IMPORT_MISSING(JObjUpdateFunc);
+QUORL_IMPORT(JObjUpdateFunc);
 QUORL_IMPORT_SEAM(TKV_RObjUpdateAll);
 QUORL_IMPORT_MISSING(TKV_CObjGetCurrent);
 QUORL_IMPORT(TKV_MtxSRT);
@@ -209,5 +280,28 @@ QUORL_IMPORT_SEAM(TKV_RObjLoadDesc);
 QUORL_IMPORT_SEAM(TKV_RObjResolveRefsAll);
 QUORL_IMPORT(TKV_MtxAlloc);
 QUORL_IMPORT(PSMTXIdentity);
+
+// Animation: the animation and display objects, the matrix library and
+// spline sampling, and the reference objects (their calls stop while the
+// reference unit is not built).
+QUORL_IMPORT(TKV_AObjLoadDesc);
+QUORL_IMPORT(TKV_AObjReqAnim);
+QUORL_IMPORT(TKV_AObjInterpretAnim);
+QUORL_IMPORT(TKV_AObjInitEndCallBack);
+QUORL_IMPORT(TKV_AObjInvokeCallBacks);
+QUORL_IMPORT(JObjAnimAll);
+QUORL_IMPORT(TKV_DObjAnimAll);
+QUORL_IMPORT(TKV_DObjAddAnimAll);
+QUORL_IMPORT(TKV_DObjReqAnimAllByFlags);
+QUORL_IMPORT(TKV_DObjRemoveAnimAllByFlags);
+QUORL_IMPORT(TKV_MtxInverseConcat);
+QUORL_IMPORT(TKV_MtxGetRotation);
+QUORL_IMPORT_MISSING(TKV_MtxGetScale);
+QUORL_IMPORT(splArcLengthPoint);
+QUORL_IMPORT_MISSING(TKV_RObjAnimAll, quorl::link::cross_tu());
+QUORL_IMPORT_MISSING(TKV_RObjGetByType, quorl::link::cross_tu());
+QUORL_IMPORT_MISSING(TKV_RObjAddAnimAll, quorl::link::cross_tu());
+QUORL_IMPORT_MISSING(TKV_RObjReqAnimAllByFlags, quorl::link::cross_tu());
+QUORL_IMPORT_MISSING(TKV_RObjRemoveAnimAllByFlags, quorl::link::cross_tu());
 
 }  // namespace jobj

@@ -2,20 +2,15 @@
 // Spline sampling for path animation: a point of a joint's spline at a
 // parameter or at an arc length. The evaluator itself belongs to the display
 // pipeline and is reached through slots, handed views of the spline's arrays.
+#include <array>
 #include <cstdint>
 #include <span>
 
 #include "quorl_core/src/link/slot.hpp"
+#include "quorl_types/gen/records_common.hpp"
+#include "quorl_types/gen/records_model.hpp"
 
-struct TKV_Spline {
-  std::uint8_t type;
-  std::int16_t numcv;
-  float tension;
-  float (*cv)[3];  // control points
-  float totalLength;
-  float* segLength;     // per segment
-  float (*segPoly)[5];  // per segment
-};
+using quorl_types::gen::TKV_Spline;
 
 // What the evaluator is handed: the spline's fields with array lengths
 // derived from numcv (n = numcv, at least 1): 3n + 4 control points, n + 1
@@ -24,10 +19,10 @@ struct TKV_SplineView {
   std::uint8_t type;
   std::int16_t numcv;
   float tension;
-  std::span<const float[3]> cv;
+  std::span<const quorl_types::gen::Vec> cv;
   float totalLength;
   std::span<const float> segLength;
-  std::span<const float[5]> segPoly;
+  std::span<const std::array<float, 5>> segPoly;
 };
 
 TKV_SplineView splView(const TKV_Spline* spline);
