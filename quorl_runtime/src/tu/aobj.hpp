@@ -138,6 +138,10 @@ namespace wobj {
 TKV_AObj* aobj_of(void* wobj);
 void* robj_of(void* wobj);
 }  // namespace wobj
+namespace robj {
+void* next_of(void* robj);
+TKV_AObj* aobj_of(void* robj);
+}  // namespace robj
 
 namespace aobj {
 
@@ -187,8 +191,8 @@ QUORL_IMPORT_SLOT(mobj_aobj, TKV_AObj*(void*));
 QUORL_IMPORT_SLOT(mobj_tobj, void*(void*));
 QUORL_IMPORT_SLOT(pobj_flags, std::uint32_t(void*));
 QUORL_IMPORT_SLOT(pobj_shape_set_aobj, TKV_AObj*(void*));
-QUORL_IMPORT_SLOT(robj_next, void*(void*));
-QUORL_IMPORT_SLOT(robj_aobj, TKV_AObj*(void*));
+QUORL_IMPORT_SLOT(robj_next, void*(void*), nullptr, &robj::next_of);
+QUORL_IMPORT_SLOT(robj_aobj, TKV_AObj*(void*), nullptr, &robj::aobj_of);
 QUORL_IMPORT_SLOT(tobj_next, void*(void*));
 QUORL_IMPORT_SLOT(tobj_aobj, TKV_AObj*(void*));
 QUORL_IMPORT_SLOT(wobj_aobj, TKV_AObj*(void*), nullptr, &wobj::aobj_of);
