@@ -368,15 +368,6 @@ bool is_active_ik_hint(const TKV_RObj* robj) { return (robj->flags & 0xF0000000)
 
 void update_entry(void* obj, std::uint32_t type, TKV_ObjData* value) { jobj::JObjUpdateFunc(obj, type, value); }
 
-// Constraints run on the joints themselves: the store goes out to them and
-// comes back with whatever the update changed.
-void constraint_step(JObjStore& store, Index i) {
-  write_records(store);
-  TKV_JObj* jobj = store.joints[i];
-  jobj::TKV_RObjUpdateAll(jobj->robj, jobj, &update_entry);
-  reload_records(store);
-}
-
 // An effector sits at its parent's bone length along the parent's x axis.
 void place_effector(JObjStore& store, Index i) {
   Link p = rec(store, i).parent;
@@ -401,6 +392,15 @@ void place_effector(JObjStore& store, Index i) {
 }
 
 }  // namespace
+
+// Constraints run on the joints themselves: the store goes out to them and
+// comes back with whatever the update changed.
+void constraint_step(JObjStore& store, Index i) {
+  write_records(store);
+  TKV_JObj* jobj = store.joints[i];
+  jobj::TKV_RObjUpdateAll(jobj->robj, jobj, &update_entry);
+  reload_records(store);
+}
 
 void compute_matrix(JObjStore& store, Index i) {
   Link p = rec(store, i).parent;
