@@ -361,8 +361,7 @@ void TKV_JObjSetMtxDirtySub(JObjStore& store, Index i) {
 
 namespace {
 
-// An IK hint keeps its bone length as the f32 bits of the reference's word.
-float bone_length(const TKV_RObj* robj) { return std::bit_cast<float>(static_cast<std::uint32_t>(robj->u.limit)); }
+float bone_length(const TKV_RObj* robj) { return robj->u.bone_length; }
 
 bool is_active_ik_hint(const TKV_RObj* robj) { return (robj->flags & 0xF0000000) == 0xC0000000; }
 

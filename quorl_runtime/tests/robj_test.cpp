@@ -395,5 +395,88 @@ TEST_F(RObjTest, IKHintsLoadTheirBoneLengthAndRotation) {
   EXPECT_EQ(frees, 2);
 }
 
+std::vector<std::string>& anim_calls() {
+  static std::vector<std::string> c;
+  return c;
+}
+
+TEST_F(RObjTest, AnimationsPairWithTheListAndToggleTheObjects) {
+  static TKV_AObj made[2];
+  robj::TKV_AObjLoadDesc.fn = [](const TKV_AObjDesc* d) -> TKV_AObj* {
+    anim_calls().push_back("load " + std::to_string(reinterpret_cast<std::uintptr_t>(d)));
+    return &made[reinterpret_cast<std::uintptr_t>(d) - 1];
+  };
+  robj::TKV_AObjRemove.fn = [](TKV_AObj* a) { anim_calls().push_back(a == nullptr ? "remove none" : "remove"); };
+  robj::TKV_AObjReqAnim.fn = [](TKV_AObj*, float f) { anim_calls().push_back("req " + std::to_string(int(f))); };
+  robj::TKV_AObjInterpretAnim.fn = [](TKV_AObj*, void* obj, TKV_ObjUpdateFunc update) {
+    TKV_ObjData d{};
+    d.fv = 1.0f;
+    update(obj, 1, &d);
+  };
+  anim_calls().clear();
+  TKV_RObj b = cns(0x10000001, nullptr);
+  TKV_RObj a = cns(0x10000001, nullptr, &b);
+  TKV_RObjAnimJoint second{nullptr, reinterpret_cast<TKV_AObjDesc*>(2)};
+  TKV_RObjAnimJoint first{&second, reinterpret_cast<TKV_AObjDesc*>(1)};
+  TKV_RObjAddAnimAll(&a, &first);
+  EXPECT_EQ(a.aobj, &made[0]);
+  EXPECT_EQ(b.aobj, &made[1]);
+  TKV_RObjReqAnimAllByFlags(&a, 3.0f, 0x7F);
+  TKV_RObjReqAnimAllByFlags(&a, 4.0f, 0x80);
+  TKV_RObjAnimAll(&a);
+  EXPECT_EQ(a.flags, 0x90000001u);
+  EXPECT_EQ(b.flags, 0x90000001u);
+  TKV_RObjRemoveAnimAllByFlags(&a, 0x7F);
+  EXPECT_EQ(a.aobj, &made[0]);
+  TKV_RObjRemoveAnimAllByFlags(&a, 0x80);
+  EXPECT_EQ(a.aobj, nullptr);
+  EXPECT_EQ(anim_calls(), (std::vector<std::string>{"remove none", "load 1", "remove none", "load 2", "req 4", "req 4",
+                                                    "remove", "remove"}));
+  robj::TKV_AObjLoadDesc.fn = nullptr;
+  robj::TKV_AObjRemove.fn = nullptr;
+  robj::TKV_AObjReqAnim.fn = nullptr;
+  robj::TKV_AObjInterpretAnim.fn = nullptr;
+}
+
+TEST_F(RObjTest, ConstraintTargetsMustBeJoints) {
+  static quorl_types::gen::_TKV_ClassInfo other{};
+  robj::tkvIsDescendantOf.fn = [](quorl_types::gen::_TKV_ClassInfo* info, quorl_types::gen::_TKV_ClassInfo*) {
+    return info == &other ? 0 : 1;
+  };
+  TKV_JObj* old_target = joint(0, 0, 0);
+  old_target->object.ref_count_individual = 2;
+  TKV_JObj* target = joint(0, 0, 0);
+  TKV_RObj r = cns(0x90000001, old_target);
+  TKV_RObjSetConstraintObj(&r, target);
+  EXPECT_EQ(r.u.jobj, target);
+  EXPECT_EQ(target->object.ref_count_individual, 1);
+  EXPECT_EQ(old_target->object.ref_count_individual, 1);
+  TKV_JObj* not_joint = joint(0, 0, 0);
+  not_joint->object.parent.class_info = &other;
+  CaptureReports capture;
+  EXPECT_EQ(panic_text([&] { TKV_RObjSetConstraintObj(&r, not_joint); }), "robj.c:1376 TKV_ASSERT(1376, 0)");
+  EXPECT_EQ(captured_reports(), "constraint only support jobj target.\n");
+  robj::tkvIsDescendantOf.fn = nullptr;
+}
+
+TEST_F(RObjTest, OrientationOfAClassicalScaleTargetWalksItsAncestors) {
+  TKV_JObj* self = joint(0, 0, 0);
+  TKV_JObj* parent = joint(1, 0, 0);
+  float pm[12] = {0, -2, 0, 1, 2, 0, 0, 0, 0, 0, 2, 0};  // a quarter turn about z, scale 2
+  std::copy(pm, pm + 12, parent->mtx);
+  TKV_JObj* target = joint(1, 0, 0);
+  std::copy(pm, pm + 12, target->mtx);  // no turn of its own
+  target->parent = parent;
+  target->flags = JOBJ_CLASSICAL_SCALE;
+  TKV_RObj o = cns(0x90000004, target);
+  TKV_RObjUpdateAll(&o, self, &record);
+  ASSERT_EQ(calls().size(), 4u);
+  // Own frame identity at the owner's lengths, then the parent's unit turn.
+  EXPECT_NEAR(calls()[0].x, 0.0f, 1e-6);
+  EXPECT_NEAR(calls()[0].y, 1.0f, 1e-6);
+  EXPECT_NEAR(calls()[1].x, -1.0f, 1e-6);
+  EXPECT_NEAR(calls()[2].z, 1.0f, 1e-6);
+}
+
 }  // namespace
 }  // namespace quorl_runtime_test
