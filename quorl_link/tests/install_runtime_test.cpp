@@ -22,6 +22,7 @@
 #include "quorl_link/src/seams.hpp"
 #include "quorl_link_abi/src/seam_site.hpp"
 #include "quorl_runtime/src/imports.hpp"
+#include "quorl_runtime/src/tu/jobj.hpp"
 #include "quorl_runtime/src/tu/lbarchive.hpp"
 #include "quorl_runtime/src/tu/lbext.hpp"
 #include "quorl_runtime/src/tu/lbfile.hpp"
@@ -403,16 +404,14 @@ TEST_F(ConsoleServices, TheEnvironmentReaderAndTheHeapCallsAreTheEngines) {
   EXPECT_EQ(TKV_DevComRequestAt.fn, &files::dev_com_request_at);
 }
 
-TEST(InstallRuntime, LightAndWorldPositionCallsAnswerThroughTheirSeams) {
+TEST(InstallRuntime, LightCallsAnswerThroughTheirSeams) {
   namespace gx = quorl_runtime::gx;
   quorl_link::seams_gen::install_defaults();
   gx::GXLightObj light{};
   gx::GXInitLightPos(&light, 1.0f, 2.0f, 3.0f);
   gx::GXLoadLightObjImm(&light, 0x1);
-  EXPECT_EQ(wobj::TKV_RObjLoadDesc(nullptr), nullptr);
-  wobj::TKV_RObjAnimAll(nullptr);
   auto answered = quorl_link_abi::seams_answered();
-  for (const char* name : {"GXInitLightPos", "GXLoadLightObjImm", "TKV_RObjLoadDesc", "TKV_RObjAnimAll"}) {
+  for (const char* name : {"GXInitLightPos", "GXLoadLightObjImm"}) {
     EXPECT_NE(std::find(answered.begin(), answered.end(), name), answered.end()) << name;
   }
   for (auto* s : {&gx::GXInitLightPos, &gx::GXInitLightDir}) s->fn = nullptr;
@@ -421,11 +420,18 @@ TEST(InstallRuntime, LightAndWorldPositionCallsAnswerThroughTheirSeams) {
   gx::GXInitLightSpot.fn = nullptr;
   gx::GXInitLightDistAttn.fn = nullptr;
   gx::GXLoadLightObjImm.fn = nullptr;
-  wobj::TKV_RObjLoadDesc.fn = nullptr;
-  for (auto* s : {&wobj::TKV_RObjRemoveAll, &wobj::TKV_RObjRemoveAnimAll, &wobj::TKV_RObjAnimAll}) s->fn = nullptr;
-  wobj::TKV_RObjResolveRefsAll.fn = nullptr;
-  wobj::TKV_RObjAddAnimAll.fn = nullptr;
-  wobj::TKV_RObjReqAnimAll.fn = nullptr;
+}
+
+TEST(InstallRuntime, ReferenceObjectCallsReachTheirBodies) {
+  quorl_link::seams_gen::install_defaults();
+  EXPECT_EQ(wobj::TKV_RObjLoadDesc.fn, nullptr);  // no seam stands in for a built body
+  EXPECT_EQ(wobj::TKV_RObjLoadDesc.body, &::TKV_RObjLoadDesc);
+  EXPECT_EQ(wobj::TKV_RObjAnimAll.fn, nullptr);
+  EXPECT_EQ(wobj::TKV_RObjAnimAll.body, &::TKV_RObjAnimAll);
+  EXPECT_EQ(jobj::TKV_RObjUpdateAll.fn, nullptr);
+  EXPECT_EQ(jobj::TKV_RObjUpdateAll.body, &::TKV_RObjUpdateAll);
+  EXPECT_EQ(jobj::TKV_RObjRemoveAll.fn, nullptr);
+  EXPECT_EQ(jobj::TKV_RObjRemoveAll.body, &::TKV_RObjRemoveAll);
 }
 
 TEST(InstallRuntime, WorldPositionsSetUpJointMatricesThroughTheJointUnit) {

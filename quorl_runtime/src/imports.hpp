@@ -115,9 +115,14 @@ QUORL_IMPORT_SLOT(Env1, std::int32_t(const char*));
 
 // --- Game objects ---
 // Pools of the reference, display-state and display-list units.
-QUORL_IMPORT_SLOT(TKV_RObjInitAllocData, void());
-QUORL_IMPORT_SLOT(TKV_RObjGetAllocData, TKV_ObjAllocData*());
-QUORL_IMPORT_SLOT(TKV_RValGetAllocData, TKV_ObjAllocData*());
+namespace robj {
+void TKV_RObjInitAllocData();
+TKV_ObjAllocData* TKV_RObjGetAllocData();
+TKV_ObjAllocData* TKV_RvalueGetAllocData();
+}  // namespace robj
+QUORL_IMPORT_SLOT(TKV_RObjInitAllocData, void(), nullptr, &robj::TKV_RObjInitAllocData);
+QUORL_IMPORT_SLOT(TKV_RObjGetAllocData, TKV_ObjAllocData*(), nullptr, &robj::TKV_RObjGetAllocData);
+QUORL_IMPORT_SLOT(TKV_RValGetAllocData, TKV_ObjAllocData*(), nullptr, &robj::TKV_RvalueGetAllocData);
 QUORL_IMPORT_SLOT(TKV_RenderInitAllocData, void(), nullptr, &tev::TKV_RenderInitAllocData);
 QUORL_IMPORT_SLOT(TKV_RenderGetAllocData, TKV_ObjAllocData*(), nullptr, &tev::TKV_RenderGetAllocData);
 QUORL_IMPORT_SLOT(TKV_ChanGetAllocData, TKV_ObjAllocData*(), nullptr, &tev::TKV_ChanGetAllocData);

@@ -361,21 +361,11 @@ void TKV_JObjSetMtxDirtySub(JObjStore& store, Index i) {
 
 namespace {
 
-// An IK hint keeps its bone length as the f32 bits of the reference's word.
-float bone_length(const TKV_RObj* robj) { return std::bit_cast<float>(static_cast<std::uint32_t>(robj->u.limit)); }
+float bone_length(const TKV_RObj* robj) { return robj->u.bone_length; }
 
 bool is_active_ik_hint(const TKV_RObj* robj) { return (robj->flags & 0xF0000000) == 0xC0000000; }
 
 void update_entry(void* obj, std::uint32_t type, TKV_ObjData* value) { jobj::JObjUpdateFunc(obj, type, value); }
-
-// Constraints run on the joints themselves: the store goes out to them and
-// comes back with whatever the update changed.
-void constraint_step(JObjStore& store, Index i) {
-  write_records(store);
-  TKV_JObj* jobj = store.joints[i];
-  jobj::TKV_RObjUpdateAll(jobj->robj, jobj, &update_entry);
-  reload_records(store);
-}
 
 // An effector sits at its parent's bone length along the parent's x axis.
 void place_effector(JObjStore& store, Index i) {
@@ -401,6 +391,15 @@ void place_effector(JObjStore& store, Index i) {
 }
 
 }  // namespace
+
+// Constraints run on the joints themselves: the store goes out to them and
+// comes back with whatever the update changed.
+void constraint_step(JObjStore& store, Index i) {
+  write_records(store);
+  TKV_JObj* jobj = store.joints[i];
+  jobj::TKV_RObjUpdateAll(jobj->robj, jobj, &update_entry);
+  reload_records(store);
+}
 
 void compute_matrix(JObjStore& store, Index i) {
   Link p = rec(store, i).parent;

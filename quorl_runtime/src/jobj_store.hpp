@@ -78,6 +78,9 @@ std::uint32_t lookup_slot(std::uintptr_t address);
 // and recomputable, then its accumulated scale, local and world matrices,
 // and the placement on its path joint. The dirty bit is left as it is.
 void compute_matrix(JObjStore& store, Index i);
+// A joint's constraints, run on the joint itself: the store goes out to the
+// joints and comes back with whatever the update changed.
+void constraint_step(JObjStore& store, Index i);
 // The full update: the computation, then the joint kind's own step
 // (constraints, inverse kinematics, effector); clears the dirty bit.
 void update_matrix(JObjStore& store, Index i);
@@ -90,7 +93,7 @@ void resolveIKJoint2(quorl_runtime::jobj_store::JObjStore& store, quorl_runtime:
 
 namespace jobj {
 
-QUORL_IMPORT_MISSING(resolveIKJoint1);
-QUORL_IMPORT_MISSING(resolveIKJoint2);
+QUORL_IMPORT(resolveIKJoint1);
+QUORL_IMPORT(resolveIKJoint2);
 
 }  // namespace jobj

@@ -614,7 +614,7 @@ TEST(JObjUpdateFunc, RotationXOfAHintedChainIsKeptInItsHint) {
     JObjUpdateFunc(j, kRotY, &v);  // only x goes to the hint
     EXPECT_EQ(j->rotate.x, 0.75f);
     EXPECT_EQ(events(), c.asked ? std::vector<std::string>{"get true 0x40000000 0"} : std::vector<std::string>{});
-    EXPECT_EQ(hint.rotate_x, c.asked && c.found ? 0.75f : 0.0f);
+    EXPECT_EQ(hint.u1.rotate_x, c.asked && c.found ? 0.75f : 0.0f);
     j->robj = nullptr;
   }
 }

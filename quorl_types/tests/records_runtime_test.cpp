@@ -142,7 +142,7 @@ TEST(RuntimeRecords, ReferenceObjectReadsTheFirstUnionWordAndAHintsRotation) {
     else
       put32(img, 8, c.word);
     put32(img, 12, bits(-0.5f));  // an IK hint's x rotation
-    put32(img, 16, 0xdeadbeef);   // rest of the union: not read
+    put32(img, 16, 0xdeadbeef);   // an expression's argument count: not a hint's
     ptr(img, relocs, 24, 220);
     auto [r, f] = decode_one<TKV_RObj>(img, 0, relocs);
     EXPECT_EQ(r->flags, 0x10000000u);
@@ -151,7 +151,7 @@ TEST(RuntimeRecords, ReferenceObjectReadsTheFirstUnionWordAndAHintsRotation) {
     } else {
       EXPECT_EQ(r->u.limit, std::uintptr_t(c.word));
     }
-    EXPECT_EQ(r->rotate_x, -0.5f);
+    EXPECT_EQ(r->u1.rotate_x, -0.5f);
     EXPECT_EQ(f.registry.name_of(r->aobj), "quorl_types::gen::TKV_AObj");
     EXPECT_TRUE(f.issues.empty()) << f.issues.front();
   }

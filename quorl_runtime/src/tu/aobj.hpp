@@ -160,6 +160,10 @@ namespace wobj {
 TKV_AObj* aobj_of(void* wobj);
 void* robj_of(void* wobj);
 }  // namespace wobj
+namespace robj {
+void* next_of(void* robj);
+TKV_AObj* aobj_of(void* robj);
+}  // namespace robj
 
 namespace aobj {
 

@@ -795,7 +795,7 @@ void JObjUpdateFunc(void* obj, std::uint32_t type, TKV_ObjData* value) {
     set_rotation(jobj, type - JOBJ_TRACK_ROTATE_X, value->fv);
     // A hinted chain keeps the rotation in its hint too.
     if (type == JOBJ_TRACK_ROTATE_X && (jobj->flags & JOBJ_KIND_IK_HINTED) != 0 && jobj->robj != nullptr) {
-      if (TKV_RObj* hint = jobj::TKV_RObjGetByType(jobj->robj, ROBJ_IKHINT_TYPE, 0)) hint->rotate_x = value->fv;
+      if (TKV_RObj* hint = jobj::TKV_RObjGetByType(jobj->robj, ROBJ_IKHINT_TYPE, 0)) hint->u1.rotate_x = value->fv;
     }
     mark_dirty_after_set(jobj);
   } else if (type == JOBJ_TRACK_PATH) {

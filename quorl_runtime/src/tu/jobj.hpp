@@ -254,7 +254,7 @@ QUORL_IMPORT_MISSING(TKV_VecAlloc);
 QUORL_IMPORT_SEAM(TKV_VecFree);
 QUORL_IMPORT(TKV_MtxFree);
 QUORL_IMPORT(TKV_DObjRemoveAll);
-QUORL_IMPORT_SEAM(TKV_RObjRemoveAll);
+QUORL_IMPORT(TKV_RObjRemoveAll);
 QUORL_IMPORT(TKV_AObjRemove);
 QUORL_IMPORT(JObjLoad);
 QUORL_IMPORT_MISSING(TKV_JObjMakePositionMtx);
@@ -264,20 +264,20 @@ QUORL_IMPORT_MISSING(TKV_JObjDispSub);
 inline constinit quorl::link::OverrideSlot<decltype(::TKV_JObjDisp)> TKV_JObjDisp_override{"TKV_JObjDisp"};
 QUORL_IMPORT_MISSING(TKV_JObjDisp);
 QUORL_IMPORT(JObjUpdateFunc);
-QUORL_IMPORT_SEAM(TKV_RObjUpdateAll);
+QUORL_IMPORT(TKV_RObjUpdateAll);
 QUORL_IMPORT_MISSING(TKV_CObjGetCurrent);
 QUORL_IMPORT(TKV_MtxSRT);
 QUORL_IMPORT(TKV_MtxSRTQuat);
 QUORL_IMPORT(PSMTXConcat);
 QUORL_IMPORT(PSMTXInverse);
 // Loading from descriptions: the class registry and the ID table (not built
-// yet), display objects, reference objects (not built yet), the matrix pool.
+// yet), display objects, reference objects, the matrix pool.
 QUORL_IMPORT_MISSING(tkvSearchClassInfo);
 QUORL_IMPORT_SEAM(TKV_IDInsertToTable);
 QUORL_IMPORT(TKV_DObjLoadDesc);
 QUORL_IMPORT(TKV_DObjResolveRefsAll);
-QUORL_IMPORT_SEAM(TKV_RObjLoadDesc);
-QUORL_IMPORT_SEAM(TKV_RObjResolveRefsAll);
+QUORL_IMPORT(TKV_RObjLoadDesc);
+QUORL_IMPORT(TKV_RObjResolveRefsAll);
 QUORL_IMPORT(TKV_MtxAlloc);
 QUORL_IMPORT(PSMTXIdentity);
 

@@ -14,10 +14,13 @@
 #include "quorl_runtime/src/tu/lbext.hpp"
 #include "quorl_runtime/src/tu/mtx.hpp"
 #include "quorl_runtime/src/tu/spline.hpp"
+#include "quorl_types/gen/records_anim.hpp"
+#include "quorl_types/gen/records_model.hpp"
+#include "quorl_types/gen/records_runtime.hpp"
 
-struct TKV_RObj;
-struct TKV_RObjDesc;
-struct TKV_RObjAnimJoint;
+using quorl_types::gen::TKV_RObj;
+using quorl_types::gen::TKV_RObjAnimJoint;
+using quorl_types::gen::TKV_RObjDesc;
 
 // flags: pos is still relative to the path joint and must be turned by its
 // matrix before use; the position changed since its user last looked (set
@@ -87,7 +90,7 @@ void TKV_WObjReqAnim(TKV_WObj* wobj, float frame);
 void TKV_WObjRemoveAnim(TKV_WObj* wobj);
 void TKV_WObjInterpretAnim(TKV_WObj* wobj);
 
-// Functions of units not built yet that the points call.
+// The reference-object unit's functions the points call.
 TKV_RObj* TKV_RObjLoadDesc(TKV_RObjDesc* desc);
 void TKV_RObjRemoveAll(TKV_RObj* robj);
 void TKV_RObjResolveRefsAll(TKV_RObj* robj, TKV_RObjDesc* desc);
@@ -118,21 +121,14 @@ QUORL_IMPORT_SLOT(TKV_AObjInterpretAnim, decltype(::TKV_AObjInterpretAnim), null
 // The spline point of a path (the built-in one when the slot is empty).
 QUORL_IMPORT_SLOT(splArcLengthPoint, decltype(::splArcLengthPoint), nullptr, &::splArcLengthPoint);
 
-// The reference objects, the joints and the class registry: not built yet.
-QUORL_IMPORT_SLOT(TKV_RObjLoadDesc, decltype(::TKV_RObjLoadDesc), ::quorl::link::Missing{});
-inline const ::quorl::link::Unbuilt TKV_RObjLoadDesc_unbuilt_{TKV_RObjLoadDesc, __FILE__};
-QUORL_IMPORT_SLOT(TKV_RObjRemoveAll, decltype(::TKV_RObjRemoveAll), ::quorl::link::Missing{});
-inline const ::quorl::link::Unbuilt TKV_RObjRemoveAll_unbuilt_{TKV_RObjRemoveAll, __FILE__};
-QUORL_IMPORT_SLOT(TKV_RObjResolveRefsAll, decltype(::TKV_RObjResolveRefsAll), ::quorl::link::Missing{});
-inline const ::quorl::link::Unbuilt TKV_RObjResolveRefsAll_unbuilt_{TKV_RObjResolveRefsAll, __FILE__};
-QUORL_IMPORT_SLOT(TKV_RObjAddAnimAll, decltype(::TKV_RObjAddAnimAll), ::quorl::link::Missing{});
-inline const ::quorl::link::Unbuilt TKV_RObjAddAnimAll_unbuilt_{TKV_RObjAddAnimAll, __FILE__};
-QUORL_IMPORT_SLOT(TKV_RObjReqAnimAll, decltype(::TKV_RObjReqAnimAll), ::quorl::link::Missing{});
-inline const ::quorl::link::Unbuilt TKV_RObjReqAnimAll_unbuilt_{TKV_RObjReqAnimAll, __FILE__};
-QUORL_IMPORT_SLOT(TKV_RObjRemoveAnimAll, decltype(::TKV_RObjRemoveAnimAll), ::quorl::link::Missing{});
-inline const ::quorl::link::Unbuilt TKV_RObjRemoveAnimAll_unbuilt_{TKV_RObjRemoveAnimAll, __FILE__};
-QUORL_IMPORT_SLOT(TKV_RObjAnimAll, decltype(::TKV_RObjAnimAll), ::quorl::link::Missing{});
-inline const ::quorl::link::Unbuilt TKV_RObjAnimAll_unbuilt_{TKV_RObjAnimAll, __FILE__};
+// The reference objects; the joints; the class registry (not built yet).
+QUORL_IMPORT_SLOT(TKV_RObjLoadDesc, decltype(::TKV_RObjLoadDesc), nullptr, &::TKV_RObjLoadDesc);
+QUORL_IMPORT_SLOT(TKV_RObjRemoveAll, decltype(::TKV_RObjRemoveAll), nullptr, &::TKV_RObjRemoveAll);
+QUORL_IMPORT_SLOT(TKV_RObjResolveRefsAll, decltype(::TKV_RObjResolveRefsAll), nullptr, &::TKV_RObjResolveRefsAll);
+QUORL_IMPORT_SLOT(TKV_RObjAddAnimAll, decltype(::TKV_RObjAddAnimAll), nullptr, &::TKV_RObjAddAnimAll);
+QUORL_IMPORT_SLOT(TKV_RObjReqAnimAll, decltype(::TKV_RObjReqAnimAll), nullptr, &::TKV_RObjReqAnimAll);
+QUORL_IMPORT_SLOT(TKV_RObjRemoveAnimAll, decltype(::TKV_RObjRemoveAnimAll), nullptr, &::TKV_RObjRemoveAnimAll);
+QUORL_IMPORT_SLOT(TKV_RObjAnimAll, decltype(::TKV_RObjAnimAll), nullptr, &::TKV_RObjAnimAll);
 QUORL_IMPORT_SLOT(TKV_JObjSetupMatrixSub, decltype(::TKV_JObjSetupMatrixSub), nullptr, &::TKV_JObjSetupMatrixSub);
 QUORL_IMPORT_SLOT(tkvInitClassInfo, tkvInitClassInfoFn, ::quorl::link::Missing{});
 inline const ::quorl::link::Unbuilt tkvInitClassInfo_unbuilt_{tkvInitClassInfo, __FILE__};
