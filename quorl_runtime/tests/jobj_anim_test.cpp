@@ -1011,7 +1011,6 @@ TEST(JObjAnimStops, StopTextsAsWorded) {
   TKV_JObj* j = env.joint("j");
   TKV_JObj* path = env.joint("path");
   path->flags |= JOBJ_SPLINE;
-  TKV_RObj refs{};
   TKV_AObj a{};
   TKV_ObjData v{};
   struct Case {
@@ -1036,32 +1035,6 @@ TEST(JObjAnimStops, StopTextsAsWorded) {
          JObjUpdateFunc(j, kPath, &v);
        },
        "jobj.c:0x24E jp->u.spline"},
-      {[&] {
-         j->robj = &refs;
-         TKV_JObjAnim(j);
-       },
-       "TODO cross-TU: TKV_RObjAnimAll"},
-      {[&] {
-         j->robj = &refs;
-         j->flags |= 0x200000;
-         JObjUpdateFunc(j, kRotX, &v);
-       },
-       "TODO cross-TU: TKV_RObjGetByType"},
-      {[&] {
-         j->robj = &refs;
-         TKV_JObjAddAnim(j, env.anim_joint(nullptr), nullptr, nullptr);
-       },
-       "TODO cross-TU: TKV_RObjAddAnimAll"},
-      {[&] {
-         j->robj = &refs;
-         TKV_JObjReqAnimAllByFlags(j, 0, 0.0f);
-       },
-       "TODO cross-TU: TKV_RObjReqAnimAllByFlags"},
-      {[&] {
-         j->robj = &refs;
-         TKV_JObjRemoveAnim(j);
-       },
-       "TODO cross-TU: TKV_RObjRemoveAnimAllByFlags"},
   };
   for (bool lenient : {false, true}) {
     // No lenient path: these stop inside the render pass too.
@@ -1079,6 +1052,21 @@ TEST(JObjAnimStops, StopTextsAsWorded) {
   j->robj = nullptr;
   j->aobj = nullptr;
   EXPECT_EQ(panic_text([&] { JObjUpdateFunc(j, 57, &v); }), "TODO: TKV_MtxGetScale is not ported");
+}
+
+}  // namespace
+
+namespace {
+
+// The joints reach the reference-object unit's own bodies.
+TEST(JObjAnim, ReferenceObjectCallsReachTheirUnit) {
+  EXPECT_EQ(jobj::TKV_RObjAnimAll.body, &::TKV_RObjAnimAll);
+  EXPECT_EQ(jobj::TKV_RObjGetByType.body, &::TKV_RObjGetByType);
+  EXPECT_EQ(jobj::TKV_RObjAddAnimAll.body, &::TKV_RObjAddAnimAll);
+  EXPECT_EQ(jobj::TKV_RObjReqAnimAllByFlags.body, &::TKV_RObjReqAnimAllByFlags);
+  EXPECT_EQ(jobj::TKV_RObjRemoveAnimAllByFlags.body, &::TKV_RObjRemoveAnimAllByFlags);
+  TKV_RObj none{};
+  EXPECT_EQ(jobj::TKV_RObjGetByType(&none, ROBJ_IKHINT_TYPE, 0), nullptr);  // runs the body, no stop
 }
 
 }  // namespace

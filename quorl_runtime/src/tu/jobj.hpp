@@ -298,10 +298,10 @@ QUORL_IMPORT(TKV_MtxInverseConcat);
 QUORL_IMPORT(TKV_MtxGetRotation);
 QUORL_IMPORT_MISSING(TKV_MtxGetScale);
 QUORL_IMPORT(splArcLengthPoint);
-QUORL_IMPORT_MISSING(TKV_RObjAnimAll, quorl::link::cross_tu());
-QUORL_IMPORT_MISSING(TKV_RObjGetByType, quorl::link::cross_tu());
-QUORL_IMPORT_MISSING(TKV_RObjAddAnimAll, quorl::link::cross_tu());
-QUORL_IMPORT_MISSING(TKV_RObjReqAnimAllByFlags, quorl::link::cross_tu());
-QUORL_IMPORT_MISSING(TKV_RObjRemoveAnimAllByFlags, quorl::link::cross_tu());
+QUORL_IMPORT(TKV_RObjAnimAll);
+QUORL_IMPORT(TKV_RObjGetByType);
+QUORL_IMPORT(TKV_RObjAddAnimAll);
+QUORL_IMPORT(TKV_RObjReqAnimAllByFlags);
+QUORL_IMPORT(TKV_RObjRemoveAnimAllByFlags);
 
 }  // namespace jobj
