@@ -51,9 +51,8 @@ std::uint32_t pad_read(PADStatus* status) {
   return 0;
 }
 
-// Lights are set up every frame before the graphics layer is built, and
-// world-position objects load and animate before the reference objects and
-// joints are: those calls answer through their seams.
+// Lights are set up every frame before the graphics layer is built: those
+// calls answer through their seams.
 template <auto& S>
 using Seam = quorl_link_abi::SeamTag<S>;
 using quorl_link_abi::SeamSite;
@@ -63,12 +62,6 @@ const SeamSite light_seams[] = {
     {Seam<gx::GXInitLightDir>{}, __FILE__},    {Seam<gx::GXInitLightAttn>{}, __FILE__},
     {Seam<gx::GXInitLightSpot>{}, __FILE__},   {Seam<gx::GXInitLightDistAttn>{}, __FILE__},
     {Seam<gx::GXLoadLightObjImm>{}, __FILE__},
-};
-const SeamSite wobj_seams[] = {
-    {Seam<wobj::TKV_RObjLoadDesc>{}, __FILE__},       {Seam<wobj::TKV_RObjRemoveAll>{}, __FILE__},
-    {Seam<wobj::TKV_RObjResolveRefsAll>{}, __FILE__}, {Seam<wobj::TKV_RObjAddAnimAll>{}, __FILE__},
-    {Seam<wobj::TKV_RObjReqAnimAll>{}, __FILE__},     {Seam<wobj::TKV_RObjRemoveAnimAll>{}, __FILE__},
-    {Seam<wobj::TKV_RObjAnimAll>{}, __FILE__},
 };
 
 }  // namespace
