@@ -134,6 +134,14 @@ void callbackForeachFunc(TKV_AObj* aobj, void* owner, std::uint32_t type, TKV_Fo
 // instance) each child, recursively.
 void JObjAnimAll(TKV_JObj* jobj);
 
+// What the animation walk reads of a camera: its animation object and its
+// eye and interest world-position objects (bodies in the camera unit).
+namespace cobj {
+TKV_AObj* aobj_of(void* cobj);
+void* eye_position_of(void* cobj);
+void* interest_of(void* cobj);
+}  // namespace cobj
+
 namespace aobj {
 
 // Calls into the curve unit and the pools; a set slot replaces the body.
@@ -159,9 +167,9 @@ QUORL_IMPORT_SLOT(TKV_JObjAnim, void(TKV_JObj*));
 // each answers the named field of the object (world-position objects of
 // cameras and lights, the display, material, shape, reference and texture
 // objects a holder leads to, and list links).
-QUORL_IMPORT_SLOT(cobj_aobj, TKV_AObj*(void*));
-QUORL_IMPORT_SLOT(cobj_eye_position, void*(void*));
-QUORL_IMPORT_SLOT(cobj_interest, void*(void*));
+QUORL_IMPORT_SLOT(cobj_aobj, TKV_AObj*(void*), nullptr, &::cobj::aobj_of);
+QUORL_IMPORT_SLOT(cobj_eye_position, void*(void*), nullptr, &::cobj::eye_position_of);
+QUORL_IMPORT_SLOT(cobj_interest, void*(void*), nullptr, &::cobj::interest_of);
 QUORL_IMPORT_SLOT(dobj_next, void*(void*));
 QUORL_IMPORT_SLOT(dobj_aobj, TKV_AObj*(void*));
 QUORL_IMPORT_SLOT(dobj_mobj, void*(void*));
