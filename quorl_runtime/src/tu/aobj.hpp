@@ -138,6 +138,13 @@ namespace wobj {
 TKV_AObj* aobj_of(void* wobj);
 void* robj_of(void* wobj);
 }  // namespace wobj
+// What the animation walk reads of a camera: its animation object and its
+// eye and interest world-position objects (bodies in the camera unit).
+namespace cobj {
+TKV_AObj* aobj_of(void* cobj);
+void* eye_position_of(void* cobj);
+void* interest_of(void* cobj);
+}  // namespace cobj
 
 namespace aobj {
 
@@ -163,11 +170,11 @@ QUORL_IMPORT_SLOT(TKV_JObjAnim, void(TKV_JObj*));
 // What the animation walk reads of the records of the scene-object units:
 // each answers the named field of the object (world-position objects of
 // cameras and lights, the display, material, shape, reference and texture
-// objects a holder leads to, and list links). Lights and world-position
-// objects answer their own.
-QUORL_IMPORT_SLOT(cobj_aobj, TKV_AObj*(void*));
-QUORL_IMPORT_SLOT(cobj_eye_position, void*(void*));
-QUORL_IMPORT_SLOT(cobj_interest, void*(void*));
+// objects a holder leads to, and list links). Cameras, lights and world-
+// position objects answer their own.
+QUORL_IMPORT_SLOT(cobj_aobj, TKV_AObj*(void*), nullptr, &::cobj::aobj_of);
+QUORL_IMPORT_SLOT(cobj_eye_position, void*(void*), nullptr, &::cobj::eye_position_of);
+QUORL_IMPORT_SLOT(cobj_interest, void*(void*), nullptr, &::cobj::interest_of);
 QUORL_IMPORT_SLOT(dobj_next, void*(void*));
 QUORL_IMPORT_SLOT(dobj_aobj, TKV_AObj*(void*));
 QUORL_IMPORT_SLOT(dobj_mobj, void*(void*));
