@@ -78,18 +78,18 @@ struct CObjEnv {
     cobj::TKV_MtxFree.fn = [](std::array<float, 4>*) { active->calls.push_back("mtx free"); };
     cobj::TKV_GetCurrentRenderPass.fn = [] { return active->pass; };
     quorl_runtime::view::View_ProjectionScaleBits.fn = [] { return std::bit_cast<std::uint32_t>(active->scale); };
-    cobj::TKV_RObjLoadDesc.fn = [](TKV_RObjDesc* d) {
+    wobj::TKV_RObjLoadDesc.fn = [](TKV_RObjDesc* d) {
       active->robj_calls.push_back("load");
       return reinterpret_cast<TKV_RObj*>(d);
     };
-    cobj::TKV_RObjRemoveAll.fn = [](TKV_RObj*) { active->robj_calls.push_back("remove all"); };
-    cobj::TKV_RObjResolveRefsAll.fn = [](TKV_RObj*, TKV_RObjDesc*) { active->robj_calls.push_back("resolve"); };
-    cobj::TKV_RObjAddAnimAll.fn = [](TKV_RObj*, TKV_RObjAnimJoint*) { active->robj_calls.push_back("add anim"); };
-    cobj::TKV_RObjReqAnimAll.fn = [](TKV_RObj*, float f) {
+    wobj::TKV_RObjRemoveAll.fn = [](TKV_RObj*) { active->robj_calls.push_back("remove all"); };
+    wobj::TKV_RObjResolveRefsAll.fn = [](TKV_RObj*, TKV_RObjDesc*) { active->robj_calls.push_back("resolve"); };
+    wobj::TKV_RObjAddAnimAll.fn = [](TKV_RObj*, TKV_RObjAnimJoint*) { active->robj_calls.push_back("add anim"); };
+    wobj::TKV_RObjReqAnimAll.fn = [](TKV_RObj*, float f) {
       active->robj_calls.push_back("req anim " + std::to_string(static_cast<int>(f)));
     };
-    cobj::TKV_RObjRemoveAnimAll.fn = [](TKV_RObj*) { active->robj_calls.push_back("remove anim"); };
-    cobj::TKV_RObjAnimAll.fn = [](TKV_RObj*) { active->robj_calls.push_back("anim"); };
+    wobj::TKV_RObjRemoveAnimAll.fn = [](TKV_RObj*) { active->robj_calls.push_back("remove anim"); };
+    wobj::TKV_RObjAnimAll.fn = [](TKV_RObj*) { active->robj_calls.push_back("anim"); };
     cobj::_TKV_ZListClear.fn = [] { active->queue_calls.push_back("clear"); };
     cobj::_TKV_ZListSort.fn = [] { active->queue_calls.push_back("sort"); };
     cobj::TKV_JObjDispFlushQueues.fn = [] { active->queue_calls.push_back("flush"); };
@@ -112,11 +112,11 @@ struct CObjEnv {
     cobj::TKV_MtxAlloc.fn = nullptr;
     cobj::TKV_GetCurrentRenderPass.fn = nullptr;
     quorl_runtime::view::View_ProjectionScaleBits.fn = nullptr;
-    for (auto* s : {&cobj::TKV_RObjRemoveAll, &cobj::TKV_RObjRemoveAnimAll, &cobj::TKV_RObjAnimAll}) s->fn = nullptr;
-    cobj::TKV_RObjLoadDesc.fn = nullptr;
-    cobj::TKV_RObjResolveRefsAll.fn = nullptr;
-    cobj::TKV_RObjAddAnimAll.fn = nullptr;
-    cobj::TKV_RObjReqAnimAll.fn = nullptr;
+    for (auto* s : {&wobj::TKV_RObjRemoveAll, &wobj::TKV_RObjRemoveAnimAll, &wobj::TKV_RObjAnimAll}) s->fn = nullptr;
+    wobj::TKV_RObjLoadDesc.fn = nullptr;
+    wobj::TKV_RObjResolveRefsAll.fn = nullptr;
+    wobj::TKV_RObjAddAnimAll.fn = nullptr;
+    wobj::TKV_RObjReqAnimAll.fn = nullptr;
     for (auto* s : {&cobj::_TKV_ZListClear, &cobj::_TKV_ZListSort, &cobj::TKV_JObjDispFlushQueues}) s->fn = nullptr;
     TKV_CObjLib = {};
     TKV_VIData = {};

@@ -72,8 +72,8 @@ TEST(TKV_CObjLoadDesc, PerspectiveCameraTakesTheDescriptionAndFollowsTheViewScal
   EXPECT_EQ(c->scissor.right, 630);
   EXPECT_EQ(c->scissor.bottom, 460);
   EXPECT_EQ(vec(c->eyepos->pos), "(0, 0, 10)");
-  EXPECT_EQ(c->eyepos->flags & WOBJ_POS_MASK, WOBJ_POS_CHANGED);
-  EXPECT_EQ(c->interest->flags & WOBJ_POS_MASK, WOBJ_POS_CHANGED);
+  EXPECT_EQ(c->eyepos->flags & (WOBJ_PATH_PENDING | WOBJ_MOVED), WOBJ_MOVED);
+  EXPECT_EQ(c->interest->flags & (WOBJ_PATH_PENDING | WOBJ_MOVED), WOBJ_MOVED);
   EXPECT_EQ(env.robj_calls, (Calls{"remove all", "load", "resolve", "remove all", "load", "resolve"}));
   EXPECT_EQ(c->u.roll, 0.5f);
   EXPECT_EQ(c->near, 1.0f);
@@ -101,7 +101,7 @@ TEST(TKV_CObjLoadDesc, RollOfZeroLeavesTheViewToTheMovedPoints) {
   EXPECT_EQ(c->flags, 0u);
   TKV_CObjSetupViewingMtx(c);
   EXPECT_EQ(c->flags, COBJ_INV_STALE);
-  EXPECT_EQ(c->eyepos->flags & WOBJ_POS_CHANGED, 0u);
+  EXPECT_EQ(c->eyepos->flags & WOBJ_MOVED, 0u);
 }
 
 TEST(TKV_CObjLoadDesc, WidescreenCorrectionWidensPerspectiveCamerasWhileEnabled) {
@@ -290,11 +290,11 @@ TEST(CObjAccessors, PositionsGoThroughTheWorldObjects) {
   TKV_CObjSetEyePosition(c, &eye);
   TKV_CObjSetInterest(c, nullptr);
   EXPECT_EQ(vec(c->eyepos->pos), "(1, 2, 3)");
-  EXPECT_EQ(c->eyepos->flags, WOBJ_POS_CHANGED);
+  EXPECT_EQ(c->eyepos->flags, WOBJ_MOVED);
   EXPECT_EQ(c->interest->flags, 0u);
   c->eyepos->flags = 0x1 | 0x100;
   TKV_CObjSetEyePosition(c, &eye);
-  EXPECT_EQ(c->eyepos->flags, WOBJ_POS_CHANGED | 0x100);
+  EXPECT_EQ(c->eyepos->flags, WOBJ_MOVED | 0x100);
   Vec3 got{};
   TKV_CObjGetEyePosition(c, &got);
   EXPECT_EQ(vec(got), "(1, 2, 3)");
@@ -531,8 +531,8 @@ TEST(TKV_CObjSetupViewingMtx, RecomputesOnlyWhenDirtyOrMovedAndTellsTheObserver)
   C_MTXLookAt(want, &eye, &up, &target);
   EXPECT_EQ(std::memcmp(c->view_mtx, want, sizeof want), 0);
   EXPECT_EQ(c->flags, COBJ_INV_STALE);
-  EXPECT_EQ(c->eyepos->flags & WOBJ_POS_CHANGED, 0u);
-  EXPECT_EQ(c->interest->flags & WOBJ_POS_CHANGED, 0u);
+  EXPECT_EQ(c->eyepos->flags & WOBJ_MOVED, 0u);
+  EXPECT_EQ(c->interest->flags & WOBJ_MOVED, 0u);
   TKV_CObjSetupViewingMtx(c);
   EXPECT_EQ(seen.size(), 1u);
   // A moved interest is seen; a refresh tells no one.
@@ -540,7 +540,7 @@ TEST(TKV_CObjSetupViewingMtx, RecomputesOnlyWhenDirtyOrMovedAndTellsTheObserver)
   TKV_CObjSetInterest(c, &side);
   TKV_CObjRefreshViewingMtx(c);
   EXPECT_EQ(seen.size(), 1u);
-  EXPECT_EQ(c->interest->flags & WOBJ_POS_CHANGED, 0u);
+  EXPECT_EQ(c->interest->flags & WOBJ_MOVED, 0u);
   Mtx got;
   TKV_CObjGetViewingMtx(c, got);
   EXPECT_EQ(got[0][0], 0.0f);  // looking along +x now
@@ -587,7 +587,7 @@ TEST(TKV_CObjSetCurrent, WholeScreenPassProgramsViewportScissorAndProjection) {
   EXPECT_EQ(TKV_CObjGetCurrent(), c);
   EXPECT_EQ(posed, (std::vector<TKV_CObj*>{c}));
   EXPECT_EQ(c->flags & COBJ_VIEW_DIRTY, 0u);
-  EXPECT_EQ(c->eyepos->flags & WOBJ_POS_CHANGED, 0u);
+  EXPECT_EQ(c->eyepos->flags & WOBJ_MOVED, 0u);
   view::pose_capture_camera.fn = nullptr;
 }
 
@@ -788,7 +788,6 @@ struct AnimCamEnv : PoolEnv, LookDownZ {
   gen::TKV_AObjDesc eye_desc{};
   gen::TKV_WObjAnim eye_anim{};
   gen::TKV_CameraAnim anim{};
-  static inline Calls wobj_tracks;
 
   AnimCamEnv() {
     TKV_AObjInitAllocData();
@@ -800,21 +799,13 @@ struct AnimCamEnv : PoolEnv, LookDownZ {
     for (std::uint8_t t : tracks) add_curve(t, t);
     for (std::size_t i = 0; i + 1 < fobjs.size(); ++i) fobjs[i].next = &fobjs[i + 1];
     camera_desc = {0, 100.0f, &fobjs[0], nullptr};
-    add_curve(1, 100);  // the eye's own x track
+    add_curve(TKV_A_W_TRAX, 100);  // the eye's own x track
     eye_desc = {0, 100.0f, &fobjs.back(), nullptr};
     eye_anim = {&eye_desc, nullptr};
     anim = {&camera_desc, &eye_anim, nullptr};
-    wobj_tracks.clear();
-    cobj::WObjUpdateFunc.fn = [](void* obj, std::uint32_t type, TKV_ObjData* v) {
-      auto* env = static_cast<AnimCamEnv*>(CObjEnv::active);
-      wobj_tracks.push_back(fmt::format("{} {} {}", env->wobj_name(static_cast<TKV_WObj*>(obj)), type, v->fv));
-    };
     TKV_CObjSetPerspective(c, 45.0f, 1.0f);
   }
-  ~AnimCamEnv() {
-    cobj::WObjUpdateFunc.fn = nullptr;
-    TKV_AObjEnd = {};
-  }
+  ~AnimCamEnv() { TKV_AObjEnd = {}; }
   void add_curve(std::uint8_t track, double k) {
     curves.push_back(fx::write_curve(std::vector<fx::CurveKey>{{2, 0.0, 0, 100}, {2, 100.0 * k}}));
     fobjs.push_back(
@@ -833,14 +824,14 @@ TEST(TKV_CObjAnim, CurvesMoveTheCameraAndItsPoints) {
   TKV_CObjReqAnim(c, 3.0f);
   EXPECT_EQ(env.robj_calls, (Calls{"add anim", "req anim 3", "req anim 3"}));
   for (int i = 0; i < 3; ++i) TKV_CObjAnim(c);
-  // Frame 5: track k gives 5k.
-  EXPECT_EQ(vec(c->eyepos->pos), "(5, 0, 10)");
+  // Frame 5: track k gives 5k; the eye's own x track runs after the
+  // camera's and wins.
+  EXPECT_EQ(vec(c->eyepos->pos), "(500, 0, 10)");
   EXPECT_EQ(vec(c->interest->pos), "(0, 30, 0)");
   EXPECT_EQ(c->u.roll, 45.0f);
   EXPECT_EQ(c->projection_param.perspective.fov, 50.0f);
   EXPECT_EQ(c->near, 55.0f);
   EXPECT_EQ(c->far, 60.0f);
-  EXPECT_EQ(AnimCamEnv::wobj_tracks, (Calls{"w0 1 300", "w0 1 400", "w0 1 500"}));
   EXPECT_EQ(std::count(env.robj_calls.begin(), env.robj_calls.end(), "anim"), 6);
   // The walk over camera animations finds the camera's and its points'.
   EXPECT_EQ(aobj::cobj_aobj(c), reinterpret_cast<TKV_AObj*>(c->aobj));
@@ -853,7 +844,7 @@ TEST(TKV_CObjAnim, CurvesMoveTheCameraAndItsPoints) {
   EXPECT_EQ(env.robj_calls.back(), "remove anim");
   EXPECT_EQ(TKV_AObjGetAllocData()->used, 0u);
   TKV_CObjAnim(c);
-  EXPECT_EQ(vec(c->eyepos->pos), "(5, 0, 10)");
+  EXPECT_EQ(vec(c->eyepos->pos), "(500, 0, 10)");
 }
 
 TEST(TKV_CObjAddAnim, ReplacesTheAnimationAndSkipsMissingParts) {

@@ -232,8 +232,8 @@ void update_viewing_mtx(TKV_CObj* cobj, bool observe) {
   if (cobj == nullptr || (cobj->flags & COBJ_VIEW_FROZEN) != 0) return;
   TKV_WObj* eyepos = cobj->eyepos;
   TKV_WObj* interest = cobj->interest;
-  const bool moved = (eyepos != nullptr && (eyepos->flags & WOBJ_POS_CHANGED) != 0) ||
-                     (interest != nullptr && (interest->flags & WOBJ_POS_CHANGED) != 0);
+  const bool moved = (eyepos != nullptr && (eyepos->flags & WOBJ_MOVED) != 0) ||
+                     (interest != nullptr && (interest->flags & WOBJ_MOVED) != 0);
   if ((cobj->flags & COBJ_VIEW_DIRTY) == 0 && !moved) return;
   Vec3 eye{};
   Vec3 up{};
@@ -244,8 +244,8 @@ void update_viewing_mtx(TKV_CObj* cobj, bool observe) {
   auto view_mtx = reinterpret_cast<MtxPtr>(cobj->view_mtx);
   C_MTXLookAt(view_mtx, &eye, &up, &target);
   if (observe && view::view_observer.installed()) view::view_observer(view_mtx, &eye, &up, &target);
-  if (eyepos != nullptr) eyepos->flags &= ~WOBJ_POS_CHANGED;
-  if (interest != nullptr) interest->flags &= ~WOBJ_POS_CHANGED;
+  if (eyepos != nullptr) eyepos->flags &= ~WOBJ_MOVED;
+  if (interest != nullptr) interest->flags &= ~WOBJ_MOVED;
   cobj->flags = (cobj->flags & ~COBJ_VIEW_DIRTY) | COBJ_INV_STALE;
 }
 
@@ -265,8 +265,6 @@ void set_component(TKV_CObj* cobj, bool eye, std::uint32_t axis, float value) {
     TKV_CObjSetInterest(cobj, &pos);
   }
 }
-
-void wobj_update(void* obj, std::uint32_t type, TKV_ObjData* value) { cobj::WObjUpdateFunc(obj, type, value); }
 
 }  // namespace
 
@@ -731,54 +729,6 @@ void CObjUpdateFunc(void* obj, std::uint32_t type, TKV_ObjData* value) {
     case COBJ_TRACK_FAR: cobj->far = value->fv; break;
     default: break;
   }
-}
-
-// --- World-position steps ---
-
-void cobj::wobj_init(TKV_WObj* wobj, TKV_WObjDesc* desc) {
-  if (wobj == nullptr || desc == nullptr) return;
-  wobj->pos = desc->pos;
-  wobj->flags = (wobj->flags & ~WOBJ_POS_MASK) | WOBJ_POS_CHANGED;
-  TKV_RObjRemoveAll(wobj->robj);
-  wobj->robj = TKV_RObjLoadDesc(desc->robjdesc);
-  TKV_RObjResolveRefsAll(wobj->robj, desc->robjdesc);
-}
-
-void cobj::wobj_set_position(TKV_WObj* wobj, const Vec3* pos) {
-  if (wobj == nullptr || pos == nullptr) return;
-  wobj->pos = record_vec(*pos);
-  wobj->flags = (wobj->flags & ~WOBJ_POS_MASK) | WOBJ_POS_CHANGED;
-}
-
-void cobj::wobj_get_position(TKV_WObj* wobj, Vec3* out) {
-  if (wobj == nullptr || out == nullptr) return;
-  *out = vec_of(wobj->pos);
-}
-
-void cobj::wobj_add_anim(TKV_WObj* wobj, TKV_WObjAnim* anim) {
-  if (wobj == nullptr || anim == nullptr) return;
-  TKV_AObjRemove(anim_of(wobj->aobj));
-  wobj->aobj = record_of(TKV_AObjLoadDesc(desc_of(anim->aobjdesc)));
-  TKV_RObjAddAnimAll(wobj->robj, anim->robjanim);
-}
-
-void cobj::wobj_req_anim(TKV_WObj* wobj, float frame) {
-  if (wobj == nullptr) return;
-  TKV_AObjReqAnim(anim_of(wobj->aobj), frame);
-  TKV_RObjReqAnimAll(wobj->robj, frame);
-}
-
-void cobj::wobj_interpret_anim(TKV_WObj* wobj) {
-  if (wobj == nullptr) return;
-  TKV_AObjInterpretAnim(anim_of(wobj->aobj), wobj, &wobj_update);
-  TKV_RObjAnimAll(wobj->robj);
-}
-
-void cobj::wobj_remove_anim(TKV_WObj* wobj) {
-  if (wobj == nullptr) return;
-  TKV_AObjRemove(anim_of(wobj->aobj));
-  wobj->aobj = nullptr;
-  TKV_RObjRemoveAnimAll(wobj->robj);
 }
 
 // --- What the animation walk reads of a camera ---

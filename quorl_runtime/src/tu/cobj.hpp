@@ -14,19 +14,13 @@
 #include "quorl_runtime/src/tu/aobj.hpp"
 #include "quorl_runtime/src/tu/mtx.hpp"
 #include "quorl_runtime/src/tu/video.hpp"
+#include "quorl_runtime/src/tu/wobj.hpp"
 #include "quorl_types/gen/records_anim.hpp"
 #include "quorl_types/gen/records_runtime.hpp"
 #include "quorl_types/gen/records_scene.hpp"
 
 using quorl_types::gen::TKV_CameraAnim;
-using quorl_types::gen::TKV_CObj;
 using quorl_types::gen::TKV_CObjDesc;
-using quorl_types::gen::TKV_RObj;
-using quorl_types::gen::TKV_RObjAnimJoint;
-using quorl_types::gen::TKV_RObjDesc;
-using quorl_types::gen::TKV_WObj;
-using quorl_types::gen::TKV_WObjAnim;
-using quorl_types::gen::TKV_WObjDesc;
 
 // Camera flags: u holds an up vector (else a roll angle); the viewing
 // matrix is frozen; the viewing matrix must be recomputed; the cached
@@ -40,11 +34,6 @@ inline constexpr std::uint32_t COBJ_INV_STALE = 0x80000000;
 inline constexpr std::uint8_t PROJ_PERSPECTIVE = 1;
 inline constexpr std::uint8_t PROJ_FRUSTUM = 2;
 inline constexpr std::uint8_t PROJ_ORTHO = 3;
-
-// World-object flags: the low two bits, of which this one says the position
-// changed since the viewing matrix was last made from it.
-inline constexpr std::uint32_t WOBJ_POS_MASK = 0x3;
-inline constexpr std::uint32_t WOBJ_POS_CHANGED = 0x2;
 
 // Camera animation tracks (4 and 8 carry nothing).
 enum : std::uint32_t {
@@ -145,23 +134,9 @@ void TKV_CObjRemoveAnim(TKV_CObj* cobj);
 // The update function of camera tracks.
 void CObjUpdateFunc(void* obj, std::uint32_t type, TKV_ObjData* value);
 
-// Functions of other units the cameras call.
-void tkvInitClassInfo(quorl_types::gen::_TKV_ClassInfo* info, quorl_types::gen::_TKV_ClassInfo* parent,
-                      const char* library_name, const char* class_name, std::int16_t info_size, std::int16_t obj_size);
-quorl_types::gen::_TKV_Class* tkvNew(quorl_types::gen::_TKV_ClassInfo* info);
-quorl_types::gen::_TKV_ClassInfo* tkvSearchClassInfo(const char* class_name);
-std::array<float, 4>* TKV_MtxAlloc();
-void TKV_MtxFree(std::array<float, 4>* mtx);
-TKV_WObj* TKV_WObjAlloc();
-void TKV_WObjUnref(TKV_WObj* wobj);
-void WObjUpdateFunc(void* obj, std::uint32_t type, TKV_ObjData* value);
-TKV_RObj* TKV_RObjLoadDesc(TKV_RObjDesc* desc);
-void TKV_RObjRemoveAll(TKV_RObj* robj);
-void TKV_RObjResolveRefsAll(TKV_RObj* robj, TKV_RObjDesc* desc);
-void TKV_RObjAddAnimAll(TKV_RObj* robj, TKV_RObjAnimJoint* anim);
-void TKV_RObjReqAnimAll(TKV_RObj* robj, float frame);
-void TKV_RObjRemoveAnimAll(TKV_RObj* robj);
-void TKV_RObjAnimAll(TKV_RObj* robj);
+// Functions of other units the cameras call (the class registry's, the
+// matrix pool's and the world-position unit's are declared with the joints
+// and the world-position objects).
 void _TKV_ZListClear();
 void _TKV_ZListSort();
 void TKV_JObjDispFlushQueues();
@@ -170,55 +145,30 @@ void TKV_EraseRect(float top, float bottom, float left, float right, float z, st
 
 namespace cobj {
 
-// The steps on a world-position object that the camera performs itself
-// unless the world-position unit's function is installed in the slot: take
-// a description (position, reference objects), set the position, and add,
-// request, run and remove its animation.
-void wobj_init(TKV_WObj* wobj, TKV_WObjDesc* desc);
-void wobj_set_position(TKV_WObj* wobj, const Vec3* pos);
-void wobj_get_position(TKV_WObj* wobj, Vec3* out);
-void wobj_add_anim(TKV_WObj* wobj, TKV_WObjAnim* anim);
-void wobj_req_anim(TKV_WObj* wobj, float frame);
-void wobj_interpret_anim(TKV_WObj* wobj);
-void wobj_remove_anim(TKV_WObj* wobj);
-
 // The base object class ("tkv_obj"), the camera class's parent.
 QUORL_IMPORT_SLOT(tkvObj, quorl_types::gen::_TKV_ClassInfo*);
 
 QUORL_IMPORT_MISSING(tkvInitClassInfo);
 QUORL_IMPORT_MISSING(tkvNew);
 QUORL_IMPORT_MISSING(tkvSearchClassInfo);
-QUORL_IMPORT_MISSING(TKV_MtxAlloc);
-QUORL_IMPORT_MISSING(TKV_MtxFree);
-QUORL_IMPORT_MISSING(TKV_WObjAlloc);
-QUORL_IMPORT_MISSING(TKV_WObjUnref);
+QUORL_IMPORT(TKV_MtxAlloc);
+QUORL_IMPORT(TKV_MtxFree);
 QUORL_IMPORT(TKV_AObjLoadDesc);
 QUORL_IMPORT(TKV_AObjRemove);
 QUORL_IMPORT(TKV_AObjReqAnim);
 QUORL_IMPORT(TKV_AObjInterpretAnim);
 QUORL_IMPORT(TKV_GetCurrentRenderPass);
 
-QUORL_IMPORT_SLOT(TKV_WObjInit, void(TKV_WObj*, TKV_WObjDesc*), nullptr, &wobj_init);
-QUORL_IMPORT_SLOT(TKV_WObjSetPosition, void(TKV_WObj*, const Vec3*), nullptr, &wobj_set_position);
-// The position as the object holds it; the world-position unit also brings
-// a position bound to a joint up to date first.
-QUORL_IMPORT_SLOT(TKV_WObjGetPosition, void(TKV_WObj*, Vec3*), nullptr, &wobj_get_position);
-QUORL_IMPORT_SLOT(TKV_WObjAddAnim, void(TKV_WObj*, TKV_WObjAnim*), nullptr, &wobj_add_anim);
-QUORL_IMPORT_SLOT(TKV_WObjReqAnim, void(TKV_WObj*, float), nullptr, &wobj_req_anim);
-QUORL_IMPORT_SLOT(TKV_WObjInterpretAnim, void(TKV_WObj*), nullptr, &wobj_interpret_anim);
-QUORL_IMPORT_SLOT(TKV_WObjRemoveAnim, void(TKV_WObj*), nullptr, &wobj_remove_anim);
-
-// The world-position unit's track function, and the reference objects of
-// world-position objects: until they are built, no world-position object
-// has reference objects and their tracks apply nothing.
-QUORL_IMPORT_SEAM(WObjUpdateFunc);
-QUORL_IMPORT_SEAM(TKV_RObjLoadDesc);
-QUORL_IMPORT_SEAM(TKV_RObjRemoveAll);
-QUORL_IMPORT_SEAM(TKV_RObjResolveRefsAll);
-QUORL_IMPORT_SEAM(TKV_RObjAddAnimAll);
-QUORL_IMPORT_SEAM(TKV_RObjReqAnimAll);
-QUORL_IMPORT_SEAM(TKV_RObjRemoveAnimAll);
-QUORL_IMPORT_SEAM(TKV_RObjAnimAll);
+// The eye and interest points.
+QUORL_IMPORT(TKV_WObjAlloc);
+QUORL_IMPORT(TKV_WObjUnref);
+QUORL_IMPORT(TKV_WObjInit);
+QUORL_IMPORT(TKV_WObjSetPosition);
+QUORL_IMPORT(TKV_WObjGetPosition);
+QUORL_IMPORT(TKV_WObjAddAnim);
+QUORL_IMPORT(TKV_WObjReqAnim);
+QUORL_IMPORT(TKV_WObjInterpretAnim);
+QUORL_IMPORT(TKV_WObjRemoveAnim);
 
 // The display queues and the erase rectangle of the display pipeline: until
 // it is built nothing is queued and nothing is erased.
