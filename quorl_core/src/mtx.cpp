@@ -420,6 +420,21 @@ void ortho(Mtx44 out, float t, float b, float l, float r, float n, float f) {
   }
 }
 
+void perspective(Mtx44 out, float fov, float aspect, float n, float f) {
+  const float half = (fov * 0.5f) * deg_to_rad;
+  const float cot = console_cosf(half) / console_sinf(half);
+  const float d = f - n;
+  const float rows[4][4] = {
+      {cot / aspect, 0.0f, 0.0f, 0.0f},
+      {0.0f, cot, 0.0f, 0.0f},
+      {0.0f, 0.0f, -n / d, -(f * n) / d},
+      {0.0f, 0.0f, -1.0f, 0.0f},
+  };
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) out[i][j] = rows[i][j];
+  }
+}
+
 void light_perspective(MtxPtr out, float fov, float aspect, float scale_s, float scale_t, float trans_s,
                        float trans_t) {
   const float cot = 1.0f / console_tanf((fov * 0.5f) * deg_to_rad);

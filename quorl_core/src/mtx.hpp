@@ -117,6 +117,9 @@ void scaled_add(CMtxPtr m, CMtxPtr src, MtxPtr out, float k);
 
 void frustum(Mtx44 out, float t, float b, float l, float r, float n, float f);
 void ortho(Mtx44 out, float t, float b, float l, float r, float n, float f);
+// fov (vertical, degrees) and aspect (width / height); the cotangent of half
+// the angle as its cosine over its sine.
+void perspective(Mtx44 out, float fov, float aspect, float n, float f);
 // Texture projections of a light (3 x 4); fov in degrees.
 void light_perspective(MtxPtr out, float fov, float aspect, float scale_s, float scale_t, float trans_s, float trans_t);
 void light_ortho(MtxPtr out, float t, float b, float l, float r, float scale_s, float scale_t, float trans_s,

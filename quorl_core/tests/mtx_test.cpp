@@ -469,6 +469,27 @@ TEST(Projection, FrustumAndOrtho) {
   EXPECT_EQ(m[1][3], -1.0f);
 }
 
+TEST(Projection, Perspective) {
+  Mtx44 m;
+  perspective(m, 60, 2, 1, 3);
+  // Half of 60 degrees in radians, and its cotangent as cosine over sine.
+  const float half = 30.0f * from(0x3C8EFA35u);
+  const float cot = quorl::fmath::console_cosf(half) / quorl::fmath::console_sinf(half);
+  EXPECT_NEAR(cot, 1.7320508f, 3e-7f);
+  const float want[4][4] = {{cot / 2, 0, 0, 0}, {0, cot, 0, 0}, {0, 0, -0.5f, -1.5f}, {0, 0, -1, 0}};
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(bits(m[r][c]), bits(want[r][c])) << r << c;
+  }
+  // The layer of the screen fade: 0.1 to 30000.
+  perspective(m, 60, 1.3333333f, 0.1f, 30000);
+  EXPECT_EQ(bits(m[2][2]), bits(-0.1f / 29999.9f));
+  EXPECT_EQ(bits(m[2][3]), bits(-(30000.0f * 0.1f) / 29999.9f));
+  EXPECT_EQ(bits(m[0][0]), bits(cot / 1.3333333f));
+  perspective(m, 90, 1, 1, 2);
+  EXPECT_NEAR(m[0][0], 1.0f, 1e-7f);
+  EXPECT_EQ(m[0][0], m[1][1]);
+}
+
 TEST(Projection, LightProjections) {
   Mtx m;
   light_ortho(m, 1, -1, -2, 2, 0.5f, -0.5f, 0.5f, 0.5f);

@@ -35,6 +35,10 @@ const quorl_link_abi::SeamSite pixel_format_seam{quorl_link_abi::seam_tag<quorl_
                                                  __FILE__};
 const quorl_link_abi::SeamSite field_mode_seam{quorl_link_abi::seam_tag<quorl_runtime::video::GXSetFieldMode>,
                                                __FILE__};
+// Until the engine's view layer answers, cameras see a picture that is not
+// widened.
+const quorl_link_abi::SeamSite projection_scale_seam{
+    quorl_link_abi::seam_tag<quorl_runtime::view::View_ProjectionScaleBits>, __FILE__};
 
 inline constexpr char snapshot_service[] = "hosted snapshot service";
 inline constexpr char heap_trace[] = "heap trace";

@@ -348,3 +348,46 @@ QUORL_IMPORT_SLOT(GXInitLightDistAttn, void(GXLightObj* light, float ref_dist, f
 QUORL_IMPORT_SLOT(GXLoadLightObjImm, void(const GXLightObj* light, GXLightID id));
 
 }  // namespace quorl_runtime::gx
+// --- Cameras and the screen fade layer ---
+// Drawing through camera objects: the viewport, scissor and projection of a
+// render pass, the video interface's next field for the viewport jitter, and
+// the direct vertex calls of the fade layer's quad. The graphics layer fills
+// them; until it does, an empty one takes the missing-function rule. Then
+// what cameras read from above: the engine's projection scale, the gameplay
+// codes' widescreen aspect correction, and the observers of a camera's view.
+namespace quorl_types::gen {
+struct TKV_CObj;
+struct Vec3;
+}  // namespace quorl_types::gen
+
+namespace quorl_runtime::view {
+
+QUORL_IMPORT_SLOT(GXSetViewport, void(float left, float top, float width, float height, float near_z, float far_z));
+QUORL_IMPORT_SLOT(GXSetViewportJitter, void(float left, float top, float width, float height, float near_z, float far_z,
+                                            std::uint32_t field));
+QUORL_IMPORT_SLOT(GXSetScissor, void(std::uint32_t left, std::uint32_t top, std::uint32_t width, std::uint32_t height));
+// A 4 x 4 projection; type 0 perspective, 1 orthographic.
+QUORL_IMPORT_SLOT(GXSetProjection, void(const float (*mtx)[4], std::uint32_t type));
+// The field the next retrace shows.
+QUORL_IMPORT_SLOT(VIGetNextField, std::uint32_t());
+// (primitive, vertex format, vertex count), then each vertex's data.
+QUORL_IMPORT_SLOT(GXBegin, void(std::uint8_t primitive, std::uint8_t format, std::uint16_t count));
+QUORL_IMPORT_SLOT(GXPosition2f32, void(float x, float y));
+QUORL_IMPORT_SLOT(GXColor4u8, void(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a));
+
+// The horizontal projection scale of the current view as the bits of an
+// f32: 1.0 for a picture that is not widened.
+QUORL_IMPORT_SLOT(View_ProjectionScaleBits, std::uint32_t());
+// The widescreen aspect correction of the gameplay codes: while enabled, a
+// perspective camera loaded from a description multiplies its aspect by
+// numerator / denominator.
+QUORL_IMPORT_SLOT(wide_aspect_enabled, bool);
+QUORL_IMPORT_SLOT(wide_aspect_numerator, float);
+QUORL_IMPORT_SLOT(wide_aspect_denominator, float);
+// Each recomputed viewing matrix with its eye, up vector and target, and
+// each camera made current (pose capture). Empty slots are skipped.
+QUORL_IMPORT_SLOT(view_observer, void(const float (*view)[4], const quorl_types::gen::Vec3* eye,
+                                      const quorl_types::gen::Vec3* up, const quorl_types::gen::Vec3* target));
+QUORL_IMPORT_SLOT(pose_capture_camera, void(quorl_types::gen::TKV_CObj* cobj));
+
+}  // namespace quorl_runtime::view

@@ -51,6 +51,20 @@ class GxRecord {
     GXSetNumChans.fn = [](u8 n) { add("GXSetNumChans({})", n); };
     GXSetNumTexGens.fn = [](u8 n) { add("GXSetNumTexGens({})", n); };
     record_lights();
+    namespace view = quorl_runtime::view;
+    view::GXSetViewport.fn = [](float l, float t, float w, float h, float n, float f) {
+      add("GXSetViewport({}, {}, {}, {}, {}, {})", l, t, w, h, n, f);
+    };
+    view::GXSetViewportJitter.fn = [](float l, float t, float w, float h, float n, float f, u32 field) {
+      add("GXSetViewportJitter({}, {}, {}, {}, {}, {}, {})", l, t, w, h, n, f, field);
+    };
+    view::GXSetScissor.fn = [](u32 l, u32 t, u32 w, u32 h) { add("GXSetScissor({}, {}, {}, {})", l, t, w, h); };
+    view::GXSetProjection.fn = [](const float(*m)[4], u32 type) { add("GXSetProjection({}, {})", matrix44(m), type); };
+    view::GXBegin.fn = [](u8 primitive, u8 format, std::uint16_t n) {
+      add("GXBegin({}, {}, {})", primitive, format, n);
+    };
+    view::GXPosition2f32.fn = [](float x, float y) { add("GXPosition2f32({}, {})", x, y); };
+    view::GXColor4u8.fn = [](u8 r, u8 g, u8 b, u8 a) { add("GXColor4u8({}, {}, {}, {})", r, g, b, a); };
   }
   ~GxRecord() {
     for (auto* s : {&GXSetTevColorIn, &GXSetTevAlphaIn}) s->fn = nullptr;
@@ -63,6 +77,14 @@ class GxRecord {
     GXSetTevColorS10.fn = nullptr;
     GXSetChanCtrl.fn = nullptr;
     stop_recording_lights();
+    namespace view = quorl_runtime::view;
+    view::GXSetViewport.fn = nullptr;
+    view::GXSetViewportJitter.fn = nullptr;
+    view::GXSetScissor.fn = nullptr;
+    view::GXSetProjection.fn = nullptr;
+    view::GXBegin.fn = nullptr;
+    view::GXPosition2f32.fn = nullptr;
+    view::GXColor4u8.fn = nullptr;
     active_ = nullptr;
   }
   GxRecord(const GxRecord&) = delete;
@@ -77,6 +99,15 @@ class GxRecord {
   // Names a light object in the recorded calls (unnamed ones show their
   // address).
   void name(const GXLightObj* light, std::string text) { names_[light] = std::move(text); }
+  // A 4 x 4 matrix by rows: "[a b c d; ...]", each value in its shortest
+  // exact form.
+  static std::string matrix44(const float (*m)[4]) {
+    std::string text = "[";
+    for (int r = 0; r < 4; ++r) {
+      text += fmt::format("{}{} {} {} {}", r == 0 ? "" : "; ", m[r][0], m[r][1], m[r][2], m[r][3]);
+    }
+    return text + "]";
+  }
 
  private:
   static std::string light(const GXLightObj* l) {

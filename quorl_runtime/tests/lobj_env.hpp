@@ -41,48 +41,64 @@ void note(fmt::format_string<A...> f, A&&... args) {
   unit_calls().push_back(fmt::format(f, std::forward<A>(args)...));
 }
 
+namespace gen = quorl_types::gen;
+
+// The class records keep texts as bytes and operations as plain words.
+inline std::uint8_t* text(const char* s) { return reinterpret_cast<std::uint8_t*>(const_cast<char*>(s)); }
+inline const char* str(const std::uint8_t* s) { return reinterpret_cast<const char*>(s); }
+template <class F>
+void* op(F f) {
+  return reinterpret_cast<void*>(f);
+}
+template <class F>
+F call(void* word) {
+  return reinterpret_cast<F>(word);
+}
+
 // The registry of the runtime's classes as Part of the class system
 // describes it, over plain heap memory.
 struct ClassRegistry {
-  static inline std::map<std::string, _TKV_ClassInfo*> by_name;
+  using Info = gen::_TKV_ClassInfo;
+  using Object = gen::_TKV_Class;
+  static inline std::map<std::string, Info*> by_name;
   static inline std::uint32_t live = 0;
   static inline bool fail_new = false;
 
   // The object class every class derives from.
-  static _TKV_ClassInfo& base() {
-    static _TKV_ClassInfo info = [] {
-      _TKV_ClassInfo i{};
+  static Info& base() {
+    static Info info = [] {
+      Info i{};
       i.head.flags = 1;
-      i.head.obj_size = sizeof(_TKV_Class);
-      i.head.info_size = sizeof(_TKV_ClassInfo);
-      i.alloc = [](_TKV_ClassInfo* c) -> _TKV_Class* {
+      i.head.obj_size = sizeof(Object);
+      i.head.info_size = sizeof(Info);
+      i.alloc = op(+[](Info* c) -> Object* {
         ++live;
-        return static_cast<_TKV_Class*>(::operator new(static_cast<std::size_t>(c->head.obj_size)));
-      };
-      i.init = [](_TKV_Class*) { return 0; };
-      i.release = [](_TKV_Class* o) { note("release {}", o->class_info->head.class_name); };
-      i.destroy = [](_TKV_Class* o) {
-        note("destroy {}", o->class_info->head.class_name);
+        return static_cast<Object*>(::operator new(static_cast<std::size_t>(c->head.obj_size)));
+      });
+      i.init = op(+[](Object*) { return 0; });
+      i.release = op(+[](Object* o) { note("release {}", str(o->class_info->head.class_name)); });
+      i.destroy = op(+[](Object* o) {
+        note("destroy {}", str(o->class_info->head.class_name));
         --live;
         ::operator delete(o);
-      };
-      i.amnesia = [](_TKV_ClassInfo* c) { note("amnesia {}", c->head.class_name); };
+      });
+      i.amnesia = op(+[](Info* c) { note("amnesia {}", str(c->head.class_name)); });
       return i;
     }();
     return info;
   }
 
-  static void init_class(_TKV_ClassInfo* info, _TKV_ClassInfo* parent, const char* library, const char* name,
-                         std::int16_t info_size, std::int16_t obj_size) {
+  static void init_class(Info* info, Info* parent, const char* library, const char* name, std::int16_t info_size,
+                         std::int16_t obj_size) {
     info->head.flags = 1;
-    info->head.library_name = const_cast<char*>(library);
-    info->head.class_name = const_cast<char*>(name);
+    info->head.library_name = text(library);
+    info->head.class_name = text(name);
     info->head.obj_size = obj_size;
     info->head.info_size = info_size;
     info->head.parent = parent;
     info->head.next = info->head.child = nullptr;
     if (parent == nullptr) return;
-    if ((parent->head.flags & 1) == 0) parent->head.info_init();
+    if ((parent->head.flags & 1) == 0) call<void (*)()>(parent->head.info_init)();
     info->alloc = parent->alloc;
     info->init = parent->init;
     info->release = parent->release;
@@ -92,16 +108,16 @@ struct ClassRegistry {
     parent->head.child = info;
   }
 
-  static _TKV_Class* make(_TKV_ClassInfo* info) {
-    if ((info->head.flags & 1) == 0) info->head.info_init();
+  static Object* make(Info* info) {
+    if ((info->head.flags & 1) == 0) call<void (*)()>(info->head.info_init)();
     if (fail_new) return nullptr;
-    _TKV_Class* object = info->alloc(info);
+    Object* object = call<Object* (*)(Info*)>(info->alloc)(info);
     std::memset(object, 0, static_cast<std::size_t>(info->head.obj_size));
     object->class_info = info;
     return object;
   }
 
-  static _TKV_ClassInfo* search(const char* name) {
+  static Info* search(const char* name) {
     auto it = by_name.find(name);
     return it != by_name.end() ? it->second : nullptr;
   }
@@ -117,9 +133,9 @@ struct ClassRegistry {
     wobj::tkvObj.set(&base());
     // Both built-in classes start uninitialised, as at load.
     tkvLObj = {};
-    tkvLObj.parent.head.info_init = &LObjInfoInit;
+    tkvLObj.parent.head.info_init = op(&LObjInfoInit);
     tkvWObj = {};
-    tkvWObj.parent.head.info_init = &WObjInfoInit;
+    tkvWObj.parent.head.info_init = op(&WObjInfoInit);
     base().head.child = nullptr;
     TKV_LObjLib = {};
     TKV_WObjLib = {};
@@ -201,7 +217,7 @@ struct LightEnv : PoolEnv, ClassRegistry, UnitStandIns {
                          std::uint16_t priority = 0) {
     TKV_LightDesc desc{};
     desc.flags = flags;
-    desc.color = color;
+    desc.color = {color.r, color.g, color.b, color.a};
     TKV_LObj* l = TKV_LObjLoadDesc(&desc);
     l->priority = priority;
     return l;

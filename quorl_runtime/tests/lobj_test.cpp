@@ -21,6 +21,9 @@ using Calls = std::vector<std::string>;
 using quorl_runtime::gx::GXColor;
 
 constexpr GXColor kWhite{255, 255, 255, 255};
+// A colour as the records keep it, and as the graphics API takes it.
+constexpr gen::GXColor rec(GXColor c) { return {c.r, c.g, c.b, c.a}; }
+constexpr GXColor hwc(gen::GXColor c) { return {c.r, c.g, c.b, c.a}; }
 constexpr GXColor kColor{200, 100, 50, 255};  // "#c86432ff"
 constexpr std::uint16_t D = LIGHT_USE_DIFFUSE;
 constexpr std::uint16_t S = LIGHT_USE_SPECULAR;
@@ -38,8 +41,8 @@ Camera moved_camera() { return Camera{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, -10
 
 // Names a light's two light objects in the recorded calls ("X" and "Xs").
 void name(LightEnv& env, TKV_LObj* l, const std::string& n) {
-  env.gx.name(&l->lightobj, n);
-  env.gx.name(&l->spec_lightobj, n + "s");
+  env.gx.name(reinterpret_cast<const GxRecord::GXLightObj*>(&l->lightobj), n);
+  env.gx.name(reinterpret_cast<const GxRecord::GXLightObj*>(&l->spec_lightobj), n + "s");
 }
 
 std::vector<TKV_LObj*> active_lights() {
@@ -60,7 +63,7 @@ void custom_lobj_init() {
 }
 void register_custom() {
   custom_lobj = {};
-  custom_lobj.parent.head.info_init = &custom_lobj_init;
+  custom_lobj.parent.head.info_init = op(&custom_lobj_init);
   ClassRegistry::by_name["custom_lobj"] = &custom_lobj.parent;
 }
 
@@ -100,11 +103,11 @@ TEST(TKV_LObjLoadDesc, LoadsEachKindFromItsDescription) {
     EXPECT_EQ(lights[i]->color.r, i);
     EXPECT_EQ(lights[i]->parent.parent.class_info, &tkvLObj.parent);
   }
-  EXPECT_STREQ(tkvLObj.parent.head.library_name, "syspelquin_base_library");
-  EXPECT_STREQ(tkvLObj.parent.head.class_name, "tkv_lobj");
+  EXPECT_STREQ(str(tkvLObj.parent.head.library_name), "syspelquin_base_library");
+  EXPECT_STREQ(str(tkvLObj.parent.head.class_name), "tkv_lobj");
   EXPECT_EQ(tkvLObj.parent.head.parent, &ClassRegistry::base());
-  EXPECT_EQ(tkvLObj.parent.release, &LObjRelease);
-  EXPECT_EQ(tkvLObj.parent.amnesia, &LObjAmnesia);
+  EXPECT_EQ(tkvLObj.parent.release, op(&LObjRelease));
+  EXPECT_EQ(tkvLObj.parent.amnesia, op(&LObjAmnesia));
   EXPECT_EQ(tkvLObj.load, &LObjLoad);
 
   // Ambient lights have no points; infinite and point lights a position;
@@ -149,9 +152,9 @@ TEST(TKV_LObjLoadDesc, TakesTheNamedClassElseTheDefaultElseTheBuiltIn) {
   register_custom();
   EXPECT_EQ(TKV_LObjLoadDesc(nullptr), nullptr);
   TKV_LightDesc d[3]{};
-  d[0].class_name = "custom_lobj";
+  d[0].class_name = text("custom_lobj");
   d[0].next = &d[1];
-  d[1].class_name = "no_such_class";
+  d[1].class_name = text("no_such_class");
   d[1].next = &d[2];
   TKV_LObj* l = TKV_LObjLoadDesc(&d[0]);
   EXPECT_EQ(l->parent.parent.class_info, &custom_lobj.parent);
@@ -171,9 +174,9 @@ TEST(TKV_LObjLoadDesc, StopsWithoutAnObjectOrALoad) {
   ClassRegistry::fail_new = true;
   EXPECT_EQ(panic_text([&] { TKV_LObjLoadDesc(&d); }), "assertion failed: !l.is_null()");
   ClassRegistry::fail_new = false;
-  custom_lobj.parent.head.info_init();
+  call<void (*)()>(custom_lobj.parent.head.info_init)();
   custom_lobj.load = nullptr;
-  d.class_name = "custom_lobj";
+  d.class_name = text("custom_lobj");
   EXPECT_EQ(panic_text([&] { TKV_LObjLoadDesc(&d); }), "LObj load");
 }
 
@@ -212,7 +215,7 @@ TEST(TKV_LObjRemoveAll, StopsOnAClassWithoutReleaseOrDestroy) {
   LightEnv env;
   register_custom();
   TKV_LightDesc d{};
-  d.class_name = "custom_lobj";
+  d.class_name = text("custom_lobj");
   TKV_LObj* l = TKV_LObjLoadDesc(&d);
   custom_lobj.parent.destroy = nullptr;
   EXPECT_EQ(panic_text([l] { TKV_LObjRemoveAll(l); }), "LObj destroy");
@@ -224,7 +227,7 @@ TEST(TKV_LObjRemoveAll, StopsOnAClassWithoutReleaseOrDestroy) {
 TEST(LObjAmnesia, ForgetsTheDefaultClassAndTheCurrentList) {
   LightEnv env;
   register_custom();
-  custom_lobj.parent.head.info_init();
+  call<void (*)()>(custom_lobj.parent.head.info_init)();
   TKV_LObj* l = LightEnv::light(LIGHT_KIND_POINT | D);
   TKV_LObjAddCurrent(l);
   TKV_LObjLib.default_class = &custom_lobj;
@@ -235,7 +238,7 @@ TEST(LObjAmnesia, ForgetsTheDefaultClassAndTheCurrentList) {
   EXPECT_EQ(TKV_LObjLib.current, nullptr);
   EXPECT_EQ(take_calls(), (Calls{"amnesia custom_lobj", "amnesia tkv_lobj"}));
 
-  _TKV_ClassInfo bare{};
+  gen::_TKV_ClassInfo bare{};
   tkvLObj.parent.head.parent = &bare;
   EXPECT_EQ(panic_text([] { LObjAmnesia(&tkvLObj.parent); }), "parent amnesia");
   EXPECT_EQ(panic_text([l] { LObjRelease(&l->parent.parent); }), "parent release");
@@ -293,9 +296,9 @@ TEST(TKV_LObjAddCurrent, StopsOnAFullCountOrAnEmptyPool) {
 TEST(TKV_LObjSetCurrentAll, ReplacesTheCurrentLights) {
   LightEnv env;
   TKV_LightDesc d[3]{};
-  d[0] = {nullptr, &d[1], LIGHT_KIND_INFINITE | D, 0, kWhite, nullptr, nullptr, {}};
-  d[1] = {nullptr, &d[2], LIGHT_KIND_AMBIENT, 0, kWhite, nullptr, nullptr, {}};
-  d[2] = {nullptr, nullptr, LIGHT_KIND_SPOT | D, 0, kWhite, nullptr, nullptr, {}};
+  d[0] = {nullptr, &d[1], LIGHT_KIND_INFINITE | D, 0, rec(kWhite), nullptr, nullptr, {}};
+  d[1] = {nullptr, &d[2], LIGHT_KIND_AMBIENT, 0, rec(kWhite), nullptr, nullptr, {}};
+  d[2] = {nullptr, nullptr, LIGHT_KIND_SPOT | D, 0, rec(kWhite), nullptr, nullptr, {}};
   TKV_LObj* list = TKV_LObjLoadDesc(&d[0]);
   TKV_LObj* extra = LightEnv::light(LIGHT_KIND_POINT | D);
   TKV_LObjAddCurrent(extra);
@@ -591,16 +594,16 @@ TEST(TKV_LObjSetup, ReloadsOnlyWhatChanged) {
   TKV_ObjData half{};
   half.fv = 0.5f;
   LObjUpdateFunc(l, TKV_A_L_LITC_G, &half);
-  TKV_LObjSetup(l, l->color, l->shininess);
-  TKV_LObjSetup(l, l->color, l->shininess);
+  TKV_LObjSetup(l, hwc(l->color), l->shininess);
+  TKV_LObjSetup(l, hwc(l->color), l->shininess);
   EXPECT_EQ(env.gx.take(), (Calls{"GXInitLightColor(P, #c87f32ff)", "GXLoadLightObjImm(P, 0x1)"}));
 
   // Shininess: a change sets the specular attenuation; a NaN always does.
-  TKV_LObjSetup(l, l->color, 10.0f);
-  TKV_LObjSetup(l, l->color, 10.0f);
+  TKV_LObjSetup(l, hwc(l->color), 10.0f);
+  TKV_LObjSetup(l, hwc(l->color), 10.0f);
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  TKV_LObjSetup(l, l->color, nan);
-  TKV_LObjSetup(l, l->color, nan);
+  TKV_LObjSetup(l, hwc(l->color), nan);
+  TKV_LObjSetup(l, hwc(l->color), nan);
   EXPECT_EQ(env.gx.take(), (Calls{"GXInitLightAttn(Ps, 0, 0, 1, 5, 0, -4)", "GXLoadLightObjImm(Ps, 0x2)",
                                   "GXInitLightAttn(Ps, 0, 0, 1, nan, 0, nan)", "GXLoadLightObjImm(Ps, 0x2)",
                                   "GXInitLightAttn(Ps, 0, 0, 1, nan, 0, nan)", "GXLoadLightObjImm(Ps, 0x2)"}));

@@ -36,7 +36,7 @@ void custom_wobj_init() {
 }
 void register_custom() {
   custom_wobj = {};
-  custom_wobj.parent.head.info_init = &custom_wobj_init;
+  custom_wobj.parent.head.info_init = op(&custom_wobj_init);
   ClassRegistry::by_name["custom_wobj"] = &custom_wobj.parent;
 }
 
@@ -80,22 +80,22 @@ TEST(TKV_WObjLoadDesc, TakesTheNamedClassElseTheDefaultElseTheBuiltIn) {
   TKV_WObjDesc plain{nullptr, {1, 2, 3}, nullptr};
   TKV_WObj* a = TKV_WObjLoadDesc(&plain);
   EXPECT_EQ(a->parent.parent.class_info, &tkvWObj.parent);
-  EXPECT_STREQ(tkvWObj.parent.head.library_name, "syspelquin_base_library");
-  EXPECT_STREQ(tkvWObj.parent.head.class_name, "had_wobj");
+  EXPECT_STREQ(str(tkvWObj.parent.head.library_name), "syspelquin_base_library");
+  EXPECT_STREQ(str(tkvWObj.parent.head.class_name), "had_wobj");
   EXPECT_EQ(tkvWObj.parent.head.parent, &ClassRegistry::base());
   EXPECT_EQ(tkvWObj.parent.head.obj_size, static_cast<std::int16_t>(sizeof(TKV_WObj)));
-  EXPECT_EQ(tkvWObj.parent.release, &WObjRelease);
-  EXPECT_EQ(tkvWObj.parent.amnesia, &WObjAmnesia);
+  EXPECT_EQ(tkvWObj.parent.release, op(&WObjRelease));
+  EXPECT_EQ(tkvWObj.parent.amnesia, op(&WObjAmnesia));
   EXPECT_EQ(tkvWObj.load, &WObjLoad);
   expect_pos(a->pos, {1, 2, 3});
 
-  TKV_WObjDesc named{"custom_wobj", {4, 5, 6}, nullptr};
+  TKV_WObjDesc named{text("custom_wobj"), {4, 5, 6}, nullptr};
   TKV_WObj* b = TKV_WObjLoadDesc(&named);
   EXPECT_EQ(b->parent.parent.class_info, &custom_wobj.parent);
   expect_pos(b->pos, {4, 5, 6});
 
   // A name no class has: the default class when one is set.
-  TKV_WObjDesc unknown{"no_such_class", {7, 8, 9}, nullptr};
+  TKV_WObjDesc unknown{text("no_such_class"), {7, 8, 9}, nullptr};
   TKV_WObjLib.default_class = &custom_wobj;
   EXPECT_EQ(TKV_WObjLoadDesc(&unknown)->parent.parent.class_info, &custom_wobj.parent);
   EXPECT_EQ(TKV_WObjAlloc()->parent.parent.class_info, &custom_wobj.parent);
@@ -112,12 +112,12 @@ TEST(TKV_WObjLoadDesc, StopsWithoutAnObjectOrALoad) {
   register_custom();
   ClassRegistry::fail_new = true;
   EXPECT_EQ(panic_text([] { TKV_WObjAlloc(); }), "wobj:591 wobj");
-  TKV_WObjDesc named{"custom_wobj", {}, nullptr};
+  TKV_WObjDesc named{text("custom_wobj"), {}, nullptr};
   EXPECT_EQ(panic_text([&] { TKV_WObjLoadDesc(&named); }), "wobj:252 wobj");
   TKV_WObjDesc plain{nullptr, {}, nullptr};
   EXPECT_EQ(panic_text([&] { TKV_WObjLoadDesc(&plain); }), "wobj:591 wobj");
   ClassRegistry::fail_new = false;
-  custom_wobj.parent.head.info_init();
+  call<void (*)()>(custom_wobj.parent.head.info_init)();
   custom_wobj.load = nullptr;
   EXPECT_EQ(panic_text([&] { TKV_WObjLoadDesc(&named); }), "wobj load");
 }
@@ -165,7 +165,7 @@ TEST(TKV_WObjUnref, DestroysAtTheLastReference) {
 TEST(TKV_WObjUnref, StopsOnAClassWithoutReleaseOrDestroy) {
   LightEnv env;
   register_custom();
-  TKV_WObjDesc named{"custom_wobj", {}, nullptr};
+  TKV_WObjDesc named{text("custom_wobj"), {}, nullptr};
   TKV_WObj* w = TKV_WObjLoadDesc(&named);
   custom_wobj.parent.destroy = nullptr;
   EXPECT_EQ(panic_text([w] { TKV_WObjUnref(w); }), "destroy");
@@ -177,7 +177,7 @@ TEST(TKV_WObjUnref, StopsOnAClassWithoutReleaseOrDestroy) {
 TEST(WObjAmnesia, ForgetsTheDefaultClassAndPassesOn) {
   LightEnv env;
   register_custom();
-  custom_wobj.parent.head.info_init();
+  call<void (*)()>(custom_wobj.parent.head.info_init)();
   TKV_WObjLib.default_class = &custom_wobj;
   WObjAmnesia(&tkvWObj.parent);
   EXPECT_EQ(TKV_WObjLib.default_class, &custom_wobj);
@@ -186,7 +186,7 @@ TEST(WObjAmnesia, ForgetsTheDefaultClassAndPassesOn) {
   EXPECT_EQ(take_calls(), (Calls{"amnesia had_wobj", "amnesia custom_wobj"}));
 
   // A parent class without the operations.
-  _TKV_ClassInfo bare{};
+  gen::_TKV_ClassInfo bare{};
   tkvWObj.parent.head.parent = &bare;
   EXPECT_EQ(panic_text([] { WObjAmnesia(&tkvWObj.parent); }), "parent amnesia");
   TKV_WObj* w = TKV_WObjAlloc();

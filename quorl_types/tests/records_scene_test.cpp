@@ -286,7 +286,7 @@ TEST(SceneRecords, RunTimeCameraLightAndWorldObjects) {
   EXPECT_EQ(l->position, c->eyepos);
   EXPECT_EQ(std::bit_cast<std::uint32_t>(l->u.point.cutoff), 0x100u);
   EXPECT_EQ(l->u.point.dist_func, 0x104u);
-  EXPECT_EQ(l->u.attn[20], 0);  // the word at 52 is not read
+  EXPECT_EQ(l->u.attn.k2, 0.0f);  // the word at 52 is not read
   EXPECT_EQ(l->shininess, 16.0f);
   EXPECT_EQ(l->lvec.z, -1.0f);
   EXPECT_EQ(l->id, 4u);

@@ -164,6 +164,13 @@ namespace robj {
 void* next_of(void* robj);
 TKV_AObj* aobj_of(void* robj);
 }  // namespace robj
+// What the animation walk reads of a camera: its animation object and its
+// eye and interest world-position objects (bodies in the camera unit).
+namespace cobj {
+TKV_AObj* aobj_of(void* cobj);
+void* eye_position_of(void* cobj);
+void* interest_of(void* cobj);
+}  // namespace cobj
 
 namespace aobj {
 
@@ -190,11 +197,11 @@ QUORL_IMPORT_SLOT(TKV_JObjAnim, void(TKV_JObj*), nullptr, &::TKV_JObjAnim);
 // each answers the named field of the object (world-position objects of
 // cameras and lights, the display, material, shape, reference and texture
 // objects a holder leads to, and list links). Those of the records above
-// read their fields unless a slot is set; lights and world-position
-// objects answer their own.
-QUORL_IMPORT_SLOT(cobj_aobj, TKV_AObj*(void*));
-QUORL_IMPORT_SLOT(cobj_eye_position, void*(void*));
-QUORL_IMPORT_SLOT(cobj_interest, void*(void*));
+// read their fields unless a slot is set; cameras, lights and world-
+// position objects answer their own.
+QUORL_IMPORT_SLOT(cobj_aobj, TKV_AObj*(void*), nullptr, &::cobj::aobj_of);
+QUORL_IMPORT_SLOT(cobj_eye_position, void*(void*), nullptr, &::cobj::eye_position_of);
+QUORL_IMPORT_SLOT(cobj_interest, void*(void*), nullptr, &::cobj::interest_of);
 QUORL_IMPORT_SLOT(dobj_next, void*(void*), nullptr, &field::dobj_next);
 QUORL_IMPORT_SLOT(dobj_aobj, TKV_AObj*(void*), nullptr, &field::dobj_aobj);
 QUORL_IMPORT_SLOT(dobj_mobj, void*(void*), nullptr, &field::dobj_mobj);

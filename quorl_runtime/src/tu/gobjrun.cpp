@@ -130,6 +130,10 @@ void TKV_GObj_80390ED0(GObj* camera, std::uint32_t pass_mask) {
   render_end();
 }
 
+void TKV_GObj_803910D8(GObj* gobj, std::int32_t) {
+  if (gobjrun::TKV_CObjSetCurrent(static_cast<TKV_CObj*>(gobj->tkv_obj))) TKV_GObj_80390ED0(gobj, 7);
+}
+
 void TKV_GObj_80390FC0() {
   render_begin();
   render_list(static_cast<std::uint8_t>(TKV_GObjLibInitData.gx_link_max + 1), TKV_GObjLib.cur_camera, 0);

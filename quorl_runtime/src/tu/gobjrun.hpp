@@ -8,7 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "quorl_link_abi/src/game_link.hpp"
 #include "quorl_runtime/src/imports.hpp"
+#include "quorl_runtime/src/tu/cobj.hpp"
 #include "quorl_runtime/src/tu/gobj.hpp"
 
 // One frame: every priority list from 0 to gproc_pri_max, each process once,
@@ -28,6 +30,9 @@ void TKV_GObj_80390CD4(GObj* gobj);
 void TKV_GObj_80390ED0(GObj* camera, std::uint32_t pass_mask);
 // Runs the render callback of every object in the camera list.
 void TKV_GObj_80390FC0();
+// The render callback of a camera object: makes its camera current and,
+// when that succeeds, draws its render lists for the three passes.
+void TKV_GObj_803910D8(GObj* gobj, std::int32_t pass);
 
 // The watch's look around a process callback: `after` 0 before the call, 1
 // after it.
@@ -35,6 +40,10 @@ void TKV_GObj_WatchProc(std::uint8_t pri, TKV_GObjEvent callback, std::int32_t a
 
 // Non-zero: class-3 objects run only where the process filter lets them.
 extern std::int32_t TKV_GObj_ProcFreeze;
+
+namespace gobjrun {
+QUORL_IMPORT(TKV_CObjSetCurrent);
+}  // namespace gobjrun
 
 namespace quorl_runtime::watchproc {
 

@@ -13,13 +13,33 @@
 
 QUORL_GBSS TKV_LObjState TKV_LObjLib;
 
+namespace gen = quorl_types::gen;
+
 namespace {
 
 namespace gx = quorl_runtime::gx;
 using gx::GXColor;
 using gx::GXLightID;
 
-constexpr std::uint16_t kNoRef = 0xFFFF;
+// The object class record keeps its operations as plain words.
+using ReleaseOp = void (*)(gen::_TKV_Class* object);
+using DestroyOp = void (*)(gen::_TKV_Class* object);
+using AmnesiaOp = void (*)(gen::_TKV_ClassInfo* info);
+
+template <class F>
+F class_op(void* word) {
+  return reinterpret_cast<F>(word);
+}
+template <class F>
+void* op_word(F f) {
+  return reinterpret_cast<void*>(f);
+}
+
+// The record's colours and light objects are the graphics API's, laid out
+// by the archive records.
+GXColor gx_color(gen::GXColor c) { return {c.r, c.g, c.b, c.a}; }
+gen::GXColor record_color(GXColor c) { return {c.r, c.g, c.b, c.a}; }
+gx::GXLightObj* hw(gen::GXLightObj* light) { return reinterpret_cast<gx::GXLightObj*>(light); }
 constexpr std::uint32_t kAmbientSlot = TKV_LOBJ_MAX_LIGHTS;
 // An ambient light that is on has none of these bits.
 constexpr std::uint16_t kOnAmbientMask = LIGHT_OFF | LIGHT_KIND_MASK;
@@ -34,25 +54,25 @@ bool is_point_or_spot(const TKV_LObj* lobj) {
 }
 
 TKV_LObjInfo* class_of(TKV_LObj* lobj) { return reinterpret_cast<TKV_LObjInfo*>(lobj->parent.parent.class_info); }
-TKV_LObj* lobj_of(_TKV_Class* object) { return reinterpret_cast<TKV_LObj*>(object); }
-_TKV_Class* object_of(TKV_LObj* lobj) { return &lobj->parent.parent; }
+TKV_LObj* lobj_of(gen::_TKV_Class* object) { return reinterpret_cast<TKV_LObj*>(object); }
+gen::_TKV_Class* object_of(TKV_LObj* lobj) { return &lobj->parent.parent; }
 // The operations a light class passes on to are those of the built-in
 // class's parent, whatever class derives from it.
-_TKV_ClassInfo* parent_class() { return tkvLObj.parent.head.parent; }
+gen::_TKV_ClassInfo* parent_class() { return tkvLObj.parent.head.parent; }
 
 void ref(TKV_LObj* lobj) {
-  if (++lobj->parent.ref_count == kNoRef) quorl::panic("assertion failed: ref_count != TKV_OBJ_NOREF");
+  if (++lobj->parent.ref_count == TKV_OBJ_NOREF) quorl::panic("assertion failed: ref_count != TKV_OBJ_NOREF");
 }
 
 // Drops one reference; the last one releases and destroys the light.
 void unref(TKV_LObj* lobj) {
-  TKV_Obj& head = lobj->parent;
-  if (head.ref_count != kNoRef && head.ref_count-- != 0) return;
-  _TKV_ClassInfo* info = head.parent.class_info;
+  gen::TKV_Obj& head = lobj->parent;
+  if (head.ref_count != TKV_OBJ_NOREF && head.ref_count-- != 0) return;
+  gen::_TKV_ClassInfo* info = head.parent.class_info;
   if (info->release == nullptr) quorl::panic("LObj release");
-  info->release(object_of(lobj));
+  class_op<ReleaseOp>(info->release)(object_of(lobj));
   if (info->destroy == nullptr) quorl::panic("LObj destroy");
-  info->destroy(object_of(lobj));
+  class_op<DestroyOp>(info->destroy)(object_of(lobj));
 }
 
 bool same_color(GXColor a, GXColor b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
@@ -115,8 +135,8 @@ void clear_current() {
 
 // --- Frame set-up
 
-void init_attn(gx::GXLightObj* light, const TKV_LightAttn& a) {
-  gx::GXInitLightAttn(light, a.a0, a.a1, a.a2, a.k0, a.k1, a.k2);
+void init_attn(gen::GXLightObj* light, const TKV_LightAttn& a) {
+  gx::GXInitLightAttn(hw(light), a.a0, a.a1, a.a2, a.k0, a.k1, a.k2);
 }
 
 void setup_infinite_lightobj(TKV_LObj* lobj, CMtxPtr m) {
@@ -124,42 +144,42 @@ void setup_infinite_lightobj(TKV_LObj* lobj, CMtxPtr m) {
   p = {p.x * kInfiniteDistance, p.y * kInfiniteDistance, p.z * kInfiniteDistance};
   const Vec3 pos = view_point(m, p);
   if ((lobj->flags & LIGHT_USE_DIFFUSE) != 0) {
-    gx::GXInitLightPos(&lobj->lightobj, pos.x, pos.y, pos.z);
-    gx::GXInitLightAttn(&lobj->lightobj, 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
+    gx::GXInitLightPos(hw(&lobj->lightobj), pos.x, pos.y, pos.z);
+    gx::GXInitLightAttn(hw(&lobj->lightobj), 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
   }
-  if ((lobj->flags & LIGHT_USE_SPECULAR) != 0) gx::GXInitLightPos(&lobj->spec_lightobj, pos.x, pos.y, pos.z);
+  if ((lobj->flags & LIGHT_USE_SPECULAR) != 0) gx::GXInitLightPos(hw(&lobj->spec_lightobj), pos.x, pos.y, pos.z);
 }
 
 void setup_point_lightobj(TKV_LObj* lobj, CMtxPtr m) {
-  gx::GXInitLightColor(&lobj->lightobj, lobj->color);
+  gx::GXInitLightColor(hw(&lobj->lightobj), gx_color(lobj->color));
   lobj->hw_color = lobj->color;
   const Vec3 pos = view_point(m, light_position(lobj));
-  gx::GXInitLightPos(&lobj->lightobj, pos.x, pos.y, pos.z);
-  gx::GXInitLightPos(&lobj->spec_lightobj, pos.x, pos.y, pos.z);
+  gx::GXInitLightPos(hw(&lobj->lightobj), pos.x, pos.y, pos.z);
+  gx::GXInitLightPos(hw(&lobj->spec_lightobj), pos.x, pos.y, pos.z);
   if ((lobj->flags & LIGHT_ATTN_RAW) != 0) {
     const TKV_LightAttn& a = lobj->u.attn;
-    gx::GXInitLightAttn(&lobj->lightobj, 1.0f, 0.0f, 0.0f, a.k0, a.k1, a.k2);
+    gx::GXInitLightAttn(hw(&lobj->lightobj), 1.0f, 0.0f, 0.0f, a.k0, a.k1, a.k2);
   } else {
     const TKV_LightPoint& p = lobj->u.point;
-    gx::GXInitLightDistAttn(&lobj->lightobj, p.ref_dist, p.ref_br, p.dist_func);
-    gx::GXInitLightSpot(&lobj->lightobj, 0.0f, 0);
-    gx::GXInitLightDistAttn(&lobj->spec_lightobj, p.ref_dist, p.ref_br, p.dist_func);
+    gx::GXInitLightDistAttn(hw(&lobj->lightobj), p.ref_dist, p.ref_br, p.dist_func);
+    gx::GXInitLightSpot(hw(&lobj->lightobj), 0.0f, 0);
+    gx::GXInitLightDistAttn(hw(&lobj->spec_lightobj), p.ref_dist, p.ref_br, p.dist_func);
   }
 }
 
 void setup_spot_lightobj(TKV_LObj* lobj, CMtxPtr m) {
   const Vec3 pos = view_point(m, light_position(lobj));
   const Vec3 dir = view_light_vector(lobj, m);
-  gx::GXInitLightPos(&lobj->lightobj, pos.x, pos.y, pos.z);
-  gx::GXInitLightPos(&lobj->spec_lightobj, pos.x, pos.y, pos.z);
-  gx::GXInitLightDir(&lobj->lightobj, dir.x, dir.y, dir.z);
+  gx::GXInitLightPos(hw(&lobj->lightobj), pos.x, pos.y, pos.z);
+  gx::GXInitLightPos(hw(&lobj->spec_lightobj), pos.x, pos.y, pos.z);
+  gx::GXInitLightDir(hw(&lobj->lightobj), dir.x, dir.y, dir.z);
   if ((lobj->flags & LIGHT_ATTN_RAW) != 0) {
     init_attn(&lobj->lightobj, lobj->u.attn);
   } else {
     const TKV_LightSpot& s = lobj->u.spot;
-    gx::GXInitLightDistAttn(&lobj->lightobj, s.ref_dist, s.ref_br, s.dist_func);
-    gx::GXInitLightDistAttn(&lobj->spec_lightobj, s.ref_dist, s.ref_br, s.dist_func);
-    gx::GXInitLightSpot(&lobj->lightobj, s.cutoff, s.spot_func);
+    gx::GXInitLightDistAttn(hw(&lobj->lightobj), s.ref_dist, s.ref_br, s.dist_func);
+    gx::GXInitLightDistAttn(hw(&lobj->spec_lightobj), s.ref_dist, s.ref_br, s.dist_func);
+    gx::GXInitLightSpot(hw(&lobj->lightobj), s.cutoff, s.spot_func);
   }
 }
 
@@ -175,9 +195,9 @@ void setup_lightobj(TKV_LObj* lobj, CMtxPtr m) {
 void setup_spec_lightobj(TKV_LObj* lobj, CMtxPtr m, GXLightID id) {
   lobj->spec_id = id;
   if (id == 0) return;
-  gx::GXInitLightColor(&lobj->spec_lightobj, lobj->color);
+  gx::GXInitLightColor(hw(&lobj->spec_lightobj), gx_color(lobj->color));
   lobj->shininess = 50.0f;
-  gx::GXInitLightAttn(&lobj->spec_lightobj, 0.0f, 0.0f, 1.0f, 25.0f, 0.0f, -24.0f);
+  gx::GXInitLightAttn(hw(&lobj->spec_lightobj), 0.0f, 0.0f, 1.0f, 25.0f, 0.0f, -24.0f);
   switch (kind_of(lobj)) {
     case LIGHT_KIND_POINT:
     case LIGHT_KIND_SPOT: lobj->lvec = view_point(m, light_position(lobj)); break;
@@ -207,7 +227,7 @@ std::uint8_t color_byte(float value) { return static_cast<std::uint8_t>(quorl::f
 // Uninitialised: the class registry runs LObjInfoInit on first use.
 TKV_LObjInfo builtin_class() {
   TKV_LObjInfo info{};
-  info.parent.head.info_init = &LObjInfoInit;
+  info.parent.head.info_init = op_word(&LObjInfoInit);
   return info;
 }
 
@@ -220,8 +240,8 @@ QUORL_GDATA TKV_LObjInfo tkvLObj = builtin_class();
 void LObjInfoInit() {
   lobj::tkvInitClassInfo(&tkvLObj.parent, lobj::tkvObj.get(), "syspelquin_base_library", "tkv_lobj",
                          sizeof(TKV_LObjInfo), sizeof(TKV_LObj));
-  tkvLObj.parent.release = &LObjRelease;
-  tkvLObj.parent.amnesia = &LObjAmnesia;
+  tkvLObj.parent.release = op_word(&LObjRelease);
+  tkvLObj.parent.amnesia = op_word(&LObjAmnesia);
   tkvLObj.load = &LObjLoad;
 }
 
@@ -266,24 +286,24 @@ std::int32_t LObjLoad(TKV_LObj* lobj, TKV_LightDesc* desc) {
   return 0;
 }
 
-void LObjRelease(_TKV_Class* object) {
+void LObjRelease(gen::_TKV_Class* object) {
   TKV_LObj* lobj = lobj_of(object);
   lobj::TKV_AObjRemove(lobj->aobj);
   lobj::TKV_WObjUnref(lobj->position);
   lobj::TKV_WObjUnref(lobj->interest);
-  _TKV_ClassInfo* parent = parent_class();
+  gen::_TKV_ClassInfo* parent = parent_class();
   if (parent == nullptr || parent->release == nullptr) quorl::panic("parent release");
-  parent->release(object);
+  class_op<ReleaseOp>(parent->release)(object);
 }
 
-void LObjAmnesia(_TKV_ClassInfo* info) {
+void LObjAmnesia(gen::_TKV_ClassInfo* info) {
   TKV_LObjState& st = lib();
   if (st.default_class != nullptr && info == &st.default_class->parent) st.default_class = nullptr;
   // The list's memory went with the class library.
   if (info == &tkvLObj.parent) st.current = nullptr;
-  _TKV_ClassInfo* parent = parent_class();
+  gen::_TKV_ClassInfo* parent = parent_class();
   if (parent == nullptr || parent->amnesia == nullptr) quorl::panic("parent amnesia");
-  parent->amnesia(info);
+  class_op<AmnesiaOp>(parent->amnesia)(info);
 }
 
 // --- Loading and removal
@@ -292,7 +312,9 @@ TKV_LObj* TKV_LObjLoadDesc(TKV_LightDesc* desc) {
   TKV_LObj* first = nullptr;
   TKV_LObj** link = &first;
   for (; desc != nullptr; desc = desc->next) {
-    _TKV_ClassInfo* info = desc->class_name != nullptr ? lobj::tkvSearchClassInfo(desc->class_name) : nullptr;
+    gen::_TKV_ClassInfo* info = desc->class_name != nullptr
+                                    ? lobj::tkvSearchClassInfo(reinterpret_cast<const char*>(desc->class_name))
+                                    : nullptr;
     if (info == nullptr) info = lib().default_class != nullptr ? &lib().default_class->parent : &tkvLObj.parent;
     TKV_LObj* lobj = lobj_of(lobj::tkvNew(info));
     if (lobj == nullptr) quorl::panic("assertion failed: !l.is_null()");
@@ -321,7 +343,7 @@ void LObjUpdateFunc(void* obj, std::uint32_t type, TKV_ObjData* value) {
   if (lobj == nullptr) return;
   const float v = value->fv;
   const bool raw = (lobj->flags & LIGHT_ATTN_RAW) != 0;
-  TKV_LObj_u& u = lobj->u;
+  gen::TKV_LObj_u& u = lobj->u;
   switch (type) {
     case TKV_A_L_LITC_R: lobj->color.r = color_byte(v); break;
     case TKV_A_L_LITC_G: lobj->color.g = color_byte(v); break;
@@ -543,7 +565,7 @@ void TKV_LObjSetupInit(TKV_CObj* cobj) {
       ++nb_spec;
       continue;
     }
-    gx::GXInitLightColor(&lobj->lightobj, lobj->color);
+    gx::GXInitLightColor(hw(&lobj->lightobj), gx_color(lobj->color));
     lobj->hw_color = lobj->color;
     lobj->flags |= LIGHT_COLOR_PENDING;
     st.diffuse_mask |= id;
@@ -576,20 +598,20 @@ void TKV_LObjSetupInit(TKV_CObj* cobj) {
   }
 
   for (std::uint32_t i = 0; i < TKV_LOBJ_MAX_LIGHTS && st.active[i] != nullptr; ++i) {
-    TKV_LObjSetup(st.active[i], st.active[i]->color, st.active[i]->shininess);
+    TKV_LObjSetup(st.active[i], gx_color(st.active[i]->color), st.active[i]->shininess);
   }
 }
 
 void TKV_LObjSetup(TKV_LObj* lobj, GXColor color, float shininess) {
   if (lobj == nullptr || kind_of(lobj) == LIGHT_KIND_AMBIENT || (lobj->flags & LIGHT_OFF) != 0) return;
   if ((lobj->flags & LIGHT_USE_DIFFUSE) != 0) {
-    if (!same_color(lobj->hw_color, color)) {
-      gx::GXInitLightColor(&lobj->lightobj, color);
-      lobj->hw_color = color;
+    if (!same_color(gx_color(lobj->hw_color), color)) {
+      gx::GXInitLightColor(hw(&lobj->lightobj), color);
+      lobj->hw_color = record_color(color);
       lobj->flags |= LIGHT_COLOR_PENDING;
     }
     if ((lobj->flags & LIGHT_COLOR_PENDING) != 0) {
-      gx::GXLoadLightObjImm(&lobj->lightobj, lobj->id);
+      gx::GXLoadLightObjImm(hw(&lobj->lightobj), lobj->id);
       lobj->flags &= ~LIGHT_COLOR_PENDING;
     }
   }
@@ -598,11 +620,11 @@ void TKV_LObjSetup(TKV_LObj* lobj, GXColor color, float shininess) {
     if (shininess != lobj->shininess) {
       lobj->shininess = shininess;
       const float half = shininess / 2.0f;
-      gx::GXInitLightAttn(&lobj->spec_lightobj, 0.0f, 0.0f, 1.0f, half, 0.0f, 1.0f - half);
+      gx::GXInitLightAttn(hw(&lobj->spec_lightobj), 0.0f, 0.0f, 1.0f, half, 0.0f, 1.0f - half);
       lobj->flags |= LIGHT_SPEC_PENDING;
     }
     if ((lobj->flags & LIGHT_SPEC_PENDING) != 0) {
-      gx::GXLoadLightObjImm(&lobj->spec_lightobj, lobj->spec_id);
+      gx::GXLoadLightObjImm(hw(&lobj->spec_lightobj), lobj->spec_id);
       lobj->flags &= ~LIGHT_SPEC_PENDING;
     }
   }
@@ -621,7 +643,7 @@ void TKV_LObjSetupSpecularInit(CMtxPtr mtx) {
       case LIGHT_KIND_INFINITE: half = normalized(add(lobj->lvec, eye)); break;
       default: quorl::panic("lobj.c:617");
     }
-    gx::GXInitLightDir(&lobj->spec_lightobj, half.x, half.y, half.z);
+    gx::GXInitLightDir(hw(&lobj->spec_lightobj), half.x, half.y, half.z);
     lobj->flags |= LIGHT_SPEC_PENDING;
   }
 }
@@ -632,3 +654,6 @@ void* lobj::next_of(void* lobj) { return static_cast<TKV_LObj*>(lobj)->next; }
 TKV_AObj* lobj::aobj_of(void* lobj) { return static_cast<TKV_LObj*>(lobj)->aobj; }
 void* lobj::position_of(void* lobj) { return static_cast<TKV_LObj*>(lobj)->position; }
 void* lobj::interest_of(void* lobj) { return static_cast<TKV_LObj*>(lobj)->interest; }
+
+// No camera: no viewing matrix.
+CMtxPtr lobj::cobj_view_mtx_of(TKV_CObj* cobj) { return cobj != nullptr ? mtx_rows(&cobj->view_mtx[0]) : nullptr; }

@@ -9,18 +9,25 @@
 // are loaded into the graphics API's light objects.
 #include <cstdint>
 
-#include "quorl_core/src/link/slot.hpp"
-#include "quorl_core/src/link/unbuilt.hpp"
+#include "quorl_link_abi/src/game_link.hpp"
 #include "quorl_runtime/src/gx_types.hpp"
 #include "quorl_runtime/src/tu/aobj.hpp"
 #include "quorl_runtime/src/tu/fobj.hpp"
-#include "quorl_runtime/src/tu/lbext.hpp"
 #include "quorl_runtime/src/tu/mtx.hpp"
 #include "quorl_runtime/src/tu/objalloc.hpp"
 #include "quorl_runtime/src/tu/objpools.hpp"
 #include "quorl_runtime/src/tu/wobj.hpp"
+#include "quorl_types/gen/records_anim.hpp"
+#include "quorl_types/gen/records_scene.hpp"
 
-struct TKV_CObj;
+using quorl_types::gen::TKV_LightAnim;
+using quorl_types::gen::TKV_LightAttn;
+using quorl_types::gen::TKV_LightDesc;
+using quorl_types::gen::TKV_LightPoint;
+using quorl_types::gen::TKV_LightPointDesc;
+using quorl_types::gen::TKV_LightSpot;
+using quorl_types::gen::TKV_LightSpotDesc;
+using quorl_types::gen::TKV_LObj;
 
 // flags: the kind in the low two bits, then the uses and states.
 inline constexpr std::uint16_t LIGHT_KIND_AMBIENT = 0;
@@ -59,98 +66,10 @@ inline constexpr std::uint32_t TKV_A_L_LITC_A = 22;
 inline constexpr std::uint32_t TKV_LOBJ_MAX_LIGHTS = 8;
 inline constexpr quorl_runtime::gx::GXLightID TKV_LIGHT_AMBIENT_ID = 0x100;
 
-struct TKV_LightPoint {
-  float cutoff;
-  std::uint32_t point_func;
-  float ref_br;
-  float ref_dist;
-  std::uint32_t dist_func;
-};
-
-struct TKV_LightSpot {
-  float cutoff;
-  std::uint32_t spot_func;
-  float ref_br;
-  float ref_dist;
-  std::uint32_t dist_func;
-};
-
-struct TKV_LightAttn {
-  float a0;
-  float a1;
-  float a2;
-  float k0;
-  float k1;
-  float k2;
-};
-
-union TKV_LObj_u {
-  TKV_LightPoint point;
-  TKV_LightSpot spot;
-  TKV_LightAttn attn;
-};
-
-struct TKV_LObj {
-  TKV_Obj parent;
-  std::uint16_t flags;
-  std::uint16_t priority;  // compared in its low 8 bits
-  TKV_LObj* next;
-  quorl_runtime::gx::GXColor color;
-  quorl_runtime::gx::GXColor hw_color;  // last given to the diffuse light object
-  TKV_WObj* position;
-  TKV_WObj* interest;
-  TKV_LObj_u u;
-  float shininess;  // last applied to the specular light object
-  Vec3 lvec;        // view-space position (point, spot) or direction (infinite)
-  TKV_AObj* aobj;
-  quorl_runtime::gx::GXLightID id;
-  quorl_runtime::gx::GXLightObj lightobj;
-  quorl_runtime::gx::GXLightID spec_id;  // 0: no specular part
-  quorl_runtime::gx::GXLightObj spec_lightobj;
-};
-
-// Descriptions as decoded from an archive (native pointers).
-struct TKV_LightPointDesc {
-  float ref_br;
-  float ref_dist;
-  std::uint32_t dist_func;
-};
-
-struct TKV_LightSpotDesc {
-  float cutoff;
-  std::uint32_t spot_func;
-  float ref_br;
-  float ref_dist;
-  std::uint32_t dist_func;
-};
-
-struct TKV_LightDesc {
-  const char* class_name;
-  TKV_LightDesc* next;
-  std::uint16_t flags;
-  std::uint16_t attnflags;  // point: bit 0, spot: any bit, u is a TKV_LightAttn
-  quorl_runtime::gx::GXColor color;
-  TKV_WObjDesc* position;
-  TKV_WObjDesc* interest;
-  union {
-    void* p;
-    TKV_LightPointDesc* point;
-    TKV_LightSpotDesc* spot;
-    TKV_LightAttn* attn;
-  } u;
-};
-
-struct TKV_LightAnim {
-  TKV_LightAnim* next;
-  TKV_AObjDesc* aobjdesc;
-  TKV_WObjAnim* position_anim;
-  TKV_WObjAnim* interest_anim;
-};
-
 // The class record of lights: the object class record, then the load
 // operation.
 struct TKV_LObjInfo {
-  _TKV_ClassInfo parent;
+  quorl_types::gen::_TKV_ClassInfo parent;
   std::int32_t (*load)(TKV_LObj* lobj, TKV_LightDesc* desc);
 };
 
@@ -177,8 +96,8 @@ extern TKV_LObjState TKV_LObjLib;
 // Class.
 void LObjInfoInit();
 std::int32_t LObjLoad(TKV_LObj* lobj, TKV_LightDesc* desc);
-void LObjRelease(_TKV_Class* object);
-void LObjAmnesia(_TKV_ClassInfo* info);
+void LObjRelease(quorl_types::gen::_TKV_Class* object);
+void LObjAmnesia(quorl_types::gen::_TKV_ClassInfo* info);
 
 // Loading and removal.
 TKV_LObj* TKV_LObjLoadDesc(TKV_LightDesc* desc);
@@ -229,34 +148,32 @@ void* position_of(void* lobj);
 void* interest_of(void* lobj);
 
 // The world-position and animation units.
-QUORL_IMPORT_SLOT(TKV_WObjAlloc, decltype(::TKV_WObjAlloc), nullptr, &::TKV_WObjAlloc);
-QUORL_IMPORT_SLOT(TKV_WObjUnref, decltype(::TKV_WObjUnref), nullptr, &::TKV_WObjUnref);
-QUORL_IMPORT_SLOT(TKV_WObjLoadDesc, decltype(::TKV_WObjLoadDesc), nullptr, &::TKV_WObjLoadDesc);
-QUORL_IMPORT_SLOT(TKV_WObjAddAnim, decltype(::TKV_WObjAddAnim), nullptr, &::TKV_WObjAddAnim);
-QUORL_IMPORT_SLOT(TKV_WObjReqAnim, decltype(::TKV_WObjReqAnim), nullptr, &::TKV_WObjReqAnim);
-QUORL_IMPORT_SLOT(TKV_WObjInterpretAnim, decltype(::TKV_WObjInterpretAnim), nullptr, &::TKV_WObjInterpretAnim);
-QUORL_IMPORT_SLOT(TKV_WObjGetPosition, decltype(::TKV_WObjGetPosition), nullptr, &::TKV_WObjGetPosition);
-QUORL_IMPORT_SLOT(TKV_WObjSetPosition, decltype(::TKV_WObjSetPosition), nullptr, &::TKV_WObjSetPosition);
-QUORL_IMPORT_SLOT(TKV_AObjLoadDesc, decltype(::TKV_AObjLoadDesc), nullptr, &::TKV_AObjLoadDesc);
-QUORL_IMPORT_SLOT(TKV_AObjRemove, decltype(::TKV_AObjRemove), nullptr, &::TKV_AObjRemove);
-QUORL_IMPORT_SLOT(TKV_AObjReqAnim, decltype(::TKV_AObjReqAnim), nullptr, &::TKV_AObjReqAnim);
-QUORL_IMPORT_SLOT(TKV_AObjInterpretAnim, decltype(::TKV_AObjInterpretAnim), nullptr, &::TKV_AObjInterpretAnim);
+QUORL_IMPORT(TKV_WObjAlloc);
+QUORL_IMPORT(TKV_WObjUnref);
+QUORL_IMPORT(TKV_WObjLoadDesc);
+QUORL_IMPORT(TKV_WObjAddAnim);
+QUORL_IMPORT(TKV_WObjReqAnim);
+QUORL_IMPORT(TKV_WObjInterpretAnim);
+QUORL_IMPORT(TKV_WObjGetPosition);
+QUORL_IMPORT(TKV_WObjSetPosition);
+QUORL_IMPORT(TKV_AObjLoadDesc);
+QUORL_IMPORT(TKV_AObjRemove);
+QUORL_IMPORT(TKV_AObjReqAnim);
+QUORL_IMPORT(TKV_AObjInterpretAnim);
 // The list-entry pool.
 QUORL_IMPORT_SLOT(TKV_ObjAlloc, void*(TKV_ObjAllocData*), nullptr, &::TKV_ObjAlloc);
 QUORL_IMPORT_SLOT(TKV_ObjFree, void(TKV_ObjAllocData*, void*), nullptr, &::TKV_ObjFree);
 
 // The class registry: not built yet.
-QUORL_IMPORT_SLOT(tkvInitClassInfo, tkvInitClassInfoFn, ::quorl::link::Missing{});
-inline const ::quorl::link::Unbuilt tkvInitClassInfo_unbuilt_{tkvInitClassInfo, __FILE__};
-QUORL_IMPORT_SLOT(tkvSearchClassInfo, tkvSearchClassInfoFn, ::quorl::link::Missing{});
-inline const ::quorl::link::Unbuilt tkvSearchClassInfo_unbuilt_{tkvSearchClassInfo, __FILE__};
-QUORL_IMPORT_SLOT(tkvNew, tkvNewFn, ::quorl::link::Missing{});
-inline const ::quorl::link::Unbuilt tkvNew_unbuilt_{tkvNew, __FILE__};
+QUORL_IMPORT_MISSING(tkvInitClassInfo);
+QUORL_IMPORT_MISSING(tkvSearchClassInfo);
+QUORL_IMPORT_MISSING(tkvNew);
 // The object class record the light class derives from (set by the class
 // registry when it comes alive).
-QUORL_IMPORT_SLOT(tkvObj, _TKV_ClassInfo*);
+QUORL_IMPORT_SLOT(tkvObj, quorl_types::gen::_TKV_ClassInfo*);
 
 // The camera's viewing matrix (its view_mtx field).
-QUORL_IMPORT_SLOT(cobj_view_mtx, CMtxPtr(TKV_CObj*));
+CMtxPtr cobj_view_mtx_of(TKV_CObj* cobj);
+QUORL_IMPORT_SLOT(cobj_view_mtx, CMtxPtr(TKV_CObj*), nullptr, &cobj_view_mtx_of);
 
 }  // namespace lobj

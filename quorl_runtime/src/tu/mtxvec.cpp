@@ -12,6 +12,11 @@ void MTXOrtho(float (*out)[4], float t, float b, float l, float r, float n, floa
   mtx::ortho(out, t, b, l, r, n, f);
 }
 
+void MTXPerspective(float (*out)[4], float fov, float aspect, float n, float f) {
+  if (auto fn = MTXPerspective_override.fn) return fn(out, fov, aspect, n, f);
+  mtx::perspective(out, fov, aspect, n, f);
+}
+
 void MTXLightPerspective(MtxPtr out, float fov, float aspect, float scale_s, float scale_t, float trans_s,
                          float trans_t) {
   if (auto fn = MTXLightPerspective_override.fn) return fn(out, fov, aspect, scale_s, scale_t, trans_s, trans_t);

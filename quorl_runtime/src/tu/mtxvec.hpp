@@ -14,6 +14,9 @@ void MTXFrustum(float (*out)[4], float t, float b, float l, float r, float n, fl
 inline constinit quorl::link::OverrideSlot<decltype(MTXFrustum)> MTXFrustum_override{"MTXFrustum"};
 void MTXOrtho(float (*out)[4], float t, float b, float l, float r, float n, float f);
 inline constinit quorl::link::OverrideSlot<decltype(MTXOrtho)> MTXOrtho_override{"MTXOrtho"};
+// fov (vertical) in degrees.
+void MTXPerspective(float (*out)[4], float fov, float aspect, float n, float f);
+inline constinit quorl::link::OverrideSlot<decltype(MTXPerspective)> MTXPerspective_override{"MTXPerspective"};
 // fov in degrees.
 void MTXLightPerspective(MtxPtr out, float fov, float aspect, float scale_s, float scale_t, float trans_s,
                          float trans_t);

@@ -4,22 +4,32 @@
 #include "quorl_core/src/panic.hpp"
 #include "quorl_runtime/src/tu/mtxvec.hpp"
 
+namespace gen = quorl_types::gen;
+
 namespace {
 
-constexpr std::uint16_t kNoRef = 0xFFFF;
-// Joint flags: the matrix is dirty, and it is the user's own (never
-// recomputed).
-constexpr std::uint32_t kJointMtxDirty = 0x40;
-constexpr std::uint32_t kJointUserDefMtx = 0x800000;
+// The object class record keeps its operations as plain words.
+using ReleaseOp = void (*)(gen::_TKV_Class* object);
+using DestroyOp = void (*)(gen::_TKV_Class* object);
+using AmnesiaOp = void (*)(gen::_TKV_ClassInfo* info);
+
+template <class F>
+F class_op(void* word) {
+  return reinterpret_cast<F>(word);
+}
+template <class F>
+void* op_word(F f) {
+  return reinterpret_cast<void*>(f);
+}
 
 TKV_WObjInfo* class_of(TKV_WObj* wobj) { return reinterpret_cast<TKV_WObjInfo*>(wobj->parent.parent.class_info); }
-TKV_WObj* wobj_of(_TKV_Class* object) { return reinterpret_cast<TKV_WObj*>(object); }
-_TKV_Class* object_of(TKV_WObj* wobj) { return &wobj->parent.parent; }
+TKV_WObj* wobj_of(gen::_TKV_Class* object) { return reinterpret_cast<TKV_WObj*>(object); }
+gen::_TKV_Class* object_of(TKV_WObj* wobj) { return &wobj->parent.parent; }
 // The operations a point class passes on to are those of the built-in
 // class's parent, whatever class derives from it.
-_TKV_ClassInfo* parent_class() { return tkvWObj.parent.head.parent; }
+gen::_TKV_ClassInfo* parent_class() { return tkvWObj.parent.head.parent; }
 
-TKV_WObj* new_of(_TKV_ClassInfo* info) { return wobj_of(wobj::tkvNew(info)); }
+TKV_WObj* new_of(gen::_TKV_ClassInfo* info) { return wobj_of(wobj::tkvNew(info)); }
 
 // Turns a position that is still relative to its path joint by the joint's
 // world matrix, bringing the matrix up to date first.
@@ -27,7 +37,7 @@ void resolve_path(TKV_WObj* wobj) {
   if ((wobj->flags & WOBJ_PATH_PENDING) == 0) return;
   if (wobj->aobj != nullptr && wobj->aobj->jobj != nullptr) {
     TKV_JObj* jobj = wobj->aobj->jobj;
-    if ((wobj::jobj_flags(jobj) & (kJointUserDefMtx | kJointMtxDirty)) == kJointMtxDirty) {
+    if (jobj_dirty_recomputable(wobj::jobj_flags(jobj))) {
       wobj::TKV_JObjSetupMatrixSub(jobj);
     }
     const Vec3 pos = wobj->pos;
@@ -39,7 +49,7 @@ void resolve_path(TKV_WObj* wobj) {
 // Uninitialised: the class registry runs WObjInfoInit on first use.
 TKV_WObjInfo builtin_class() {
   TKV_WObjInfo info{};
-  info.parent.head.info_init = &WObjInfoInit;
+  info.parent.head.info_init = op_word(&WObjInfoInit);
   return info;
 }
 
@@ -51,8 +61,8 @@ QUORL_GBSS TKV_WObjState TKV_WObjLib;
 void WObjInfoInit() {
   wobj::tkvInitClassInfo(&tkvWObj.parent, wobj::tkvObj.get(), "syspelquin_base_library", "had_wobj",
                          sizeof(TKV_WObjInfo), sizeof(TKV_WObj));
-  tkvWObj.parent.release = &WObjRelease;
-  tkvWObj.parent.amnesia = &WObjAmnesia;
+  tkvWObj.parent.release = op_word(&WObjRelease);
+  tkvWObj.parent.amnesia = op_word(&WObjAmnesia);
   tkvWObj.load = &WObjLoad;
 }
 
@@ -65,22 +75,22 @@ std::int32_t WObjLoad(TKV_WObj* wobj, TKV_WObjDesc* desc) {
   return 0;
 }
 
-void WObjRelease(_TKV_Class* object) {
+void WObjRelease(gen::_TKV_Class* object) {
   TKV_WObj* wobj = wobj_of(object);
   wobj::TKV_RObjRemoveAll(wobj->robj);
   wobj::TKV_AObjRemove(wobj->aobj);
-  _TKV_ClassInfo* parent = parent_class();
+  gen::_TKV_ClassInfo* parent = parent_class();
   if (parent == nullptr || parent->release == nullptr) quorl::panic("parent release");
-  parent->release(object);
+  class_op<ReleaseOp>(parent->release)(object);
 }
 
-void WObjAmnesia(_TKV_ClassInfo* info) {
+void WObjAmnesia(gen::_TKV_ClassInfo* info) {
   if (TKV_WObjLib.default_class != nullptr && info == &TKV_WObjLib.default_class->parent) {
     TKV_WObjLib.default_class = nullptr;
   }
-  _TKV_ClassInfo* parent = parent_class();
+  gen::_TKV_ClassInfo* parent = parent_class();
   if (parent == nullptr || parent->amnesia == nullptr) quorl::panic("parent amnesia");
-  parent->amnesia(info);
+  class_op<AmnesiaOp>(parent->amnesia)(info);
 }
 
 TKV_WObj* TKV_WObjAlloc() {
@@ -92,7 +102,8 @@ TKV_WObj* TKV_WObjAlloc() {
 
 TKV_WObj* TKV_WObjLoadDesc(TKV_WObjDesc* desc) {
   if (desc == nullptr) return nullptr;
-  _TKV_ClassInfo* info = desc->class_name != nullptr ? wobj::tkvSearchClassInfo(desc->class_name) : nullptr;
+  gen::_TKV_ClassInfo* info =
+      desc->class_name != nullptr ? wobj::tkvSearchClassInfo(reinterpret_cast<const char*>(desc->class_name)) : nullptr;
   TKV_WObj* wobj;
   if (info != nullptr) {
     wobj = new_of(info);
@@ -113,13 +124,13 @@ void TKV_WObjInit(TKV_WObj* wobj, TKV_WObjDesc* desc) {
 
 void TKV_WObjUnref(TKV_WObj* wobj) {
   if (wobj == nullptr) return;
-  TKV_Obj& head = wobj->parent;
-  if (head.ref_count != kNoRef && head.ref_count-- != 0) return;
-  _TKV_ClassInfo* info = head.parent.class_info;
+  gen::TKV_Obj& head = wobj->parent;
+  if (head.ref_count != TKV_OBJ_NOREF && head.ref_count-- != 0) return;
+  gen::_TKV_ClassInfo* info = head.parent.class_info;
   if (info->release == nullptr) quorl::panic("release");
-  info->release(object_of(wobj));
+  class_op<ReleaseOp>(info->release)(object_of(wobj));
   if (info->destroy == nullptr) quorl::panic("destroy");
-  info->destroy(object_of(wobj));
+  class_op<DestroyOp>(info->destroy)(object_of(wobj));
 }
 
 void TKV_WObjGetPosition(TKV_WObj* wobj, Vec3* out) {
@@ -194,3 +205,8 @@ void WObjUpdateFunc(void* obj, std::uint32_t type, TKV_ObjData* value) {
 
 TKV_AObj* wobj::aobj_of(void* wobj) { return static_cast<TKV_WObj*>(wobj)->aobj; }
 void* wobj::robj_of(void* wobj) { return static_cast<TKV_WObj*>(wobj)->robj; }
+
+std::uint32_t wobj::jobj_flags_of(TKV_JObj* jobj) { return jobj->flags; }
+MtxPtr wobj::jobj_mtx_of(TKV_JObj* jobj) { return mtx_rows(&jobj->mtx[0]); }
+// The joint's record and the spline sampler's share the console layout.
+TKV_Spline* wobj::jobj_spline_of(TKV_JObj* jobj) { return reinterpret_cast<TKV_Spline*>(jobj->u.spline); }

@@ -7,20 +7,24 @@
 // runtime's class registry and are shared by reference counting.
 #include <cstdint>
 
-#include "quorl_core/src/link/slot.hpp"
-#include "quorl_core/src/link/unbuilt.hpp"
+#include "quorl_link_abi/src/game_link.hpp"
+#include "quorl_link_abi/src/seam_site.hpp"
 #include "quorl_runtime/src/tu/aobj.hpp"
 #include "quorl_runtime/src/tu/fobj.hpp"
-#include "quorl_runtime/src/tu/lbext.hpp"
+#include "quorl_runtime/src/tu/jobj.hpp"
 #include "quorl_runtime/src/tu/mtx.hpp"
 #include "quorl_runtime/src/tu/spline.hpp"
 #include "quorl_types/gen/records_anim.hpp"
 #include "quorl_types/gen/records_model.hpp"
 #include "quorl_types/gen/records_runtime.hpp"
+#include "quorl_types/gen/records_scene.hpp"
 
 using quorl_types::gen::TKV_RObj;
 using quorl_types::gen::TKV_RObjAnimJoint;
 using quorl_types::gen::TKV_RObjDesc;
+using quorl_types::gen::TKV_WObj;
+using quorl_types::gen::TKV_WObjAnim;
+using quorl_types::gen::TKV_WObjDesc;
 
 // flags: pos is still relative to the path joint and must be turned by its
 // matrix before use; the position changed since its user last looked (set
@@ -35,30 +39,10 @@ inline constexpr std::uint32_t TKV_A_W_TRAX = 5;
 inline constexpr std::uint32_t TKV_A_W_TRAY = 6;
 inline constexpr std::uint32_t TKV_A_W_TRAZ = 7;
 
-struct TKV_WObj {
-  TKV_Obj parent;
-  std::uint32_t flags;
-  Vec3 pos;
-  TKV_AObj* aobj;
-  TKV_RObj* robj;
-};
-
-// Descriptions as decoded from an archive (native pointers).
-struct TKV_WObjDesc {
-  const char* class_name;
-  Vec3 pos;
-  TKV_RObjDesc* robjdesc;
-};
-
-struct TKV_WObjAnim {
-  TKV_AObjDesc* aobjdesc;
-  TKV_RObjAnimJoint* robjanim;
-};
-
 // The class record of points: the object class record, then the load
 // operation.
 struct TKV_WObjInfo {
-  _TKV_ClassInfo parent;
+  quorl_types::gen::_TKV_ClassInfo parent;
   std::int32_t (*load)(TKV_WObj* wobj, TKV_WObjDesc* desc);
 };
 
@@ -72,8 +56,8 @@ extern TKV_WObjState TKV_WObjLib;
 
 void WObjInfoInit();
 std::int32_t WObjLoad(TKV_WObj* wobj, TKV_WObjDesc* desc);
-void WObjRelease(_TKV_Class* object);
-void WObjAmnesia(_TKV_ClassInfo* info);
+void WObjRelease(quorl_types::gen::_TKV_Class* object);
+void WObjAmnesia(quorl_types::gen::_TKV_ClassInfo* info);
 void WObjUpdateFunc(void* obj, std::uint32_t type, TKV_ObjData* value);
 
 TKV_WObj* TKV_WObjAlloc();
@@ -90,20 +74,13 @@ void TKV_WObjReqAnim(TKV_WObj* wobj, float frame);
 void TKV_WObjRemoveAnim(TKV_WObj* wobj);
 void TKV_WObjInterpretAnim(TKV_WObj* wobj);
 
-// The reference-object unit's functions the points call.
-TKV_RObj* TKV_RObjLoadDesc(TKV_RObjDesc* desc);
-void TKV_RObjRemoveAll(TKV_RObj* robj);
-void TKV_RObjResolveRefsAll(TKV_RObj* robj, TKV_RObjDesc* desc);
+// Functions of other units the points call (the class registry's, the
+// loads of reference objects and the joint set-up are declared with the
+// joints).
 void TKV_RObjAddAnimAll(TKV_RObj* robj, TKV_RObjAnimJoint* anim);
 void TKV_RObjReqAnimAll(TKV_RObj* robj, float frame);
 void TKV_RObjRemoveAnimAll(TKV_RObj* robj);
 void TKV_RObjAnimAll(TKV_RObj* robj);
-void TKV_JObjSetupMatrixSub(TKV_JObj* jobj);
-// The class registry's calls, as this unit's records see them.
-using tkvInitClassInfoFn = void(_TKV_ClassInfo* info, _TKV_ClassInfo* parent, const char* library_name,
-                                const char* class_name, std::int16_t info_size, std::int16_t obj_size);
-using tkvSearchClassInfoFn = _TKV_ClassInfo*(const char* class_name);
-using tkvNewFn = _TKV_Class*(_TKV_ClassInfo* info);
 
 // The animation walk's reads of a point (bodies of aobj's field slots).
 namespace wobj {
@@ -121,29 +98,30 @@ QUORL_IMPORT_SLOT(TKV_AObjInterpretAnim, decltype(::TKV_AObjInterpretAnim), null
 // The spline point of a path (the built-in one when the slot is empty).
 QUORL_IMPORT_SLOT(splArcLengthPoint, decltype(::splArcLengthPoint), nullptr, &::splArcLengthPoint);
 
-// The reference objects; the joints; the class registry (not built yet).
-QUORL_IMPORT_SLOT(TKV_RObjLoadDesc, decltype(::TKV_RObjLoadDesc), nullptr, &::TKV_RObjLoadDesc);
-QUORL_IMPORT_SLOT(TKV_RObjRemoveAll, decltype(::TKV_RObjRemoveAll), nullptr, &::TKV_RObjRemoveAll);
-QUORL_IMPORT_SLOT(TKV_RObjResolveRefsAll, decltype(::TKV_RObjResolveRefsAll), nullptr, &::TKV_RObjResolveRefsAll);
-QUORL_IMPORT_SLOT(TKV_RObjAddAnimAll, decltype(::TKV_RObjAddAnimAll), nullptr, &::TKV_RObjAddAnimAll);
-QUORL_IMPORT_SLOT(TKV_RObjReqAnimAll, decltype(::TKV_RObjReqAnimAll), nullptr, &::TKV_RObjReqAnimAll);
-QUORL_IMPORT_SLOT(TKV_RObjRemoveAnimAll, decltype(::TKV_RObjRemoveAnimAll), nullptr, &::TKV_RObjRemoveAnimAll);
-QUORL_IMPORT_SLOT(TKV_RObjAnimAll, decltype(::TKV_RObjAnimAll), nullptr, &::TKV_RObjAnimAll);
-QUORL_IMPORT_SLOT(TKV_JObjSetupMatrixSub, decltype(::TKV_JObjSetupMatrixSub), nullptr, &::TKV_JObjSetupMatrixSub);
-QUORL_IMPORT_SLOT(tkvInitClassInfo, tkvInitClassInfoFn, ::quorl::link::Missing{});
-inline const ::quorl::link::Unbuilt tkvInitClassInfo_unbuilt_{tkvInitClassInfo, __FILE__};
-QUORL_IMPORT_SLOT(tkvSearchClassInfo, tkvSearchClassInfoFn, ::quorl::link::Missing{});
-inline const ::quorl::link::Unbuilt tkvSearchClassInfo_unbuilt_{tkvSearchClassInfo, __FILE__};
-QUORL_IMPORT_SLOT(tkvNew, tkvNewFn, ::quorl::link::Missing{});
-inline const ::quorl::link::Unbuilt tkvNew_unbuilt_{tkvNew, __FILE__};
+// The reference objects and the joints; the class registry (not built
+// yet).
+QUORL_IMPORT(TKV_RObjLoadDesc);
+QUORL_IMPORT(TKV_RObjRemoveAll);
+QUORL_IMPORT(TKV_RObjResolveRefsAll);
+QUORL_IMPORT(TKV_RObjAddAnimAll);
+QUORL_IMPORT(TKV_RObjReqAnimAll);
+QUORL_IMPORT(TKV_RObjRemoveAnimAll);
+QUORL_IMPORT(TKV_RObjAnimAll);
+QUORL_IMPORT(TKV_JObjSetupMatrixSub);
+QUORL_IMPORT_MISSING(tkvInitClassInfo);
+QUORL_IMPORT_MISSING(tkvSearchClassInfo);
+QUORL_IMPORT_MISSING(tkvNew);
 // The object class record the point class derives from (set by the class
 // registry when it comes alive).
-QUORL_IMPORT_SLOT(tkvObj, _TKV_ClassInfo*);
+QUORL_IMPORT_SLOT(tkvObj, quorl_types::gen::_TKV_ClassInfo*);
 
 // What a point reads of the joint its animation is bound to: the flags, the
 // world matrix and the spline of a path joint.
-QUORL_IMPORT_SLOT(jobj_flags, std::uint32_t(TKV_JObj*));
-QUORL_IMPORT_SLOT(jobj_mtx, MtxPtr(TKV_JObj*));
-QUORL_IMPORT_SLOT(jobj_spline, TKV_Spline*(TKV_JObj*));
+std::uint32_t jobj_flags_of(TKV_JObj* jobj);
+MtxPtr jobj_mtx_of(TKV_JObj* jobj);
+TKV_Spline* jobj_spline_of(TKV_JObj* jobj);
+QUORL_IMPORT_SLOT(jobj_flags, std::uint32_t(TKV_JObj*), nullptr, &jobj_flags_of);
+QUORL_IMPORT_SLOT(jobj_mtx, MtxPtr(TKV_JObj*), nullptr, &jobj_mtx_of);
+QUORL_IMPORT_SLOT(jobj_spline, TKV_Spline*(TKV_JObj*), nullptr, &jobj_spline_of);
 
 }  // namespace wobj
