@@ -7,6 +7,7 @@
 
 #include "quorl_core/src/link/slot.hpp"
 #include "quorl_runtime/src/tu/fobj.hpp"
+#include "quorl_runtime/src/tu/id.hpp"
 #include "quorl_runtime/src/tu/objalloc.hpp"
 
 #include "quorl_types/gen/records_model.hpp"
@@ -186,7 +187,8 @@ QUORL_IMPORT_SLOT(TKV_ObjAlloc, void*(TKV_ObjAllocData*), nullptr, &::TKV_ObjAll
 QUORL_IMPORT_SLOT(TKV_ObjFree, void(TKV_ObjAllocData*, void*), nullptr, &::TKV_ObjFree);
 
 // The id table (null: the global one), keyed by a description's address.
-QUORL_IMPORT_SLOT(TKV_IDGetDataFromTable, void*(void* table, std::uintptr_t key, std::int32_t* found));
+QUORL_IMPORT_SLOT(TKV_IDGetDataFromTable, void*(void* table, std::uintptr_t key, std::int32_t* found), nullptr,
+                  &::TKV_IDGetDataFromTable);
 // The joint unit.
 QUORL_IMPORT_SLOT(TKV_JObjLoadJoint, TKV_JObj*(TKV_Joint*), nullptr, &::TKV_JObjLoadJoint);
 QUORL_IMPORT_SLOT(TKV_JObjResolveRefsAll, void(TKV_JObj*, TKV_Joint*), nullptr, &::TKV_JObjResolveRefsAll);

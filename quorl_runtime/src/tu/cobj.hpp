@@ -12,6 +12,7 @@
 #include "quorl_link_abi/src/game_link.hpp"
 #include "quorl_link_abi/src/seam_site.hpp"
 #include "quorl_runtime/src/tu/aobj.hpp"
+#include "quorl_runtime/src/tu/class.hpp"
 #include "quorl_runtime/src/tu/mtx.hpp"
 #include "quorl_runtime/src/tu/video.hpp"
 #include "quorl_runtime/src/tu/wobj.hpp"
@@ -148,9 +149,9 @@ namespace cobj {
 // The base object class ("tkv_obj"), the camera class's parent.
 QUORL_IMPORT_SLOT(tkvObj, quorl_types::gen::_TKV_ClassInfo*);
 
-QUORL_IMPORT_MISSING(tkvInitClassInfo);
-QUORL_IMPORT_MISSING(tkvNew);
-QUORL_IMPORT_MISSING(tkvSearchClassInfo);
+QUORL_IMPORT(tkvInitClassInfo);
+QUORL_IMPORT(tkvNew);
+QUORL_IMPORT(tkvSearchClassInfo);
 QUORL_IMPORT(TKV_MtxAlloc);
 QUORL_IMPORT(TKV_MtxFree);
 QUORL_IMPORT(TKV_AObjLoadDesc);

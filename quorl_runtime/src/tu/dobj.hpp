@@ -10,6 +10,7 @@
 #include "quorl_link_abi/src/game_link.hpp"
 #include "quorl_link_abi/src/seam_site.hpp"
 #include "quorl_runtime/src/tu/aobj.hpp"
+#include "quorl_runtime/src/tu/class.hpp"
 #include "quorl_types/gen/records_anim.hpp"
 #include "quorl_types/gen/records_material.hpp"
 #include "quorl_types/gen/records_model.hpp"
@@ -88,10 +89,6 @@ void TKV_DObjRemoveAnimAllByFlags(TKV_DObj* dobj, std::uint32_t flags);
 void TKV_DObjDisp(TKV_DObj* dobj, float* vmtx, float* pmtx, std::uint32_t rendermode);
 
 // Functions of other units the display objects call.
-void tkvInitClassInfo(quorl_types::gen::_TKV_ClassInfo* info, quorl_types::gen::_TKV_ClassInfo* parent,
-                      const char* library_name, const char* class_name, std::int16_t info_size, std::int16_t obj_size);
-quorl_types::gen::_TKV_Class* tkvNew(quorl_types::gen::_TKV_ClassInfo* info);
-quorl_types::gen::_TKV_ClassInfo* tkvSearchClassInfo(const char* class_name);
 TKV_MObj* TKV_MObjLoadDesc(_TKV_MObjDesc* desc);
 TKV_PObj* TKV_PObjLoadDesc(TKV_PObjDesc* desc);
 void TKV_MObjRemove(TKV_MObj* mobj);
@@ -117,9 +114,9 @@ namespace dobj {
 // The base class ("tkv_class"), the display-object class's parent.
 QUORL_IMPORT_SLOT(tkvClass, quorl_types::gen::_TKV_ClassInfo*);
 
-QUORL_IMPORT_MISSING(tkvInitClassInfo);
-QUORL_IMPORT_MISSING(tkvNew);
-QUORL_IMPORT_MISSING(tkvSearchClassInfo);
+QUORL_IMPORT(tkvInitClassInfo);
+QUORL_IMPORT(tkvNew);
+QUORL_IMPORT(tkvSearchClassInfo);
 QUORL_IMPORT(TKV_AObjRemove);
 
 // The display pipeline. Until it is built no material or polygon object

@@ -10,7 +10,9 @@
 #include "quorl_link_abi/src/game_link.hpp"
 #include "quorl_link_abi/src/seam_site.hpp"
 #include "quorl_runtime/src/tu/aobj.hpp"
+#include "quorl_runtime/src/tu/class.hpp"
 #include "quorl_runtime/src/tu/dobj.hpp"
+#include "quorl_runtime/src/tu/id.hpp"
 #include "quorl_runtime/src/tu/mtx.hpp"
 #include "quorl_runtime/src/tu/mtxvec.hpp"
 #include "quorl_runtime/src/tu/spline.hpp"
@@ -207,17 +209,7 @@ void TKV_JObjWalkTree(TKV_JObj* jobj, TKV_JObjWalkFunc func, void* arg);
 bool TKV_JObjTreeAnimRunning(TKV_JObj* jobj);
 bool TKV_JObjTreeAnimFlagged(TKV_JObj* jobj);
 
-// Functions of other units the joints call (their bodies are not built yet).
-
 // Functions of other units the joints call (some not built yet).
-void tkvInitClassInfo(quorl_types::gen::_TKV_ClassInfo* info, quorl_types::gen::_TKV_ClassInfo* parent,
-                      const char* library_name, const char* class_name, std::int16_t info_size, std::int16_t obj_size);
-quorl_types::gen::_TKV_Class* tkvNew(quorl_types::gen::_TKV_ClassInfo* info);
-std::int32_t tkvIsDescendantOf(quorl_types::gen::_TKV_ClassInfo* info, quorl_types::gen::_TKV_ClassInfo* ancestor);
-quorl_types::gen::_TKV_ClassInfo* tkvSearchClassInfo(const char* class_name);
-void TKV_IDInsertToTable(void* table, std::uintptr_t id, void* data);
-void* TKV_IDGetDataFromTable(void* table, std::uintptr_t id, std::int32_t* found);
-void TKV_IDRemoveByIDFromTable(void* table, std::uintptr_t id);
 Vec* TKV_VecAlloc();
 void TKV_VecFree(Vec* vec);
 std::array<float, 4>* TKV_MtxAlloc();
@@ -245,11 +237,11 @@ namespace jobj {
 // The base object class ("tkv_obj"), the joint class's parent.
 QUORL_IMPORT_SLOT(tkvObj, quorl_types::gen::_TKV_ClassInfo*);
 
-QUORL_IMPORT_MISSING(tkvInitClassInfo);
-QUORL_IMPORT_MISSING(tkvNew);
-QUORL_IMPORT_MISSING(tkvIsDescendantOf);
-QUORL_IMPORT_SEAM(TKV_IDGetDataFromTable);
-QUORL_IMPORT_SEAM(TKV_IDRemoveByIDFromTable);
+QUORL_IMPORT(tkvInitClassInfo);
+QUORL_IMPORT(tkvNew);
+QUORL_IMPORT(tkvIsDescendantOf);
+QUORL_IMPORT(TKV_IDGetDataFromTable);
+QUORL_IMPORT(TKV_IDRemoveByIDFromTable);
 QUORL_IMPORT_MISSING(TKV_VecAlloc);
 QUORL_IMPORT_SEAM(TKV_VecFree);
 QUORL_IMPORT(TKV_MtxFree);
@@ -270,10 +262,10 @@ QUORL_IMPORT(TKV_MtxSRT);
 QUORL_IMPORT(TKV_MtxSRTQuat);
 QUORL_IMPORT(PSMTXConcat);
 QUORL_IMPORT(PSMTXInverse);
-// Loading from descriptions: the class registry and the ID table (not built
-// yet), display objects, reference objects, the matrix pool.
-QUORL_IMPORT_MISSING(tkvSearchClassInfo);
-QUORL_IMPORT_SEAM(TKV_IDInsertToTable);
+// Loading from descriptions: the class registry and the ID table, display
+// objects, reference objects, the matrix pool.
+QUORL_IMPORT(tkvSearchClassInfo);
+QUORL_IMPORT(TKV_IDInsertToTable);
 QUORL_IMPORT(TKV_DObjLoadDesc);
 QUORL_IMPORT(TKV_DObjResolveRefsAll);
 QUORL_IMPORT(TKV_RObjLoadDesc);

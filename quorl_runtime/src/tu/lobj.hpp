@@ -12,6 +12,7 @@
 #include "quorl_link_abi/src/game_link.hpp"
 #include "quorl_runtime/src/gx_types.hpp"
 #include "quorl_runtime/src/tu/aobj.hpp"
+#include "quorl_runtime/src/tu/class.hpp"
 #include "quorl_runtime/src/tu/fobj.hpp"
 #include "quorl_runtime/src/tu/mtx.hpp"
 #include "quorl_runtime/src/tu/objalloc.hpp"
@@ -164,10 +165,10 @@ QUORL_IMPORT(TKV_AObjInterpretAnim);
 QUORL_IMPORT_SLOT(TKV_ObjAlloc, void*(TKV_ObjAllocData*), nullptr, &::TKV_ObjAlloc);
 QUORL_IMPORT_SLOT(TKV_ObjFree, void(TKV_ObjAllocData*, void*), nullptr, &::TKV_ObjFree);
 
-// The class registry: not built yet.
-QUORL_IMPORT_MISSING(tkvInitClassInfo);
-QUORL_IMPORT_MISSING(tkvSearchClassInfo);
-QUORL_IMPORT_MISSING(tkvNew);
+// The class registry.
+QUORL_IMPORT(tkvInitClassInfo);
+QUORL_IMPORT(tkvSearchClassInfo);
+QUORL_IMPORT(tkvNew);
 // The object class record the light class derives from (set by the class
 // registry when it comes alive).
 QUORL_IMPORT_SLOT(tkvObj, quorl_types::gen::_TKV_ClassInfo*);

@@ -9,6 +9,8 @@
 #include "quorl_link_abi/src/game_link.hpp"
 #include "quorl_runtime/src/tu/aobj.hpp"
 #include "quorl_runtime/src/tu/bytecode.hpp"
+#include "quorl_runtime/src/tu/class.hpp"
+#include "quorl_runtime/src/tu/id.hpp"
 #include "quorl_runtime/src/tu/jobj.hpp"
 #include "quorl_runtime/src/tu/memory.hpp"
 #include "quorl_runtime/src/tu/mtx.hpp"
@@ -117,8 +119,8 @@ QUORL_IMPORT(TKV_MtxGetRotation);
 QUORL_IMPORT_MISSING(TKV_MtxGetScale);
 QUORL_IMPORT(PSMTXConcat);
 QUORL_IMPORT(PSVECMag);
-// The id table of joints built from descriptions (not built yet).
-QUORL_IMPORT_SEAM(TKV_IDGetDataFromTable);
-QUORL_IMPORT_MISSING(tkvIsDescendantOf);
+// The id table of joints built from descriptions.
+QUORL_IMPORT(TKV_IDGetDataFromTable);
+QUORL_IMPORT(tkvIsDescendantOf);
 
 }  // namespace robj

@@ -10,6 +10,7 @@
 #include "quorl_link_abi/src/game_link.hpp"
 #include "quorl_link_abi/src/seam_site.hpp"
 #include "quorl_runtime/src/tu/aobj.hpp"
+#include "quorl_runtime/src/tu/class.hpp"
 #include "quorl_runtime/src/tu/fobj.hpp"
 #include "quorl_runtime/src/tu/jobj.hpp"
 #include "quorl_runtime/src/tu/mtx.hpp"
@@ -98,8 +99,7 @@ QUORL_IMPORT_SLOT(TKV_AObjInterpretAnim, decltype(::TKV_AObjInterpretAnim), null
 // The spline point of a path (the built-in one when the slot is empty).
 QUORL_IMPORT_SLOT(splArcLengthPoint, decltype(::splArcLengthPoint), nullptr, &::splArcLengthPoint);
 
-// The reference objects and the joints; the class registry (not built
-// yet).
+// The reference objects and the joints; the class registry.
 QUORL_IMPORT(TKV_RObjLoadDesc);
 QUORL_IMPORT(TKV_RObjRemoveAll);
 QUORL_IMPORT(TKV_RObjResolveRefsAll);
@@ -108,9 +108,9 @@ QUORL_IMPORT(TKV_RObjReqAnimAll);
 QUORL_IMPORT(TKV_RObjRemoveAnimAll);
 QUORL_IMPORT(TKV_RObjAnimAll);
 QUORL_IMPORT(TKV_JObjSetupMatrixSub);
-QUORL_IMPORT_MISSING(tkvInitClassInfo);
-QUORL_IMPORT_MISSING(tkvSearchClassInfo);
-QUORL_IMPORT_MISSING(tkvNew);
+QUORL_IMPORT(tkvInitClassInfo);
+QUORL_IMPORT(tkvSearchClassInfo);
+QUORL_IMPORT(tkvNew);
 // The object class record the point class derives from (set by the class
 // registry when it comes alive).
 QUORL_IMPORT_SLOT(tkvObj, quorl_types::gen::_TKV_ClassInfo*);
