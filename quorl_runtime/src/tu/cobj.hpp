@@ -135,9 +135,9 @@ void TKV_CObjRemoveAnim(TKV_CObj* cobj);
 // The update function of camera tracks.
 void CObjUpdateFunc(void* obj, std::uint32_t type, TKV_ObjData* value);
 
-// Functions of other units the cameras call (the class registry's, the
-// matrix pool's and the world-position unit's are declared with the joints
-// and the world-position objects).
+// Functions of other units the cameras call (the class registry's come with
+// its unit; the matrix pool's and the world-position unit's are declared with
+// the joints and the world-position objects).
 void _TKV_ZListClear();
 void _TKV_ZListSort();
 void TKV_JObjDispFlushQueues();

@@ -75,9 +75,9 @@ void TKV_WObjReqAnim(TKV_WObj* wobj, float frame);
 void TKV_WObjRemoveAnim(TKV_WObj* wobj);
 void TKV_WObjInterpretAnim(TKV_WObj* wobj);
 
-// Functions of other units the points call (the class registry's, the
-// loads of reference objects and the joint set-up are declared with the
-// joints).
+// Functions of other units the points call (the class registry's come with
+// its unit; the loads of reference objects and the joint set-up are
+// declared with the joints).
 void TKV_RObjAddAnimAll(TKV_RObj* robj, TKV_RObjAnimJoint* anim);
 void TKV_RObjReqAnimAll(TKV_RObj* robj, float frame);
 void TKV_RObjRemoveAnimAll(TKV_RObj* robj);
