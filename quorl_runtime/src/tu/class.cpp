@@ -11,16 +11,13 @@ QUORL_GBSS gen::_TKV_ClassInfo* tkvClassRoots;
 
 namespace {
 
-using InfoInitOp = void (*)();
 using AllocOp = gen::_TKV_Class* (*)(gen::_TKV_ClassInfo*);
-using InitOp = std::int32_t (*)(gen::_TKV_Class*);
-using DestroyOp = void (*)(gen::_TKV_Class*);
 
 std::uint8_t* text_word(const char* text) { return reinterpret_cast<std::uint8_t*>(const_cast<char*>(text)); }
 
 void run_info_init(gen::_TKV_ClassInfo* info) {
   if ((info->head.flags & TKV_CLASS_INITIALIZED) == 0 && info->head.info_init != nullptr) {
-    reinterpret_cast<InfoInitOp>(info->head.info_init)();
+    class_op<InfoInitOp>(info->head.info_init)();
   }
 }
 
@@ -79,12 +76,12 @@ gen::_TKV_Class* tkvNew(gen::_TKV_ClassInfo* info) {
   if (info == nullptr) return nullptr;
   run_info_init(info);
   if (info->alloc == nullptr) return nullptr;
-  gen::_TKV_Class* object = reinterpret_cast<AllocOp>(info->alloc)(info);
+  gen::_TKV_Class* object = class_op<AllocOp>(info->alloc)(info);
   if (object == nullptr) return nullptr;
   std::memset(static_cast<void*>(object), 0, static_cast<std::size_t>(info->head.obj_size));
   object->class_info = info;
-  if (info->init != nullptr && reinterpret_cast<InitOp>(info->init)(object) < 0) {
-    if (info->destroy != nullptr) reinterpret_cast<DestroyOp>(info->destroy)(object);
+  if (info->init != nullptr && class_op<InitOp>(info->init)(object) < 0) {
+    if (info->destroy != nullptr) class_op<DestroyOp>(info->destroy)(object);
     return nullptr;
   }
   return object;

@@ -21,19 +21,6 @@ namespace view = quorl_runtime::view;
 
 namespace {
 
-using InitOp = int (*)(gen::_TKV_Class* object);
-using ReleaseOp = void (*)(gen::_TKV_Class* object);
-using AmnesiaOp = void (*)(gen::_TKV_ClassInfo* info);
-
-template <class F>
-F class_op(void* word) {
-  return reinterpret_cast<F>(word);
-}
-template <class F>
-void* op_word(F f) {
-  return reinterpret_cast<void*>(f);
-}
-
 // A camera's animation object, and the descriptions it is made from, are
 // the animation unit's own.
 static_assert(sizeof(gen::TKV_AObj) == sizeof(::TKV_AObj));
@@ -75,13 +62,6 @@ bool is_tiny(const Vec3& v) { return std::fabs(v.x) <= kTiny && std::fabs(v.y) <
 [[noreturn]] void cobj_fatal(std::uint32_t line, const char* message) {
   if (quorl_runtime::report::OSReport.installed()) OSReport("%s in %s on line %d.\n", message, "cobj.c", line);
   quorl::panic(fmt::format("OSPanic: cobj.c:{}: {}", line, message));
-}
-
-// Uninitialised: the class registry runs CObjInfoInit on first use.
-TKV_CObjInfo builtin_class() {
-  TKV_CObjInfo info{};
-  info.parent.head.info_init = op_word(&CObjInfoInit);
-  return info;
 }
 
 TKV_CObj* new_cobj(gen::_TKV_ClassInfo* info, std::uint32_t line) {
@@ -268,7 +248,7 @@ void set_component(TKV_CObj* cobj, bool eye, std::uint32_t axis, float value) {
 
 }  // namespace
 
-QUORL_GDATA TKV_CObjInfo tkvCObj = builtin_class();
+QUORL_GDATA TKV_CObjInfo tkvCObj = uninitialised_class<TKV_CObjInfo>(&CObjInfoInit);
 QUORL_GBSS TKV_CObjState TKV_CObjLib;
 
 // --- Class ---

@@ -11,20 +11,6 @@ namespace gen = quorl_types::gen;
 
 namespace {
 
-// The class record keeps its operations as plain words.
-using ReleaseOp = void (*)(gen::_TKV_Class* object);
-using DestroyOp = void (*)(gen::_TKV_Class* object);
-using AmnesiaOp = void (*)(gen::_TKV_ClassInfo* info);
-
-template <class F>
-F class_op(void* word) {
-  return reinterpret_cast<F>(word);
-}
-template <class F>
-void* op_word(F f) {
-  return reinterpret_cast<void*>(f);
-}
-
 TKV_DObj* dobj_of(gen::_TKV_Class* object) { return reinterpret_cast<TKV_DObj*>(object); }
 TKV_DObjInfo* class_of(TKV_DObj* dobj) { return reinterpret_cast<TKV_DObjInfo*>(dobj->parent.class_info); }
 // What a display-object class passes on to: the built-in class's parent.
@@ -57,16 +43,9 @@ std::uint32_t trsp_kind(const TKV_MObj* mobj) {
   }
 }
 
-// Uninitialised: the class registry runs DObjInfoInit on first use.
-TKV_DObjInfo builtin_class() {
-  TKV_DObjInfo info{};
-  info.parent.head.info_init = op_word(&DObjInfoInit);
-  return info;
-}
-
 }  // namespace
 
-QUORL_GDATA TKV_DObjInfo tkvDObj = builtin_class();
+QUORL_GDATA TKV_DObjInfo tkvDObj = uninitialised_class<TKV_DObjInfo>(&DObjInfoInit);
 QUORL_GBSS TKV_DObjState TKV_DObjLib;
 
 void DObjInfoInit() {

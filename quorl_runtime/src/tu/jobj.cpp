@@ -11,21 +11,6 @@ namespace store = quorl_runtime::jobj_store;
 
 namespace {
 
-// The object class record keeps its operations as plain words.
-using InitOp = std::int32_t (*)(gen::_TKV_Class* object);
-using ReleaseOp = void (*)(gen::_TKV_Class* object);
-using DestroyOp = void (*)(gen::_TKV_Class* object);
-using AmnesiaOp = void (*)(gen::_TKV_ClassInfo* info);
-
-template <class F>
-F class_op(void* word) {
-  return reinterpret_cast<F>(word);
-}
-template <class F>
-void* op_word(F f) {
-  return reinterpret_cast<void*>(f);
-}
-
 gen::_TKV_Class* object_of(TKV_JObj* jobj) { return &jobj->object.parent; }
 TKV_JObj* jobj_of(gen::_TKV_Class* object) { return reinterpret_cast<TKV_JObj*>(object); }
 TKV_JObjInfo* class_of(TKV_JObj* jobj) { return reinterpret_cast<TKV_JObjInfo*>(jobj->object.parent.class_info); }
@@ -77,18 +62,7 @@ void dirty_before_flag_change(TKV_JObj* jobj, std::uint32_t mask) {
 
 }  // namespace
 
-namespace {
-
-// Uninitialised: the class registry runs JObjInfoInit on first use.
-TKV_JObjInfo builtin_class() {
-  TKV_JObjInfo info{};
-  info.parent.head.info_init = op_word(&JObjInfoInit);
-  return info;
-}
-
-}  // namespace
-
-QUORL_GDATA TKV_JObjInfo tkvJObj = builtin_class();
+QUORL_GDATA TKV_JObjInfo tkvJObj = uninitialised_class<TKV_JObjInfo>(&JObjInfoInit);
 QUORL_GBSS TKV_JObjState TKV_JObjLib;
 
 void JObjInfoInit() {

@@ -21,20 +21,6 @@ namespace gx = quorl_runtime::gx;
 using gx::GXColor;
 using gx::GXLightID;
 
-// The object class record keeps its operations as plain words.
-using ReleaseOp = void (*)(gen::_TKV_Class* object);
-using DestroyOp = void (*)(gen::_TKV_Class* object);
-using AmnesiaOp = void (*)(gen::_TKV_ClassInfo* info);
-
-template <class F>
-F class_op(void* word) {
-  return reinterpret_cast<F>(word);
-}
-template <class F>
-void* op_word(F f) {
-  return reinterpret_cast<void*>(f);
-}
-
 // The record's colours and light objects are the graphics API's, laid out
 // by the archive records.
 GXColor gx_color(gen::GXColor c) { return {c.r, c.g, c.b, c.a}; }
@@ -224,16 +210,9 @@ void add_anim(TKV_LObj* lobj, TKV_LightAnim* anim) {
 // A colour track's value in 0..1 as a byte.
 std::uint8_t color_byte(float value) { return static_cast<std::uint8_t>(quorl::fmath::to_s32(value * 255.0f)); }
 
-// Uninitialised: the class registry runs LObjInfoInit on first use.
-TKV_LObjInfo builtin_class() {
-  TKV_LObjInfo info{};
-  info.parent.head.info_init = op_word(&LObjInfoInit);
-  return info;
-}
-
 }  // namespace
 
-QUORL_GDATA TKV_LObjInfo tkvLObj = builtin_class();
+QUORL_GDATA TKV_LObjInfo tkvLObj = uninitialised_class<TKV_LObjInfo>(&LObjInfoInit);
 
 // --- Class
 

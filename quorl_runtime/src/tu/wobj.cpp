@@ -8,20 +8,6 @@ namespace gen = quorl_types::gen;
 
 namespace {
 
-// The object class record keeps its operations as plain words.
-using ReleaseOp = void (*)(gen::_TKV_Class* object);
-using DestroyOp = void (*)(gen::_TKV_Class* object);
-using AmnesiaOp = void (*)(gen::_TKV_ClassInfo* info);
-
-template <class F>
-F class_op(void* word) {
-  return reinterpret_cast<F>(word);
-}
-template <class F>
-void* op_word(F f) {
-  return reinterpret_cast<void*>(f);
-}
-
 TKV_WObjInfo* class_of(TKV_WObj* wobj) { return reinterpret_cast<TKV_WObjInfo*>(wobj->parent.parent.class_info); }
 TKV_WObj* wobj_of(gen::_TKV_Class* object) { return reinterpret_cast<TKV_WObj*>(object); }
 gen::_TKV_Class* object_of(TKV_WObj* wobj) { return &wobj->parent.parent; }
@@ -46,16 +32,9 @@ void resolve_path(TKV_WObj* wobj) {
   wobj->flags &= ~WOBJ_PATH_PENDING;
 }
 
-// Uninitialised: the class registry runs WObjInfoInit on first use.
-TKV_WObjInfo builtin_class() {
-  TKV_WObjInfo info{};
-  info.parent.head.info_init = op_word(&WObjInfoInit);
-  return info;
-}
-
 }  // namespace
 
-QUORL_GDATA TKV_WObjInfo tkvWObj = builtin_class();
+QUORL_GDATA TKV_WObjInfo tkvWObj = uninitialised_class<TKV_WObjInfo>(&WObjInfoInit);
 QUORL_GBSS TKV_WObjState TKV_WObjLib;
 
 void WObjInfoInit() {
