@@ -17,12 +17,13 @@
 
 #include "quorl_runtime/src/imports.hpp"
 #include "quorl_runtime/src/tu/dobj.hpp"
+#include "quorl_runtime/tests/class_env.hpp"
 
 namespace quorl_runtime_test {
 
 namespace gen = quorl_types::gen;
 
-struct DObjEnv {
+struct DObjEnv : ClassEnv {
   gen::_TKV_ClassInfo base{};  // the base class ("tkv_class")
   std::vector<std::string> events;
   std::map<const void*, std::string> names;
@@ -169,8 +170,6 @@ struct DObjEnv {
     TKV_DObjLib = TKV_DObjState{};
   }
 
-  static std::uint8_t* text(const char* s) { return reinterpret_cast<std::uint8_t*>(const_cast<char*>(s)); }
-
   std::string name(const void* p) const {
     if (p == nullptr) return "null";
     auto it = names.find(p);
@@ -208,39 +207,6 @@ struct DObjEnv {
   }
   static void record_disp(TKV_PObj* p, float* vmtx, float* pmtx, std::uint32_t rendermode) {
     env().events.push_back(fmt::format("disp {} {} {} {:#x}", env().name(p), vmtx[0], pmtx[0], rendermode));
-  }
-
-  // Class registry steps as the class system does them.
-  static void init_class_info(gen::_TKV_ClassInfo* info, gen::_TKV_ClassInfo* parent, const char* library,
-                              const char* name, std::int16_t info_size, std::int16_t obj_size) {
-    info->head.flags = 1;
-    info->head.library_name = text(library);
-    info->head.class_name = text(name);
-    info->head.info_size = info_size;
-    info->head.obj_size = obj_size;
-    info->head.parent = parent;
-    info->head.next = nullptr;
-    info->head.child = nullptr;
-    if (parent == nullptr) return;
-    if ((parent->head.flags & 1) == 0) reinterpret_cast<void (*)()>(parent->head.info_init)();
-    std::memcpy(reinterpret_cast<char*>(info) + sizeof(gen::_TKV_ClassInfoHead),
-                reinterpret_cast<char*>(parent) + sizeof(gen::_TKV_ClassInfoHead),
-                static_cast<std::size_t>(parent->head.info_size) - sizeof(gen::_TKV_ClassInfoHead));
-    info->head.next = parent->head.child;
-    parent->head.child = info;
-  }
-
-  static gen::_TKV_Class* tkv_new(gen::_TKV_ClassInfo* info) {
-    if ((info->head.flags & 1) == 0) reinterpret_cast<void (*)()>(info->head.info_init)();
-    auto* object = reinterpret_cast<gen::_TKV_Class* (*)(gen::_TKV_ClassInfo*)>(info->alloc)(info);
-    if (object == nullptr) return nullptr;
-    std::memset(static_cast<void*>(object), 0, static_cast<std::size_t>(info->head.obj_size));
-    object->class_info = info;
-    if (reinterpret_cast<std::int32_t (*)(gen::_TKV_Class*)>(info->init)(object) < 0) {
-      reinterpret_cast<void (*)(gen::_TKV_Class*)>(info->destroy)(object);
-      return nullptr;
-    }
-    return object;
   }
 };
 
