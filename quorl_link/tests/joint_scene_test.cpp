@@ -1,0 +1,193 @@
+// The joint scene booted through the composition root on a synthetic disc:
+// joints built from an archive's descriptions, animated and brought up to
+// date by a game object's process every frame. Their world matrices follow
+// the exact curves bit for bit, a load replays the same matrices and frame
+// hash words, and so does a second process whose memory sits elsewhere.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/mman.h>
+
+#include <bit>
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "quorl_engine/src/host/frame.hpp"
+#include "quorl_engine/src/host/host.hpp"
+#include "quorl_engine/src/host/ranges.hpp"
+#include "quorl_engine/src/snapshot/snapshot.hpp"
+#include "quorl_runtime/src/tu/objalloc.hpp"
+#include "quorl_runtime/src/tu/objpools.hpp"
+#include "tests/fixtures/scene/joint_scene.hpp"
+#include "tests/support/run_process.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace {
+
+namespace host = quorl_engine::host;
+namespace snapshot = quorl_engine::snapshot;
+namespace joints = quorl::fixtures::scene::joints;
+using joints::state;
+
+constexpr int frames_total = 120;
+constexpr int save_at = 60;
+
+std::vector<std::uint32_t> bits(const float* m) {
+  std::vector<std::uint32_t> out;
+  for (int i = 0; i < 12; ++i) out.push_back(std::bit_cast<std::uint32_t>(m[i]));
+  return out;
+}
+std::vector<std::uint32_t> bits(std::initializer_list<float> v) { return bits(std::data(v)); }
+
+// The world matrices by hand in curve frame f: no joint turns, so each
+// matrix is its scale on the diagonal and its place in the last column.
+std::vector<std::uint32_t> slide_at(std::uint32_t f) {
+  const float x = static_cast<float>(f);
+  return bits({1, 0, 0, x, 0, 1, 0, joints::root_y, 0, 0, 1, joints::slide_z});
+}
+std::vector<std::uint32_t> stretch_at(std::uint32_t f) {
+  const float sy = 1.0f + 0.25f * static_cast<float>(f);
+  return bits({1, 0, 0, joints::stretch_x, 0, sy, 0, joints::root_y, 0, 0, 1, 0});
+}
+
+// One row per frame: the three world matrices and the frame hash words.
+std::string row() {
+  std::ostringstream out;
+  out << std::hex;
+  for (const TKV_JObj* j : {state.root, state.slide, state.stretch}) {
+    for (std::uint32_t w : bits(j->mtx)) out << w << ' ';
+  }
+  out << "| ";
+  for (std::uint32_t w : host::frame_hash_words()) out << w << ' ';
+  return out.str();
+}
+
+struct Passes {
+  std::vector<std::string> first, again;
+  std::uintptr_t block = 0;
+};
+
+// Boots, runs 120 frames saving at 60 and checking every matrix against the
+// hand-worked values, loads, and runs the second half again.
+Passes run_joints() {
+  quorl::test::TempDir dir;
+  setenv("QUORL_ENGINE_HEADLESS", "1", 1);
+  auto booted = joints::boot(dir.path / "game.iso");
+  if (!booted) {
+    ADD_FAILURE() << booted.error();
+    return {};
+  }
+  host::Engine engine = *booted;
+  Passes run;
+  run.block = host::Host::get().block_start();
+  auto snap = snapshot::capture(host::snapshot_ranges());
+  snapshot::StatePtr saved;
+  std::vector<std::uint32_t> ticks;
+  for (int f = 0; f < frames_total; ++f) {
+    if (f == save_at) saved = snap->save();
+    EXPECT_EQ(host::step_frame(engine) & 0xFF, 1u) << "frame " << f;
+    const std::uint32_t curve_frame = (state.ticks - 1) % joints::loop_frames;
+    EXPECT_EQ(bits(state.slide->mtx), slide_at(curve_frame)) << "frame " << f;
+    EXPECT_EQ(bits(state.stretch->mtx), stretch_at(curve_frame)) << "frame " << f;
+    ticks.push_back(state.ticks);
+    if (f >= save_at) run.first.push_back(row());
+  }
+  snap->load_default(saved);
+  engine.frame = save_at;  // the engine record is the caller's, not game memory
+  for (int f = save_at; f < frames_total; ++f) {
+    host::step_frame(engine);
+    EXPECT_EQ(state.ticks, ticks[f]) << "frame " << f;
+    run.again.push_back(row());
+  }
+  return run;
+}
+
+TEST(JointScene, TheLoaderFindsTheArchivesSymbolsAndTheTreeIsBuilt) {
+  quorl::test::TempDir dir;
+  setenv("QUORL_ENGINE_HEADLESS", "1", 1);
+  auto booted = joints::boot(dir.path / "game.iso");
+  ASSERT_TRUE(booted) << booted.error();
+  ASSERT_NE(state.archive, nullptr);
+  const std::uint8_t* data = state.archive->data;
+  const std::uint8_t* data_end = data + state.archive->header.data_size;
+  auto in_archive = [&](const void* p) {
+    auto* b = static_cast<const std::uint8_t*>(p);
+    return b >= data && b < data_end;
+  };
+  // The root's description is the archive's first record.
+  EXPECT_EQ(state.joint_public, data);
+  EXPECT_TRUE(in_archive(state.anim_public));
+  EXPECT_NE(state.anim_public, state.joint_public);
+  ASSERT_NE(state.root, nullptr);
+  EXPECT_EQ(state.root->parent, nullptr);
+  EXPECT_EQ(state.slide->parent, state.root);
+  EXPECT_EQ(state.stretch->parent, state.root);
+  EXPECT_EQ(state.stretch->next, nullptr);
+  EXPECT_EQ(state.root->aobj, nullptr);  // the root has no track
+  ASSERT_NE(state.slide->aobj, nullptr);
+  ASSERT_NE(state.stretch->aobj, nullptr);
+  // The curves are read from the archive the loader placed.
+  EXPECT_TRUE(in_archive(state.slide->aobj->fobj->ad_head));
+  EXPECT_TRUE(in_archive(state.stretch->aobj->fobj->ad_head));
+  EXPECT_EQ(state.slide->aobj->fobj->obj_type, 5);    // translation x
+  EXPECT_EQ(state.stretch->aobj->fobj->obj_type, 9);  // scale y
+  // The joints and their animation objects come from pools of the runtime
+  // heap, in memory a load restores (not in the game statics).
+  auto restored = [](const void* p) {
+    auto at = reinterpret_cast<std::uintptr_t>(p);
+    for (const snapshot::MemRange& r : host::snapshot_ranges()) {
+      if (r.role != snapshot::RangeRole::statics && at - r.start < r.length) return true;
+    }
+    return false;
+  };
+  for (const void* p :
+       {static_cast<const void*>(state.root), static_cast<const void*>(state.slide),
+        static_cast<const void*>(state.slide->aobj), static_cast<const void*>(state.stretch->aobj->fobj)}) {
+    EXPECT_TRUE(restored(p)) << p;
+  }
+  EXPECT_EQ(TKV_FObjGetAllocData()->used, 2u);
+}
+
+TEST(JointScene, WorldMatricesFollowTheCurvesAndALoadReplaysThem) {
+  Passes run = run_joints();
+  ASSERT_EQ(run.first.size(), static_cast<std::size_t>(frames_total - save_at));
+  EXPECT_EQ(run.first, run.again);
+  EXPECT_NE(run.first[0], run.first[1]);
+}
+
+// Runs in a child process (started by the test below): writes its rows to
+// QUORL_JOINT_SCENE_OUT. With QUORL_JOINT_SCENE_SHIFT set it first takes the
+// host block's first address, so its memory sits elsewhere.
+TEST(JointSceneChild, WriteRows) {
+  const char* out = getenv("QUORL_JOINT_SCENE_OUT");
+  if (out == nullptr) GTEST_SKIP() << "run by JointScene.TwoProcessesAtDifferentAddressesAgree";
+  if (getenv("QUORL_JOINT_SCENE_SHIFT") != nullptr) {
+    void* p = mmap(reinterpret_cast<void*>(0x81000000), 1u << 24, PROT_NONE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+    ASSERT_NE(p, MAP_FAILED);
+  }
+  Passes run = run_joints();
+  std::ofstream file(out);
+  file << std::hex << run.block << '\n';
+  for (const std::string& r : run.first) file << r << '\n';
+}
+
+TEST(JointScene, TwoProcessesAtDifferentAddressesAgree) {
+  quorl::test::TempDir dir;
+  std::vector<std::string> files;
+  for (const char* shift : {"", "QUORL_JOINT_SCENE_SHIFT=1"}) {
+    std::string out = (dir.path / (std::string("rows") + std::to_string(files.size()))).string();
+    quorl::test::Env env = {"QUORL_JOINT_SCENE_OUT=" + out, "PATH=/usr/bin:/bin"};
+    if (*shift != 0) env.push_back(shift);
+    auto o = quorl::test::run("/proc/self/exe", {"--gtest_filter=JointSceneChild.WriteRows"}, env, dir.path);
+    ASSERT_EQ(o.exit_code, 0) << o.out << o.err;
+    files.push_back(quorl::test::read_file(out));
+  }
+  auto first_line = [](const std::string& s) { return s.substr(0, s.find('\n')); };
+  EXPECT_NE(first_line(files[0]), first_line(files[1])) << "the host blocks should sit at different addresses";
+  EXPECT_EQ(files[0].substr(files[0].find('\n')), files[1].substr(files[1].find('\n')));
+}
+
+}  // namespace
