@@ -3,10 +3,8 @@
 // process and across two processes whose memory sits at different addresses.
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/mman.h>
 
 #include <cstdint>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +14,7 @@
 #include "quorl_engine/src/host/ranges.hpp"
 #include "quorl_engine/src/snapshot/snapshot.hpp"
 #include "quorl_link/src/boot_game.hpp"
+#include "quorl_link/tests/two_processes.hpp"
 #include "quorl_modes/src/tu/gm_1A3F.hpp"
 #include "quorl_runtime/src/tu/tkvrand.hpp"
 #include "tests/fixtures/disc_builder.hpp"
@@ -123,37 +122,19 @@ TEST(EngineRun, AnImageThatDoesNotOpenIsAnError) {
   EXPECT_NE(booted.error().find("missing.iso"), std::string::npos) << booted.error();
 }
 
-// Runs in a child process (started by the test below): writes its rows to
-// QUORL_ENGINE_RUN_OUT. With QUORL_ENGINE_RUN_SHIFT set it first takes the
-// host block's first address, so its memory sits elsewhere.
+// Runs in a child process (started by the test below).
 TEST(EngineRunChild, WriteRows) {
-  const char* out = getenv("QUORL_ENGINE_RUN_OUT");
-  if (out == nullptr) GTEST_SKIP() << "run by EngineRun.TwoProcessesAtDifferentAddressesAgree";
-  if (getenv("QUORL_ENGINE_RUN_SHIFT") != nullptr) {
-    void* p = mmap(reinterpret_cast<void*>(0x81000000), 1u << 24, PROT_NONE,
-                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
-    ASSERT_NE(p, MAP_FAILED);
+  if (!quorl_link_test::write_child_rows("QUORL_ENGINE_RUN_OUT", "QUORL_ENGINE_RUN_SHIFT", [] {
+        Passes p = run_engine();
+        return quorl_link_test::Rows{p.block, p.first};
+      })) {
+    GTEST_SKIP() << "run by EngineRun.TwoProcessesAtDifferentAddressesAgree";
   }
-  Passes run = run_engine();
-  std::ofstream file(out);
-  file << std::hex << run.block << '\n';
-  for (const std::string& r : run.first) file << r << '\n';
 }
 
 TEST(EngineRun, TwoProcessesAtDifferentAddressesAgree) {
-  quorl::test::TempDir dir;
-  std::vector<std::string> files;
-  for (const char* shift : {"", "QUORL_ENGINE_RUN_SHIFT=1"}) {
-    std::string out = (dir.path / (std::string("rows") + std::to_string(files.size()))).string();
-    quorl::test::Env env = {"QUORL_ENGINE_RUN_OUT=" + out, "PATH=/usr/bin:/bin"};
-    if (*shift != 0) env.push_back(shift);
-    auto o = quorl::test::run("/proc/self/exe", {"--gtest_filter=EngineRunChild.WriteRows"}, env, dir.path);
-    ASSERT_EQ(o.exit_code, 0) << o.out << o.err;
-    files.push_back(quorl::test::read_file(out));
-  }
-  auto first_line = [](const std::string& s) { return s.substr(0, s.find('\n')); };
-  EXPECT_NE(first_line(files[0]), first_line(files[1])) << "the host blocks should sit at different addresses";
-  EXPECT_EQ(files[0].substr(files[0].find('\n')), files[1].substr(files[1].find('\n')));
+  quorl_link_test::expect_two_processes_agree("QUORL_ENGINE_RUN_OUT", "QUORL_ENGINE_RUN_SHIFT",
+                                              "EngineRunChild.WriteRows");
 }
 
 }  // namespace

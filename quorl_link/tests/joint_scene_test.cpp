@@ -5,11 +5,9 @@
 // hash words, and so does a second process whose memory sits elsewhere.
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/mman.h>
 
 #include <bit>
 #include <cstdint>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +16,7 @@
 #include "quorl_engine/src/host/host.hpp"
 #include "quorl_engine/src/host/ranges.hpp"
 #include "quorl_engine/src/snapshot/snapshot.hpp"
+#include "quorl_link/tests/two_processes.hpp"
 #include "quorl_runtime/src/tu/objalloc.hpp"
 #include "quorl_runtime/src/tu/objpools.hpp"
 #include "tests/fixtures/scene/joint_scene.hpp"
@@ -157,37 +156,19 @@ TEST(JointScene, WorldMatricesFollowTheCurvesAndALoadReplaysThem) {
   EXPECT_NE(run.first[0], run.first[1]);
 }
 
-// Runs in a child process (started by the test below): writes its rows to
-// QUORL_JOINT_SCENE_OUT. With QUORL_JOINT_SCENE_SHIFT set it first takes the
-// host block's first address, so its memory sits elsewhere.
+// Runs in a child process (started by the test below).
 TEST(JointSceneChild, WriteRows) {
-  const char* out = getenv("QUORL_JOINT_SCENE_OUT");
-  if (out == nullptr) GTEST_SKIP() << "run by JointScene.TwoProcessesAtDifferentAddressesAgree";
-  if (getenv("QUORL_JOINT_SCENE_SHIFT") != nullptr) {
-    void* p = mmap(reinterpret_cast<void*>(0x81000000), 1u << 24, PROT_NONE,
-                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
-    ASSERT_NE(p, MAP_FAILED);
+  if (!quorl_link_test::write_child_rows("QUORL_JOINT_SCENE_OUT", "QUORL_JOINT_SCENE_SHIFT", [] {
+        Passes p = run_joints();
+        return quorl_link_test::Rows{p.block, p.first};
+      })) {
+    GTEST_SKIP() << "run by JointScene.TwoProcessesAtDifferentAddressesAgree";
   }
-  Passes run = run_joints();
-  std::ofstream file(out);
-  file << std::hex << run.block << '\n';
-  for (const std::string& r : run.first) file << r << '\n';
 }
 
 TEST(JointScene, TwoProcessesAtDifferentAddressesAgree) {
-  quorl::test::TempDir dir;
-  std::vector<std::string> files;
-  for (const char* shift : {"", "QUORL_JOINT_SCENE_SHIFT=1"}) {
-    std::string out = (dir.path / (std::string("rows") + std::to_string(files.size()))).string();
-    quorl::test::Env env = {"QUORL_JOINT_SCENE_OUT=" + out, "PATH=/usr/bin:/bin"};
-    if (*shift != 0) env.push_back(shift);
-    auto o = quorl::test::run("/proc/self/exe", {"--gtest_filter=JointSceneChild.WriteRows"}, env, dir.path);
-    ASSERT_EQ(o.exit_code, 0) << o.out << o.err;
-    files.push_back(quorl::test::read_file(out));
-  }
-  auto first_line = [](const std::string& s) { return s.substr(0, s.find('\n')); };
-  EXPECT_NE(first_line(files[0]), first_line(files[1])) << "the host blocks should sit at different addresses";
-  EXPECT_EQ(files[0].substr(files[0].find('\n')), files[1].substr(files[1].find('\n')));
+  quorl_link_test::expect_two_processes_agree("QUORL_JOINT_SCENE_OUT", "QUORL_JOINT_SCENE_SHIFT",
+                                              "JointSceneChild.WriteRows");
 }
 
 }  // namespace
