@@ -14,6 +14,7 @@
 #include "quorl_runtime/src/cformat.hpp"
 #include "quorl_runtime/src/imports.hpp"
 #include "quorl_runtime/src/tu/gobj.hpp"
+#include "quorl_types/gen/records_runtime.hpp"
 
 using OSReportArg = quorl_runtime::cformat::Arg;
 
@@ -78,46 +79,8 @@ void OSReportText(const char* text, std::uint32_t length);
 [[noreturn]] void TKV_TExpAssertStop(std::uint32_t line, const char* message);
 [[noreturn]] void TKV_PsDispAssertStop(std::uint32_t line);
 
-// Hash tables of the library: a class record with the bucket and key
-// operations, and chains of entries per bucket.
-struct _TKV_ClassInfo;
-
-struct _TKV_ClassInfoHead {
-  void (*info_init)();
-  std::uint32_t flags;
-  char* library_name;
-  char* class_name;
-  std::int16_t obj_size;
-  std::int16_t info_size;
-  _TKV_ClassInfo* parent;
-  _TKV_ClassInfo* next;
-  _TKV_ClassInfo* child;
-  std::uint32_t nb_exist;
-  std::uint32_t nb_peak;
-};
-
-struct _TKV_Class {
-  _TKV_ClassInfo* class_info;
-};
-
-struct _TKV_ClassInfo {
-  _TKV_ClassInfoHead head;
-  _TKV_Class* (*alloc)(_TKV_ClassInfo* info);
-  int (*init)(_TKV_Class* object);
-  void (*release)(_TKV_Class* object);
-  void (*destroy)(_TKV_Class* object);
-  void (*amnesia)(_TKV_ClassInfo* info);
-};
-
-// The head of the library's reference-counted objects: the class, the
-// references beyond the first holder (0xFFFF: not counted) and the
-// individual references.
-struct TKV_Obj {
-  _TKV_Class parent;
-  std::uint16_t ref_count;
-  std::uint16_t ref_count_individual;
-};
-
+// Hash tables of the library: a class record (the generated class record)
+// with the bucket and key operations, and chains of entries per bucket.
 struct TKV_Hash;
 
 struct TKV_HashEntry {
@@ -127,14 +90,14 @@ struct TKV_HashEntry {
 };
 
 struct TKV_HashClassInfo {
-  _TKV_ClassInfo base;
+  quorl_types::gen::_TKV_ClassInfo base;
   std::uint32_t (*getidx)(TKV_Hash* hash, void* key);
   // Non-zero when the two keys differ.
   int (*keycheck)(TKV_Hash* hash, void* entry_key, void* key);
 };
 
 struct TKV_Hash {
-  _TKV_Class parent;  // its class_info is a TKV_HashClassInfo
+  quorl_types::gen::_TKV_Class parent;  // its class_info is a TKV_HashClassInfo
   TKV_HashEntry** table;
   std::uint32_t table_size;
 };
