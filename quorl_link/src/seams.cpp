@@ -18,6 +18,7 @@
 #include "quorl_link_abi/src/seam_site.hpp"
 #include "quorl_os/src/file.hpp"
 #include "quorl_runtime/src/tu/jobj.hpp"
+#include "quorl_runtime/src/tu/lb_00F9.hpp"
 #include "quorl_runtime/src/tu/lbarchive.hpp"
 
 namespace quorl_link::seams {
@@ -76,6 +77,14 @@ std::vector<std::uintptr_t> rest_of(const std::uint64_t* words, std::uint64_t co
   return {words + from, words + count};
 }
 
+// The joint numbers of a by-name joint look-up: the low 32 bits of each
+// word from `from` on.
+std::vector<std::int32_t> joint_numbers(const std::uint64_t* words, std::uint64_t count, std::uint64_t from) {
+  std::vector<std::int32_t> numbers;
+  for (std::uint64_t i = from; i < count; ++i) numbers.push_back(static_cast<std::int32_t>(words[i]));
+  return numbers;
+}
+
 std::uint64_t run_row(NativeRow row, const std::uint64_t* words, std::uint64_t count) {
   const auto& info = quorl_link::gen::native_rows[static_cast<int>(row)];
   if (count < info.needs) {
@@ -92,6 +101,13 @@ std::uint64_t run_row(NativeRow row, const std::uint64_t* words, std::uint64_t c
       display::record_scene_kind(count > 0 ? static_cast<std::uint32_t>(words[0]) : display::unset);
       return 0;
     case NativeRow::View_AspectBits: return display::view_aspect_bits();
+    case NativeRow::lb_80011E24: {
+      auto numbers = joint_numbers(words, count, 2);
+      std::int32_t found =
+          lb_80011E24(quorl_link_abi::from_word<TKV_JObj*>(words[0]), quorl_link_abi::from_word<TKV_JObj**>(words[1]),
+                      numbers.data(), static_cast<std::int32_t>(numbers.size()));
+      return static_cast<std::uint64_t>(static_cast<std::int64_t>(found));
+    }
     case NativeRow::GXGetTexBufferSize:
       return quorl_link_abi::tex_buffer_size(static_cast<std::uint16_t>(words[0]), static_cast<std::uint16_t>(words[1]),
                                              static_cast<std::uint32_t>(words[2]),

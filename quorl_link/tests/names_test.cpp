@@ -14,6 +14,7 @@
 #include "quorl_link_abi/src/seam_site.hpp"
 #include "quorl_runtime/src/tu/gobjplink.hpp"
 #include "quorl_runtime/src/tu/jobj.hpp"
+#include "quorl_runtime/src/tu/lb_00F9.hpp"
 #include "tests/support/panic_text.hpp"
 
 using quorl::link::StubSwitch;
@@ -128,14 +129,64 @@ TEST_F(ByName, MissingNamesTakeEachPath) {
   {
     StubSwitchScope boot(StubSwitch::boot, true), render(StubSwitch::render, true);
     EXPECT_EQ(call("gxbegin"), 0u);
-    EXPECT_EQ(call("lb_80011E24", {1, 2}), 0u);  // native not built: tolerated
+    EXPECT_EQ(call("ftDemo_ObjAllocInit"), 0u);  // native not built: tolerated
   }
   StubSwitchScope boot(StubSwitch::boot, true);
   EXPECT_EQ(quorl::test::panic_text([] { call("Unknown_Name"); }),
             "TODO ext: Unknown_Name is in a TU that is not ported yet");
-  EXPECT_EQ(quorl::test::panic_text([] { call("lb_80011E24", {1, 2}); }), "TODO: lb_80011E24 is not ported");
+  EXPECT_EQ(quorl::test::panic_text([] { call("ftDemo_ObjAllocInit"); }), "TODO: ftDemo_ObjAllocInit is not ported");
   EXPECT_EQ(quorl::test::panic_text([] { call("TKV_JObjRemoveAll"); }),
             "index out of bounds: the len is 0 but the index is 0");
+}
+
+TEST_F(ByName, JointLookUpReachesItsBody) {
+  // root 0: first 1, second 2.
+  TKV_JObj root{}, first{}, second{};
+  root.child = &first;
+  first.parent = &root;
+  first.next = &second;
+  second.parent = &root;
+  const auto word = [](const void* p) { return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(p)); };
+  struct Case {
+    std::vector<std::uint64_t> numbers;  // the words after root and output
+    std::vector<const TKV_JObj*> want;
+    std::uint64_t found;
+  };
+  const Case cases[] = {
+      {{0, 2, 1, 0xFFFFFFFF}, {&root, &second, &first}, 3},
+      // Only the low 32 bits of a word are the number.
+      {{0xABCD000000000002ull, 0x1234FFFFFFFFull}, {&second}, 1},
+      {{5, 1}, {nullptr, &first}, 1},
+      {{0xFFFFFFFF, 0}, {}, 0},
+      {{}, {}, 0},
+  };
+  for (const Case& c : cases) {
+    TKV_JObj* out[4] = {&root, &root, &root, &root};
+    std::vector<std::uint64_t> words = {word(&root), word(out)};
+    words.insert(words.end(), c.numbers.begin(), c.numbers.end());
+    EXPECT_EQ(quorl_link_abi::call_by_name(CallSite::one_slot, "lb_80011E24", words.data(), words.size()), c.found);
+    for (std::size_t i = 0; i < 4; ++i) {
+      EXPECT_EQ(out[i], i < c.want.size() ? c.want[i] : &root) << c.numbers.size() << " " << i;
+    }
+  }
+  // A null root finds nothing and writes nothing.
+  TKV_JObj* out[1] = {&root};
+  EXPECT_EQ(call("lb_80011E24", {0, word(out), 0}), 0u);
+  EXPECT_EQ(out[0], &root);
+  EXPECT_EQ(quorl::test::panic_text([] { call("lb_80011E24", {1}); }),
+            "index out of bounds: the len is 1 but the index is 1");
+}
+
+TEST_F(ByName, MaterialBitsWaitForTheDisplayPipeline) {
+  // The material's render-mode call answers through its seam: nothing
+  // changes and nothing stops.
+  ASSERT_TRUE(lb_00F9::TKV_MObjSetFlags.installed());
+  TKV_MObj mobj{};
+  mobj.rendermode = 0x10;
+  TKV_DObj dobj{};
+  dobj.mobj = &mobj;
+  lb_DObjChainSetRenderModeFlags(&dobj, 0x4000000);
+  EXPECT_EQ(mobj.rendermode, 0x10u);
 }
 
 TEST_F(ByName, JointRemoveAllReachesItsBody) {

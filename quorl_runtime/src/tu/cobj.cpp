@@ -538,6 +538,16 @@ void TKV_CObjUpdateView(TKV_CObj* cobj) {
   if (cobj != nullptr) refresh_aspect(cobj);
 }
 
+void TKV_CObjGetScissor(TKV_CObj* cobj, Scissor* out) {
+  if (cobj == nullptr || out == nullptr) return;
+  *out = cobj->scissor;
+}
+
+void TKV_CObjSetScissor(TKV_CObj* cobj, const Scissor* scissor) {
+  if (cobj == nullptr || scissor == nullptr) return;
+  cobj->scissor = *scissor;
+}
+
 std::int32_t makeProjectionMtx(TKV_CObj* cobj, float (*out)[4]) {
   std::memset(out, 0, sizeof(Mtx44));
   refresh_aspect(cobj);

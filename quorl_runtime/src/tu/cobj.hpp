@@ -20,6 +20,7 @@
 #include "quorl_types/gen/records_runtime.hpp"
 #include "quorl_types/gen/records_scene.hpp"
 
+using quorl_types::gen::Scissor;
 using quorl_types::gen::TKV_CameraAnim;
 using quorl_types::gen::TKV_CObjDesc;
 
@@ -109,6 +110,11 @@ std::uint8_t TKV_CObjGetProjectionType(TKV_CObj* cobj);
 void TKV_CObjUpdateView(TKV_CObj* cobj);
 // The 4 x 4 projection of the whole viewport: 1 for an orthographic one.
 std::int32_t makeProjectionMtx(TKV_CObj* cobj, float (*out)[4]);
+
+// The scissor rectangle (left, right, top, bottom), copied as it is; an
+// absent camera or rectangle does nothing.
+void TKV_CObjGetScissor(TKV_CObj* cobj, Scissor* out);
+void TKV_CObjSetScissor(TKV_CObj* cobj, const Scissor* scissor);
 
 // The viewing matrix (world to eye) and its inverse.
 void TKV_CObjSetupViewingMtx(TKV_CObj* cobj);
