@@ -31,6 +31,7 @@
 #include "quorl_runtime/src/tu/wobj.hpp"
 #include "quorl_runtime/tests/fake_os.hpp"
 #include "quorl_runtime/tests/report_capture.hpp"
+#include "quorl_types/gen/records_save.hpp"
 #include "tests/fixtures/disc_builder.hpp"
 #include "tests/support/capture_stderr.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -270,11 +271,15 @@ struct Engine : quorl_runtime_test::FakeOs {
 
   explicit Engine(const fx::DiscBuilder& b = sample_disc()) : disc(open(dir, b)), device(disc) {
     quorl_link::install_file_services(device);
-    lbLang_IsSavedLanguageUS.fn = [] { return saved_us; };
+    gmMainLib_GetGamePrefs.fn = [] {
+      static quorl_types::gen::GamePrefs prefs;
+      prefs.saved_language = static_cast<std::uint8_t>(saved_us);
+      return &prefs;
+    };
   }
   ~Engine() {
     quorl_link::uninstall_file_services();
-    lbLang_IsSavedLanguageUS.fn = nullptr;
+    gmMainLib_GetGamePrefs.fn = nullptr;
   }
   static tcm::Disc open(const quorl::test::TempDir& dir, const fx::DiscBuilder& b) {
     b.write(dir.path / "game.iso");

@@ -79,12 +79,12 @@ QUORL_IMPORT_SLOT(DVDClose, std::int32_t(DVDFileInfo*));
 QUORL_IMPORT_SLOT(lb_800195D0, void());
 // The preload cache's entry for a file name, or null.
 QUORL_IMPORT_SLOT(lbDvd_8001819C, void*(const char*));
-// Language: non-zero when the saved language, or the current setting, is 1.
-QUORL_IMPORT_SLOT(lbLang_IsSavedLanguageUS, std::int32_t());
-QUORL_IMPORT_SLOT(lbLang_IsSettingUS, std::int32_t());
-// The preferences record and the language-setting record, read when the two
-// queries above are not installed.
-QUORL_IMPORT_SLOT(gmMainLib_GetGamePrefs, std::uint8_t*());
+// The game preferences record (the saved language among them) and the byte
+// of the current language setting, both in the game's persistent data.
+namespace quorl_types::gen {
+struct GamePrefs;
+}  // namespace quorl_types::gen
+QUORL_IMPORT_SLOT(gmMainLib_GetGamePrefs, quorl_types::gen::GamePrefs*());
 QUORL_IMPORT_SLOT(gmMainLib_804D3EE0, std::uint8_t*());
 // The archive parser and its symbol operations: 0 or -1; the extern's name
 // or null; fills an extern's chain; a public's address or null.

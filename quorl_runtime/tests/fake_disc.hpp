@@ -13,6 +13,7 @@
 #include "quorl_runtime/src/tu/lbheap.hpp"
 #include "quorl_runtime/tests/fake_os.hpp"
 #include "quorl_runtime/tests/report_capture.hpp"
+#include "quorl_types/gen/records_save.hpp"
 
 namespace quorl_runtime_test {
 
@@ -61,8 +62,17 @@ struct FakeDisc : FakeOs {
       return std::uint32_t{7};
     };
     lb_800195D0.fn = [] { ++self().wait_steps; };
-    lbLang_IsSavedLanguageUS.fn = [] { return self().saved_us; };
-    lbLang_IsSettingUS.fn = [] { return self().setting_us; };
+    // The language records as saved_us and setting_us give them.
+    gmMainLib_GetGamePrefs.fn = [] {
+      static quorl_types::gen::GamePrefs prefs;
+      prefs.saved_language = static_cast<std::uint8_t>(self().saved_us);
+      return &prefs;
+    };
+    gmMainLib_804D3EE0.fn = [] {
+      static std::uint8_t setting;
+      setting = static_cast<std::uint8_t>(self().setting_us);
+      return &setting;
+    };
   }
   ~FakeDisc() {
     DVDConvertPathToEntrynum.fn = nullptr;
@@ -70,8 +80,8 @@ struct FakeDisc : FakeOs {
     DVDClose.fn = nullptr;
     TKV_DevComRequestAt.fn = nullptr;
     lb_800195D0.fn = nullptr;
-    lbLang_IsSavedLanguageUS.fn = nullptr;
-    lbLang_IsSettingUS.fn = nullptr;
+    gmMainLib_GetGamePrefs.fn = nullptr;
+    gmMainLib_804D3EE0.fn = nullptr;
     lbDvd_8001819C.fn = nullptr;
   }
 

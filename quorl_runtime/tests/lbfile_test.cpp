@@ -43,24 +43,25 @@ TEST(LbFileName, LanguageVariants) {
   }
 }
 
-TEST(LbFileName, EmptyQuerySlotsReadTheMainLibraryRecords) {
+TEST(LbFileName, TheLanguageComesFromTheMainLibraryRecords) {
   FakeDisc d;
-  lbLang_IsSavedLanguageUS.fn = nullptr;
-  lbLang_IsSettingUS.fn = nullptr;
-  static std::uint8_t prefs[32];
-  static std::uint8_t setting[4];
-  gmMainLib_GetGamePrefs.fn = [] { return prefs; };
-  gmMainLib_804D3EE0.fn = [] { return setting; };
-  prefs[22] = 1;
-  setting[0] = 0;
+  static quorl_types::gen::GamePrefs prefs;
+  static std::uint8_t setting;
+  gmMainLib_GetGamePrefs.fn = [] { return &prefs; };
+  gmMainLib_804D3EE0.fn = [] { return &setting; };
+  prefs.saved_language = 1;
+  setting = 0;
   EXPECT_STREQ(lbFileGetFullName("Foo"), "Foo.usd");
   EXPECT_STREQ(lbFileGetFullName("Foo."), "Foo.dat");
-  prefs[22] = 0;
-  setting[0] = 1;
+  prefs.saved_language = 0;
+  setting = 1;
   EXPECT_STREQ(lbFileGetFullName("Foo"), "Foo.dat");
   EXPECT_STREQ(lbFileGetFullName("Foo."), "Foo.usd");
-  gmMainLib_GetGamePrefs.fn = nullptr;
-  gmMainLib_804D3EE0.fn = nullptr;
+  // Neither 0 nor 1 is not English.
+  prefs.saved_language = 2;
+  setting = 2;
+  EXPECT_STREQ(lbFileGetFullName("Foo"), "Foo.dat");
+  EXPECT_STREQ(lbFileGetFullName("Foo."), "Foo.dat");
 }
 
 TEST(LbFileName, LongNamesStop) {
