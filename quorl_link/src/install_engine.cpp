@@ -225,7 +225,11 @@ void install_init_links() {
   imports::install_pad_entries.fn = &install_pad_entries;
   imports::pad_sampling_setup.fn = [] { lb_0195::lb_TimingInit(&gmmain::gmMain_PadSetup); };
   imports::runtime_memory_setup.fn = &lbMemory_Init;
-  imports::runtime_library_setup.fn = [](std::uint32_t, std::uint32_t) { TKV_OSInit(); };
+  // The runtime library's memory: the console heaps, then its object pools.
+  imports::runtime_library_setup.fn = [](std::uint32_t, std::uint32_t) {
+    TKV_OSInit();
+    TKV_ObjInit();
+  };
   imports::fighter_digest.fn = &quorl_fighter::fighter_digest;
 }
 

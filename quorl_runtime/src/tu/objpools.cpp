@@ -55,6 +55,19 @@ void TKV_MtxFree(std::array<float, 4>* mtx) {
   TKV_ObjFree(&TKV_RuntimePools.mtx, mtx);
 }
 
+quorl_types::gen::Vec* TKV_VecAlloc() {
+  QUORL_OVERRIDE(TKV_VecAlloc);
+  auto* vec = static_cast<quorl_types::gen::Vec*>(TKV_ObjAlloc(&TKV_RuntimePools.vec));
+  if (vec == nullptr) quorl::panic("TKV_VecAlloc: vec");
+  return vec;
+}
+
+void TKV_VecFree(quorl_types::gen::Vec* vec) {
+  QUORL_OVERRIDE(TKV_VecFree, vec);
+  if (vec == nullptr) return;
+  TKV_ObjFree(&TKV_RuntimePools.vec, vec);
+}
+
 void TKV_ObjInitPools() {
   TKV_ListInitAllocData();
   TKV_AObjInitAllocData();
