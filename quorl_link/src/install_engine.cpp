@@ -201,6 +201,10 @@ void install_init_links() {
   fill_if_empty(gmresult::native::TKV_Randi, &::TKV_Randi);
   fill_if_empty(gmresult::native::TKV_JObjSetMtxDirtySub,
                 [](void* jobj) { ::TKV_JObjSetMtxDirtySub(static_cast<TKV_JObj*>(jobj)); });
+  // Joints built from a description by the mode layer's forwarders.
+  auto load_joint = [](void* desc) -> void* { return ::TKV_JObjLoadJoint(static_cast<TKV_Joint*>(desc)); };
+  fill_if_empty(gmresult::native::TKV_JObjLoadJoint, load_joint);
+  fill_if_empty(ext_hook::mode_hooked::native::TKV_JObjLoadJoint, load_joint);
   fill_if_empty(ext_hook::own_slot::TKV_JObjAnimAll_override,
                 [](void* jobj) { ::TKV_JObjAnimAll(static_cast<TKV_JObj*>(jobj)); });
   imports::aspect_stored.fn = [] { return display::fixed_aspect() != display::unset; };

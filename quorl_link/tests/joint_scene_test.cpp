@@ -17,6 +17,7 @@
 #include "quorl_engine/src/host/ranges.hpp"
 #include "quorl_engine/src/snapshot/snapshot.hpp"
 #include "quorl_link/tests/two_processes.hpp"
+#include "quorl_modes/gen/mode_forwarders.hpp"
 #include "quorl_runtime/src/tu/class.hpp"
 #include "quorl_runtime/src/tu/displayfunc_native.hpp"
 #include "quorl_runtime/src/tu/objalloc.hpp"
@@ -162,6 +163,25 @@ TEST(JointScene, TheLoaderFindsTheArchivesSymbolsAndTheTreeIsBuilt) {
   // The engine's start-up set up the runtime's pools.
   EXPECT_EQ(displayfunc::TKV_ZListGetAllocData()->size, sizeof(TKV_ZList));
   EXPECT_EQ(TKV_VecGetAllocData()->size, 12u);
+}
+
+TEST(JointScene, TheModeLayersJointLoadsReachTheJointUnit) {
+  quorl::test::TempDir dir;
+  setenv("QUORL_ENGINE_HEADLESS", "1", 1);
+  auto booted = joints::boot(dir.path / "game.iso");
+  ASSERT_TRUE(booted) << booted.error();
+  TKV_Joint desc{};
+  desc.scale = Vec3{1.0f, 1.0f, 1.0f};
+  desc.position = Vec3{0.0f, 2.0f, 0.0f};
+  const std::uint32_t before = tkvJObj.parent.head.nb_exist;
+  auto* a = static_cast<TKV_JObj*>(gmresult::TKV_JObjLoadJoint(&desc));
+  auto* b = static_cast<TKV_JObj*>(ext_hook::mode_hooked::TKV_JObjLoadJoint(&desc));
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(a->object.parent.class_info, &tkvJObj.parent);
+  EXPECT_EQ(b->translate.y, 2.0f);
+  EXPECT_EQ(tkvJObj.parent.head.nb_exist, before + 2);
 }
 
 TEST(JointScene, WorldMatricesFollowTheCurvesAndALoadReplaysThem) {

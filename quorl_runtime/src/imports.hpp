@@ -133,7 +133,10 @@ void TKV_ZListInitAllocData();
 QUORL_IMPORT_SLOT(TKV_ZListInitAllocData, void(), nullptr, &displayfunc::TKV_ZListInitAllocData);
 // Remove functions of the library's built-in object kinds (joints and
 // lights are the runtime's own, see gobj.cpp).
-QUORL_IMPORT_SLOT(TKV_CObjRemove, void(void*));
+namespace cobj {
+void TKV_CObjRemove(void* cobj);
+}  // namespace cobj
+QUORL_IMPORT_SLOT(TKV_CObjRemove, void(void*), nullptr, &cobj::TKV_CObjRemove);
 QUORL_IMPORT_SLOT(TKV_FogRemove, void(void*));
 // Creation gate (mode, classifier, list, priority): zero refuses. Then the
 // hooks after an object is created and before one is freed.
