@@ -67,6 +67,41 @@ TEST(TKV_ObjInit, SetsUpEveryPoolOfTheRuntimeAndForgetsTheirUse) {
   EXPECT_EQ(pool_list(), newest_first);
 }
 
+// An installed override replaces its group's set-up; the other groups run.
+TEST(TKV_ObjInit, EachGroupsOverrideReplacesItsSetUp) {
+  using Override = quorl::link::OverrideSlot<void()>;
+  struct Case {
+    const char* name;
+    Override* slot;
+    std::vector<TKV_ObjAllocData*> pools;
+  } cases[] = {
+      {"list", &TKV_ListInitAllocData_override, {TKV_SListGetAllocData(), TKV_DListGetAllocData()}},
+      {"aobj", &TKV_AObjInitAllocData_override, {TKV_AObjGetAllocData()}},
+      {"fobj", &TKV_FObjInitAllocData_override, {TKV_FObjGetAllocData()}},
+      {"id", &TKV_IDInitAllocData_override, {TKV_IDGetAllocData()}},
+      {"vec", &TKV_VecInitAllocData_override, {TKV_VecGetAllocData()}},
+      {"mtx", &TKV_MtxInitAllocData_override, {TKV_MtxGetAllocData()}},
+      {"shadow", &TKV_ShadowInitAllocData_override, {TKV_ShadowGetAllocData()}},
+  };
+  static int calls;
+  for (Case& c : cases) {
+    PoolEnv env;
+    TKV_ObjInitPools();
+    for (TKV_ObjAllocData* p = TKV_ObjAllocList; p != nullptr; p = p->next) p->size = 0xABCD;
+    calls = 0;
+    c.slot->fn = [] { ++calls; };
+    TKV_ObjInitPools();
+    c.slot->fn = nullptr;
+    EXPECT_EQ(calls, 1) << c.name;
+    for (const Case& other : cases) {
+      for (TKV_ObjAllocData* p : other.pools) {
+        // Only the replaced group keeps what it had; the others are set up again.
+        EXPECT_EQ(p->size == 0xABCD, &other == &c) << c.name << " " << other.name;
+      }
+    }
+  }
+}
+
 TEST(TKV_ZListInitAllocData, TheQueueEntriesPoolHoldsOneEntry) {
   PoolEnv env;
   EXPECT_EQ(sizeof(TKV_ZList), 96u);

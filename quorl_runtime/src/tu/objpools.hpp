@@ -23,12 +23,19 @@ TKV_ObjAllocData* TKV_VecGetAllocData();
 TKV_ObjAllocData* TKV_MtxGetAllocData();
 TKV_ObjAllocData* TKV_ShadowGetAllocData();
 
+// Each pool group's set-up; an installed override replaces the group's.
 void TKV_ListInitAllocData();
+QUORL_OVERRIDE_SLOT(TKV_ListInitAllocData);
 void TKV_FObjInitAllocData();
+QUORL_OVERRIDE_SLOT(TKV_FObjInitAllocData);
 void TKV_IDInitAllocData();
+QUORL_OVERRIDE_SLOT(TKV_IDInitAllocData);
 void TKV_VecInitAllocData();
+QUORL_OVERRIDE_SLOT(TKV_VecInitAllocData);
 void TKV_MtxInitAllocData();
+QUORL_OVERRIDE_SLOT(TKV_MtxInitAllocData);
 void TKV_ShadowInitAllocData();
+QUORL_OVERRIDE_SLOT(TKV_ShadowInitAllocData);
 
 // A 3 x 4 matrix of the matrix pool (cached inverse matrices of cameras, a
 // joint's envelope matrix), passed as a pointer to its first row. An
