@@ -241,6 +241,7 @@ gen::_TKV_ClassInfo* tkvSearchClassInfo(const char* class_name) {
 }
 
 void tkvForgetClassLibrary(const char* library_name) {
+  QUORL_OVERRIDE(tkvForgetClassLibrary, library_name);
   if (!initialised(&tkvClass)) return;
   const char* name = library_name != nullptr ? library_name : base_library;
   auto named = [name](const gen::_TKV_ClassInfo* info) {

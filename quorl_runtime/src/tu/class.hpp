@@ -3,6 +3,7 @@
 // through their class's operations, lookup by class name and ancestry.
 #include <cstdint>
 
+#include "quorl_link_abi/src/game_link.hpp"
 #include "quorl_types/gen/records_runtime.hpp"
 
 // The class record keeps its operations as plain words; these are their
@@ -43,6 +44,7 @@ quorl_types::gen::_TKV_ClassInfo* tkvSearchClassInfo(const char* class_name);
 // Forgets every class of a library (null: the base library, which also
 // forgets the memory pieces' table and the class hash).
 void tkvForgetClassLibrary(const char* library_name);
+QUORL_OVERRIDE_SLOT(tkvForgetClassLibrary);
 void ForgetClassLibraryReal(quorl_types::gen::_TKV_ClassInfo* info);
 
 // The base class record ("tkv_class") and its operations.
