@@ -201,6 +201,10 @@ void install_init_links() {
   fill_if_empty(gmresult::native::TKV_Randi, &::TKV_Randi);
   fill_if_empty(gmresult::native::TKV_JObjSetMtxDirtySub,
                 [](void* jobj) { ::TKV_JObjSetMtxDirtySub(static_cast<TKV_JObj*>(jobj)); });
+  // Joints built from a description by the mode layer's forwarders.
+  auto load_joint = [](void* desc) -> void* { return ::TKV_JObjLoadJoint(static_cast<TKV_Joint*>(desc)); };
+  fill_if_empty(gmresult::native::TKV_JObjLoadJoint, load_joint);
+  fill_if_empty(ext_hook::mode_hooked::native::TKV_JObjLoadJoint, load_joint);
   fill_if_empty(ext_hook::own_slot::TKV_JObjAnimAll_override,
                 [](void* jobj) { ::TKV_JObjAnimAll(static_cast<TKV_JObj*>(jobj)); });
   imports::aspect_stored.fn = [] { return display::fixed_aspect() != display::unset; };
@@ -225,7 +229,11 @@ void install_init_links() {
   imports::install_pad_entries.fn = &install_pad_entries;
   imports::pad_sampling_setup.fn = [] { lb_0195::lb_TimingInit(&gmmain::gmMain_PadSetup); };
   imports::runtime_memory_setup.fn = &lbMemory_Init;
-  imports::runtime_library_setup.fn = [](std::uint32_t, std::uint32_t) { TKV_OSInit(); };
+  // The runtime library's memory: the console heaps, then its object pools.
+  imports::runtime_library_setup.fn = [](std::uint32_t, std::uint32_t) {
+    TKV_OSInit();
+    TKV_ObjInit();
+  };
   imports::fighter_digest.fn = &quorl_fighter::fighter_digest;
 }
 

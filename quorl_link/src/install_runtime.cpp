@@ -8,12 +8,19 @@
 #include "quorl_engine/src/console/overrides.hpp"
 #include "quorl_engine/src/console/seam_entries.hpp"
 #include "quorl_engine/src/console/services.hpp"
+#include "quorl_engine/src/host/async.hpp"
 #include "quorl_engine/src/host/engine_state.hpp"
 #include "quorl_engine/src/host/host.hpp"
 #include "quorl_link_abi/src/seam_site.hpp"
+#include "quorl_modes/src/tu/lb_0195.hpp"
 #include "quorl_runtime/src/imports.hpp"
+#include "quorl_runtime/src/tu/cobj.hpp"
+#include "quorl_runtime/src/tu/jobj.hpp"
 #include "quorl_runtime/src/tu/lbext.hpp"
+#include "quorl_runtime/src/tu/lobj.hpp"
+#include "quorl_runtime/src/tu/object.hpp"
 #include "quorl_runtime/src/tu/padlib.hpp"
+#include "quorl_runtime/src/tu/perf.hpp"
 #include "quorl_runtime/src/tu/wobj.hpp"
 
 namespace quorl_link {
@@ -87,6 +94,11 @@ void install_runtime() {
   fill_not_built(heaptrace_on_alloc, heap_trace);
   fill_not_built(heaptrace_on_free, heap_trace);
   fill_if_empty(OSCreateAlarm, [](OSAlarm* alarm) { *alarm = {}; });
+  // The object units' classes derive from the base object class.
+  for (auto* cell : {&jobj::tkvObj, &cobj::tkvObj, &lobj::tkvObj, &wobj::tkvObj}) cell->set(&::tkvObj);
+  // The performance counters' time base and the game's bus clock.
+  perf::OSGetTime.fn = &quorl_engine::host::async::os_time;
+  perf::bus_clock.set(&lb_0195::lb_BusClock);
 }
 
 void install_heap_services() {

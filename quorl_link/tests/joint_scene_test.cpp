@@ -17,7 +17,11 @@
 #include "quorl_engine/src/host/ranges.hpp"
 #include "quorl_engine/src/snapshot/snapshot.hpp"
 #include "quorl_link/tests/two_processes.hpp"
+#include "quorl_modes/gen/mode_forwarders.hpp"
+#include "quorl_runtime/src/tu/class.hpp"
+#include "quorl_runtime/src/tu/displayfunc_native.hpp"
 #include "quorl_runtime/src/tu/objalloc.hpp"
+#include "quorl_runtime/src/tu/object.hpp"
 #include "quorl_runtime/src/tu/objpools.hpp"
 #include "tests/fixtures/scene/joint_scene.hpp"
 #include "tests/support/run_process.hpp"
@@ -147,6 +151,37 @@ TEST(JointScene, TheLoaderFindsTheArchivesSymbolsAndTheTreeIsBuilt) {
     EXPECT_TRUE(restored(p)) << p;
   }
   EXPECT_EQ(TKV_FObjGetAllocData()->used, 2u);
+  // The joints are objects of the game's joint class, below the base object
+  // class, made from memory pieces.
+  EXPECT_EQ(state.root->object.parent.class_info, &tkvJObj.parent);
+  EXPECT_EQ(tkvJObj.parent.head.parent, &tkvObj);
+  EXPECT_EQ(tkvObj.head.parent, &tkvClass);
+  EXPECT_EQ(tkvJObj.parent.head.nb_exist, 3u);
+  EXPECT_EQ(tkvJObj.parent.head.nb_peak, 3u);
+  _TKV_MemoryEntry* joints = GetMemoryEntry((static_cast<std::int32_t>(sizeof(TKV_JObj)) + 31) / 32 - 1);
+  EXPECT_EQ(joints->nb_alloc - joints->nb_free, 3u);
+  // The engine's start-up set up the runtime's pools.
+  EXPECT_EQ(displayfunc::TKV_ZListGetAllocData()->size, sizeof(TKV_ZList));
+  EXPECT_EQ(TKV_VecGetAllocData()->size, 12u);
+}
+
+TEST(JointScene, TheModeLayersJointLoadsReachTheJointUnit) {
+  quorl::test::TempDir dir;
+  setenv("QUORL_ENGINE_HEADLESS", "1", 1);
+  auto booted = joints::boot(dir.path / "game.iso");
+  ASSERT_TRUE(booted) << booted.error();
+  TKV_Joint desc{};
+  desc.scale = Vec3{1.0f, 1.0f, 1.0f};
+  desc.position = Vec3{0.0f, 2.0f, 0.0f};
+  const std::uint32_t before = tkvJObj.parent.head.nb_exist;
+  auto* a = static_cast<TKV_JObj*>(gmresult::TKV_JObjLoadJoint(&desc));
+  auto* b = static_cast<TKV_JObj*>(ext_hook::mode_hooked::TKV_JObjLoadJoint(&desc));
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(a->object.parent.class_info, &tkvJObj.parent);
+  EXPECT_EQ(b->translate.y, 2.0f);
+  EXPECT_EQ(tkvJObj.parent.head.nb_exist, before + 2);
 }
 
 TEST(JointScene, WorldMatricesFollowTheCurvesAndALoadReplaysThem) {

@@ -127,10 +127,16 @@ QUORL_IMPORT_SLOT(TKV_RenderInitAllocData, void(), nullptr, &tev::TKV_RenderInit
 QUORL_IMPORT_SLOT(TKV_RenderGetAllocData, TKV_ObjAllocData*(), nullptr, &tev::TKV_RenderGetAllocData);
 QUORL_IMPORT_SLOT(TKV_ChanGetAllocData, TKV_ObjAllocData*(), nullptr, &tev::TKV_ChanGetAllocData);
 QUORL_IMPORT_SLOT(TKV_TevRegGetAllocData, TKV_ObjAllocData*(), nullptr, &tev::TKV_TevRegGetAllocData);
-QUORL_IMPORT_SLOT(TKV_ZListInitAllocData, void());
+namespace displayfunc {
+void TKV_ZListInitAllocData();
+}  // namespace displayfunc
+QUORL_IMPORT_SLOT(TKV_ZListInitAllocData, void(), nullptr, &displayfunc::TKV_ZListInitAllocData);
 // Remove functions of the library's built-in object kinds (joints and
 // lights are the runtime's own, see gobj.cpp).
-QUORL_IMPORT_SLOT(TKV_CObjRemove, void(void*));
+namespace cobj {
+void TKV_CObjRemove(void* cobj);
+}  // namespace cobj
+QUORL_IMPORT_SLOT(TKV_CObjRemove, void(void*), nullptr, &cobj::TKV_CObjRemove);
 QUORL_IMPORT_SLOT(TKV_FogRemove, void(void*));
 // Creation gate (mode, classifier, list, priority): zero refuses. Then the
 // hooks after an object is created and before one is freed.

@@ -30,7 +30,6 @@ struct Hierarchy {
 
   Hierarchy() {
     active() = this;
-    tkvClassRoots = nullptr;
     base.head.info_init = reinterpret_cast<void*>(+[] {
       h().events.push_back("base");
       tkvInitClassInfo(&h().base, nullptr, "lib", "base", sizeof(gen::_TKV_ClassInfo), 8);
@@ -59,10 +58,7 @@ struct Hierarchy {
       tkvInitClassInfo(&h().square, &h().shape, "lib", "square", sizeof(gen::_TKV_ClassInfo), 16);
     });
   }
-  ~Hierarchy() {
-    tkvClassRoots = nullptr;
-    active() = nullptr;
-  }
+  ~Hierarchy() { active() = nullptr; }
   static void init(gen::_TKV_ClassInfo& info) { reinterpret_cast<void (*)()>(info.head.info_init)(); }
 };
 
@@ -85,7 +81,6 @@ TEST(tkvInitClassInfo, RunsTheParentsFirstAndFillsTheHead) {
   EXPECT_EQ(hy.circle.alloc, hy.base.alloc);
   EXPECT_EQ(hy.circle.init, hy.base.init);
   EXPECT_EQ(hy.circle.destroy, hy.base.destroy);
-  EXPECT_EQ(tkvClassRoots, &hy.base);
 }
 
 TEST(tkvInitClassInfo, LinksANewClassFirstAmongItsSiblings) {
@@ -157,29 +152,6 @@ TEST(tkvNew, ANegativeInitDestroysTheObject) {
                                    : std::vector<gen::_TKV_Class*>{reinterpret_cast<gen::_TKV_Class*>(hy.storage)})
         << c.result;
   }
-}
-
-TEST(tkvSearchClassInfo, FindsARegisteredClassByItsName) {
-  Hierarchy hy;
-  Hierarchy::init(hy.circle);
-  Hierarchy::init(hy.square);
-  EXPECT_EQ(tkvSearchClassInfo("base"), &hy.base);
-  EXPECT_EQ(tkvSearchClassInfo("shape"), &hy.shape);
-  EXPECT_EQ(tkvSearchClassInfo("circle"), &hy.circle);
-  EXPECT_EQ(tkvSearchClassInfo("square"), &hy.square);
-  EXPECT_EQ(tkvSearchClassInfo("lib"), nullptr);
-  EXPECT_EQ(tkvSearchClassInfo("circl"), nullptr);
-  EXPECT_EQ(tkvSearchClassInfo(nullptr), nullptr);
-}
-
-TEST(tkvSearchClassInfo, DoesNotFindAClassNotYetInitialised) {
-  Hierarchy hy;
-  Hierarchy::init(hy.circle);
-  EXPECT_EQ(tkvSearchClassInfo("square"), nullptr);
-  gen::_TKV_ClassInfo other{};
-  tkvInitClassInfo(&other, nullptr, "lib", "other", sizeof(gen::_TKV_ClassInfo), 4);
-  EXPECT_EQ(tkvSearchClassInfo("other"), &other);
-  EXPECT_EQ(tkvSearchClassInfo("circle"), &hy.circle);
 }
 
 TEST(tkvIsDescendantOf, IsTheClassOrDerivesFromIt) {

@@ -872,4 +872,28 @@ TEST(TKV_CObjAddAnim, ReplacesTheAnimationAndSkipsMissingParts) {
   cobj::TKV_WObjAddAnim.fn = nullptr;
 }
 
+TEST(TKV_CObjRemove, TheLastReferenceReleasesAndDestroysTheCamera) {
+  struct Case {
+    std::uint16_t ref_count;
+    bool deleted;
+    std::uint16_t left;
+  } cases[] = {{0, true, 0}, {TKV_OBJ_NOREF, true, TKV_OBJ_NOREF}, {1, false, 0}, {3, false, 2}};
+  for (const Case& k : cases) {
+    CObjEnv env;
+    TKV_CObj* c = TKV_CObjAlloc();
+    c->parent.ref_count = k.ref_count;
+    static std::vector<gen::_TKV_Class*> destroyed;
+    destroyed.clear();
+    void* saved = tkvCObj.parent.destroy;
+    tkvCObj.parent.destroy = reinterpret_cast<void*>(+[](gen::_TKV_Class* o) { destroyed.push_back(o); });
+    env.calls.clear();
+    cobj::TKV_CObjRemove(c);
+    tkvCObj.parent.destroy = saved;
+    EXPECT_EQ(destroyed.size(), k.deleted ? 1u : 0u) << k.ref_count;
+    EXPECT_EQ(env.calls, k.deleted ? (Calls{"unref w0", "unref w1"}) : Calls{}) << k.ref_count;
+    if (!k.deleted) EXPECT_EQ(c->parent.ref_count, k.left);
+  }
+  cobj::TKV_CObjRemove(nullptr);  // nothing
+}
+
 }  // namespace

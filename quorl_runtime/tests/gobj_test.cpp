@@ -184,7 +184,7 @@ TEST(TKV_GObjInit, BuiltInKindsFollowTheCallersAndReachTheirUnits) {
   EXPECT_EQ(TKV_GObjLib.remove_count, 5u);
   GObj* g = GObj_Create(1, 0, 0);
   TKV_GObjObject_80390A70(g, tkv_gobj_camera_kind(), nullptr);
-  EXPECT_EQ(panic_text([g] { TKV_GObjFree(g); }), "TODO: TKV_CObjRemove is not ported");
+  EXPECT_EQ(panic_text([g] { TKV_GObjFree(g); }), "");  // no camera: the camera unit does nothing
   static void* removed;
   TKV_CObjRemove.fn = [](void* o) { removed = o; };
   g = GObj_Create(1, 0, 0);

@@ -107,4 +107,57 @@ TEST(TKV_IDTable, AnEmptyEntryPoolStops) {
   EXPECT_EQ(TKV_IDGetDataFromTable(nullptr, 1, nullptr), &b);
 }
 
+TEST(TKV_IDTable, Ids5And106ShareABucketAndEitherLeavesTheOther) {
+  struct Case {
+    TKV_IDKey first, second;
+  } cases[] = {{5, 106}, {106, 5}};
+  for (const Case& c : cases) {
+    IdEnv env;
+    TKV_IDEntry* e1 = TKV_IDInsertToTable(nullptr, c.first, &a);
+    TKV_IDEntry* e2 = TKV_IDInsertToTable(nullptr, c.second, &b);
+    ASSERT_NE(e1, e2);
+    EXPECT_EQ(TKV_IDGlobalTable.bucket[5], e2);
+    EXPECT_EQ(e2->next, e1);
+    TKV_IDRemoveByIDFromTable(nullptr, 106);
+    EXPECT_EQ(TKV_IDGetDataFromTable(nullptr, 106, nullptr), nullptr) << c.first;
+    EXPECT_EQ(TKV_IDGetDataFromTable(nullptr, 5, nullptr), c.first == 5 ? &a : &b) << c.first;
+    ASSERT_NE(TKV_IDGlobalTable.bucket[5], nullptr);
+    EXPECT_EQ(TKV_IDGlobalTable.bucket[5]->id, 5u);
+    EXPECT_EQ(TKV_IDGlobalTable.bucket[5]->next, nullptr);
+  }
+}
+
+TEST(TKV_IDTable, InsertAnswersTheEntryHoldingTheId) {
+  IdEnv env;
+  TKV_IDEntry* e = TKV_IDInsertToTable(nullptr, 0x80003000, &a);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->id, 0x80003000u);
+  EXPECT_EQ(e->data, &a);
+  // Inserting the id again keeps the entry and takes the second data.
+  EXPECT_EQ(TKV_IDInsertToTable(nullptr, 0x80003000, &b), e);
+  EXPECT_EQ(e->data, &b);
+  // The full 64-bit key is kept and bucketed by its remainder.
+  const TKV_IDKey wide = 0x1'0000'0005ull;
+  TKV_IDEntry* w = TKV_IDInsertToTable(nullptr, wide, &c);
+  EXPECT_EQ(TKV_IDGlobalTable.bucket[wide % 101], w);
+  EXPECT_EQ(TKV_IDGetDataFromTable(nullptr, 5, nullptr), nullptr);
+}
+
+TEST(TKV_IDTable, TheNullTableIsTheGlobalTable) {
+  IdEnv env;
+  TKV_IDInsertToTable(&TKV_IDGlobalTable, 9, &a);
+  EXPECT_EQ(TKV_IDGetDataFromTable(nullptr, 9, nullptr), &a);
+  TKV_IDRemoveByIDFromTable(nullptr, 9);
+  EXPECT_EQ(TKV_IDGetDataFromTable(&TKV_IDGlobalTable, 9, nullptr), nullptr);
+}
+
+TEST(_TKV_IDForgetMemory, EmptiesTheGlobalTableWithoutFreeing) {
+  IdEnv env;
+  TKV_IDInsertToTable(nullptr, 1, &a);
+  TKV_IDInsertToTable(nullptr, 2, &b);
+  _TKV_IDForgetMemory();
+  for (TKV_IDEntry* head : TKV_IDGlobalTable.bucket) EXPECT_EQ(head, nullptr);
+  EXPECT_EQ(TKV_IDGetAllocData()->used, 2u);
+}
+
 }  // namespace

@@ -183,6 +183,7 @@ struct LoadEnv : JObjEnv {
       env().events.push_back(fmt::format("id insert {} {}", table == nullptr ? "global" : "other",
                                          env().name(reinterpret_cast<void*>(id))));
       env().ids[id] = data;
+      return static_cast<TKV_IDEntry*>(nullptr);
     };
     jobj::TKV_DObjLoadDesc.fn = [](TKV_DObjDesc* d) -> TKV_DObj* {
       env().events.push_back("dobj load " + env().name(d));

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "quorl_runtime/src/tu/class.hpp"
 #include "quorl_runtime/src/tu/memory.hpp"
 #include "quorl_runtime/tests/fake_os.hpp"
 #include "quorl_runtime/tests/report_capture.hpp"
@@ -105,6 +106,24 @@ TEST(TKV_CreateMainHeap, ForgetsReplacesAndKeepsThePreviousRange) {
   EXPECT_EQ(os.current, 1);
   EXPECT_EQ(TKV_Mem.obj_heap.heap_size, 0x800000u);
   EXPECT_EQ(TKV_Mem.obj_heap.free_size, 0x800000u);
+}
+
+TEST(TKV_CreateMainHeap, TheBaseClassLibraryIsForgottenFirst) {
+  FakeOs os;
+  tkvForgetClassLibrary_override.fn = [](const char* name) {
+    FakeOs::active()->calls.push_back(std::string("forget ") + name);
+  };
+  TKV_CreateMainHeap(nullptr, nullptr);
+  tkvForgetClassLibrary_override.fn = nullptr;
+  EXPECT_EQ(os.calls, (std::vector<std::string>{"forget syspelquin_base_library", "objinit", "dispforget", "robjforget",
+                                                "destroy -1", "create 0"}));
+  // Without the override the memory pieces' table goes with the classes.
+  _tkvClassInfoInit();
+  tkvMemPieces = {reinterpret_cast<_TKV_MemoryEntry**>(&os), 32};
+  TKV_CreateMainHeap(nullptr, nullptr);
+  EXPECT_EQ(tkvMemPieces.memory_list, nullptr);
+  EXPECT_EQ(tkvMemPieces.nb_memory_list, 0);
+  EXPECT_EQ(tkvClass.head.flags & TKV_CLASS_INITIALIZED, 0u);
 }
 
 TEST(TKV_CreateMainHeap, EmptyStepSlotIsNotPorted) {

@@ -110,10 +110,10 @@ void gm_801A4B60();
 bool gm_DefaultCheckPause();
 bool gm_DefaultCheckFrameStep();
 
-QUORL_IMPORT_SEAM(TKV_PerfSetStartTime);
-QUORL_IMPORT_SEAM(TKV_PerfSetCPUTime);
-QUORL_IMPORT_SEAM(TKV_PerfSetDrawTime);
-QUORL_IMPORT_SEAM(TKV_PerfSetTotalTime);
+QUORL_IMPORT(TKV_PerfSetStartTime);
+QUORL_IMPORT(TKV_PerfSetCPUTime);
+QUORL_IMPORT(TKV_PerfSetDrawTime);
+QUORL_IMPORT(TKV_PerfSetTotalTime);
 QUORL_IMPORT_SEAM(TKV_PerfInitStat);
 QUORL_IMPORT(TKV_StartRender);
 QUORL_IMPORT(TKV_VICopyXFBAsync);

@@ -60,7 +60,10 @@ void PObjForeachAnim(void* pobj, std::uint32_t mask, TKV_ForeachFunc func, std::
 
 }  // namespace
 
-void TKV_AObjInitAllocData() { TKV_ObjAllocInit(&TKV_AObjAllocData, sizeof(TKV_AObj), 4); }
+void TKV_AObjInitAllocData() {
+  QUORL_OVERRIDE(TKV_AObjInitAllocData);
+  TKV_ObjAllocInit(&TKV_AObjAllocData, sizeof(TKV_AObj), 4);
+}
 
 TKV_ObjAllocData* TKV_AObjGetAllocData() { return &TKV_AObjAllocData; }
 

@@ -42,6 +42,7 @@ struct TKV_AObjEndState {
 extern TKV_AObjEndState TKV_AObjEnd;
 
 void TKV_AObjInitAllocData();
+QUORL_OVERRIDE_SLOT(TKV_AObjInitAllocData);
 TKV_ObjAllocData* TKV_AObjGetAllocData();
 
 TKV_AObj* TKV_AObjAlloc();

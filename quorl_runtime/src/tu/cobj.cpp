@@ -726,3 +726,17 @@ void CObjUpdateFunc(void* obj, std::uint32_t type, TKV_ObjData* value) {
 ::TKV_AObj* cobj::aobj_of(void* cobj) { return anim_of(static_cast<TKV_CObj*>(cobj)->aobj); }
 void* cobj::eye_position_of(void* cobj) { return static_cast<TKV_CObj*>(cobj)->eyepos; }
 void* cobj::interest_of(void* cobj) { return static_cast<TKV_CObj*>(cobj)->interest; }
+
+// --- Removal of a game object's camera ---
+
+void cobj::TKV_CObjRemove(void* object) {
+  auto* cobj = static_cast<TKV_CObj*>(object);
+  if (cobj == nullptr) return;
+  gen::TKV_Obj& head = cobj->parent;
+  if (head.ref_count != TKV_OBJ_NOREF && head.ref_count-- != 0) return;
+  gen::_TKV_ClassInfo* info = head.parent.class_info;
+  if (info->release == nullptr) quorl::panic("release");
+  class_op<ReleaseOp>(info->release)(&head.parent);
+  if (info->destroy == nullptr) quorl::panic("destroy");
+  class_op<DestroyOp>(info->destroy)(&head.parent);
+}

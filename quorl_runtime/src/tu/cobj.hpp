@@ -152,6 +152,10 @@ void TKV_EraseRect(float top, float bottom, float left, float right, float z, st
 
 namespace cobj {
 
+// Drops one reference of a game object's camera; the last one releases and
+// destroys it. Null does nothing.
+void TKV_CObjRemove(void* cobj);
+
 // The base object class ("tkv_obj"), the camera class's parent.
 QUORL_IMPORT_SLOT(tkvObj, quorl_types::gen::_TKV_ClassInfo*);
 

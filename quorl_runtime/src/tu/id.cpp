@@ -11,19 +11,19 @@ QUORL_GBSS TKV_IDTable TKV_IDGlobalTable;
 
 namespace {
 
-TKV_IDEntry** bucket_of(void* table, std::uintptr_t id) {
+TKV_IDEntry** bucket_of(void* table, TKV_IDKey id) {
   TKV_IDTable* t = table != nullptr ? static_cast<TKV_IDTable*>(table) : &TKV_IDGlobalTable;
   return &t->bucket[id % TKV_ID_TABLE_SIZE];
 }
 
 }  // namespace
 
-void TKV_IDInsertToTable(void* table, std::uintptr_t id, void* data) {
+TKV_IDEntry* TKV_IDInsertToTable(void* table, TKV_IDKey id, void* data) {
   TKV_IDEntry** head = bucket_of(table, id);
   for (TKV_IDEntry* entry = *head; entry != nullptr; entry = entry->next) {
     if (entry->id == id) {
       entry->data = data;
-      return;
+      return entry;
     }
   }
   auto* entry = static_cast<TKV_IDEntry*>(TKV_ObjAlloc(TKV_IDGetAllocData()));
@@ -32,9 +32,10 @@ void TKV_IDInsertToTable(void* table, std::uintptr_t id, void* data) {
   entry->data = data;
   entry->next = *head;
   *head = entry;
+  return entry;
 }
 
-void* TKV_IDGetDataFromTable(void* table, std::uintptr_t id, std::int32_t* found) {
+void* TKV_IDGetDataFromTable(void* table, TKV_IDKey id, std::int32_t* found) {
   for (TKV_IDEntry* entry = *bucket_of(table, id); entry != nullptr; entry = entry->next) {
     if (entry->id == id) {
       if (found != nullptr) *found = 1;
@@ -45,7 +46,7 @@ void* TKV_IDGetDataFromTable(void* table, std::uintptr_t id, std::int32_t* found
   return nullptr;
 }
 
-void TKV_IDRemoveByIDFromTable(void* table, std::uintptr_t id) {
+void TKV_IDRemoveByIDFromTable(void* table, TKV_IDKey id) {
   for (TKV_IDEntry** link = bucket_of(table, id); *link != nullptr; link = &(*link)->next) {
     TKV_IDEntry* entry = *link;
     if (entry->id == id) {
@@ -55,3 +56,5 @@ void TKV_IDRemoveByIDFromTable(void* table, std::uintptr_t id) {
     }
   }
 }
+
+void _TKV_IDForgetMemory() { TKV_IDGlobalTable = {}; }

@@ -6,9 +6,11 @@
 
 inline constexpr std::uint32_t TKV_ID_TABLE_SIZE = 101;
 
+using TKV_IDKey = std::uint64_t;
+
 struct TKV_IDEntry {
   TKV_IDEntry* next;
-  std::uintptr_t id;
+  TKV_IDKey id;
   void* data;
 };
 
@@ -18,6 +20,10 @@ struct TKV_IDTable {
 
 extern TKV_IDTable TKV_IDGlobalTable;
 
-void TKV_IDInsertToTable(void* table, std::uintptr_t id, void* data);
-void* TKV_IDGetDataFromTable(void* table, std::uintptr_t id, std::int32_t* found);
-void TKV_IDRemoveByIDFromTable(void* table, std::uintptr_t id);
+// The entry that holds the id afterwards.
+TKV_IDEntry* TKV_IDInsertToTable(void* table, TKV_IDKey id, void* data);
+void* TKV_IDGetDataFromTable(void* table, TKV_IDKey id, std::int32_t* found);
+void TKV_IDRemoveByIDFromTable(void* table, TKV_IDKey id);
+// The runtime's re-initialisation forgets the global table's entries
+// without freeing them.
+void _TKV_IDForgetMemory();

@@ -3,6 +3,7 @@
 #include "quorl_core/src/gstatic.hpp"
 #include "quorl_core/src/panic.hpp"
 #include "quorl_runtime/src/imports.hpp"
+#include "quorl_runtime/src/tu/class.hpp"
 #include "quorl_runtime/src/tu/lbext.hpp"
 #include "quorl_runtime/src/tu/objpools.hpp"
 
@@ -93,7 +94,10 @@ void TKV_FreeHook(void* block) { TKV_Free(block); }
 std::int32_t TKV_CreateMainHeap(void* lo, void* hi) {
   auto* old_lo = reinterpret_cast<void*>(TKV_Mem.main_lo);
   auto* old_hi = reinterpret_cast<void*>(TKV_Mem.main_hi);
-  // Everything the runtime kept in the old main heap is forgotten first.
+  // Everything the runtime kept in the old main heap is forgotten first:
+  // the classes with their memory pieces, the pools, the display and
+  // reference units' memory.
+  tkvForgetClassLibrary("syspelquin_base_library");
   TKV_ObjInit();
   _TKV_DispForgetMemory(old_lo, old_hi);
   _TKV_RObjForgetMemory(old_lo, old_hi);

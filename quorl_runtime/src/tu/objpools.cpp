@@ -30,14 +30,30 @@ TKV_ObjAllocData* TKV_MtxGetAllocData() { return &TKV_RuntimePools.mtx; }
 TKV_ObjAllocData* TKV_ShadowGetAllocData() { return &TKV_RuntimePools.shadow; }
 
 void TKV_ListInitAllocData() {
+  QUORL_OVERRIDE(TKV_ListInitAllocData);
   TKV_ObjAllocInit(&TKV_RuntimePools.slist, 16, 4);
   TKV_ObjAllocInit(&TKV_RuntimePools.dlist, 24, 4);
 }
-void TKV_FObjInitAllocData() { TKV_ObjAllocInit(&TKV_RuntimePools.fobj, 64, 4); }
-void TKV_IDInitAllocData() { TKV_ObjAllocInit(&TKV_RuntimePools.id, 24, 4); }
-void TKV_VecInitAllocData() { TKV_ObjAllocInit(&TKV_RuntimePools.vec, 12, 4); }
-void TKV_MtxInitAllocData() { TKV_ObjAllocInit(&TKV_RuntimePools.mtx, 48, 4); }
-void TKV_ShadowInitAllocData() { TKV_ObjAllocInit(&TKV_RuntimePools.shadow, 56, 4); }
+void TKV_FObjInitAllocData() {
+  QUORL_OVERRIDE(TKV_FObjInitAllocData);
+  TKV_ObjAllocInit(&TKV_RuntimePools.fobj, 64, 4);
+}
+void TKV_IDInitAllocData() {
+  QUORL_OVERRIDE(TKV_IDInitAllocData);
+  TKV_ObjAllocInit(&TKV_RuntimePools.id, 24, 4);
+}
+void TKV_VecInitAllocData() {
+  QUORL_OVERRIDE(TKV_VecInitAllocData);
+  TKV_ObjAllocInit(&TKV_RuntimePools.vec, 12, 4);
+}
+void TKV_MtxInitAllocData() {
+  QUORL_OVERRIDE(TKV_MtxInitAllocData);
+  TKV_ObjAllocInit(&TKV_RuntimePools.mtx, 48, 4);
+}
+void TKV_ShadowInitAllocData() {
+  QUORL_OVERRIDE(TKV_ShadowInitAllocData);
+  TKV_ObjAllocInit(&TKV_RuntimePools.shadow, 56, 4);
+}
 
 // Each tries its own override, then the pool's (TKV_ObjAlloc and TKV_ObjFree
 // try theirs first).
@@ -53,6 +69,19 @@ void TKV_MtxFree(std::array<float, 4>* mtx) {
   // A null on the free list would be handed out and followed as a link.
   if (mtx == nullptr) return;
   TKV_ObjFree(&TKV_RuntimePools.mtx, mtx);
+}
+
+quorl_types::gen::Vec* TKV_VecAlloc() {
+  QUORL_OVERRIDE(TKV_VecAlloc);
+  auto* vec = static_cast<quorl_types::gen::Vec*>(TKV_ObjAlloc(&TKV_RuntimePools.vec));
+  if (vec == nullptr) quorl::panic("TKV_VecAlloc: vec");
+  return vec;
+}
+
+void TKV_VecFree(quorl_types::gen::Vec* vec) {
+  QUORL_OVERRIDE(TKV_VecFree, vec);
+  if (vec == nullptr) return;
+  TKV_ObjFree(&TKV_RuntimePools.vec, vec);
 }
 
 void TKV_ObjInitPools() {
