@@ -18,6 +18,8 @@
 #include "quorl_engine/src/disc/tcm.hpp"
 #include "quorl_engine/src/host/launch_record.hpp"
 #include "quorl_engine/src/host/switches.hpp"
+#include "quorl_engine/src/scenario/install.hpp"
+#include "quorl_engine/src/scenario/names.hpp"
 
 namespace quorl_engine::imports {
 
@@ -102,7 +104,8 @@ QUORL_IMPORT_SLOT(mark_scene_exit, void());
 // then lets the fault go on to the crash handler.
 QUORL_IMPORT_SLOT(install_crash_trace, void(), not_built("crash trace"));
 // A character's kind from its lower-case short name, or none.
-QUORL_IMPORT_SLOT(fighter_from_name, std::optional<std::int32_t>(std::string_view name), not_built("fighter names"));
+QUORL_IMPORT_SLOT(fighter_from_name, std::optional<std::int32_t>(std::string_view name), nullptr,
+                  &scenario::fighter_from_name);
 // The display aspect: whether one is forced or stored; the window's
 // widescreen settings; storing one (0: no widening); pointing the view
 // functions at the bridge's aspect, or at the fixed wide scale with the wide
@@ -183,13 +186,24 @@ QUORL_IMPORT_SLOT(main_library_setup, void(), not_built("main library set-up"));
 // --- Boot operations ---
 // Player entries that name their fighter by handle get its kind (-1 when
 // unresolved).
-QUORL_IMPORT_SLOT(resolve_fighter_names, void(host::LaunchRecord& record), not_built("fighter name handles"));
-// The launch queries answering from host::launch_record(): the common ones,
-// then the single-player direct-start ones or the versus and six-slot ones
-// (SceneLaunch_Active answering 1, SceneLaunch_EnemyTeamColors 0).
-QUORL_IMPORT_SLOT(install_launch_entries, void(), not_built("launch queries"));
-QUORL_IMPORT_SLOT(install_one_player_launch, void(), not_built("single-player launch queries"));
-QUORL_IMPORT_SLOT(install_versus_launch, void(), not_built("versus launch queries"));
+QUORL_IMPORT_SLOT(resolve_fighter_names, void(host::LaunchRecord& record), nullptr, &scenario::resolve_players);
+// A mod fighter's kind by name (machine-code mods first, then the mounted
+// fighter definitions, brought up to date before the lookup).
+QUORL_IMPORT_SLOT(mod_fighter_kind, std::optional<std::int32_t>(std::string_view name),
+                  not_built("machine-code mod fighters"));
+QUORL_IMPORT_SLOT(fighter_definition_kind, std::optional<std::int32_t>(std::string_view name),
+                  not_built("fighter definitions"));
+// The costume a player shows, after the skins host had its say (without
+// one: the costume as given).
+QUORL_IMPORT_SLOT(skin_costume, std::int32_t(std::int32_t player, std::int32_t kind, std::int32_t costume), nullptr,
+                  [](std::int32_t, std::int32_t, std::int32_t costume) { return costume; });
+// The game's scene-launch hooks pointed at the scenario answers
+// (scenario/install.hpp): the main ones, then the one-player start's or
+// the versus scene's copies (SceneLaunch_Active answering 1,
+// SceneLaunch_EnemyTeamColors 0).
+QUORL_IMPORT_SLOT(install_launch_entries, void());
+QUORL_IMPORT_SLOT(install_one_player_launch, void());
+QUORL_IMPORT_SLOT(install_versus_launch, void());
 // The memory card emulation: whether a card is present.
 QUORL_IMPORT_SLOT(card_present, bool(), not_built("memory card emulation"));
 // The direct start's overrides (wait_idle entries become no-ops without a
