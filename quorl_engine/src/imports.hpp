@@ -21,6 +21,14 @@
 #include "quorl_engine/src/scenario/install.hpp"
 #include "quorl_engine/src/scenario/names.hpp"
 
+namespace quorl_types::gen {
+struct MnSelectChrDataTable;
+}
+namespace quorl_engine::disc::fighter_art {
+struct SelectIcons;
+struct FighterArt;
+}  // namespace quorl_engine::disc::fighter_art
+
 namespace quorl_engine::imports {
 
 using quorl::link::not_built;
@@ -235,5 +243,15 @@ QUORL_IMPORT_SLOT(record_hitch,
 // result (null included) and every free before it happens. Empty: no trace.
 QUORL_IMPORT_SLOT(heaptrace_on_heap_alloc, void(std::int32_t heap, void* block, std::uint32_t size));
 QUORL_IMPORT_SLOT(heaptrace_on_heap_free, void(void* block));
+
+// --- Fighter art ---
+// The select screen's own icon list read from its decoded table: per icon
+// the fighter kind, portrait frame and icon joint, and the portrait joint.
+QUORL_IMPORT_SLOT(select_icon_list, disc::fighter_art::SelectIcons(const quorl_types::gen::MnSelectChrDataTable& table),
+                  not_built("character-select icon list"));
+// The mod interface's presentation store takes the list, replacing the
+// previous one.
+QUORL_IMPORT_SLOT(store_fighter_art, void(const disc::fighter_art::FighterArt& art),
+                  not_built("mod interface presentation store"));
 
 }  // namespace quorl_engine::imports
