@@ -3,6 +3,7 @@
 // installed scenario.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -75,6 +76,53 @@ TEST(ScenarioWords, FightersAndStages) {
                                             {"", std::nullopt}}) {
     EXPECT_EQ(scenario::stage_from_name(c.word), c.kind) << c.word;
   }
+}
+
+TEST(ScenarioWords, AttributeReadersByInternalName) {
+  using R = scenario::AttributeReader;
+  struct Case {
+    const char* name;
+    std::optional<R> reader;
+  };
+  for (Case c : std::initializer_list<Case>{{"jusk", R{"jusk", true}},
+                                            {"skarvo", R{"jusk", true}},
+                                            {"vessor", R{"vessor", true}},
+                                            {"pavrik", R{"vessor", true}},
+                                            {"dovo", R{"dovo", true}},
+                                            {"quarnel", R{"dovo", true}},
+                                            {"dumo", R{"dumo", false}},
+                                            {"vooli", R{"dumo", false}},
+                                            {"blinnet", R{"drenzik", false}},
+                                            {"drenzik", R{"drenzik", false}},
+                                            {"hurnok", R{"hurnok", true}},
+                                            {"ulvath", R{"ulvath", true}},
+                                            {"yastrel", R{"yastrel", true}},
+                                            {"skewlorn", R{"skewlorn", true}},
+                                            {"tuvomax", R{"tuvomax", true}},
+                                            {"quindral", R{"quindral", true}},
+                                            {"ubbek", R{"ubbek", false}},
+                                            {"astrovex", R{"astrovex", false}},
+                                            {"varkoth", R{"varkoth", false}},
+                                            {"jl", std::nullopt},
+                                            {"Jusk", std::nullopt},
+                                            {"dremmit", std::nullopt},
+                                            {"", std::nullopt}}) {
+    EXPECT_EQ(scenario::attribute_reader(c.name), c.reader) << c.name;
+  }
+  // 29 names, 24 readers.
+  std::vector<std::string_view> readers;
+  int known = 0;
+  for (const char* n :
+       {"jusk",   "skarvo", "vessor",   "pavrik", "dovo",   "quarnel", "dumo",     "vooli",   "blinnet", "drenzik",
+        "ubbek",  "ruvel",  "varkoth",  "gemmow", "drusk",  "brontle", "tovrel",   "lirnet",  "waffit",  "ortelle",
+        "glumpa", "ombril", "astrovex", "hurnok", "ulvath", "yastrel", "skewlorn", "tuvomax", "quindral"}) {
+    auto r = scenario::attribute_reader(n);
+    ASSERT_TRUE(r) << n;
+    ++known;
+    if (std::find(readers.begin(), readers.end(), r->reader) == readers.end()) readers.push_back(r->reader);
+  }
+  EXPECT_EQ(known, 29);
+  EXPECT_EQ(readers.size(), 24u);
 }
 
 TEST(ScenarioWords, SkipMemcard) {

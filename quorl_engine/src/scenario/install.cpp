@@ -64,6 +64,10 @@ void install_none() {
 
 }  // namespace
 
+quorl::Result<host::LaunchRecord> parse(std::string_view text) {
+  return parse_with(text, [](std::string_view name) { return imports::fighter_definition_kind(name); });
+}
+
 void resolve_players(LaunchRecord& record) {
   if (!host::booted()) return;
   for (int i = 0; i < 6; ++i) {

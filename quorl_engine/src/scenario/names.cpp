@@ -40,6 +40,26 @@ constexpr std::array<Word, 18> stage_words{{
     {"vorundrim", 32},
 }};
 
+struct ReaderRow {
+  std::string_view name;
+  AttributeReader reader;
+};
+
+// 29 names; "skarvo", "pavrik", "quarnel", "vooli" and "blinnet" share the
+// reader of the name before them.
+constexpr std::array<ReaderRow, 29> reader_rows{{
+    {"jusk", {"jusk", true}},        {"skarvo", {"jusk", true}},        {"vessor", {"vessor", true}},
+    {"pavrik", {"vessor", true}},    {"dovo", {"dovo", true}},          {"quarnel", {"dovo", true}},
+    {"dumo", {"dumo", false}},       {"vooli", {"dumo", false}},        {"drenzik", {"drenzik", false}},
+    {"blinnet", {"drenzik", false}}, {"ubbek", {"ubbek", false}},       {"ruvel", {"ruvel", false}},
+    {"varkoth", {"varkoth", false}}, {"gemmow", {"gemmow", false}},     {"drusk", {"drusk", false}},
+    {"brontle", {"brontle", false}}, {"tovrel", {"tovrel", false}},     {"lirnet", {"lirnet", false}},
+    {"waffit", {"waffit", false}},   {"ortelle", {"ortelle", false}},   {"glumpa", {"glumpa", false}},
+    {"ombril", {"ombril", false}},   {"astrovex", {"astrovex", false}}, {"hurnok", {"hurnok", true}},
+    {"ulvath", {"ulvath", true}},    {"yastrel", {"yastrel", true}},    {"skewlorn", {"skewlorn", true}},
+    {"tuvomax", {"tuvomax", true}},  {"quindral", {"quindral", true}},
+}};
+
 template <std::size_t N>
 std::optional<std::int32_t> find(const std::array<Word, N>& words, std::string_view word) {
   for (const Word& w : words) {
@@ -67,5 +87,12 @@ std::int32_t skip_memcard(std::string_view text) {
 }
 
 std::int32_t register_name(std::string_view name) { return lists::register_name(name); }
+
+std::optional<AttributeReader> attribute_reader(std::string_view internal_name) {
+  for (const ReaderRow& row : reader_rows) {
+    if (row.name == internal_name) return row.reader;
+  }
+  return std::nullopt;
+}
 
 }  // namespace quorl_engine::scenario

@@ -22,4 +22,16 @@ std::int32_t skip_memcard(std::string_view text);
 std::int32_t register_name(std::string_view name);
 inline bool is_name_handle(std::int32_t kind) { return kind < -999; }
 
+// The reader of a fighter's special-attribute record chosen by the
+// fighter's internal name (the fighter data decoders ask it for the
+// "ext_attr" field): the reader is named by the first name that uses it;
+// for some readers the decoded-object store is asked first for the decode
+// slot of the index (without one: known, but no record). Unknown names: none.
+struct AttributeReader {
+  std::string_view reader;
+  bool slot_first = false;
+  bool operator==(const AttributeReader&) const = default;
+};
+std::optional<AttributeReader> attribute_reader(std::string_view internal_name);
+
 }  // namespace quorl_engine::scenario

@@ -5,7 +5,6 @@
 #include <charconv>
 #include <string>
 
-#include "quorl_engine/src/imports.hpp"
 #include "quorl_engine/src/scenario/names.hpp"
 
 namespace quorl_engine::scenario {
@@ -36,10 +35,10 @@ bool all_digits(std::string_view text) {
 
 std::int32_t flag(std::string_view value) { return value.starts_with('1') ? 1 : 0; }
 
-// The registry of mounted fighter definitions, brought up to date first.
-std::optional<std::int32_t> definition(std::string_view name) { return imports::fighter_definition_kind(name); }
-
-quorl::Result<std::int32_t> fighter(std::string_view token, std::string_view value) {
+quorl::Result<std::int32_t> fighter(std::string_view token, std::string_view value, DefinitionLookup definitions) {
+  auto definition = [definitions](std::string_view name) {
+    return definitions != nullptr ? definitions(name) : std::nullopt;
+  };
   if (token.starts_with("ck:")) {
     if (auto n = number(token.substr(3))) return *n;
     return quorl::err(fmt::format("fighter {}", value));
@@ -56,11 +55,11 @@ quorl::Result<std::int32_t> fighter(std::string_view token, std::string_view val
   return register_name(token);
 }
 
-quorl::Result<LaunchPlayer> player(std::string_view value) {
+quorl::Result<LaunchPlayer> player(std::string_view value, DefinitionLookup definitions) {
   LaunchPlayer p;
   p.state = 0;
   std::size_t slash = value.find('/');
-  auto kind = fighter(value.substr(0, slash), value);
+  auto kind = fighter(value.substr(0, slash), value, definitions);
   if (!kind) return std::move(kind).take_error();
   p.fighter = *kind;
   while (slash != std::string_view::npos) {
@@ -110,10 +109,10 @@ std::int32_t solo_mode(std::string_view value) {
   return -1;
 }
 
-quorl::Result<void> item(LaunchRecord& r, std::string_view key, std::string_view value) {
+quorl::Result<void> item(LaunchRecord& r, std::string_view key, std::string_view value, DefinitionLookup definitions) {
   if (key.size() == 2 && key[0] == 'p' && key[1] >= '1' && key[1] <= '6') {
     if (value == "none") return {};
-    auto p = player(value);
+    auto p = player(value, definitions);
     if (!p) return std::move(p).take_error();
     r.players[key[1] - '1'] = *p;
   } else if (key == "at") {
@@ -179,13 +178,14 @@ std::optional<std::int32_t> prefixed_int(std::string_view token, std::string_vie
   return number(digits);
 }
 
-quorl::Result<host::LaunchRecord> parse(std::string_view text) {
+quorl::Result<host::LaunchRecord> parse_with(std::string_view text, DefinitionLookup definitions) {
   LaunchRecord r;
   while (true) {
     std::size_t end = text.find(';');
     std::string_view it = text.substr(0, end);
     if (std::size_t eq = it.find('='); eq != std::string_view::npos) {
-      if (auto done = item(r, it.substr(0, eq), it.substr(eq + 1)); !done) return std::move(done).take_error();
+      if (auto done = item(r, it.substr(0, eq), it.substr(eq + 1), definitions); !done)
+        return std::move(done).take_error();
     }
     if (end == std::string_view::npos) break;
     text.remove_prefix(end + 1);

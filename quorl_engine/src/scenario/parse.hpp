@@ -10,8 +10,13 @@
 
 namespace quorl_engine::scenario {
 
-// The record, or the failing item's error text.
+// The record, or the failing item's error text. Fighter names are first
+// looked up among the mounted fighter definitions.
 quorl::Result<host::LaunchRecord> parse(std::string_view text);
+
+// The same with the definitions' lookup given (none: no definitions).
+using DefinitionLookup = std::optional<std::int32_t> (*)(std::string_view name);
+quorl::Result<host::LaunchRecord> parse_with(std::string_view text, DefinitionLookup definitions);
 
 // The number after `prefix` when the token is the prefix followed by one or
 // more decimal digits and nothing else (and the number fits 32 bits).
