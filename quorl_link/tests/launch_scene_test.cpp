@@ -14,6 +14,7 @@
 #include "quorl_engine/src/host/frame.hpp"
 #include "quorl_engine/src/imports.hpp"
 #include "quorl_modes/src/tu/ext_hook_launch.hpp"
+#include "quorl_runtime/src/imports.hpp"
 #include "tests/fixtures/scene/launch_scene.hpp"
 #include "tests/support/capture_stderr.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -72,6 +73,8 @@ TEST_F(LaunchScene, TheScenarioPicksTheModeAndThePlayers) {
   EXPECT_NE(log.find("scene: p3 'qel:wisp' -> ck=34\n"), std::string::npos) << log;
   EXPECT_NE(log.find("scene: p4 'zorb' is not a fighter on this disc\n"), std::string::npos) << log;
   EXPECT_EQ(ext_hook::launch::SceneLaunch_Active(), 1);
+  // A headless boot widens the game's projection by the fixed 16:9 scale.
+  EXPECT_EQ(quorl_runtime::view::View_ProjectionScaleBits(), 0x3FBB082Fu);
   EXPECT_EQ(ext_hook::launch::SceneLaunch_EnemyTeamColors(), 0);
 
   // The game hands the hooks a new scenario in the third frame.
