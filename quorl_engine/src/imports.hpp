@@ -18,6 +18,16 @@
 #include "quorl_engine/src/disc/tcm.hpp"
 #include "quorl_engine/src/host/launch_record.hpp"
 #include "quorl_engine/src/host/switches.hpp"
+#include "quorl_engine/src/scenario/install.hpp"
+#include "quorl_engine/src/scenario/names.hpp"
+
+namespace quorl_types::gen {
+struct MnSelectChrDataTable;
+}
+namespace quorl_engine::disc::fighter_art {
+struct SelectIcons;
+struct FighterArt;
+}  // namespace quorl_engine::disc::fighter_art
 
 namespace quorl_engine::imports {
 
@@ -102,7 +112,8 @@ QUORL_IMPORT_SLOT(mark_scene_exit, void());
 // then lets the fault go on to the crash handler.
 QUORL_IMPORT_SLOT(install_crash_trace, void(), not_built("crash trace"));
 // A character's kind from its lower-case short name, or none.
-QUORL_IMPORT_SLOT(fighter_from_name, std::optional<std::int32_t>(std::string_view name), not_built("fighter names"));
+QUORL_IMPORT_SLOT(fighter_from_name, std::optional<std::int32_t>(std::string_view name), nullptr,
+                  &scenario::fighter_from_name);
 // The display aspect: whether one is forced or stored; the window's
 // widescreen settings; storing one (0: no widening); pointing the view
 // functions at the bridge's aspect, or at the fixed wide scale with the wide
@@ -183,13 +194,24 @@ QUORL_IMPORT_SLOT(main_library_setup, void(), not_built("main library set-up"));
 // --- Boot operations ---
 // Player entries that name their fighter by handle get its kind (-1 when
 // unresolved).
-QUORL_IMPORT_SLOT(resolve_fighter_names, void(host::LaunchRecord& record), not_built("fighter name handles"));
-// The launch queries answering from host::launch_record(): the common ones,
-// then the single-player direct-start ones or the versus and six-slot ones
-// (SceneLaunch_Active answering 1, SceneLaunch_EnemyTeamColors 0).
-QUORL_IMPORT_SLOT(install_launch_entries, void(), not_built("launch queries"));
-QUORL_IMPORT_SLOT(install_one_player_launch, void(), not_built("single-player launch queries"));
-QUORL_IMPORT_SLOT(install_versus_launch, void(), not_built("versus launch queries"));
+QUORL_IMPORT_SLOT(resolve_fighter_names, void(host::LaunchRecord& record), nullptr, &scenario::resolve_players);
+// A mod fighter's kind by name (machine-code mods first, then the mounted
+// fighter definitions, brought up to date before the lookup).
+QUORL_IMPORT_SLOT(mod_fighter_kind, std::optional<std::int32_t>(std::string_view name),
+                  not_built("machine-code mod fighters"));
+QUORL_IMPORT_SLOT(fighter_definition_kind, std::optional<std::int32_t>(std::string_view name),
+                  not_built("fighter definitions"));
+// The costume a player shows, after the skins host had its say (without
+// one: the costume as given).
+QUORL_IMPORT_SLOT(skin_costume, std::int32_t(std::int32_t player, std::int32_t kind, std::int32_t costume), nullptr,
+                  [](std::int32_t, std::int32_t, std::int32_t costume) { return costume; });
+// The game's scene-launch hooks pointed at the scenario answers
+// (scenario/install.hpp): the main ones, then the one-player start's or
+// the versus scene's copies (SceneLaunch_Active answering 1,
+// SceneLaunch_EnemyTeamColors 0).
+QUORL_IMPORT_SLOT(install_launch_entries, void());
+QUORL_IMPORT_SLOT(install_one_player_launch, void());
+QUORL_IMPORT_SLOT(install_versus_launch, void());
 // The memory card emulation: whether a card is present.
 QUORL_IMPORT_SLOT(card_present, bool(), not_built("memory card emulation"));
 // The direct start's overrides (wait_idle entries become no-ops without a
@@ -221,5 +243,15 @@ QUORL_IMPORT_SLOT(record_hitch,
 // result (null included) and every free before it happens. Empty: no trace.
 QUORL_IMPORT_SLOT(heaptrace_on_heap_alloc, void(std::int32_t heap, void* block, std::uint32_t size));
 QUORL_IMPORT_SLOT(heaptrace_on_heap_free, void(void* block));
+
+// --- Fighter art ---
+// The select screen's own icon list read from its decoded table: per icon
+// the fighter kind, portrait frame and icon joint, and the portrait joint.
+QUORL_IMPORT_SLOT(select_icon_list, disc::fighter_art::SelectIcons(const quorl_types::gen::MnSelectChrDataTable& table),
+                  not_built("character-select icon list"));
+// The mod interface's presentation store takes the list, replacing the
+// previous one.
+QUORL_IMPORT_SLOT(store_fighter_art, void(const disc::fighter_art::FighterArt& art),
+                  not_built("mod interface presentation store"));
 
 }  // namespace quorl_engine::imports

@@ -11,12 +11,15 @@
 #include "quorl_engine/src/host/async.hpp"
 #include "quorl_engine/src/host/engine_state.hpp"
 #include "quorl_engine/src/imports.hpp"
+#include "quorl_engine/src/lists/lists.hpp"
+#include "quorl_engine/src/scenario/install.hpp"
 #include "quorl_fighter/src/ftdigest.hpp"
 #include "quorl_link/src/install_runtime.hpp"
 #include "quorl_link/src/seams.hpp"
 #include "quorl_link/src/shims.hpp"
 #include "quorl_link/src/tables.hpp"
 #include "quorl_modes/gen/mode_forwarders.hpp"
+#include "quorl_modes/src/tu/ext_hook_launch.hpp"
 #include "quorl_modes/src/tu/gm_1A3F.hpp"
 #include "quorl_modes/src/tu/gmmain.hpp"
 #include "quorl_modes/src/tu/gmscene.hpp"
@@ -211,7 +214,15 @@ void install_init_links() {
   imports::store_aspect.fn = [](double ratio) {
     display::set_aspect(std::bit_cast<std::uint32_t>(static_cast<float>(ratio)));
   };
-  imports::use_fixed_wide_view.fn = [] { display::set_widescreen(true); };
+  // Both views widen the game's projection through one slot: by the stored
+  // ratio in the wide scenes, or by the fixed 16:9 scale without a bridge.
+  imports::use_bridge_view.fn = [] {
+    quorl_runtime::view::View_ProjectionScaleBits.fn = &display::projection_scale_bits;
+  };
+  imports::use_fixed_wide_view.fn = [] {
+    display::set_wide_projection(true);
+    quorl_runtime::view::View_ProjectionScaleBits.fn = &display::fixed_wide_scale_bits;
+  };
   imports::install_digest_hook.fn = [] { gmscene::gm_FrameDigestHook.fn = &quorl_engine::console::digest_hook; };
   imports::install_link_groups.fn = [] { quorl_link::install_link_groups(); };
   imports::install_game_tables.fn = [](const quorl_engine::disc::tcm::Disc& disc) -> quorl::Result<void> {
@@ -237,12 +248,77 @@ void install_init_links() {
   imports::fighter_digest.fn = &quorl_fighter::fighter_digest;
 }
 
+// The game's scene-launch hooks at the scenario answers.
+void install_launch_entries() {
+  namespace launch = ext_hook::launch;
+  namespace sc = quorl_engine::scenario;
+  launch::SceneLaunch_BootGameMode.fn = &sc::SceneLaunch_BootGameMode;
+  launch::SceneLaunch_EntryStateId.fn = &sc::SceneLaunch_EntryStateId;
+  launch::SceneLaunch_ItemFreq.fn = &sc::SceneLaunch_ItemFreq;
+  launch::SceneLaunch_PlayerCKind.fn = &sc::SceneLaunch_PlayerCKind;
+  launch::SceneLaunch_PlayerSlotType.fn = &sc::SceneLaunch_PlayerSlotType;
+  launch::SceneLaunch_StageExternal.fn = &sc::SceneLaunch_StageExternal;
+  launch::SceneLaunch_LoadForTest.fn = &sc::SceneLaunch_LoadForTest;
+}
+
+void install_one_player_launch() {
+  namespace launch = ext_hook::launch;
+  namespace sc = quorl_engine::scenario;
+  launch::SceneLaunch_OnePDirect.fn = &sc::SceneLaunch_OnePDirect;
+  launch::SceneLaunch_OnePStep.fn = &sc::SceneLaunch_OnePStep;
+  launch::SceneLaunch_OnePLevel.fn = &sc::SceneLaunch_OnePLevel;
+  launch::SceneLaunch_PlayerColor.fn = &sc::SceneLaunch_PlayerColor;
+  launch::SceneLaunch_PlayerStocks.fn = &sc::SceneLaunch_PlayerStocks;
+  ext_hook::launch_1p::SceneLaunch_PlayerCKind.fn = &sc::SceneLaunch_PlayerCKind;
+}
+
+void install_versus_launch() {
+  namespace vs = ext_hook::launch_vs;
+  namespace sc = quorl_engine::scenario;
+  vs::SceneLaunch_StageExternal.fn = &sc::SceneLaunch_StageExternal;
+  vs::SceneLaunch_PlayerSlotType.fn = &sc::SceneLaunch_PlayerSlotType;
+  vs::SceneLaunch_PlayerColor.fn = &sc::SceneLaunch_PlayerColor;
+  vs::SceneLaunch_PlayerCKind.fn = &sc::SceneLaunch_VsPlayerCKind;
+  vs::SceneLaunch_PlayerCpuLevel.fn = &sc::SceneLaunch_PlayerCpuLevel;
+  vs::SceneLaunch_PlayerTeam.fn = &sc::SceneLaunch_PlayerTeam;
+  vs::SceneLaunch_PlayerHmp.fn = &sc::SceneLaunch_PlayerHmp;
+  vs::SceneLaunch_PlayerShade.fn = &sc::SceneLaunch_PlayerShade;
+  vs::SceneLaunch_PlayerReserved.fn = &sc::SceneLaunch_PlayerReserved;
+  vs::SceneLaunch_MatchStock.fn = &sc::SceneLaunch_MatchStock;
+  vs::SceneLaunch_MatchMinutes.fn = &sc::SceneLaunch_MatchMinutes;
+  vs::SceneLaunch_MatchTeams.fn = &sc::SceneLaunch_MatchTeams;
+  vs::SceneLaunch_MatchTeamAttack.fn = &sc::SceneLaunch_MatchTeamAttack;
+  vs::SceneLaunch_MatchPause.fn = &sc::SceneLaunch_MatchPause;
+  vs::SceneLaunch_MatchReserved.fn = &sc::SceneLaunch_MatchReserved;
+  vs::SceneLaunch_MatchStocks.fn = &sc::SceneLaunch_MatchStocks;
+  vs::SceneLaunch_PlayerStocks.fn = &sc::SceneLaunch_PlayerStocks;
+  vs::SceneLaunch_ModePlayerStocks.fn = &sc::SceneLaunch_PlayerStocks;
+  vs::SceneLaunch_ModePlayerStocks2.fn = &sc::SceneLaunch_PlayerStocks;
+  ext_hook::launch::SceneLaunch_Active.fn = [] { return std::int32_t{1}; };
+  ext_hook::launch::SceneLaunch_EnemyTeamColors.fn = [] { return std::int32_t{0}; };
+}
+
+// The script operations' input words, read by name.
+std::optional<std::uint32_t> input_word(seams::InputTable table, std::uint64_t index) {
+  namespace lists = quorl_engine::lists;
+  return lists::input_word(table == seams::InputTable::echo ? lists::InputWords::echo : lists::InputWords::hit_rules,
+                           index);
+}
+
+void install_launch_links() {
+  imports::install_launch_entries.fn = &install_launch_entries;
+  imports::install_one_player_launch.fn = &install_one_player_launch;
+  imports::install_versus_launch.fn = &install_versus_launch;
+  seams::set_input_table_reader(&input_word);
+}
+
 }  // namespace
 
 void install_engine() {
   install_scene_links();
   install_timing_links();
   install_init_links();
+  install_launch_links();
 }
 
 }  // namespace quorl_link

@@ -31,6 +31,10 @@ bool flag_rule(std::string_view value);
 // Text of a system error number ("No such file or directory").
 std::string error_text(int errnum);
 
+// Page faults the process has taken (minor and major), or none when the
+// system does not say.
+std::optional<std::uint64_t> page_faults();
+
 // The working directory, when it can be had.
 std::optional<std::string> current_dir();
 

@@ -1,6 +1,14 @@
 #pragma once
 // The display aspect state: whether cameras and the renderer show 4:3 or a
 // wider picture, and the aspect the game reads through View_AspectBits.
+//
+// One state serves both ways of widening. The fixed aspect is the stored
+// ratio: in camera mode the settings store the window's ratio there (see
+// camera_mode_aspect), so the game's own projection is widened by
+// projection_scale_bits in the wide scenes; in renderer mode they store 0,
+// the projection stays 4:3 and, with fill mode on, aspect_ratio gives the
+// renderer the window's ratio in the wide scenes instead. The window ratio
+// is the one both read.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -31,6 +39,29 @@ void record_scene_kind(std::uint32_t kind);
 using SceneKindSource = std::optional<std::uint32_t> (*)();
 void set_scene_kind_source(SceneKindSource source);
 std::uint32_t view_aspect_bits();
+
+// Fill mode (the picture follows the window) and its suppression.
+void set_widescreen_fill(std::uint8_t on);
+void set_widescreen_suppressed(std::uint8_t on);
+// Fill on, not suppressed, and no ratio stored (0 or all ones).
+bool widescreen_fill_active();
+// The current major scene: the current scene record's kind byte, else the
+// one View_SceneBegin recorded.
+std::uint8_t current_scene_id();
+// Major scenes 2, 3, 4, 44 and 46 are drawn wide; every other one at 4:3.
+bool wide_scene(std::uint32_t id);
+// The ratio to draw the current scene with.
+float aspect_ratio();
+// The bits of the factor that widens the game's 4:3 projection: the stored
+// ratio times 0.82191783 in a wide scene, else 1.0.
+std::uint32_t projection_scale_bits();
+// "4:3" for 0, else "wide:" and the eight hexadecimal digits of the bits.
+std::string aspect_label(std::uint32_t bits);
+
+// The fixed wide projection of runs without the graphics bridge: the 16:9
+// scale while the switch is on, 1.0 otherwise.
+void set_wide_projection(bool on);
+std::uint32_t fixed_wide_scale_bits();
 
 struct ParsedAspect {
   bool valid = false;

@@ -19,6 +19,7 @@
 #include "quorl_engine/src/host/async.hpp"
 #include "quorl_engine/src/host/host.hpp"
 #include "quorl_engine/src/host/switches.hpp"
+#include "quorl_engine/src/scenario/install.hpp"
 #include "quorl_runtime/src/tu/tkvrand.hpp"
 
 namespace quorl_engine::host {
@@ -43,17 +44,7 @@ void read_executable_block(const disc::tcm::Disc& disc) {
 void read_reclaim_switch() { set_reclaim_flag(quorl_engine::host::no_reclaim() ? 0 : 1); }
 
 // The launch record's copy and the launch queries that answer from it.
-void install_launch(const LaunchRecord& launch) {
-  LaunchRecord record = launch;
-  imports::resolve_fighter_names(record);
-  imports::install_launch_entries();
-  set_launch_record(record);
-  if (record.solo_mode >= 0) {
-    imports::install_one_player_launch();
-  } else {
-    imports::install_versus_launch();
-  }
-}
+void install_launch(const LaunchRecord& launch) { scenario::install(launch); }
 
 void log_major_entry(imports::SceneEntry* entry) {
   imports::SceneMinorList* minors = imports::scene_entry_minor_list(entry);

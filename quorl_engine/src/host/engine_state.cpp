@@ -14,7 +14,7 @@ struct State {
   std::function<void()> post_install_hook;
   ControlsGet controls_get;
   ControlsSet controls_set;
-  LaunchRecord launch_record;
+  LaunchRecord launch_record = no_scenario();
   imports::SceneEntry* current_major_entry = nullptr;
   std::uint8_t reclaim = 1;
   std::array<std::int8_t, 4> tag_partners{-1, -1, -1, -1};

@@ -41,6 +41,15 @@ struct LaunchRecord {
   std::int32_t at = -1;
 };
 
+// Player 1's slot byte 255: no scenario is installed.
+inline constexpr std::uint8_t no_scenario_state = 255;
+inline LaunchRecord no_scenario() {
+  LaunchRecord r;
+  r.players[0].state = no_scenario_state;
+  return r;
+}
+inline bool installed(const LaunchRecord& r) { return r.players[0].state != no_scenario_state; }
+
 static_assert(sizeof(LaunchPlayer) == 40);
 static_assert(sizeof(LaunchRecord) == 296);
 static_assert(offsetof(LaunchRecord, solo_mode) == 276);
