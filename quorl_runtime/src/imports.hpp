@@ -391,3 +391,14 @@ QUORL_IMPORT_SLOT(view_observer, void(const float (*view)[4], const quorl_types:
 QUORL_IMPORT_SLOT(pose_capture_camera, void(quorl_types::gen::TKV_CObj* cobj));
 
 }  // namespace quorl_runtime::view
+
+// --- Vector helpers ---
+// The graphics command API's projection of a point: (x, y, z, viewing
+// matrix rows, projection vector of seven floats, viewport of six floats,
+// out x, y, z). Empty: the missing-function rule.
+namespace quorl_runtime::gx {
+
+QUORL_IMPORT_SLOT(GXProject, void(float x, float y, float z, const float (*view)[4], const float* projection,
+                                  const float* viewport, float* sx, float* sy, float* sz));
+
+}  // namespace quorl_runtime::gx
