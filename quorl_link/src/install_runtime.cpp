@@ -11,6 +11,7 @@
 #include "quorl_engine/src/host/engine_state.hpp"
 #include "quorl_engine/src/host/host.hpp"
 #include "quorl_link_abi/src/seam_site.hpp"
+#include "quorl_modes/src/tu/lb_0195.hpp"
 #include "quorl_runtime/src/imports.hpp"
 #include "quorl_runtime/src/tu/lbext.hpp"
 #include "quorl_runtime/src/tu/padlib.hpp"
@@ -39,6 +40,8 @@ const quorl_link_abi::SeamSite field_mode_seam{quorl_link_abi::seam_tag<quorl_ru
 // widened.
 const quorl_link_abi::SeamSite projection_scale_seam{
     quorl_link_abi::seam_tag<quorl_runtime::view::View_ProjectionScaleBits>, __FILE__};
+// The console clock counts the engine's frames.
+const quorl_link_abi::SeamSite os_time_seam{quorl_link_abi::seam_tag<quorl_runtime::os::OSGetTime>, __FILE__};
 
 inline constexpr char snapshot_service[] = "hosted snapshot service";
 inline constexpr char heap_trace[] = "heap trace";
@@ -87,6 +90,10 @@ void install_runtime() {
   fill_not_built(heaptrace_on_alloc, heap_trace);
   fill_not_built(heaptrace_on_free, heap_trace);
   fill_if_empty(OSCreateAlarm, [](OSAlarm* alarm) { *alarm = {}; });
+  // The console time base: the bus clock the boot writes, the calendar of
+  // the engine's console services.
+  quorl_runtime::os::bus_clock.fn = [] { return lb_0195::lb_BusClock; };
+  quorl_runtime::os::OSTicksToCalendarTime.fn = &quorl_engine::console::OSTicksToCalendarTime;
 }
 
 void install_heap_services() {

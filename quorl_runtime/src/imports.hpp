@@ -402,3 +402,16 @@ QUORL_IMPORT_SLOT(GXProject, void(float x, float y, float z, const float (*view)
                                   const float* viewport, float* sx, float* sy, float* sz));
 
 }  // namespace quorl_runtime::gx
+
+// --- Console time ---
+// The OS layer's calendar record, passed through untouched.
+struct OSCalendarTime;
+namespace quorl_runtime::os {
+
+// The console time base: ticks at a quarter of the bus clock.
+QUORL_IMPORT_SLOT(OSGetTime, std::int64_t());
+QUORL_IMPORT_SLOT(OSTicksToCalendarTime, void(std::int64_t ticks, OSCalendarTime* out));
+// The bus clock in hertz, as the engine host set it at boot.
+QUORL_IMPORT_SLOT(bus_clock, std::uint32_t());
+
+}  // namespace quorl_runtime::os
