@@ -221,4 +221,54 @@ Vec3 euler_from_partial_onb(const Vec3& z_axis, const Vec3& y_axis) {
   return euler_from_onb(z_axis, cross_normalized(y_axis, z_axis), y_axis);
 }
 
+namespace {
+
+float narrow(double v) { return static_cast<float>(v); }
+
+// c3·P3 + c2·P2 + c0·P0 + c1·P1, nested as the segment evaluators sum.
+Vec3 combine(const float c[4], const Vec3 p[4]) {
+  auto one = [&](float p0, float p1, float p2, float p3) {
+    return fused(c[3], p3, fused(c[2], p2, fused(c[0], p0, c[1] * p1)));
+  };
+  return {one(p[0].x, p[1].x, p[2].x, p[3].x), one(p[0].y, p[1].y, p[2].y, p[3].y),
+          one(p[0].z, p[1].z, p[2].z, p[3].z)};
+}
+
+}  // namespace
+
+Vec3 bezier_tangent(const Vec3 p[4], float u) {
+  const float uu = u * u;
+  float c[4];
+  c[3] = uu * 3.0f;
+  c[2] = narrow(static_cast<double>(u) + static_cast<double>(u) - static_cast<double>(c[3])) * 3.0f;
+  const float lin = narrow(static_cast<double>(u) * -4.0 + 1.0);
+  c[1] = narrow(static_cast<double>(uu) * 3.0 + static_cast<double>(lin)) * 3.0f;
+  c[0] = ((u + -1.0f) * -3.0f) * (u + -1.0f);
+  return combine(c, p);
+}
+
+Vec3 bspline_tangent(const Vec3 p[4], float u) {
+  const float uu = u * u;
+  const double d3 = static_cast<double>(uu) * 3.0;
+  float c[4];
+  c[3] = uu * 0.5f;
+  c[2] = (narrow(static_cast<double>(u + u) - d3) + 1.0f) * 0.5f;
+  c[1] = narrow(d3 + static_cast<double>(-4.0f * u)) * 0.5f;
+  c[0] = (-0.5f * (1.0f - u)) * (1.0f - u);
+  return combine(c, p);
+}
+
+Vec3 cardinal_tangent(const Vec3 p[4], float s, float u) {
+  const float uu = u * u;
+  const double d = uu;
+  const double d3 = 3.0 * d;
+  float c[4];
+  c[3] = narrow(static_cast<double>(u * -2.0f) + d3) * s;
+  const float twice_s_less_3 = narrow(static_cast<double>(s) + static_cast<double>(s) + -3.0);
+  c[2] = narrow(static_cast<double>((s + -2.0f) * 3.0f) * d + static_cast<double>((twice_s_less_3 * -2.0f) * u)) + s;
+  c[1] = narrow(static_cast<double>(((s + -3.0f) + (s + -3.0f)) * u) + static_cast<double>((2.0f - s) * 3.0f) * d);
+  c[0] = s * (narrow(static_cast<double>(u * 4.0f) - d3) + -1.0f);
+  return combine(c, p);
+}
+
 }  // namespace quorl::mtx

@@ -46,4 +46,10 @@ Vec3 euler_from_onb(const Vec3& z_axis, const Vec3& x_axis, const Vec3& y_axis);
 // The same with x_axis = y_axis × z_axis, normalised.
 Vec3 euler_from_partial_onb(const Vec3& z_axis, const Vec3& y_axis);
 
+// Tangents of one spline segment of four points at its own parameter u:
+// cubic Bezier, uniform cubic B-spline, cardinal of tension s.
+Vec3 bezier_tangent(const Vec3 p[4], float u);
+Vec3 bspline_tangent(const Vec3 p[4], float u);
+Vec3 cardinal_tangent(const Vec3 p[4], float s, float u);
+
 }  // namespace quorl::mtx
