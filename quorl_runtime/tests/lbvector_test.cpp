@@ -171,6 +171,12 @@ TEST(lbVector_WorldToScreen, OrthographicAndUnhandledKinds) {
   EXPECT_EQ(ScreenEnv::projected[8], proj[1][3]);
 
   ScreenEnv::projected.clear();
+  out = {7, 7, 7};
+  EXPECT_EQ(lbVector_WorldToScreen(nullptr, &p, &out, 0), nullptr);
+  lbvector::TKV_CObjGetViewingMtxPtr.fn = [](TKV_CObj*) -> MtxPtr { return nullptr; };
+  EXPECT_EQ(lbVector_WorldToScreen(&env.cobj, &p, &out, 0), nullptr);
+  EXPECT_EQ(out.x, 7.0f);
+  EXPECT_TRUE(ScreenEnv::projected.empty());
   env.cobj.projection_type = PROJ_FRUSTUM;
   out = {7, 7, 7};
   EXPECT_EQ(lbVector_WorldToScreen(&env.cobj, &p, &out, 0), nullptr);

@@ -109,6 +109,9 @@ Vec3* lbVector_WorldToScreen(TKV_CObj* cobj, const Vec3* pos3d, Vec3* out, std::
   if (!(std::fabs(pos3d->y) < 50000.0f)) quorl::panic("TKV_ASSERT 678");
   if (!(std::fabs(pos3d->z) < 50000.0f)) quorl::panic("TKV_ASSERT 679");
 
+  // No camera: nothing to project with.
+  if (cobj == nullptr) return nullptr;
+
   Mtx44 projection = {};
   float pv[7];
   const auto& p = cobj->projection_param;

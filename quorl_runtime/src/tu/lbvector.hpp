@@ -48,9 +48,9 @@ Vec3* lbVector_EulerAnglesFromONB(Vec3* out, const Vec3* z_axis, const Vec3* x_a
 QUORL_OVERRIDE_SLOT(lbVector_EulerAnglesFromONB);
 Vec3* lbVector_EulerAnglesFromPartialONB(Vec3* out, const Vec3* z_axis, const Vec3* y_axis);
 QUORL_OVERRIDE_SLOT(lbVector_EulerAnglesFromPartialONB);
-// out = the screen position of pos3d; null, out untouched, for a camera
-// whose projection is neither perspective nor orthographic, or without a
-// viewing matrix.
+// out = the screen position of pos3d; null, out untouched, without a camera,
+// for a camera whose projection is neither perspective nor orthographic, or
+// without a viewing matrix.
 Vec3* lbVector_WorldToScreen(TKV_CObj* cobj, const Vec3* pos3d, Vec3* out, std::uint32_t use_look_at);
 QUORL_OVERRIDE_SLOT(lbVector_WorldToScreen);
 
