@@ -6,6 +6,8 @@ namespace quorl::fmath {
 
 // Non-positive inputs and NaN come back unchanged.
 float console_sqrtf(float x);
+// The same with four Newton steps: the display pipeline's square root.
+float console_sqrtf4(float x);
 float console_atanf(float x);
 float console_atan2f(float y, float x);
 

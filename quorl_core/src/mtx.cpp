@@ -1,5 +1,6 @@
 #include "quorl_core/src/mtx.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -422,12 +423,12 @@ void ortho(Mtx44 out, float t, float b, float l, float r, float n, float f) {
 
 void perspective(Mtx44 out, float fov, float aspect, float n, float f) {
   const float half = (fov * 0.5f) * deg_to_rad;
-  const float cot = console_cosf(half) / console_sinf(half);
-  const float d = f - n;
+  const float cot = 1.0f / (console_sinf(half) / console_cosf(half));
+  const float k = 1.0f / (f - n);
   const float rows[4][4] = {
       {cot / aspect, 0.0f, 0.0f, 0.0f},
       {0.0f, cot, 0.0f, 0.0f},
-      {0.0f, 0.0f, -n / d, -(f * n) / d},
+      {0.0f, 0.0f, -n * k, (-n * f) * k},
       {0.0f, 0.0f, -1.0f, 0.0f},
   };
   for (int i = 0; i < 4; ++i) {
@@ -518,6 +519,49 @@ Quat quat_slerp(const Quat& a, const Quat& b, float t) {
     return first ? blend(a, wa, p, wb) : blend(p, wa, b, wb);
   }
   return blend(a, wa, b, wb);
+}
+
+Quat mtx_to_quat(CMtxPtr m) {
+  float l[3];
+  for (int c = 0; c < 3; ++c) l[c] = console_sqrtf(m[0][c] * m[0][c] + m[1][c] * m[1][c] + m[2][c] * m[2][c]);
+  float n[3][3];
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) n[r][c] = m[r][c] / l[c];
+  }
+  const float tr = n[0][0] + n[1][1] + n[2][2];
+  if (tr > 0.0f) {
+    const float w4 = console_sqrtf(tr + 1.0f);
+    const float k = 0.5f / w4;
+    return {(n[2][1] - n[1][2]) * k, (n[0][2] - n[2][0]) * k, (n[1][0] - n[0][1]) * k, w4 * 0.5f};
+  }
+  // The largest diagonal element leads.
+  int i = 0;
+  if (n[2][2] > std::max(n[0][0], n[1][1])) {
+    i = 2;
+  } else if (n[0][0] < n[1][1]) {
+    i = 1;
+  }
+  constexpr int next[3] = {1, 2, 0};
+  const int j = next[i];
+  const int h = next[j];
+  const float q = console_sqrtf(n[i][i] - n[j][j] - n[h][h] + 1.0f);
+  const float k = 0.5f / q;
+  float v[3];
+  v[i] = q * 0.5f;
+  v[j] = (n[i][j] + n[j][i]) * k;
+  v[h] = (n[i][h] + n[h][i]) * k;
+  return {v[0], v[1], v[2], (n[h][j] - n[j][h]) * k};
+}
+
+bool quat_axis_angle(const Vec3& axis, float angle, Quat& out) {
+  const float len = console_sqrtf(axis.x * axis.x + (axis.y * axis.y + axis.z * axis.z));
+  if (std::fabs(len) < smallest_normal) return false;
+  const float half = angle * 0.5f;
+  const float s = console_sinf(half);
+  const float c = console_cosf(half);
+  const float r = 1.0f / len;
+  out = {(axis.x * r) * s, (axis.y * r) * s, (axis.z * r) * s, c};
+  return true;
 }
 
 }  // namespace quorl::mtx

@@ -118,7 +118,8 @@ void scaled_add(CMtxPtr m, CMtxPtr src, MtxPtr out, float k);
 void frustum(Mtx44 out, float t, float b, float l, float r, float n, float f);
 void ortho(Mtx44 out, float t, float b, float l, float r, float n, float f);
 // fov (vertical, degrees) and aspect (width / height); the cotangent of half
-// the angle as its cosine over its sine.
+// the angle as the reciprocal of its tangent, the depth terms through one
+// reciprocal of f - n.
 void perspective(Mtx44 out, float fov, float aspect, float n, float f);
 // Texture projections of a light (3 x 4); fov in degrees.
 void light_perspective(MtxPtr out, float fov, float aspect, float scale_s, float scale_t, float trans_s, float trans_t);
@@ -135,5 +136,11 @@ Quat quat_mul(const Quat& a, const Quat& b);
 // Spherical interpolation, not normalised afterwards. Opposite quaternions
 // turn through the perpendicular (-a.y, a.x, -a.w, a.z) at t = 0.5.
 Quat quat_slerp(const Quat& a, const Quat& b, float t);
+// The unit quaternion of a rotation matrix whose axes may be scaled (each
+// column divided by its length first).
+Quat mtx_to_quat(CMtxPtr m);
+// The rotation by angle about axis (normalised here); false, out untouched,
+// for an axis shorter than the smallest normal float.
+bool quat_axis_angle(const Vec3& axis, float angle, Quat& out);
 
 }  // namespace quorl::mtx

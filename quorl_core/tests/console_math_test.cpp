@@ -46,4 +46,22 @@ TEST(ConsoleMath, ArcTangents) {
   }
 }
 
+TEST(ConsoleMath, ArcTangentRowsAndSigns) {
+  // Each table row and the reciprocal branch stay within an ulp or two of
+  // the true angle across their boundaries.
+  for (float b : {0.41421357f, 0.41421360f, 0.5f, 0.53451115f, 0.6f, 0.82067877f, 0.9f, 1.2185035f, 1.5f, 1.8708684f,
+                  2.0f, 2.4142132f, 2.4142137f, 3.0f, 1e6f}) {
+    EXPECT_NEAR(console_atanf(b), std::atan(static_cast<double>(b)), 2.5e-7) << b;
+    // The sign is taken from x's sign bit alone.
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(console_atanf(-b)),
+              std::bit_cast<std::uint32_t>(console_atanf(b)) | 0x80000000u)
+        << b;
+  }
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(console_atanf(-0.0f)), 0x80000000u);
+  EXPECT_TRUE(std::isnan(console_atanf(NAN)));
+  // atan2f takes the two signs from their bits: -0 counts as negative.
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(console_atan2f(-0.0f, -0.0f)), 0xBFC90FDBu);
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(console_atan2f(0.0f, -0.0f)), 0x3FC90FDBu);
+}
+
 }  // namespace

@@ -472,9 +472,10 @@ TEST(Projection, FrustumAndOrtho) {
 TEST(Projection, Perspective) {
   Mtx44 m;
   perspective(m, 60, 2, 1, 3);
-  // Half of 60 degrees in radians, and its cotangent as cosine over sine.
+  // Half of 60 degrees in radians, and its cotangent as the reciprocal of
+  // sine over cosine.
   const float half = 30.0f * from(0x3C8EFA35u);
-  const float cot = quorl::fmath::console_cosf(half) / quorl::fmath::console_sinf(half);
+  const float cot = 1.0f / (quorl::fmath::console_sinf(half) / quorl::fmath::console_cosf(half));
   EXPECT_NEAR(cot, 1.7320508f, 3e-7f);
   const float want[4][4] = {{cot / 2, 0, 0, 0}, {0, cot, 0, 0}, {0, 0, -0.5f, -1.5f}, {0, 0, -1, 0}};
   for (int r = 0; r < 4; ++r) {
@@ -482,8 +483,9 @@ TEST(Projection, Perspective) {
   }
   // The layer of the screen fade: 0.1 to 30000.
   perspective(m, 60, 1.3333333f, 0.1f, 30000);
-  EXPECT_EQ(bits(m[2][2]), bits(-0.1f / 29999.9f));
-  EXPECT_EQ(bits(m[2][3]), bits(-(30000.0f * 0.1f) / 29999.9f));
+  const float k = 1.0f / (30000.0f - 0.1f);
+  EXPECT_EQ(bits(m[2][2]), bits(-0.1f * k));
+  EXPECT_EQ(bits(m[2][3]), bits((-0.1f * 30000.0f) * k));
   EXPECT_EQ(bits(m[0][0]), bits(cot / 1.3333333f));
   perspective(m, 90, 1, 1, 2);
   EXPECT_NEAR(m[0][0], 1.0f, 1e-7f);

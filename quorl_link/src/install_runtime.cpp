@@ -8,7 +8,6 @@
 #include "quorl_engine/src/console/overrides.hpp"
 #include "quorl_engine/src/console/seam_entries.hpp"
 #include "quorl_engine/src/console/services.hpp"
-#include "quorl_engine/src/host/async.hpp"
 #include "quorl_engine/src/host/engine_state.hpp"
 #include "quorl_engine/src/host/host.hpp"
 #include "quorl_link_abi/src/seam_site.hpp"
@@ -20,7 +19,6 @@
 #include "quorl_runtime/src/tu/lobj.hpp"
 #include "quorl_runtime/src/tu/object.hpp"
 #include "quorl_runtime/src/tu/padlib.hpp"
-#include "quorl_runtime/src/tu/perf.hpp"
 #include "quorl_runtime/src/tu/wobj.hpp"
 
 namespace quorl_link {
@@ -46,6 +44,8 @@ const quorl_link_abi::SeamSite field_mode_seam{quorl_link_abi::seam_tag<quorl_ru
 // widened.
 const quorl_link_abi::SeamSite projection_scale_seam{
     quorl_link_abi::seam_tag<quorl_runtime::view::View_ProjectionScaleBits>, __FILE__};
+// The console clock counts the engine's frames.
+const quorl_link_abi::SeamSite os_time_seam{quorl_link_abi::seam_tag<quorl_runtime::os::OSGetTime>, __FILE__};
 
 inline constexpr char snapshot_service[] = "hosted snapshot service";
 inline constexpr char heap_trace[] = "heap trace";
@@ -96,9 +96,10 @@ void install_runtime() {
   fill_if_empty(OSCreateAlarm, [](OSAlarm* alarm) { *alarm = {}; });
   // The object units' classes derive from the base object class.
   for (auto* cell : {&jobj::tkvObj, &cobj::tkvObj, &lobj::tkvObj, &wobj::tkvObj}) cell->set(&::tkvObj);
-  // The performance counters' time base and the game's bus clock.
-  perf::OSGetTime.fn = &quorl_engine::host::async::os_time;
-  perf::bus_clock.set(&lb_0195::lb_BusClock);
+  // The console time base: the bus clock the boot writes, the calendar of
+  // the engine's console services.
+  quorl_runtime::os::bus_clock.fn = [] { return lb_0195::lb_BusClock; };
+  quorl_runtime::os::OSTicksToCalendarTime.fn = &quorl_engine::console::OSTicksToCalendarTime;
 }
 
 void install_heap_services() {

@@ -397,3 +397,27 @@ QUORL_IMPORT_SLOT(view_observer, void(const float (*view)[4], const quorl_types:
 QUORL_IMPORT_SLOT(pose_capture_camera, void(quorl_types::gen::TKV_CObj* cobj));
 
 }  // namespace quorl_runtime::view
+
+// --- Vector helpers ---
+// The graphics command API's projection of a point: (x, y, z, viewing
+// matrix rows, projection vector of seven floats, viewport of six floats,
+// out x, y, z). Empty: the missing-function rule.
+namespace quorl_runtime::gx {
+
+QUORL_IMPORT_SLOT(GXProject, void(float x, float y, float z, const float (*view)[4], const float* projection,
+                                  const float* viewport, float* sx, float* sy, float* sz));
+
+}  // namespace quorl_runtime::gx
+
+// --- Console time ---
+// The OS layer's calendar record, passed through untouched.
+struct OSCalendarTime;
+namespace quorl_runtime::os {
+
+// The console time base: ticks at a quarter of the bus clock.
+QUORL_IMPORT_SLOT(OSGetTime, std::int64_t());
+QUORL_IMPORT_SLOT(OSTicksToCalendarTime, void(std::int64_t ticks, OSCalendarTime* out));
+// The bus clock in hertz, as the engine host set it at boot.
+QUORL_IMPORT_SLOT(bus_clock, std::uint32_t());
+
+}  // namespace quorl_runtime::os

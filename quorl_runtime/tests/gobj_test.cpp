@@ -276,7 +276,7 @@ TEST(ProcessPass, ProcessFreeingItselfIsFreedAfterItsCall) {
   TKV_GObj_SetupProc(s.objs[0], Script::proc<0>, 0);
   TKV_GObj_SetupProc(s.objs[0], Script::proc<1>, 0);
   Script::action = [](GObj*, int tag) {
-    if (tag == 0) TKV_GObjProc_Free(TKV_GObjLib.pass.cur_proc);
+    if (tag == 0) TKV_GObjProc_RemoveProc(TKV_GObjLib.pass.cur_proc);
   };
   run_pass();
   run_pass();

@@ -175,10 +175,10 @@ TEST(TKV_GObj_RunProcs, ProcessesAddedDuringAFrame) {
 
 TEST(TKV_GObj_RunProcs, ProcessesRemovedMovedAndFreedDuringAFrame) {
   run_change_cases({
-      {"the next process", [](GObj*, GObj*, GObj* b) { TKV_GObjProc_Free(b->proc); }, "Zz Aa", "Zz Aa"},
-      {"a process that ran", [](GObj* z, GObj*, GObj*) { TKV_GObjProc_Free(z->proc); }, "Zz Aa Bb", "Aa Bb"},
+      {"the next process", [](GObj*, GObj*, GObj* b) { TKV_GObjProc_RemoveProc(b->proc); }, "Zz Aa", "Zz Aa"},
+      {"a process that ran", [](GObj* z, GObj*, GObj*) { TKV_GObjProc_RemoveProc(z->proc); }, "Zz Aa Bb", "Aa Bb"},
       {"the next object", [](GObj*, GObj*, GObj* b) { TKV_GObjFree(b); }, "Zz Aa", "Zz Aa"},
-      {"its own process, after the call", [](GObj*, GObj* a, GObj*) { TKV_GObjProc_Free(a->proc); }, "Zz Aa Bb",
+      {"its own process, after the call", [](GObj*, GObj* a, GObj*) { TKV_GObjProc_RemoveProc(a->proc); }, "Zz Aa Bb",
        "Zz Bb"},
       {"its own object, after the call", [](GObj*, GObj* a, GObj*) { TKV_GObjFree(a); }, "Zz Aa Bb", "Zz Bb"},
       {"moves itself further on: once", [](GObj*, GObj* a, GObj*) { GObj_MovePLink(0, a, 2, 0, nullptr); }, "Zz Aa Bb",
@@ -186,7 +186,7 @@ TEST(TKV_GObj_RunProcs, ProcessesRemovedMovedAndFreedDuringAFrame) {
       {"moves itself and drops its process",
        [](GObj*, GObj* a, GObj*) {
          GObj_MovePLink(0, a, 2, 0, nullptr);
-         TKV_GObjProc_Free(a->proc);
+         TKV_GObjProc_RemoveProc(a->proc);
        },
        "Zz Aa Bb", "Zz Bb"},
   });
@@ -200,7 +200,7 @@ TEST(TKV_GObj_RunProcs, FreeingItsOwnObjectWinsOverTheOtherRequests) {
   Log::action = [](GObj* g, char tag) {
     if (tag != 'a') return;
     GObj_MovePLink(0, g, 2, 0, nullptr);
-    TKV_GObjProc_Free(TKV_GObjLib.pass.cur_proc);
+    TKV_GObjProc_RemoveProc(TKV_GObjLib.pass.cur_proc);
     TKV_GObjFree(g);
     Log::add(fmt::format("{} procs", TKV_GObjLib.proc_alloc.used));
   };

@@ -18,12 +18,12 @@ struct PerfEnv {
     TKV_PerfStartMark = 0;
     now = 0;
     clock = 162000000;
-    perf::OSGetTime.fn = [] { return now; };
-    perf::bus_clock.set(&clock);
+    quorl_runtime::os::OSGetTime.fn = [] { return now; };
+    quorl_runtime::os::bus_clock.fn = [] { return clock; };
   }
   ~PerfEnv() {
-    perf::OSGetTime.fn = nullptr;
-    perf::bus_clock.set(nullptr);
+    quorl_runtime::os::OSGetTime.fn = nullptr;
+    quorl_runtime::os::bus_clock.fn = nullptr;
   }
 };
 
@@ -63,7 +63,7 @@ TEST(TKV_PerfTimes, TheFrameLengthIsTheIntegerQuarterOfAQuarter) {
 
 TEST(TKV_PerfTimes, AnEmptyTimeSlotIsNotPorted) {
   PerfEnv env;
-  perf::OSGetTime.fn = nullptr;
+  quorl_runtime::os::OSGetTime.fn = nullptr;
   EXPECT_EQ(panic_text([] { TKV_PerfSetStartTime(); }), "TODO: OSGetTime is not ported");
 }
 

@@ -126,7 +126,7 @@ void GObj_MovePLink(std::uint32_t mode, GObj* gobj, std::uint8_t p_link, std::ui
   auto preceding = static_cast<std::uint8_t>((pass.phase + 2) % 3);
   for (GObjProc* proc = oldest_first; proc != nullptr;) {
     GObjProc* child = proc->child;
-    TKV_GObjProc_Queue(proc);
+    TKV_GObjProc_QueueProc(proc);
     if (GObjProc_Stamp(proc) == following) GObjProc_SetStamp(proc, preceding);
     proc = child;
   }
@@ -158,7 +158,7 @@ void TKV_GObj_PassAfterCall() {
       if ((pass.flags & TKV_GOBJ_PASS_MOVE_PENDING) != 0) {
         GObj_MovePLink(pass.move_mode, pass.cur_gobj, pass.move_p_link, pass.move_p_priority, pass.move_target);
       }
-      if ((pass.flags & TKV_GOBJ_PASS_PROC_FREE_PENDING) != 0) TKV_GObjProc_Free(pass.cur_proc);
+      if ((pass.flags & TKV_GOBJ_PASS_PROC_FREE_PENDING) != 0) TKV_GObjProc_RemoveProc(pass.cur_proc);
     }
   }
   pass.flags = 0;

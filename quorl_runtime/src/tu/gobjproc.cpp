@@ -17,7 +17,7 @@ GObjProc* newest_of(const GObj* gobj, std::uint8_t s) {
 
 }  // namespace
 
-void TKV_GObjProc_Queue(GObjProc* proc) {
+void TKV_GObjProc_QueueProc(GObjProc* proc) {
   GObj* gobj = proc->gobj;
   std::uint8_t s = proc->s_link;
   std::uint8_t p = gobj->p_link;
@@ -75,11 +75,11 @@ GObjProc* TKV_GObj_SetupProc(GObj* gobj, TKV_GObjEvent callback, std::uint8_t pr
   GObjProc_SetStamp(proc, 3);
   proc->gobj = gobj;
   proc->on_invoke = callback;
-  TKV_GObjProc_Queue(proc);
+  TKV_GObjProc_QueueProc(proc);
   return proc;
 }
 
-void TKV_GObjProc_Free(GObjProc* proc) {
+void TKV_GObjProc_RemoveProc(GObjProc* proc) {
   TKV_GObjPassState& pass = TKV_GObjLib.pass;
   if (!after_callback() && proc == pass.cur_proc) {
     pass.flags |= TKV_GOBJ_PASS_PROC_FREE_PENDING;
@@ -99,7 +99,7 @@ void TKV_GObjProc_RemoveAllProcs(GObj* gobj) {
   GObjProc* proc = gobj->proc;
   while (proc != nullptr) {
     GObjProc* child = proc->child;
-    TKV_GObjProc_Free(proc);
+    TKV_GObjProc_RemoveProc(proc);
     proc = child;
   }
 }

@@ -827,3 +827,22 @@ bool TKV_JObjTreeAnimRunning(TKV_JObj* jobj) {
 bool TKV_JObjTreeAnimFlagged(TKV_JObj* jobj) {
   return tree_has_anim(jobj, [](const TKV_AObj* aobj) { return (aobj->flags & AOBJ_WRAPPED) != 0; });
 }
+
+std::uint32_t TKV_JObjGetFlags(TKV_JObj* jobj) { return jobj != nullptr ? jobj->flags : 0; }
+
+void TKV_JObjPrependRObj(TKV_JObj* jobj, TKV_RObj* robj) {
+  if (jobj == nullptr || robj == nullptr) return;
+  robj->next = jobj->robj;
+  jobj->robj = robj;
+}
+
+void TKV_JObjDeleteRObj(TKV_JObj* jobj, TKV_RObj* robj) {
+  if (jobj == nullptr || robj == nullptr) return;
+  for (TKV_RObj** at = &jobj->robj; *at != nullptr; at = &(*at)->next) {
+    if (*at == robj) {
+      *at = robj->next;
+      robj->next = nullptr;
+      return;
+    }
+  }
+}

@@ -116,6 +116,12 @@ void TKV_JObjRemoveAll(TKV_JObj* jobj);
 // joint.
 void TKV_JObjSetMtxDirtySub(TKV_JObj* jobj);
 void TKV_JObjSetFlags(TKV_JObj* jobj, std::uint32_t flags);
+// The joint's flags (0 for null).
+std::uint32_t TKV_JObjGetFlags(TKV_JObj* jobj);
+// The joint's reference list: a reference put at its head, or unlinked from
+// it (null joints and references do nothing).
+void TKV_JObjPrependRObj(TKV_JObj* jobj, TKV_RObj* robj);
+void TKV_JObjDeleteRObj(TKV_JObj* jobj, TKV_RObj* robj);
 void TKV_JObjClearFlags(TKV_JObj* jobj, std::uint32_t flags);
 void TKV_JObjSetFlagsAll(TKV_JObj* jobj, std::uint32_t flags);
 void TKV_JObjClearFlagsAll(TKV_JObj* jobj, std::uint32_t flags);

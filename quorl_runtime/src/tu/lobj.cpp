@@ -636,3 +636,5 @@ void* lobj::interest_of(void* lobj) { return static_cast<TKV_LObj*>(lobj)->inter
 
 // No camera: no viewing matrix.
 CMtxPtr lobj::cobj_view_mtx_of(TKV_CObj* cobj) { return cobj != nullptr ? mtx_rows(&cobj->view_mtx[0]) : nullptr; }
+
+std::uint16_t TKV_LObjGetFlags(TKV_LObj* lobj) { return lobj != nullptr ? lobj->flags : 0; }

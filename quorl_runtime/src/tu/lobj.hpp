@@ -113,6 +113,8 @@ void TKV_LObjAddAnimAll(TKV_LObj* lobj, TKV_LightAnim* anim);
 
 // Parameters. The getters answer 0 (out untouched) for an absent light or
 // point, else 1.
+// The light's flags (0 for null); flags & 3 is its kind.
+std::uint16_t TKV_LObjGetFlags(TKV_LObj* lobj);
 void TKV_LObjSetPosition(TKV_LObj* lobj, const Vec3* pos);
 void TKV_LObjSetInterest(TKV_LObj* lobj, const Vec3* pos);
 std::int32_t TKV_LObjGetPosition(TKV_LObj* lobj, Vec3* out);

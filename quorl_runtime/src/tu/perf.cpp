@@ -4,23 +4,24 @@
 
 #include "quorl_core/src/gstatic.hpp"
 #include "quorl_core/src/panic.hpp"
+#include "quorl_runtime/src/imports.hpp"
 
 QUORL_GBSS _TKV_PerfStat TKV_PerfStat;
 QUORL_GBSS std::int64_t TKV_PerfStartMark;
 
 namespace {
 
+namespace os = quorl_runtime::os;
+
 // Elapsed time since the start mark in 60 Hz frames (bus clock / 240 ticks).
 float frames_since_start() {
-  std::uint32_t* clock = perf::bus_clock.get();
-  if (clock == nullptr) quorl::panic("TODO: bus_clock is not ported");
-  const std::int64_t elapsed = perf::OSGetTime() - TKV_PerfStartMark;
-  return static_cast<float>(elapsed) / static_cast<float>(*clock / 240);
+  const std::int64_t elapsed = os::OSGetTime() - TKV_PerfStartMark;
+  return static_cast<float>(elapsed) / static_cast<float>(os::bus_clock() / 240);
 }
 
 }  // namespace
 
-void TKV_PerfSetStartTime() { TKV_PerfStartMark = perf::OSGetTime(); }
+void TKV_PerfSetStartTime() { TKV_PerfStartMark = os::OSGetTime(); }
 
 void TKV_PerfSetCPUTime() { TKV_PerfStat.cpu_time = frames_since_start(); }
 

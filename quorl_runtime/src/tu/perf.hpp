@@ -3,8 +3,6 @@
 // 60 Hz frames from a start mark, and envelope-blending counts.
 #include <cstdint>
 
-#include "quorl_core/src/link/slot.hpp"
-
 struct _TKV_PerfStat {
   float cpu_time;
   float draw_time;
@@ -21,12 +19,3 @@ void TKV_PerfSetCPUTime();
 void TKV_PerfSetDrawTime();
 void TKV_PerfSetTotalTime();
 void TKV_PerfCountEnvelopeBlending(std::int32_t n);
-
-namespace perf {
-
-// The console's time base (ticks at a quarter of the bus clock).
-QUORL_IMPORT_SLOT(OSGetTime, std::int64_t());
-// The game's bus clock.
-QUORL_IMPORT_SLOT(bus_clock, std::uint32_t*);
-
-}  // namespace perf

@@ -23,3 +23,17 @@ void QuatSlerp(Quaternion* out, const Quaternion* a, const Quaternion* b, float 
   if (auto f = QuatSlerp_override.fn) return f(out, a, b, t);
   *out = mtx::quat_slerp(*a, *b, t);
 }
+
+std::int32_t MatToQuat(CMtxPtr m, Quaternion* out) {
+  if (auto f = MatToQuat_override.fn) return f(m, out);
+  *out = mtx::mtx_to_quat(m);
+  return 0;
+}
+
+std::int32_t TKV_QuatLib_8037ECE0(const Vec3* axis, Quaternion* out, float angle) {
+  if (auto f = TKV_QuatLib_8037ECE0_override.fn) return f(axis, out, angle);
+  mtx::Quat q;
+  if (!mtx::quat_axis_angle(*axis, angle, q)) return -1;
+  *out = q;
+  return 0;
+}

@@ -4,6 +4,8 @@
 // interpolation. Each first runs its override slot when installed; the
 // bodies are quorl_core's console-exact ones. Inputs are read before out is
 // written, so out may be an input.
+#include <cstdint>
+
 #include "quorl_core/src/link/slot.hpp"
 #include "quorl_runtime/src/tu/mtx.hpp"
 
@@ -22,3 +24,11 @@ void TKV_QuatLib_8037EC4C(Quaternion* out, const Quaternion* a, const Quaternion
 // out = wa · a + wb · b along the arc from a to b; not normalised.
 void QuatSlerp(Quaternion* out, const Quaternion* a, const Quaternion* b, float t);
 inline constinit quorl::link::OverrideSlot<decltype(QuatSlerp)> QuatSlerp_override{"QuatSlerp"};
+// The quaternion of the matrix's rotation (its axes may be scaled); 0.
+std::int32_t MatToQuat(CMtxPtr m, Quaternion* out);
+inline constinit quorl::link::OverrideSlot<decltype(MatToQuat)> MatToQuat_override{"MatToQuat"};
+// The rotation by angle (radians) about axis; 0, or -1 with out untouched
+// for a zero axis.
+std::int32_t TKV_QuatLib_8037ECE0(const Vec3* axis, Quaternion* out, float angle);
+inline constinit quorl::link::OverrideSlot<decltype(TKV_QuatLib_8037ECE0)> TKV_QuatLib_8037ECE0_override{
+    "TKV_QuatLib_8037ECE0"};

@@ -412,6 +412,8 @@ void TKV_RObjResolveRefsAll(TKV_RObj* robj, TKV_RObjDesc* desc) {
 }
 
 void TKV_RObjSetConstraintObj(TKV_RObj* robj, void* obj) {
+  // A failed allocation hands its null on: nothing to constrain.
+  if (robj == nullptr) return;
   release_joint(robj->u.jobj);
   auto* jobj = static_cast<TKV_JObj*>(obj);
   if (jobj != nullptr && robj::tkvIsDescendantOf(jobj->object.parent.class_info,
@@ -517,3 +519,7 @@ void TKV_RObjUpdateAll(TKV_RObj* robj, void* obj, TKV_ObjUpdateFunc update) {
 
 void* robj::next_of(void* robj) { return static_cast<TKV_RObj*>(robj)->next; }
 TKV_AObj* robj::aobj_of(void* robj) { return static_cast<TKV_RObj*>(robj)->aobj; }
+
+void TKV_RObjSetFlags(TKV_RObj* robj, std::uint32_t flags) {
+  if (robj != nullptr) robj->flags |= flags;
+}

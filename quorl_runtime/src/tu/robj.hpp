@@ -76,6 +76,8 @@ void TKV_RObjResolveRefs(TKV_RObj* robj, TKV_RObjDesc* desc);
 void TKV_RObjResolveRefsAll(TKV_RObj* robj, TKV_RObjDesc* desc);
 void TKV_RvalueResolveRefsAll(TKV_Rvalue* rvalue, TKV_RvalueList* list);
 void TKV_RObjSetConstraintObj(TKV_RObj* robj, void* obj);
+// Gives the reference these flag bits; a null reference is ignored.
+void TKV_RObjSetFlags(TKV_RObj* robj, std::uint32_t flags);
 void TKV_RObjRemove(TKV_RObj* robj);
 void TKV_RObjRemoveAll(TKV_RObj* robj);
 void TKV_RvalueRemoveAll(TKV_Rvalue* rvalue);

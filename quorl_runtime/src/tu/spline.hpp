@@ -7,6 +7,7 @@
 #include <span>
 
 #include "quorl_core/src/link/slot.hpp"
+#include "quorl_link_abi/src/game_link.hpp"
 #include "quorl_types/gen/records_common.hpp"
 #include "quorl_types/gen/records_model.hpp"
 
@@ -28,6 +29,19 @@ struct TKV_SplineView {
 TKV_SplineView splView(const TKV_Spline* spline);
 void splGetSplinePoint(float* out, const TKV_Spline* spline, float t);
 void splArcLengthPoint(float* out, const TKV_Spline* spline, float s);
+
+// The derivative of the spline's current segment at t in [0, 1] by the
+// segment's own parameter; out is left alone for any other t, an unknown
+// kind, or a segment whose points lie outside the spline's array.
+void splGetSplineTangent(quorl_types::gen::Vec3* out, const TKV_Spline* spline, float t);
+QUORL_OVERRIDE_SLOT(splGetSplineTangent);
+// One segment of four consecutive points p[0..3].
+void splGetBezierTangent(quorl_types::gen::Vec3* out, const quorl_types::gen::Vec* p, float u);
+QUORL_OVERRIDE_SLOT(splGetBezierTangent);
+void splGetBSplineTangent(quorl_types::gen::Vec3* out, const quorl_types::gen::Vec* p, float u);
+QUORL_OVERRIDE_SLOT(splGetBSplineTangent);
+void splGetCardinalTangent(quorl_types::gen::Vec3* out, const quorl_types::gen::Vec* p, float tension, float u);
+QUORL_OVERRIDE_SLOT(splGetCardinalTangent);
 
 namespace spline {
 // The display pipeline's evaluator: writes the point at parameter t and
