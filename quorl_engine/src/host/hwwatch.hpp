@@ -8,6 +8,7 @@
 // the system refuses a watch the issue stays unwatched, silently.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,6 +18,9 @@ namespace quorl_engine::host::hwwatch {
 // Reads the switches once; when on, hooks the decoder's issue texts and logs
 // "hwwatch: watching decoder issue strings".
 void install();
+// Turns the watch on (for good) with the one matching issue to watch (none:
+// every one); install's body, and the tests' way in.
+void start(std::optional<std::uint64_t> only);
 bool on();
 
 // The decoder's issue hook.
