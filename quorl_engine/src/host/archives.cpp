@@ -184,8 +184,8 @@ std::shared_ptr<NativeImage> archive_decode(const std::uint8_t* raw, std::uint32
     t.address = dat_types::decode(d, type, s.offset, end - s.offset);
   }
   d.run_pending();
-  quorl_types::decode_state::finish_side_lists();
-  quorl_types::decode_state::apply_dynamics_fix();
+  quorl_types::decode_state::finish_side_lists(&d);
+  quorl_types::decode_state::apply_dynamics_fix(&d);
   quorl::tcdecode::Finished done = quorl::tcdecode::finish(std::move(d));
   quorl_types::decode_state::custom_memo_clear();
   img->objects = std::move(done.registry);
