@@ -299,3 +299,21 @@ TEST(DecodeState, TheMemoKeepsObjectsPerImageUntilCleared) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DecodeState, ThePublicBeingDecodedIsNamedWhileItsScopeLasts) {
+  EXPECT_EQ(ds::current_public(), "");
+  {
+    ds::PublicScope outer("ftDataBrontle");
+    EXPECT_EQ(ds::current_public(), "ftDataBrontle");
+    {
+      ds::PublicScope inner("itPublicData");
+      EXPECT_EQ(ds::current_public(), "itPublicData");
+    }
+    EXPECT_EQ(ds::current_public(), "ftDataBrontle");
+  }
+  EXPECT_EQ(ds::current_public(), "");
+}
+
+}  // namespace

@@ -137,6 +137,9 @@ std::int32_t host_parse(TKV_Archive* archive, void* image, std::uint32_t length)
   host::Host::get();
   ParseTimer timer;
   if (archive == nullptr) return -1;
+  // The registry, the native image and the log texts are the host's: none
+  // of it is game memory a snapshot would hold.
+  quorl::alloc::routing::SuspendScope outside_arena;
   auto* raw = static_cast<std::uint8_t*>(image);
   const auto raw_at = reinterpret_cast<std::uintptr_t>(raw);
   if (std::uint64_t{raw_at} + length > (std::uint64_t{1} << 32)) {
@@ -149,11 +152,7 @@ std::int32_t host_parse(TKV_Archive* archive, void* image, std::uint32_t length)
     return -1;
   }
   const std::uint64_t live_before = arena::live_bytes();
-  std::shared_ptr<host::NativeImage> native;
-  {
-    quorl::alloc::routing::SuspendScope outside_arena;
-    native = host::archive_decode(raw, length);
-  }
+  std::shared_ptr<host::NativeImage> native = host::archive_decode(raw, length);
   fill_header(archive, raw);
   if (!native->reloc_info.empty()) archive->reloc_info = native->reloc_info.data();
   if (!native->public_info.empty()) archive->public_info = native->public_info.data();

@@ -69,7 +69,12 @@ void* decode(quorl::tcdecode::Decoder& d, const TypeRef& type, std::uint32_t off
       }
       quorl::panicf("dat_types: no decoder for array of {}", type.type);
     case Kind::custom:
-      if (const quorl::tcdecode::Product* p = custom_product(type.type)) return d.cached(*p, offset);
+      if (const quorl::tcdecode::Product* p = custom_product(type.type)) {
+        // Filled now, while the caller still names the public being decoded.
+        void* object = d.cached(*p, offset);
+        d.run_pending();
+        return object;
+      }
       return nullptr;
     case Kind::none:
     case Kind::unknown: break;

@@ -38,7 +38,8 @@ const quorl::tcdecode::Product* custom_product(std::string_view tag);
 // `size_limit` bytes (to the next public or the data block's end): the
 // record, the pointer cell, the array of size_limit / record size elements,
 // null for none, the custom decoder's object (null while it is not built).
-// The objects are zero until the decoder's pending fills run. A type without
+// Records, cells and arrays are zero until the decoder's pending fills run;
+// a custom object is filled before the call returns. A type without
 // a decoder stops with "dat_types: no decoder for record <type>" (pointer to,
 // array of).
 void* decode(quorl::tcdecode::Decoder& d, const TypeRef& type, std::uint32_t offset, std::uint32_t size_limit);

@@ -181,6 +181,7 @@ std::shared_ptr<NativeImage> archive_decode(const std::uint8_t* raw, std::uint32
     }
     auto above = std::upper_bound(roots.begin(), roots.end(), s.offset);
     std::uint32_t end = above == roots.end() ? a.data_size : *above;
+    quorl_types::decode_state::PublicScope naming(s.name);
     t.address = dat_types::decode(d, type, s.offset, end - s.offset);
   }
   d.run_pending();

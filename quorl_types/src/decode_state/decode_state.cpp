@@ -309,6 +309,16 @@ bool custom_decode_idle() {
   return s.stale().empty() && s.memo.empty() && !s.installs;
 }
 
+// --- The current public --------------------------------------------------
+
+namespace {
+thread_local std::string_view public_name;
+}  // namespace
+
+std::string_view current_public() { return public_name; }
+PublicScope::PublicScope(std::string_view name) : saved_(std::exchange(public_name, name)) {}
+PublicScope::~PublicScope() { public_name = saved_; }
+
 // --- Memo ----------------------------------------------------------------
 
 void* memo_find(const std::uint8_t* base, std::uint32_t key) {

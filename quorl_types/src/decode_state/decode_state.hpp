@@ -13,6 +13,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "quorl_core/src/decode/decoder.hpp"
@@ -93,6 +94,20 @@ DecodeFinish custom_decode_finish();
 // True when every side list is empty, the memo holds nothing and there is no
 // install list.
 bool custom_decode_idle();
+
+// The public whose object this thread's decode pass is decoding (empty
+// outside one): custom decoders that read the public's name take it here.
+std::string_view current_public();
+class PublicScope {
+ public:
+  explicit PublicScope(std::string_view name);
+  ~PublicScope();
+  PublicScope(const PublicScope&) = delete;
+  PublicScope& operator=(const PublicScope&) = delete;
+
+ private:
+  std::string_view saved_;
+};
 
 // --- The custom memo -----------------------------------------------------
 
