@@ -419,6 +419,32 @@ TEST_F(HostArchives, PoisonChild) {
   EXPECT_EQ(host::poison_watch_count(), watched - 1);
 }
 
+// Run by the test below with QUORL_RECLAIM_LEAK set.
+TEST_F(HostArchives, LeakChild) {
+  if (std::getenv("QUORL_RECLAIM_LEAK") == nullptr) GTEST_SKIP() << "run by HostArchives.ReclaimedImagesAreLeaked";
+  Sample s = sample();
+  fx::Bytes bytes = s.b.build();
+  TKV_Archive record{};
+  TKV_Archive other{};
+  parse(&record, bytes, 0);
+  auto* joint = static_cast<const gen::TKV_Joint*>(files::host_public_address(&record, "stage_joint"));
+  ASSERT_NE(joint, nullptr);
+  parse(&other, bytes, 0);
+  // Forgotten by the registry, its records left as they were.
+  EXPECT_EQ(host::registered_image(&record), nullptr);
+  EXPECT_EQ(host::archive_stats().registered, 1u);
+  EXPECT_EQ(joint->position.y, 16.0f);
+  EXPECT_EQ(host::poison_watch_count(), 0u);
+}
+
+TEST(HostArchivesPoison, ReclaimedImagesAreLeaked) {
+  quorl::test::TempDir dir{"quorl-leak"};
+  quorl::test::Outcome o =
+      quorl::test::run("/proc/self/exe", {"--gtest_filter=HostArchives.LeakChild"}, {"QUORL_RECLAIM_LEAK=1"}, dir.path);
+  EXPECT_EQ(o.exit_code, 0) << o.out << o.err;
+  EXPECT_NE(o.out.find("[  PASSED  ] 1 test"), std::string::npos) << o.out;
+}
+
 TEST(HostArchivesPoison, ReclaimedImagesArePoisoned) {
   quorl::test::TempDir dir{"quorl-poison"};
   quorl::test::Outcome o = quorl::test::run("/proc/self/exe", {"--gtest_filter=HostArchives.PoisonChild"},
