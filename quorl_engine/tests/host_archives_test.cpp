@@ -445,6 +445,40 @@ TEST(HostArchivesPoison, ReclaimedImagesAreLeaked) {
   EXPECT_NE(o.out.find("[  PASSED  ] 1 test"), std::string::npos) << o.out;
 }
 
+// Run by the test below with QUORL_DECODE_PROF set.
+TEST_F(HostArchives, ProfileChild) {
+  if (std::getenv("QUORL_DECODE_PROF") == nullptr) GTEST_SKIP() << "run by HostArchives.TheDecodePassIsProfiled";
+  Sample s = sample();
+  TKV_Archive record{};
+  std::string log = capture_stderr([&] { parse(&record, s.b.build(), 0); });
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, nl; (nl = log.find('\n', at)) != std::string::npos; at = nl + 1) {
+    lines.push_back(log.substr(at, nl - at));
+  }
+  ASSERT_EQ(lines.size(), 3u) << log;
+  EXPECT_TRUE(lines[0].starts_with("decode prof [?]: 0 KB (1 relocs): total ")) << lines[0];
+  EXPECT_NE(lines[0].find(" ms = parse "), std::string::npos) << lines[0];
+  // Times with two decimals.
+  std::size_t total = lines[0].find("total ") + 6;
+  std::size_t dot = lines[0].find('.', total);
+  EXPECT_EQ(lines[0].substr(dot + 3, 4), " ms ") << lines[0];
+  EXPECT_NE(lines[0].find("; 3 blocks "), std::string::npos) << lines[0];  // two joints and the table
+  EXPECT_NE(lines[0].find("top roots: "), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("stage_joint "), std::string::npos) << lines[0];
+  EXPECT_TRUE(lines[1].starts_with("decode prof alloc: ")) << lines[1];
+  EXPECT_NE(lines[1].find("quorl_types::gen::TKV_Joint x2"), std::string::npos) << lines[1];
+  EXPECT_TRUE(lines[2].starts_with("decode prof loops: ")) << lines[2];
+  EXPECT_NE(lines[2].find(" [page faults "), std::string::npos) << lines[2];
+}
+
+TEST(HostArchivesPoison, TheDecodePassIsProfiled) {
+  quorl::test::TempDir dir{"quorl-prof"};
+  quorl::test::Outcome o = quorl::test::run("/proc/self/exe", {"--gtest_filter=HostArchives.ProfileChild"},
+                                            {"QUORL_DECODE_PROF=1"}, dir.path);
+  EXPECT_EQ(o.exit_code, 0) << o.out << o.err;
+  EXPECT_NE(o.out.find("[  PASSED  ] 1 test"), std::string::npos) << o.out;
+}
+
 TEST(HostArchivesPoison, ReclaimedImagesArePoisoned) {
   quorl::test::TempDir dir{"quorl-poison"};
   quorl::test::Outcome o = quorl::test::run("/proc/self/exe", {"--gtest_filter=HostArchives.PoisonChild"},

@@ -1,5 +1,6 @@
 #include "quorl_os/src/process.hpp"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,6 +21,12 @@ std::optional<std::string> executable_path() {
 }
 
 int pid() { return static_cast<int>(::getpid()); }
+
+std::uint64_t page_faults() {
+  rusage usage{};
+  if (::getrusage(RUSAGE_SELF, &usage) != 0) return 0;
+  return static_cast<std::uint64_t>(usage.ru_minflt) + static_cast<std::uint64_t>(usage.ru_majflt);
+}
 
 std::uintptr_t image_base() { return reinterpret_cast<std::uintptr_t>(&__ehdr_start); }
 

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <set>
 
@@ -10,9 +11,12 @@
 #include "quorl_core/src/guarded.hpp"
 #include "quorl_core/src/panic.hpp"
 #include "quorl_core/src/streams.hpp"
+#include "quorl_engine/src/arena/arena.hpp"
 #include "quorl_engine/src/host/host.hpp"
 #include "quorl_engine/src/host/hwwatch.hpp"
 #include "quorl_engine/src/host/switches.hpp"
+#include "quorl_os/src/process.hpp"
+#include "quorl_os/src/thread.hpp"
 #include "quorl_types/src/decode_state/decode_state.hpp"
 
 namespace quorl_engine::host {
@@ -142,17 +146,91 @@ const HostArchive* find_registered(const TKV_Archive* record) {
   return it == h.archives.end() ? nullptr : &it->second;
 }
 
+// The decode pass's profile (QUORL_DECODE_PROF): phase times, the slowest
+// publics, the process's page faults. Only time stamps while it is off.
+class DecodeProfile {
+ public:
+  using Clock = std::chrono::steady_clock;
+  enum Phase { parse, fix, bounds, decoder_new, roots, finish, phase_count };
+
+  explicit DecodeProfile(bool on) : on_(on) {
+    if (!on_) return;
+    start_ = last_ = Clock::now();
+    zeroed_ = arena::zeroed_timing();
+    faults_ = quorl_os::process::page_faults();
+  }
+  Clock::time_point now() const { return on_ ? Clock::now() : Clock::time_point{}; }
+  void mark(Phase p) {
+    if (!on_) return;
+    Clock::time_point t = Clock::now();
+    ms_[p] = ms(last_, t);
+    last_ = t;
+  }
+  void root(std::string_view name, Clock::time_point start) {
+    if (on_) roots_.emplace_back(ms(start, Clock::now()), std::string(name));
+  }
+  void report(const NativeImage& img, const quorl::tcdecode::DecodeStats& stats) {
+    if (!on_) return;
+    const std::string name = quorl_os::thread::current_name();
+    const std::string_view thread = name.empty() ? std::string_view("?") : std::string_view(name);
+    const archive::ParseTimings pt = archive::last_parse_timings();
+    std::stable_sort(roots_.begin(), roots_.end(), [](const auto& x, const auto& y) { return x.first > y.first; });
+    std::string top;
+    for (std::size_t i = 0; i < roots_.size() && i < top_count; ++i) {
+      top += fmt::format("{}{} {:.2f} ms", i ? ", " : "", roots_[i].second, roots_[i].first);
+    }
+    log(fmt::format(
+        "decode prof [{}]: {} KB ({} relocs): total {:.2f} ms = parse {:.2f} [copy {:.2f} relocs {:.2f} syms "
+        "{:.2f} set {:.2f}] bounds {:.2f} decoder-new {:.2f} roots {:.2f} finish/drop {:.2f} fix {:.2f}; {} "
+        "blocks {} KB, {} shared arrays {} KB-elems, {} memo; top roots: {}",
+        thread, img.raw_length / 1024, img.archive.nb_reloc, ms(start_, last_), ms_[parse], pt.copy, pt.relocs,
+        pt.symbols, pt.set, ms_[bounds], ms_[decoder_new], ms_[roots], ms_[finish], ms_[fix], stats.objects,
+        stats.object_bytes / 1024, stats.shared_tables, stats.shared_slots / 1024, stats.cached, top));
+    const arena::ZeroedTiming z = arena::zeroed_timing();
+    std::string types;
+    std::vector<quorl::tcdecode::TypeTotal> totals = img.objects.type_summary();
+    for (std::size_t i = 0; i < totals.size() && i < top_count; ++i) {
+      types +=
+          fmt::format("{}{} x{} {} KB", i ? ", " : "", totals[i].type_name, totals[i].entries, totals[i].bytes / 1024);
+    }
+    log(fmt::format("decode prof alloc: {:.2f} ms in {} zeroed allocs ({} KB); top types: {}",
+                    double(z.nanoseconds - zeroed_.nanoseconds) / 1e6, z.count - zeroed_.count,
+                    (z.bytes - zeroed_.bytes) / 1024, types));
+    std::string loops;
+    for (const quorl::tcdecode::TimingRow& r : quorl::tcdecode::take_timing_table()) {
+      loops += fmt::format("{}{} {} x{} {:.2f} ms", loops.empty() ? "" : ", ", r.type_name, r.label, r.count,
+                           double(r.nanos) / 1e6);
+    }
+    log(fmt::format("decode prof loops: {} [page faults {}]", loops, quorl_os::process::page_faults() - faults_));
+  }
+
+ private:
+  static constexpr std::size_t top_count = 5;
+  static double ms(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double, std::milli>(b - a).count();
+  }
+  bool on_;
+  Clock::time_point start_{}, last_{};
+  double ms_[phase_count] = {};
+  std::vector<std::pair<double, std::string>> roots_;
+  arena::ZeroedTiming zeroed_{};
+  std::uint64_t faults_ = 0;
+};
+
 }  // namespace
 
 std::shared_ptr<NativeImage> archive_decode(const std::uint8_t* raw, std::uint32_t length) {
+  DecodeProfile prof(decode_prof());
   auto parsed = archive::parse({raw, length});
   if (!parsed) quorl::panicf("host_parse: {}", archive::debug_text(parsed.error()));
+  prof.mark(prof.parse);
   auto img = std::make_shared<NativeImage>();
   img->archive = std::move(parsed).value();
   const archive::Archive& a = img->archive;
   read_tables(*img, raw);
   img->raw_length = length;
   img->copied_bytes = a.data.size();
+  prof.mark(prof.fix);
 
   std::vector<std::uint32_t> roots;
   roots.reserve(a.publics.size());
@@ -160,6 +238,7 @@ std::shared_ptr<NativeImage> archive_decode(const std::uint8_t* raw, std::uint32
   std::sort(roots.begin(), roots.end());
   roots.erase(std::unique(roots.begin(), roots.end()), roots.end());
   img->extents = bounds_of(a, roots);
+  prof.mark(prof.bounds);
 
   quorl_types::decode_state::custom_memo_clear();
   quorl::tcdecode::Decoder d(a.data, a.relocs);
@@ -168,6 +247,7 @@ std::shared_ptr<NativeImage> archive_decode(const std::uint8_t* raw, std::uint32
   d.set_object_starts(img->extents);
   d.set_root_starts(roots);
   img->typed.resize(a.publics.size());
+  prof.mark(prof.decoder_new);
   for (std::size_t i = 0; i < a.publics.size(); ++i) {
     const archive::Symbol& s = a.publics[i];
     dat_types::TypeRef type = dat_types::type_of(s.name);
@@ -182,15 +262,21 @@ std::shared_ptr<NativeImage> archive_decode(const std::uint8_t* raw, std::uint32
     auto above = std::upper_bound(roots.begin(), roots.end(), s.offset);
     std::uint32_t end = above == roots.end() ? a.data_size : *above;
     quorl_types::decode_state::PublicScope naming(s.name);
+    DecodeProfile::Clock::time_point root_start = prof.now();
     t.address = dat_types::decode(d, type, s.offset, end - s.offset);
+    prof.root(s.name, root_start);
   }
   d.run_pending();
   quorl_types::decode_state::finish_side_lists(&d);
   quorl_types::decode_state::apply_dynamics_fix(&d);
+  const quorl::tcdecode::DecodeStats stats = d.stats();
+  prof.mark(prof.roots);
   quorl::tcdecode::Finished done = quorl::tcdecode::finish(std::move(d));
   quorl_types::decode_state::custom_memo_clear();
   img->objects = std::move(done.registry);
   img->problems = std::move(done.issues);
+  prof.mark(prof.finish);
+  prof.report(*img, stats);
   hwwatch::report_hits("decode end");
   hwwatch::audit_issues(img->problems);
   return img;
