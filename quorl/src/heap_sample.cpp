@@ -11,6 +11,8 @@
 #include "quorl/src/prof/sampler.hpp"
 #include "quorl_core/src/alloc/tracking.hpp"
 #include "quorl_core/src/fileio.hpp"
+#include "quorl_engine/src/host/archives.hpp"
+#include "quorl_engine/src/host/host.hpp"
 
 namespace quorl {
 
@@ -173,7 +175,11 @@ ProcessMemory parse_process_memory(std::string_view status) {
 
 GxCacheFigures gx_data_cache_figures() { return {}; }
 
-ArchiveFigures archive_figures() { return {}; }
+ArchiveFigures archive_figures() {
+  if (!quorl_engine::host::booted()) return {};
+  quorl_engine::host::ArchiveStats s = quorl_engine::host::archive_stats();
+  return {s.registered, s.retired, s.raw_bytes, s.arena_bytes};
+}
 
 std::string arena_stats_text(const quorl_engine::arena::Stats &stats) {
   std::string classes = "[";

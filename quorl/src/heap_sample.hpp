@@ -56,7 +56,8 @@ struct GxCacheFigures {
 };
 GxCacheFigures gx_data_cache_figures();
 
-// The host's archive registry: not built yet, so it holds nothing.
+// The host's archive registry: registered and retired images, their raw
+// bytes and the arena bytes their parses took (all zero before a boot).
 struct ArchiveFigures {
   std::uint64_t live = 0;
   std::uint64_t retired = 0;

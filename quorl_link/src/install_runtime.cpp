@@ -162,6 +162,10 @@ void install_console_services() {
   // step, and its path lookups log what the disc lacks.
   TKV_DevComRequest.fn = &console::dev_com_request_deferred;
   DVDConvertPathToEntrynum.fn = &console::path_to_entry;
+  // The engine's archive host: archives decode into native records.
+  TKV_ArchiveParse.fn = &console::files::host_parse;
+  TKV_ArchiveGetPublicAddress.fn = &console::files::host_public_address;
+  TKV_ArchiveLocateExtern.fn = &console::files::host_locate_extern;
   quorl_runtime::report::OSReport.fn = &os_report_tagged;
   Env1.fn = &console::env_present;
 }

@@ -119,10 +119,22 @@ TEST(JointScene, TheLoaderFindsTheArchivesSymbolsAndTheTreeIsBuilt) {
     auto* b = static_cast<const std::uint8_t*>(p);
     return b >= data && b < data_end;
   };
-  // The root's description is the archive's first record.
-  EXPECT_EQ(state.joint_public, data);
-  EXPECT_TRUE(in_archive(state.anim_public));
-  EXPECT_NE(state.anim_public, state.joint_public);
+  // The publics are native records the archive host decoded, outside the
+  // archive, with the values the fixture wrote.
+  ASSERT_NE(state.joint_public, nullptr);
+  ASSERT_NE(state.anim_public, nullptr);
+  EXPECT_FALSE(in_archive(state.joint_public));
+  EXPECT_FALSE(in_archive(state.anim_public));
+  const auto* joint = static_cast<const TKV_Joint*>(state.joint_public);
+  EXPECT_EQ(joint->position.y, joints::root_y);
+  EXPECT_EQ(joint->scale.x, 1.0f);
+  ASSERT_NE(joint->child, nullptr);
+  EXPECT_EQ(joint->child->position.z, joints::slide_z);
+  ASSERT_NE(joint->child->next, nullptr);
+  EXPECT_EQ(joint->child->next->position.x, joints::stretch_x);
+  const auto* anim = static_cast<const TKV_AnimJoint*>(state.anim_public);
+  ASSERT_NE(anim->child, nullptr);
+  EXPECT_NE(anim->child->aobjdesc, nullptr);
   ASSERT_NE(state.root, nullptr);
   EXPECT_EQ(state.root->parent, nullptr);
   EXPECT_EQ(state.slide->parent, state.root);

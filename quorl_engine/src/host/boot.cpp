@@ -18,6 +18,7 @@
 #include "quorl_engine/src/console/services.hpp"
 #include "quorl_engine/src/host/async.hpp"
 #include "quorl_engine/src/host/host.hpp"
+#include "quorl_engine/src/host/hwwatch.hpp"
 #include "quorl_engine/src/host/switches.hpp"
 #include "quorl_engine/src/scenario/install.hpp"
 #include "quorl_runtime/src/tu/tkvrand.hpp"
@@ -83,7 +84,7 @@ void run_game_startup() {
 quorl::Result<void> init_engine(disc::tcm::Disc disc, std::uint64_t size, std::unique_ptr<PadReader> pads) {
   GameScope scope;
   if (crash_trace()) imports::install_crash_trace();
-  quorl::link::note_not_built("hardware write watch");
+  hwwatch::install();
   read_executable_block(disc);
   auto host = Host::boot(std::move(disc), size);
   if (!host) return std::move(host).take_error();

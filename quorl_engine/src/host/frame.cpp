@@ -11,6 +11,7 @@
 #include "quorl_core/src/env.hpp"
 #include "quorl_core/src/link/missing.hpp"
 #include "quorl_core/src/text.hpp"
+#include "quorl_engine/src/host/archives.hpp"
 #include "quorl_engine/src/host/async.hpp"
 #include "quorl_engine/src/host/engine_state.hpp"
 #include "quorl_os/src/time.hpp"
@@ -156,6 +157,7 @@ std::uint32_t step_frame(Engine& engine) {
   async::run_deferred_once();
   async::run_card_queue();
   std::uint8_t go_on = timed_scene_frame(engine);
+  poison_check(engine.frame);
   end_frame(engine, go_on);
   ++engine.frame;
   async::count_tick();

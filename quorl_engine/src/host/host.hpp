@@ -44,10 +44,21 @@ struct OsState {
   std::int32_t current_heap = -1;
 };
 
-// One parsed archive as the host registers it.
+struct NativeImage;
+
+// One parsed archive as the host registers it: its raw image in game memory
+// and its native image.
 struct HostArchive {
   std::uintptr_t image = 0;
   std::uint32_t length = 0;
+  std::shared_ptr<NativeImage> native;
+};
+
+// Memory of a reclaimed native image that must keep the fill byte 0xDD.
+struct PoisonRegion {
+  std::uintptr_t address = 0;
+  std::uint64_t length = 0;
+  std::string label;
 };
 
 class Host {
@@ -67,6 +78,9 @@ class Host {
   std::vector<HostArchive> retired_archives;
   std::vector<std::string> notes;
   std::unordered_map<std::uintptr_t, HostArchive> archives;
+  std::vector<PoisonRegion> poison_watch;
+  // Archive records whose re-parse has been logged.
+  std::vector<std::uintptr_t> reparse_reported;
 
   std::uintptr_t block_start() const;
   std::uint64_t block_size() const;

@@ -52,6 +52,16 @@ std::optional<double> tick_spike_ms() {
   return tick_spike.get();
 }
 
+bool hwwatch_issue() {
+  static const bool v = quorl::env::present("QUORL_HWWATCH_ISSUE");
+  return v;
+}
+
+std::optional<std::uint64_t> hwwatch_nth() {
+  static const std::optional<std::uint64_t> v = read_outside_arena([] { return quorl::env::u64("QUORL_HWWATCH_NTH"); });
+  return v;
+}
+
 bool reclaim_poison() {
   static const bool v = host::env_flag("QUORL_RECLAIM_POISON");
   return v;
@@ -122,6 +132,10 @@ std::optional<std::uint32_t> pre_draws() {
 }
 
 bool no_reclaim() { return quorl::env::present("QUORL_NO_RECLAIM"); }
+bool dat_list() { return quorl::env::present("QUORL_DAT_LIST"); }
+bool dat_issues() { return quorl::env::present("QUORL_DAT_ISSUES"); }
+bool archive_log() { return quorl::env::present("QUORL_ARCHIVE_LOG"); }
+bool reclaim_log() { return quorl::env::present("QUORL_RECLAIM_LOG"); }
 bool crash_trace() { return quorl::env::present("QUORL_CRASH_TRACE"); }
 bool ps_trace() { return quorl::env::present("QUORL_PS_TRACE"); }
 std::optional<std::string> tag_partner() { return quorl::env::text("QUORL_TAG_PARTNER"); }

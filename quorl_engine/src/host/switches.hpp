@@ -28,6 +28,11 @@ std::optional<double> tick_spike_ms();
 bool reclaim_poison();
 bool reclaim_leak();
 bool reclaim_sorted();
+// QUORL_HWWATCH_ISSUE (presence) and QUORL_HWWATCH_NTH (unsigned decimal,
+// optional "+"; other text: unset): the hardware watch of decoder issue
+// texts, and the one matching issue it watches.
+bool hwwatch_issue();
+std::optional<std::uint64_t> hwwatch_nth();
 // QUORL_CARD_DIAG (begins with "1"): the card emulation's diagnostics.
 bool card_diag();
 // QUORL_ASSET_LOG, QUORL_ASSET_DIGEST (presence): the asset service's log
@@ -60,6 +65,13 @@ std::optional<std::uint32_t> test_seed();
 std::optional<std::uint32_t> pre_draws();
 // QUORL_NO_RECLAIM (presence): archive blocks are not reclaimed.
 bool no_reclaim();
+// QUORL_DAT_LIST, QUORL_DAT_ISSUES, QUORL_ARCHIVE_LOG, QUORL_RECLAIM_LOG
+// (presence): the archive parse's lines (publics, decode problems, cost,
+// reclaims).
+bool dat_list();
+bool dat_issues();
+bool archive_log();
+bool reclaim_log();
 // QUORL_CRASH_TRACE, QUORL_PS_TRACE (presence): the game's crash trace and
 // particle trace.
 bool crash_trace();
