@@ -28,12 +28,6 @@ std::optional<std::uint64_t> page_faults() {
 
 int pid() { return static_cast<int>(::getpid()); }
 
-std::uint64_t page_faults() {
-  rusage usage{};
-  if (::getrusage(RUSAGE_SELF, &usage) != 0) return 0;
-  return static_cast<std::uint64_t>(usage.ru_minflt) + static_cast<std::uint64_t>(usage.ru_majflt);
-}
-
 std::uintptr_t image_base() { return reinterpret_cast<std::uintptr_t>(&__ehdr_start); }
 
 std::vector<std::pair<std::string, std::string>> environment() {

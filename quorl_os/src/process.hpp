@@ -14,9 +14,6 @@ std::optional<std::string> executable_path();
 
 int pid();
 
-// Page faults (minor and major) the process has taken so far.
-std::uint64_t page_faults();
-
 // Load address of the executable image (addresses in reports are printed
 // relative to it).
 std::uintptr_t image_base();

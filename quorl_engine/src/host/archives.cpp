@@ -157,7 +157,7 @@ class DecodeProfile {
     if (!on_) return;
     start_ = last_ = Clock::now();
     zeroed_ = arena::zeroed_timing();
-    faults_ = quorl_os::process::page_faults();
+    faults_ = quorl_os::process::page_faults().value_or(0);
   }
   Clock::time_point now() const { return on_ ? Clock::now() : Clock::time_point{}; }
   void mark(Phase p) {
@@ -201,7 +201,8 @@ class DecodeProfile {
       loops += fmt::format("{}{} {} x{} {:.2f} ms", loops.empty() ? "" : ", ", r.type_name, r.label, r.count,
                            double(r.nanos) / 1e6);
     }
-    log(fmt::format("decode prof loops: {} [page faults {}]", loops, quorl_os::process::page_faults() - faults_));
+    log(fmt::format("decode prof loops: {} [page faults {}]", loops,
+                    quorl_os::process::page_faults().value_or(0) - faults_));
   }
 
  private:
