@@ -1,0 +1,245 @@
+#pragma once
+// The stage's collision map: vertices, lines between two vertices, and
+// collision joints that group them so a group can be switched, hidden and
+// moved with a joint of the stage's model. Fighters, items and stages only
+// collide with this map: its accessors, walks, segment tests and position
+// queries are here.
+#include <cstdint>
+
+#include "quorl_link_abi/src/game_link.hpp"
+#include "quorl_link_abi/src/seam_site.hpp"
+#include "quorl_runtime/src/tu/gobj.hpp"
+#include "quorl_runtime/src/tu/gobjplink.hpp"
+#include "quorl_runtime/src/tu/gobjproc.hpp"
+#include "quorl_runtime/src/tu/jobj.hpp"
+#include "quorl_runtime/src/tu/memory.hpp"
+#include "quorl_runtime/src/tu/mtx.hpp"
+#include "quorl_runtime/src/tu/mtxvec.hpp"
+#include "quorl_types/gen/records_common.hpp"
+#include "quorl_types/gen/records_stage_collision.hpp"
+#include "quorl_world/src/imports.hpp"
+
+using MapCollData = quorl_types::gen::MapCollData;
+using MapLine = quorl_types::gen::MapLine;
+using MapJoint = quorl_types::gen::MapJoint;
+using MapLineRange = quorl_types::gen::MapLineRange;
+using Vec2 = quorl_types::gen::Vec2;
+
+// Line kinds (low four bits of a line's flags).
+inline constexpr std::uint32_t MPLINE_FLOOR = 1;
+inline constexpr std::uint32_t MPLINE_CEILING = 2;
+inline constexpr std::uint32_t MPLINE_RIGHTWALL = 4;
+inline constexpr std::uint32_t MPLINE_LEFTWALL = 8;
+inline constexpr std::uint32_t MPLINE_KIND_MASK = 0xF;
+// Bits of CollLine::flags above the data's hi_flags.
+inline constexpr std::uint32_t MPLINE_EMPTY = 0x80;  // its two vertices coincide
+inline constexpr std::uint32_t MPLINE_FACING_UP = 0x100;
+inline constexpr std::uint32_t MPLINE_ENABLED = 0x10000;
+inline constexpr std::uint32_t MPLINE_HIDDEN = 0x40000;
+// Bits of MapLine::lo_flags.
+inline constexpr std::uint16_t MPLINE_PASS_THROUGH = 0x100;
+inline constexpr std::uint16_t MPLINE_ATTR_200 = 0x200;
+inline constexpr std::uint16_t MPLINE_FLOOR_ONLY = 0x400;
+
+// Bits of CollJoint::flags.
+inline constexpr std::uint32_t MPJOINT_MOVED = 0x100;
+inline constexpr std::uint32_t MPJOINT_ROTATED = 0x200;
+inline constexpr std::uint32_t MPJOINT_FIXED_BOX = 0x400;
+inline constexpr std::uint32_t MPJOINT_NO_ISLANDS = 0x800;
+inline constexpr std::uint32_t MPJOINT_EXCLUDED = 0x1000;
+inline constexpr std::uint32_t MPJOINT_ACTIVE = 0x10000;
+inline constexpr std::uint32_t MPJOINT_HIDDEN = 0x40000;
+// CollJoint::xE: changed since the last bounds update.
+inline constexpr std::uint8_t MPJOINT_CHANGED = 0x80;
+
+// The five ranges of the map and of each joint, in this order.
+inline constexpr int MPRANGE_FLOOR = 0;
+inline constexpr int MPRANGE_CEILING = 1;
+inline constexpr int MPRANGE_RIGHTWALL = 2;
+inline constexpr int MPRANGE_LEFTWALL = 3;
+inline constexpr int MPRANGE_DYNAMIC = 4;
+
+inline constexpr std::int32_t MPLIB_VTX_MAX = 2048;
+inline constexpr std::int32_t MPLIB_LINE_MAX = 1536;
+inline constexpr std::int32_t MPLIB_SCRIPT_JOINTS = 1024;
+
+struct CollVtx {
+  Vec2 base_pos;  // from the data, unscaled
+  Vec2 pos;
+  Vec2 prev_pos;  // before the last update
+};
+
+struct CollLine {
+  MapLine* inner;
+  std::uint32_t flags;
+};
+
+// (user data, joint, further arguments chosen by the caller)
+using mpLib_JointCollisionCallback = void (*)(void* data, std::int32_t joint, void* arg, std::int32_t value,
+                                              std::int32_t kind, std::int32_t extra);
+
+struct CollJoint {
+  CollJoint* next;
+  MapJoint* inner;
+  std::uint32_t flags;
+  std::int16_t xC;
+  std::uint8_t xE;
+  Vec2 bounding_min;  // left, bottom
+  Vec2 bounding_max;  // right, top
+  TKV_JObj* jobj;
+  mpLib_JointCollisionCallback cb_0;
+  void* cb_data_0;
+  mpLib_JointCollisionCallback cb_1;
+  void* cb_data_1;
+};
+
+struct mpCollisionBox {
+  float top;
+  float bottom;
+  float left;
+  float right;
+};
+
+struct mpLibSuspension {
+  std::uint32_t line_flags[MPLIB_LINE_MAX];
+  std::uint32_t joint_flags[256];
+  std::uint32_t joint_ranges[256][5];
+  MapCollData* coll_data;
+  CollLine* lines;
+  CollJoint* joints;
+  std::int32_t line_count;
+  std::int32_t joint_count;
+};
+
+struct mpLibState {
+  MapCollData* coll_data;
+  CollVtx* vtx_table;
+  CollLine* line_table;
+  CollJoint* joint_table;
+  CollJoint* joint_list_head;
+  CollJoint* joint_list_tail;
+  std::int32_t check_depth;
+  mpCollisionBox bounds;
+  mpCollisionBox moving_bounds;
+  std::int32_t script_users;
+  std::uint8_t script_owned[MPLIB_SCRIPT_JOINTS];
+  mpLibSuspension suspension;
+  std::uint32_t coll_tick;
+  std::int32_t drawn_mark;
+  // Sizes of the tables the last load allocated.
+  std::int32_t vtx_capacity;
+  std::int32_t line_capacity;
+  std::int32_t joint_capacity;
+};
+
+extern mpLibState mpLib;
+
+// The map the load builds when it is given no data.
+extern MapCollData mpLib_DefaultMap;
+
+// --- Loading ---
+void mpLibLoad(MapCollData* data);
+// Lines whose two vertices coincide leave their chains.
+void mpPruneEmptyLines();
+
+// Reports "src/quorl/mp/mplib.c:<line>:not found lineID=<index>" and stops
+// with "<name>: assertion failed" when the index is -1 or beyond the loaded
+// lines.
+void mpLib_CheckLine(std::int32_t line, std::int32_t source_line, const char* name);
+
+// --- Line accessors (each checks its line index) ---
+std::uint32_t mpLineGetKind(std::int32_t line);
+std::uint16_t mpLineGetFlags(std::int32_t line);
+// Sets the surface type (the low byte of lo_flags).
+void mpLib_80054D68(std::int32_t line, std::uint32_t type);
+void mpLineGetV0Pos(std::int32_t line, Vec3* out);
+void mpLineGetV1Pos(std::int32_t line, Vec3* out);
+Vec3* mpLineGetNormal(std::int32_t line, Vec3* out);
+// True when the line may take part in collision now.
+bool mpLib_80054ED8(std::int32_t line);
+// The first joint whose vertex range holds the line's first vertex, or -1.
+std::int32_t mpJointFromLine(std::int32_t line);
+// The velocity a point riding the line gets from its last move; false (out
+// untouched) when the line is not usable.
+bool mpGetSpeed(std::int32_t line, const Vec3* pos, Vec3* out);
+
+struct mpLineEnds {
+  float x0, y0, x1, y1;
+};
+// The line's ends, each pushed one unit outward where a neighbour joins.
+mpLineEnds mpLineGetExtendedEnds(std::int32_t line);
+void mpFloorChainGetRightPos(std::int32_t line, Vec3* out);
+void mpFloorChainGetLeftPos(std::int32_t line, Vec3* out);
+
+// --- Surface types ---
+struct mpLib_SurfaceType {
+  float friction;
+  std::int32_t group1_ids[4];
+  std::int32_t group1_flag;
+  std::int32_t group1_id;
+  std::int32_t group1_value;
+  std::int32_t group2_ids[4];
+  std::int32_t group2_flag;
+  std::int32_t group2_id;
+  std::int32_t group2_value;
+  std::int32_t group3_ids[4];
+  std::int32_t group3_flag;
+  std::int32_t group3_id;
+  std::int32_t group3_value;
+};
+inline constexpr std::int32_t MPLIB_SURFACE_ROWS = 71;
+inline constexpr std::int32_t MPLIB_SURFACE_TYPES = 20;
+// One row per stage kind, one record per surface type.
+struct mpLib_SurfaceTable {
+  mpLib_SurfaceType rows[MPLIB_SURFACE_ROWS][MPLIB_SURFACE_TYPES];
+};
+extern const mpLib_SurfaceTable mpLib_803BF248;
+// The stage kind the missing-row report was last made for.
+extern std::int32_t mpLib_SurfaceRowReported;
+
+float mpLib_800569EC(std::uint32_t type);
+const std::int32_t* mpLib_80056A1C(std::uint32_t type, std::int32_t* flag);
+std::int32_t mpLib_80056A54(std::uint32_t type, std::int32_t* value);
+const std::int32_t* mpLib_80056A8C(std::uint32_t type, std::int32_t* flag);
+std::int32_t mpLib_80056AC4(std::uint32_t type, std::int32_t* value);
+const std::int32_t* mpLib_80056AFC(std::uint32_t type, std::int32_t* flag);
+std::int32_t mpLib_80056B34(std::uint32_t type, std::int32_t* value);
+
+// Stage scale, dynamic floor attributes: owned by the stage framework and
+// the stage modules.
+float Ground_GetGroundParamX0();
+void grDynamicAttr_Init();
+void grDynamicAttr_Update();
+
+namespace mplib {
+
+QUORL_IMPORT(TKV_MemAlloc);
+QUORL_IMPORT(GObj_Create);
+QUORL_IMPORT(TKV_GObj_SetupProc);
+QUORL_IMPORT(TKV_JObjSetupMatrixSub);
+QUORL_IMPORT(PSVECNormalize);
+QUORL_IMPORT_SEAM(Ground_GetGroundParamX0);
+QUORL_IMPORT_SEAM(grDynamicAttr_Init);
+QUORL_IMPORT_SEAM(grDynamicAttr_Update);
+
+// The joint and line of an index, without checks.
+inline CollLine& line(std::int32_t i) { return mpLib.line_table[i]; }
+inline MapLine& data_line(std::int32_t i) { return *mpLib.line_table[i].inner; }
+inline CollVtx& vtx(std::int32_t i) { return mpLib.vtx_table[i]; }
+inline CollJoint& joint(std::int32_t i) { return mpLib.joint_table[i]; }
+inline std::int32_t joint_index(const CollJoint* j) { return static_cast<std::int32_t>(j - mpLib.joint_table); }
+inline std::int32_t joint_count() { return mpLib.coll_data->joint_count; }
+inline bool usable(std::int32_t i) { return (line(i).flags & (MPLINE_ENABLED | MPLINE_HIDDEN)) == MPLINE_ENABLED; }
+inline const Vec2& v0(std::int32_t i) { return vtx(data_line(i).v0_idx).pos; }
+inline const Vec2& v1(std::int32_t i) { return vtx(data_line(i).v1_idx).pos; }
+// Squared distance of two points, in single precision.
+float dist2(const Vec2& a, const Vec2& b);
+// A second link that counts: usable, active, and its touching vertex within
+// a distance of 2 (forward: the line's second vertex and the link's first).
+bool joined_next(std::int32_t from, std::int32_t link);
+bool joined_prev(std::int32_t from, std::int32_t link);
+// A bound on the steps of a walk along a chain: a closed chain of one kind
+// would otherwise never end.
+inline std::int32_t walk_limit() { return mpLib.coll_data->line_count + 1; }
+
+}  // namespace mplib
