@@ -171,6 +171,31 @@ mpLineEnds mpLineGetExtendedEnds(std::int32_t line);
 void mpFloorChainGetRightPos(std::int32_t line, Vec3* out);
 void mpFloorChainGetLeftPos(std::int32_t line, Vec3* out);
 
+// --- Line topology ---
+// The line joined at the second (first) vertex, or -1; no index check.
+std::int32_t mpLineGetNext(std::int32_t line);
+std::int32_t mpLineGetPrev(std::int32_t line);
+// The end point of the chain of lines of the line's kind.
+void mpFloorGetLeft(std::int32_t line, Vec3* out);
+void mpFloorGetRight(std::int32_t line, Vec3* out);
+void mpCeilingGetLeft(std::int32_t line, Vec3* out);
+void mpCeilingGetRight(std::int32_t line, Vec3* out);
+void mpLeftWallGetTop(std::int32_t line, Vec3* out);
+void mpLeftWallGetBottom(std::int32_t line, Vec3* out);
+void mpRightWallGetTop(std::int32_t line, Vec3* out);
+void mpRightWallGetBottom(std::int32_t line, Vec3* out);
+// The first line along the chain that is not of the named kind, or -1.
+std::int32_t mpLineNextNonFloor(std::int32_t line);
+std::int32_t mpLinePrevNonFloor(std::int32_t line);
+std::int32_t mpLineNextNonCeiling(std::int32_t line);
+std::int32_t mpLinePrevNonCeiling(std::int32_t line);
+std::int32_t mpLineNextNonLeftWall(std::int32_t line);
+std::int32_t mpLinePrevNonLeftWall(std::int32_t line);
+std::int32_t mpLineNextNonRightWall(std::int32_t line);
+std::int32_t mpLinePrevNonRightWall(std::int32_t line);
+// True when b lies on a's chain of lines of a's kind.
+bool mpLinesConnected(std::int32_t a, std::int32_t b);
+
 // --- Surface types ---
 struct mpLib_SurfaceType {
   float friction;
