@@ -116,3 +116,29 @@ struct Env {
 };
 
 }  // namespace mptest
+
+namespace mptest {
+
+struct LineDef {
+  std::uint16_t kind;
+  float ax, ay, bx, by;
+  std::uint16_t lo_flags = 0;
+};
+
+// Separate lines (no links) in one joint's dynamic range, whose box covers
+// them all: every test scans them by their kinds.
+inline quorl::fixtures::CollMapSpec lines_map(const std::vector<LineDef>& lines) {
+  quorl::fixtures::CollMapSpec m;
+  for (const LineDef& l : lines) {
+    auto v = static_cast<std::uint16_t>(m.verts.size());
+    m.verts.push_back({l.ax, l.ay});
+    m.verts.push_back({l.bx, l.by});
+    m.lines.push_back({v, static_cast<std::uint16_t>(v + 1), -1, -1, -1, -1, l.kind, l.lo_flags});
+  }
+  auto n = static_cast<std::int16_t>(lines.size());
+  m.ranges = {{{0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, n}}};
+  m.joints = {{m.ranges, -1000, -1000, 1000, 1000, 0, static_cast<std::int16_t>(m.verts.size())}};
+  return m;
+}
+
+}  // namespace mptest

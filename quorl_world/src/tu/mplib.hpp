@@ -6,6 +6,7 @@
 // queries are here.
 #include <cstdint>
 
+#include "quorl_core/src/fmath.hpp"
 #include "quorl_link_abi/src/game_link.hpp"
 #include "quorl_link_abi/src/seam_site.hpp"
 #include "quorl_runtime/src/tu/gobj.hpp"
@@ -196,6 +197,26 @@ std::int32_t mpLinePrevNonRightWall(std::int32_t line);
 // True when b lies on a's chain of lines of a's kind.
 bool mpLinesConnected(std::int32_t a, std::int32_t b);
 
+// --- Segment tests ---
+// Answers zero when the line is to be ignored.
+using mpLib_LineFilter = std::uint8_t (*)(void* user, std::int64_t line);
+
+// The nearest line of one kind that the movement (x0, y0) -> (x1, y1)
+// crosses from its front side; 1 when found, outputs (each may be null)
+// written for each better candidate.
+std::int32_t mpCheckFloor(float x0, float y0, float x1, float y1, float floor_offset, Vec3* pos, std::int32_t* line,
+                          std::uint32_t* flags, Vec3* normal, std::int32_t skip_line, std::int32_t skip_joint,
+                          std::int32_t require_joint, mpLib_LineFilter filter, void* user);
+std::int32_t mpCheckCeiling(float x0, float y0, float x1, float y1, Vec3* pos, std::int32_t* line, std::uint32_t* flags,
+                            Vec3* normal, std::int32_t skip_joint, std::int32_t require_joint);
+std::int32_t mpCheckLeftWall(float x0, float y0, float x1, float y1, Vec3* pos, std::int32_t* line,
+                             std::uint32_t* flags, Vec3* normal, std::int32_t skip_joint, std::int32_t require_joint);
+std::int32_t mpCheckRightWall(float x0, float y0, float x1, float y1, Vec3* pos, std::int32_t* line,
+                              std::uint32_t* flags, Vec3* normal, std::int32_t skip_joint, std::int32_t require_joint);
+// Batch starters: mark the joints the tests of a batch skip and open it.
+void mpLib_MarkJointsInBox(float min_x, float min_y, float max_x, float max_y);
+void mpLib_MarkJointsNearSegments(float a, float b, float c, float d, float e, float f, float g, float h);
+
 // --- Surface types ---
 struct mpLib_SurfaceType {
   float friction;
@@ -263,6 +284,27 @@ float dist2(const Vec2& a, const Vec2& b);
 // a distance of 2 (forward: the line's second vertex and the link's first).
 bool joined_next(std::int32_t from, std::int32_t link);
 bool joined_prev(std::int32_t from, std::int32_t link);
+// The batch of segment tests: opens one with the joints marked for the box
+// when none is open (answers whether it did); closes one.
+bool open_batch(float min_x, float min_y, float max_x, float max_y);
+void close_batch();
+// Whether the scan of a test takes the joint.
+bool joint_in_scan(CollJoint* j, std::int32_t skip_joint, std::int32_t require_joint);
+// Whether the line is a candidate of a test of the kind.
+inline bool candidate(std::int32_t l, std::uint32_t kind) {
+  return (line(l).flags & (MPLINE_ENABLED | MPLINE_EMPTY | kind)) == (MPLINE_ENABLED | kind);
+}
+
+// The crossing of a movement from (sx, sy) to (x1, y1) with the line A -> B,
+// entered from the line's front side: the general case, and the cases of a
+// level floor or ceiling and of a vertical wall. True with the hit point.
+bool cross_general(float sx, float sy, float x1, float y1, float ax, float ay, float bx, float by, Vec2* hit);
+bool cross_level(float sx, float sy, float x1, float y1, float ax, float ay, float bx, float by, bool floor, Vec2* hit);
+bool cross_vertical(float sx, float sy, float x1, float y1, float ax, float ay, float bx, float by, bool left_wall,
+                    Vec2* hit);
+// Squared distance in single precision, the first product a single step.
+inline float sq_dist(float dx, float dy) { return quorl::fmath::fused(dy, dy, dx * dx); }
+
 // A bound on the steps of a walk along a chain: a closed chain of one kind
 // would otherwise never end.
 inline std::int32_t walk_limit() { return mpLib.coll_data->line_count + 1; }
