@@ -217,6 +217,26 @@ std::int32_t mpCheckRightWall(float x0, float y0, float x1, float y1, Vec3* pos,
 void mpLib_MarkJointsInBox(float min_x, float min_y, float max_x, float max_y);
 void mpLib_MarkJointsNearSegments(float a, float b, float c, float d, float e, float f, float g, float h);
 
+// --- Position queries ---
+// Resolves the position on the line or on joined lines of its kind; writes
+// the vertical (floors, ceilings) or horizontal (walls) offset from the
+// position to the line, its lo_flags and normal; the line reached, or -1.
+std::int32_t mpLib_8004DD90_Floor(std::int32_t line, const Vec3* pos, float* offset, std::uint32_t* flags,
+                                  Vec3* normal);
+std::int32_t mpLib_8004E090_Ceiling(std::int32_t line, const Vec3* pos, float* offset, std::uint32_t* flags,
+                                    Vec3* normal);
+std::int32_t mpLib_8004E398_LeftWall(std::int32_t line, const Vec3* pos, float* offset, std::uint32_t* flags,
+                                     Vec3* normal);
+std::int32_t mpLib_8004E684_RightWall(std::int32_t line, const Vec3* pos, float* offset, std::uint32_t* flags,
+                                      Vec3* normal);
+// The first floor in scan order under the point, or -1.
+std::int32_t mpLib_FindFloorBelow(const Vec3* point, std::int32_t skip_joint, std::int32_t require_joint);
+// In the box, the floor with lo_flags 0x200 whose left end lies furthest
+// left (direction > 0) or whose right end lies furthest right (< 0).
+std::int32_t mpLib_80051BA8_Floor(Vec3* out, std::int32_t skip_line, std::int32_t skip_joint,
+                                  std::int32_t require_joint, std::int32_t direction, float min_x, float min_y,
+                                  float max_x, float max_y);
+
 // --- Surface types ---
 struct mpLib_SurfaceType {
   float friction;
