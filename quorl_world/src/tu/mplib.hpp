@@ -237,6 +237,30 @@ std::int32_t mpLib_80051BA8_Floor(Vec3* out, std::int32_t skip_line, std::int32_
                                   std::int32_t require_joint, std::int32_t direction, float min_x, float min_y,
                                   float max_x, float max_y);
 
+// --- Collision joints ---
+// Rebuilds the joint's floor islands with its floors taking part as its
+// flags allow, unless a scripted-stage layer owns the joint.
+void mpJointUpdateIslands(std::int32_t joint);
+void mpJointListAdd(std::int32_t joint);
+// Takes the joint out of the active list and its lines out of collision.
+void mpLib_80057BC0(std::int32_t joint);
+void mpJointHide(std::int32_t joint);
+void mpJointUnhide(std::int32_t joint);
+void mpLib_EnableLine(std::int32_t line);
+void mpLib_800575B0(std::int32_t line);
+void mpJointIncludeInIslands(std::int32_t joint);
+void mpJointExcludeFromIslands(std::int32_t joint);
+// Calls the first callback of the line's joint with the object and the
+// value (converted to an integer) the caller takes from the object's record.
+void mpLib_CallJointCallback0(void* object, std::int32_t line, float value);
+// Links the lines of every pair of active joints whose ends touch.
+void mpLib_ProcessActiveJointPairs();
+void mpLib_LinkJointPair(std::int32_t a, std::int32_t b);
+void mpLib_ReleaseScriptJoints();
+// Suspends (or lifts the suspension of) the first lines and joints of the
+// stage while the scripted-content host supplies its own.
+bool mpLib_SuspendStageLines(std::int32_t lines, std::int32_t joints, bool suspend);
+
 // --- Surface types ---
 struct mpLib_SurfaceType {
   float friction;
@@ -304,6 +328,16 @@ float dist2(const Vec2& a, const Vec2& b);
 // a distance of 2 (forward: the line's second vertex and the link's first).
 bool joined_next(std::int32_t from, std::int32_t link);
 bool joined_prev(std::int32_t from, std::int32_t link);
+// The island refresh of a joint: floors take part or not.
+void island_refresh(std::int32_t joint, bool floors);
+// Calls fn(line) for every line of the joint's five ranges.
+template <class F>
+void for_joint_lines(std::int32_t j, F fn) {
+  for (const MapLineRange& r : joint(j).inner->ranges) {
+    for (std::int32_t l = r.start; l < r.start + r.count; ++l) fn(l);
+  }
+}
+
 // The batch of segment tests: opens one with the joints marked for the box
 // when none is open (answers whether it did); closes one.
 bool open_batch(float min_x, float min_y, float max_x, float max_y);
