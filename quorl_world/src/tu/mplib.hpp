@@ -261,6 +261,19 @@ void mpLib_ReleaseScriptJoints();
 // stage while the scripted-content host supplies its own.
 bool mpLib_SuspendStageLines(std::int32_t lines, std::int32_t joints, bool suspend);
 
+// --- Moving joints and the map object ---
+// Places the joint's vertices and box from its model joint's world matrix.
+void mpLib_80055E9C(std::int32_t joint);
+// Reclassifies the joint's dynamic lines by their slope.
+void mpJointUpdateDynamics(std::int32_t joint);
+void mpJointRefresh(std::int32_t joint);
+// The box of the enabled floors of the active joints, when a joint changed.
+void mpLib_UpdateMovingBounds();
+// The map object's process.
+void mpLib_800587FC(GObj* gobj);
+// Creates the map object and resets both boxes.
+void mpLib_80058820();
+
 // --- Surface types ---
 struct mpLib_SurfaceType {
   float friction;
@@ -308,6 +321,7 @@ QUORL_IMPORT(GObj_Create);
 QUORL_IMPORT(TKV_GObj_SetupProc);
 QUORL_IMPORT(TKV_JObjSetupMatrixSub);
 QUORL_IMPORT(PSVECNormalize);
+QUORL_IMPORT(PSMTXMultVec);
 QUORL_IMPORT_SEAM(Ground_GetGroundParamX0);
 QUORL_IMPORT_SEAM(grDynamicAttr_Init);
 QUORL_IMPORT_SEAM(grDynamicAttr_Update);
