@@ -217,6 +217,29 @@ std::int32_t mpCheckRightWall(float x0, float y0, float x1, float y1, Vec3* pos,
 void mpLib_MarkJointsInBox(float min_x, float min_y, float max_x, float max_y);
 void mpLib_MarkJointsNearSegments(float a, float b, float c, float d, float e, float f, float g, float h);
 
+// --- Motion-compensated segment tests and wall-corner tests ---
+// As the plain tests, with the start carried along with the move of a
+// moving joint's line; hits behind the start rank first.
+std::int32_t mpCheckFloorRemap(float x0, float y0, float x1, float y1, float floor_offset, Vec3* pos,
+                               std::int32_t* line, std::uint32_t* flags, Vec3* normal, std::int32_t skip_line,
+                               std::int32_t skip_joint, std::int32_t require_joint, mpLib_LineFilter filter,
+                               void* user);
+std::int32_t mpCheckCeilingRemap(float x0, float y0, float x1, float y1, Vec3* pos, std::int32_t* line,
+                                 std::uint32_t* flags, Vec3* normal, std::int32_t skip_joint,
+                                 std::int32_t require_joint);
+std::int32_t mpCheckLeftWallRemap(float x0, float y0, float x1, float y1, Vec3* pos, std::int32_t* line,
+                                  std::uint32_t* flags, Vec3* normal, std::int32_t skip_joint,
+                                  std::int32_t require_joint);
+std::int32_t mpCheckRightWallRemap(float x0, float y0, float x1, float y1, Vec3* pos, std::int32_t* line,
+                                   std::uint32_t* flags, Vec3* normal, std::int32_t skip_joint,
+                                   std::int32_t require_joint);
+// Whether a vertex of a wall line passed through an edge that moved from
+// (a, b)-(c, d) to (e, f)-(g, h).
+std::int32_t mpLib_800515A0_LeftWall(float a, float b, float c, float d, float e, float f, float g, float h,
+                                     std::int32_t* line, std::int32_t skip_joint, std::int32_t require_joint);
+std::int32_t mpLib_800511A4_RightWall(float a, float b, float c, float d, float e, float f, float g, float h,
+                                      std::int32_t* line, std::int32_t skip_joint, std::int32_t require_joint);
+
 // --- Position queries ---
 // Resolves the position on the line or on joined lines of its kind; writes
 // the vertical (floors, ceilings) or horizontal (walls) offset from the

@@ -35,8 +35,14 @@ double cross2(float a, float b, float c, float d) { return std::fma(double(a), d
 struct Test {
   std::uint32_t kind;
   int range;
-  bool extended;  // floors and ceilings take the extended ends
+  bool extended;  // the line's ends pushed out where neighbours join
+  bool remap;     // the start rides along with a moving joint's line
 };
+
+constexpr std::uint32_t kMoving = MPJOINT_MOVED | MPJOINT_ROTATED | MPJOINT_FIXED_BOX;
+
+// a·b + c·d with the second product a single step and one rounding.
+double dot_f(float a, float b, float c, float d) { return std::fma(double(a), double(b), double(c * d)); }
 
 struct Outputs {
   Vec3* pos;
@@ -44,6 +50,24 @@ struct Outputs {
   std::uint32_t* flags;
   Vec3* normal;
 };
+
+// The start carried along with the line's move since the last update.
+void carry_start(std::int32_t l, float x0, float y0, Vec2 c0, Vec2 c1, float* sx, float* sy) {
+  const Vec2& p0 = vtx(data_line(l).v0_idx).prev_pos;
+  const Vec2& p1 = vtx(data_line(l).v1_idx).prev_pos;
+  float dx = p1.x - p0.x;
+  float dy = p1.y - p0.y;
+  double len2 = dot_f(dx, dx, dy, dy);
+  if (len2 > 0.0001) {
+    double u = dot_f(x0 - p0.x, dx, y0 - p0.y, dy) / len2;
+    u = std::clamp(u, 0.0, 1.0);
+    *sx = float(std::fma(u, double(c1.x - p1.x), std::fma(1.0 - u, double(c0.x - p0.x), double(x0))));
+    *sy = float(std::fma(u, double(c1.y - p1.y), std::fma(1.0 - u, double(c0.y - p0.y), double(y0))));
+  } else {
+    *sx = (x0 + (c0.x - p0.x)) + (c1.x - p0.x);
+    *sy = (y0 + (c0.y - p0.y)) + (c1.y - p0.y);
+  }
+}
 
 std::int32_t check(const Test& t, float x0, float y0, float x1, float y1, float offset, const Outputs& out,
                    std::int32_t skip_line, std::int32_t skip_joint, std::int32_t require_joint, mpLib_LineFilter filter,
@@ -68,13 +92,16 @@ std::int32_t check(const Test& t, float x0, float y0, float x1, float y1, float 
         }
         ay += offset;
         by += offset;
+        float sx = x0;
+        float sy = y0;
+        if (t.remap && (j->flags & kMoving) != 0) carry_start(l, x0, y0, {ax, ay}, {bx, by}, &sx, &sy);
         Vec2 hit;
         Vec3 normal;
         bool level = t.kind == MPLINE_FLOOR || t.kind == MPLINE_CEILING;
         double gap = level ? std::fabs(double(ay - by)) : std::fabs(double(ax - bx));
         if (gap <= kLevel) {
-          bool crossed = level ? cross_level(x0, y0, x1, y1, ax, ay, bx, by, t.kind == MPLINE_FLOOR, &hit)
-                               : cross_vertical(x0, y0, x1, y1, ax, ay, bx, by, t.kind == MPLINE_LEFTWALL, &hit);
+          bool crossed = level ? cross_level(sx, sy, x1, y1, ax, ay, bx, by, t.kind == MPLINE_FLOOR, &hit)
+                               : cross_vertical(sx, sy, x1, y1, ax, ay, bx, by, t.kind == MPLINE_LEFTWALL, &hit);
           if (!crossed) continue;
           switch (t.kind) {
             case MPLINE_FLOOR: normal = {0.0f, 1.0f, 0.0f}; break;
@@ -83,11 +110,13 @@ std::int32_t check(const Test& t, float x0, float y0, float x1, float y1, float 
             default: normal = {1.0f, 0.0f, 0.0f}; break;
           }
         } else {
-          if (!cross_general(x0, y0, x1, y1, ax, ay, bx, by, &hit)) continue;
+          if (!cross_general(sx, sy, x1, y1, ax, ay, bx, by, &hit)) continue;
           Vec3 n{-(by - ay), bx - ax, 0.0f};
           mplib::PSVECNormalize(&n, &normal);
         }
         float d2 = sq_dist(hit.x - x0, hit.y - y0);
+        // Hits behind the start (against the motion) rank before all others.
+        if (t.remap && float(dot_f(x1 - sx, hit.x - x0, y1 - sy, hit.y - y0)) < 0.0f) d2 = -d2;
         if (!(d2 < best)) continue;
         best = d2;
         found = 1;
@@ -210,26 +239,26 @@ bool mplib::cross_vertical(float sx, float sy, float x1, float y1, float ax, flo
 std::int32_t mpCheckFloor(float x0, float y0, float x1, float y1, float floor_offset, Vec3* pos, std::int32_t* line,
                           std::uint32_t* flags, Vec3* normal, std::int32_t skip_line, std::int32_t skip_joint,
                           std::int32_t require_joint, mpLib_LineFilter filter, void* user) {
-  return check({MPLINE_FLOOR, MPRANGE_FLOOR, true}, x0, y0, x1, y1, floor_offset, {pos, line, flags, normal}, skip_line,
-               skip_joint, require_joint, filter, user);
+  return check({MPLINE_FLOOR, MPRANGE_FLOOR, true, false}, x0, y0, x1, y1, floor_offset, {pos, line, flags, normal},
+               skip_line, skip_joint, require_joint, filter, user);
 }
 
 std::int32_t mpCheckCeiling(float x0, float y0, float x1, float y1, Vec3* pos, std::int32_t* line, std::uint32_t* flags,
                             Vec3* normal, std::int32_t skip_joint, std::int32_t require_joint) {
-  return check({MPLINE_CEILING, MPRANGE_CEILING, true}, x0, y0, x1, y1, 0.0f, {pos, line, flags, normal}, -1,
+  return check({MPLINE_CEILING, MPRANGE_CEILING, true, false}, x0, y0, x1, y1, 0.0f, {pos, line, flags, normal}, -1,
                skip_joint, require_joint, nullptr, nullptr);
 }
 
 std::int32_t mpCheckLeftWall(float x0, float y0, float x1, float y1, Vec3* pos, std::int32_t* line,
                              std::uint32_t* flags, Vec3* normal, std::int32_t skip_joint, std::int32_t require_joint) {
-  return check({MPLINE_LEFTWALL, MPRANGE_LEFTWALL, false}, x0, y0, x1, y1, 0.0f, {pos, line, flags, normal}, -1,
+  return check({MPLINE_LEFTWALL, MPRANGE_LEFTWALL, false, false}, x0, y0, x1, y1, 0.0f, {pos, line, flags, normal}, -1,
                skip_joint, require_joint, nullptr, nullptr);
 }
 
 std::int32_t mpCheckRightWall(float x0, float y0, float x1, float y1, Vec3* pos, std::int32_t* line,
                               std::uint32_t* flags, Vec3* normal, std::int32_t skip_joint, std::int32_t require_joint) {
-  return check({MPLINE_RIGHTWALL, MPRANGE_RIGHTWALL, false}, x0, y0, x1, y1, 0.0f, {pos, line, flags, normal}, -1,
-               skip_joint, require_joint, nullptr, nullptr);
+  return check({MPLINE_RIGHTWALL, MPRANGE_RIGHTWALL, false, false}, x0, y0, x1, y1, 0.0f, {pos, line, flags, normal},
+               -1, skip_joint, require_joint, nullptr, nullptr);
 }
 
 void mpLib_MarkJointsInBox(float min_x, float min_y, float max_x, float max_y) {
@@ -240,4 +269,98 @@ void mpLib_MarkJointsInBox(float min_x, float min_y, float max_x, float max_y) {
 void mpLib_MarkJointsNearSegments(float a, float b, float c, float d, float e, float f, float g, float h) {
   mark_joints(std::min({a, c, e, g}), std::min({b, d, f, h}), std::max({a, c, e, g}), std::max({b, d, f, h}));
   mpLib.check_depth = 1;
+}
+
+std::int32_t mpCheckFloorRemap(float x0, float y0, float x1, float y1, float floor_offset, Vec3* pos,
+                               std::int32_t* line, std::uint32_t* flags, Vec3* normal, std::int32_t skip_line,
+                               std::int32_t skip_joint, std::int32_t require_joint, mpLib_LineFilter filter,
+                               void* user) {
+  return check({MPLINE_FLOOR, MPRANGE_FLOOR, false, true}, x0, y0, x1, y1, floor_offset, {pos, line, flags, normal},
+               skip_line, skip_joint, require_joint, filter, user);
+}
+
+std::int32_t mpCheckCeilingRemap(float x0, float y0, float x1, float y1, Vec3* pos, std::int32_t* line,
+                                 std::uint32_t* flags, Vec3* normal, std::int32_t skip_joint,
+                                 std::int32_t require_joint) {
+  return check({MPLINE_CEILING, MPRANGE_CEILING, true, true}, x0, y0, x1, y1, 0.0f, {pos, line, flags, normal}, -1,
+               skip_joint, require_joint, nullptr, nullptr);
+}
+
+std::int32_t mpCheckLeftWallRemap(float x0, float y0, float x1, float y1, Vec3* pos, std::int32_t* line,
+                                  std::uint32_t* flags, Vec3* normal, std::int32_t skip_joint,
+                                  std::int32_t require_joint) {
+  return check({MPLINE_LEFTWALL, MPRANGE_LEFTWALL, false, true}, x0, y0, x1, y1, 0.0f, {pos, line, flags, normal}, -1,
+               skip_joint, require_joint, nullptr, nullptr);
+}
+
+std::int32_t mpCheckRightWallRemap(float x0, float y0, float x1, float y1, Vec3* pos, std::int32_t* line,
+                                   std::uint32_t* flags, Vec3* normal, std::int32_t skip_joint,
+                                   std::int32_t require_joint) {
+  return check({MPLINE_RIGHTWALL, MPRANGE_RIGHTWALL, false, true}, x0, y0, x1, y1, 0.0f, {pos, line, flags, normal}, -1,
+               skip_joint, require_joint, nullptr, nullptr);
+}
+
+namespace {
+
+// Whether a corner of the stage (a vertex of a wall line) passed through
+// the edge Q0 -> Q1 that moved to R0 -> R1.
+std::int32_t corner_test(std::uint32_t kind, int range, float a, float b, float c, float d, float e, float f, float g,
+                         float h, std::int32_t* out_line, std::int32_t skip_joint, std::int32_t require_joint) {
+  bool opened = mpLib.check_depth == 0;
+  if (opened) mpLib_MarkJointsNearSegments(a, b, c, d, e, f, g, h);
+  double k = dot_f(c - a, c - a, d - b, d - b);
+  float best = kFltMax;
+  std::int32_t found = 0;
+  for (CollJoint* j = mpLib.joint_list_head; j != nullptr; j = j->next) {
+    if (!joint_in_scan(j, skip_joint, require_joint)) continue;
+    for (int r : {range, MPRANGE_DYNAMIC}) {
+      const MapLineRange& lines = j->inner->ranges[r];
+      for (std::int32_t l = lines.start; l < lines.start + lines.count; ++l) {
+        if (!candidate(l, kind)) continue;
+        for (std::int32_t vi : {std::int32_t(data_line(l).v0_idx), std::int32_t(data_line(l).v1_idx)}) {
+          const Vec2& v = vtx(vi).pos;
+          const Vec2& p = vtx(vi).prev_pos;
+          Vec2 cp;
+          if (k > 0.0001) {
+            double u = std::clamp(dot_f(p.x - a, c - a, p.y - b, d - b) / k, 0.0, 1.0);
+            cp = {float(std::fma(u, double(g - c), std::fma(1.0 - u, double(e - a), double(p.x)))),
+                  float(std::fma(u, double(h - d), std::fma(1.0 - u, double(f - b), double(p.y))))};
+          } else {
+            cp = {(p.x + (e - a)) + (g - a), (p.y + (f - b)) + (h - b)};
+          }
+          float mx = v.x - cp.x;
+          float my = v.y - cp.y;
+          if (dot_f(mx, mx, my, my) <= 0.001000000105705112) continue;
+          if ((v.x < std::min(e, g) && cp.x < std::min(e, g)) || (v.x > std::max(e, g) && cp.x > std::max(e, g))) {
+            continue;
+          }
+          if ((v.y < std::min(f, h) && cp.y < std::min(f, h)) || (v.y > std::max(f, h) && cp.y > std::max(f, h))) {
+            continue;
+          }
+          Vec2 hit;
+          if (!cross_general(cp.x, cp.y, v.x, v.y, e, f, g, h, &hit)) continue;
+          float d2 = sq_dist(hit.x - p.x, hit.y - p.y);
+          if (float(dot_f(mx, hit.x - p.x, my, hit.y - p.y)) < 0.0f) d2 = -d2;
+          if (!(d2 < best)) continue;
+          best = d2;
+          found = 1;
+          if (out_line != nullptr) *out_line = l;
+        }
+      }
+    }
+  }
+  if (opened) close_batch();
+  return found;
+}
+
+}  // namespace
+
+std::int32_t mpLib_800515A0_LeftWall(float a, float b, float c, float d, float e, float f, float g, float h,
+                                     std::int32_t* line, std::int32_t skip_joint, std::int32_t require_joint) {
+  return corner_test(MPLINE_LEFTWALL, MPRANGE_LEFTWALL, a, b, c, d, e, f, g, h, line, skip_joint, require_joint);
+}
+
+std::int32_t mpLib_800511A4_RightWall(float a, float b, float c, float d, float e, float f, float g, float h,
+                                      std::int32_t* line, std::int32_t skip_joint, std::int32_t require_joint) {
+  return corner_test(MPLINE_RIGHTWALL, MPRANGE_RIGHTWALL, a, b, c, d, e, f, g, h, line, skip_joint, require_joint);
 }
