@@ -240,6 +240,23 @@ std::int32_t mpLib_800515A0_LeftWall(float a, float b, float c, float d, float e
 std::int32_t mpLib_800511A4_RightWall(float a, float b, float c, float d, float e, float f, float g, float h,
                                       std::int32_t* line, std::int32_t skip_joint, std::int32_t require_joint);
 
+// --- Multiple-kind segment test ---
+// Kind mask bits: floors, ceilings, left walls, right walls, and the
+// motion-compensated tests instead of the plain ones.
+inline constexpr std::uint32_t MPCHECK_FLOOR = 0x1;
+inline constexpr std::uint32_t MPCHECK_CEILING = 0x2;
+inline constexpr std::uint32_t MPCHECK_LEFTWALL = 0x4;
+inline constexpr std::uint32_t MPCHECK_RIGHTWALL = 0x8;
+inline constexpr std::uint32_t MPCHECK_REMAP = 0x10;
+// The nearest hit of the kinds of the mask; 1 when some line was hit.
+std::int32_t mpCheckMultiple(float x0, float y0, float x1, float y1, Vec3* pos, std::int32_t* line,
+                             std::uint32_t* flags, Vec3* normal, std::uint32_t mask, std::int32_t skip_joint,
+                             std::int32_t require_joint);
+std::int32_t mpCheckAll(Vec3* pos, std::int32_t* line, std::uint32_t* flags, Vec3* normal, std::int32_t skip_joint,
+                        std::int32_t require_joint, float x0, float y0, float x1, float y1);
+std::int32_t mpCheckAllRemap(Vec3* pos, std::int32_t* line, std::uint32_t* flags, Vec3* normal, std::int32_t skip_joint,
+                             std::int32_t require_joint, float x0, float y0, float x1, float y1);
+
 // --- Position queries ---
 // Resolves the position on the line or on joined lines of its kind; writes
 // the vertical (floors, ceilings) or horizontal (walls) offset from the
