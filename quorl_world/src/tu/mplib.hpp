@@ -314,6 +314,22 @@ void mpLib_800587FC(GObj* gobj);
 // Creates the map object and resets both boxes.
 void mpLib_80058820();
 
+// --- Walks along floor and ceiling chains ---
+// The first line along the first links that is not of the kind, or -1.
+std::int32_t mpLib_80053394_Floor(std::int32_t line);
+std::int32_t mpLib_80053448_Floor(std::int32_t line);
+std::int32_t mpLib_80053950_Ceiling(std::int32_t line);
+std::int32_t mpLib_8005389C_Ceiling(std::int32_t line);
+// The first line of the kind reached through a joined second link, or -1.
+std::int32_t mpLib_800534FC_Floor(std::int32_t line);
+std::int32_t mpLib_800536CC_Floor(std::int32_t line);
+std::int32_t mpLib_80053BD4_Ceiling(std::int32_t line);
+std::int32_t mpLib_80053A04_Ceiling(std::int32_t line);
+// Moves the position along the chain of floors by the distance (positive
+// toward the line's second vertex); 1 when the whole distance was walked.
+std::int32_t mpLib_WalkFloor(std::int32_t line, const Vec3* pos, std::int32_t* out_line, Vec3* out_pos,
+                             std::uint32_t* out_flags, Vec3* out_normal, float distance, float limit);
+
 // --- Surface types ---
 struct mpLib_SurfaceType {
   float friction;
