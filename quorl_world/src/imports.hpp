@@ -1,0 +1,39 @@
+#pragma once
+// The world library's calls into units that live above it or are not built
+// yet. One import slot per call; quorl_link's install_world.cpp fills the
+// boot-installed hooks, the others wait for their subsystems.
+#include <cstdint>
+
+#include "quorl_core/src/link/missing.hpp"
+#include "quorl_core/src/link/slot.hpp"
+
+// --- Scripted-content hooks, installed at boot ---
+// Collision joint slots for the next map load.
+QUORL_IMPORT_SLOT(ScriptGame_StageJointCapacity, std::int32_t());
+// Non-zero when the collision joint takes part in collision tests.
+QUORL_IMPORT_SLOT(ScriptGame_StageJointActive, std::int32_t(std::int32_t joint));
+// Non-zero when the collision line may be used.
+QUORL_IMPORT_SLOT(ScriptGame_StageLineActive, std::int32_t(std::int32_t line));
+// Non-zero when the joint lies in a scripted-stage layer's joint range.
+QUORL_IMPORT_SLOT(ScriptGame_StageJoint, std::int32_t(std::int32_t joint));
+// Non-zero when the stage-switch layer handled the joint's update itself.
+QUORL_IMPORT_SLOT(ScriptGame_StageSlotJointUpdate, std::int32_t(std::int32_t joint));
+
+// --- Stage state (not built yet) ---
+// The kind of the loaded stage (the stage state's grkind).
+QUORL_IMPORT_SLOT(stage_info_grkind, std::int32_t(), quorl::link::not_built("stage state"));
+// The added-stage layer's surface row for a stage kind beyond the table.
+QUORL_IMPORT_SLOT(Qel_GrLineTypeRow, std::int32_t(std::int32_t kind));
+
+// --- Collision islands (not built yet) ---
+QUORL_IMPORT_SLOT(mpIsland_Build, void(), quorl::link::not_built("collision islands"));
+// (joint, first vertex, vertex count, floors take part)
+QUORL_IMPORT_SLOT(mpIsland_UpdateJoint, void(std::int32_t, std::int32_t, std::int32_t, bool),
+                  quorl::link::not_built("collision islands"));
+// (per-joint marks, joint count)
+QUORL_IMPORT_SLOT(mpIsland_DropScriptJoints, void(const std::uint8_t*, std::int32_t),
+                  quorl::link::not_built("collision islands"));
+
+// --- Debug settings (not built yet) ---
+// The game's global debug level; above 2 the map checks line speeds.
+QUORL_IMPORT_SLOT(db_debug_level, std::int32_t(), quorl::link::not_built("debug settings"));
