@@ -76,13 +76,13 @@ int atan_row(float b) {
   return 0;
 }
 
-}  // namespace
-
-float console_sqrtf(float x) {
+// x times the estimate of 1/sqrt(x) refined by Newton steps in double
+// precision; non-positive inputs and NaN come back unchanged.
+float newton_sqrtf(float x, int steps) {
   if (!(x > 0.0f)) return x;
   double d = x;
   double y = frsqrte(d);
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < steps; ++i) {
     double p = -(y * y);
     double t = std::fma(p, d, 3.0);
     if (std::isnan(t) && !std::isnan(p)) t = std::bit_cast<double>(0x7FF8000000000000ull);
@@ -90,6 +90,12 @@ float console_sqrtf(float x) {
   }
   return static_cast<float>(d * y);
 }
+
+}  // namespace
+
+float console_sqrtf(float x) { return newton_sqrtf(x, 3); }
+
+float ppc_frsqrte(float x) { return newton_sqrtf(x, 4); }
 
 float console_atanf(float x) {
   float b = std::fabs(x);

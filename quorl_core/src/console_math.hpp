@@ -6,6 +6,9 @@ namespace quorl::fmath {
 
 // Non-positive inputs and NaN come back unchanged.
 float console_sqrtf(float x);
+// The same with four Newton steps (the display code's and a few game units'
+// own square root).
+float ppc_frsqrte(float x);
 float console_atanf(float x);
 float console_atan2f(float y, float x);
 
