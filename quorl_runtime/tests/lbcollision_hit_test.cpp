@@ -26,7 +26,8 @@ void expect_vec(const Vec3& got, const Vec3& want, const std::string& what) {
 }
 
 // Stand-ins: the joint point is the joint's world matrix applied to the
-// offset; the matrix update clears the dirty flag; sounds are recorded.
+// offset (the offset itself without a joint); the matrix update clears the
+// dirty flag; sounds are recorded.
 struct HitEnv {
   std::vector<std::pair<TKV_JObj*, Vec3>> points;
   std::vector<TKV_JObj*> setups;
@@ -41,6 +42,10 @@ struct HitEnv {
     active() = this;
     lbcollision::lb_8000B1CC.fn = [](TKV_JObj* jobj, const Vec3* offset, Vec3* out) {
       active()->points.emplace_back(jobj, *offset);
+      if (jobj == nullptr) {
+        *out = *offset;  // as the joint helper answers for no joint
+        return;
+      }
       PSMTXMultVec(mtx_rows(jobj->mtx), offset, out);
     };
     lbcollision::TKV_JObjSetupMatrixSub.fn = [](TKV_JObj* jobj) {
@@ -259,6 +264,23 @@ TEST(HitRecords, FlaggedBodyTestReportsTheMiddle) {
   hit.coll_distance = 0;
   EXPECT_FALSE(lbColl_8000805C(&hit, &h, nullptr, 1, 1.0f, 1.0f, 0.0f));
   EXPECT_EQ(hit.coll_distance, 0.0f);
+}
+
+TEST(HitRecords, BodyOrSphereWithoutAJointStops) {
+  HitEnv env;
+  HurtCapsule h = body(nullptr, 0);
+  HitResult s{};
+  s.size = 1.0f;
+  HitCapsule hit = attack();
+  const std::string text = "lbcollision: a body or sphere without a joint";
+  EXPECT_EQ(panic_text([&] { lbColl_80008248(&hit, &h, nullptr, 1.0f, 1.0f, 0.0f); }), text);
+  EXPECT_EQ(panic_text([&] { lbColl_80007BCC(&hit, &s, nullptr, 0, 1.0f, 1.0f, 0.0f); }), text);
+  Vec3 dir;
+  float angle;
+  EXPECT_EQ(panic_text([&] { lbColl_80007DD8(&hit, &s, nullptr, &dir, &angle, 1.0f); }), text);
+  // The flagged tests read no matrix and still answer.
+  EXPECT_TRUE(lbColl_8000805C(&hit, &h, nullptr, 1, 1.0f, 1.0f, 0.0f));
+  EXPECT_TRUE(lbColl_80007BCC(&hit, &s, nullptr, 1, 1.0f, 1.0f, 0.0f));
 }
 
 // --- Attack, flat and sphere tests ---

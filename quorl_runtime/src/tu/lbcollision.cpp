@@ -146,8 +146,11 @@ void update_body(HurtCapsule* hurt, CMtxPtr mp, float z) {
   }
 }
 
-// The joint's up-to-date world matrix, with mp in front when given.
+// The joint's up-to-date world matrix, with mp in front when given. A body
+// or sphere must have a joint: stop with a message rather than read through
+// null.
 CMtxPtr joint_matrix(TKV_JObj* jobj, CMtxPtr mp, Mtx& storage) {
+  if (jobj == nullptr) quorl::panic("lbcollision: a body or sphere without a joint");
   if (jobj_dirty_recomputable(jobj->flags)) lbcollision::TKV_JObjSetupMatrixSub(jobj);
   CMtxPtr world = mtx_rows(jobj->mtx);
   if (mp == nullptr) return world;
