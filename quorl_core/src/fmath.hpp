@@ -34,6 +34,15 @@ inline float fused_sub(float a, float b, float c) {
   return r;
 }
 
+// −(a × b + c) the same way: an invalid step gives 0xFFC00000, a NaN
+// operand passes through with its own sign (the console never negates a
+// NaN).
+inline float fused_neg(float a, float b, float c) {
+  auto r = static_cast<float>(static_cast<double>(a) * static_cast<double>(b) + static_cast<double>(c));
+  if (r != r) return a == a && b == b && c == c ? std::bit_cast<float>(0xFFC00000u) : r;
+  return -r;
+}
+
 // Float to s32: truncation towards zero, saturation at both ends, NaN to
 // the lowest value (0x80000000).
 std::int32_t to_s32(float v);

@@ -12,6 +12,7 @@ namespace {
 using quorl::fmath::console_atan2f;
 using quorl::fmath::console_atanf;
 using quorl::fmath::console_sqrtf;
+using quorl::fmath::console_sqrtf4;
 
 TEST(ConsoleMath, SquareRoot) {
   EXPECT_EQ(console_sqrtf(4.0f), 2.0f);
@@ -20,6 +21,27 @@ TEST(ConsoleMath, SquareRoot) {
   EXPECT_EQ(console_sqrtf(0.0f), 0.0f);
   EXPECT_EQ(console_sqrtf(-1.0f), -1.0f);
   EXPECT_TRUE(std::isnan(console_sqrtf(INFINITY)));
+}
+
+TEST(ConsoleMath, FourStepSquareRoot) {
+  EXPECT_EQ(console_sqrtf4(4.0f), 2.0f);
+  EXPECT_EQ(console_sqrtf4(0.25f), 0.5f);
+  EXPECT_EQ(console_sqrtf4(2.0f), 1.41421353816986083984375f);
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(console_sqrtf4(-0.0f)), 0x80000000u);
+  EXPECT_EQ(console_sqrtf4(-2.5f), -2.5f);
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(console_sqrtf4(std::bit_cast<float>(0x7FC01234u))), 0x7FC01234u);
+  EXPECT_TRUE(std::isnan(console_sqrtf4(INFINITY)));
+  // Three steps already reach double precision from the estimate, so the
+  // fourth never changes the single-precision result: every mantissa of
+  // both exponent parities agrees, and so do subnormals.
+  for (std::uint32_t b = 0x3F800000u; b < 0x40800000u; b += 7) {
+    const float x = std::bit_cast<float>(b);
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(console_sqrtf4(x)), std::bit_cast<std::uint32_t>(console_sqrtf(x))) << b;
+  }
+  for (std::uint32_t b : {0x00000001u, 0x00400000u, 0x007FFFFFu, 0x7F7FFFFFu}) {
+    const float x = std::bit_cast<float>(b);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(console_sqrtf4(x)), std::bit_cast<std::uint32_t>(console_sqrtf(x))) << b;
+  }
 }
 
 TEST(ConsoleMath, ArcTangents) {

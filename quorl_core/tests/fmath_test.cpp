@@ -14,6 +14,7 @@ using quorl::fmath::fres_bits;
 using quorl::fmath::frsqrte;
 using quorl::fmath::frsqrte_bits;
 using quorl::fmath::fused;
+using quorl::fmath::fused_neg;
 using quorl::fmath::to_s32;
 using quorl::fmath::to_u64;
 
@@ -118,6 +119,18 @@ TEST(Fused, InvalidStepsGiveTheConsolesQuietNaN) {
   // A NaN operand passes through with its payload.
   EXPECT_EQ(fbits(fused(from_bits(0x7FC00123u), 1.0f, 1.0f)), 0x7FC00123u);
   EXPECT_EQ(fbits(fused(1.0f, 1.0f, from_bits(0xFFC00456u))), 0xFFC00456u);
+}
+
+TEST(Fused, NegatedFormRoundsOnceAndKeepsNaNOperands) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float a = 1.0f + std::ldexp(1.0f, -12);
+  EXPECT_EQ(fused_neg(a, a, -1.0f), -(std::ldexp(1.0f, -11) + std::ldexp(1.0f, -24)));
+  EXPECT_EQ(fused_neg(3.0f, 0.5f, 0.25f), -1.75f);
+  EXPECT_EQ(fbits(fused_neg(2.0f, 0.5f, -1.0f)), 0x80000000u);  // −(+0)
+  EXPECT_EQ(fbits(fused_neg(inf, 0.0f, 1.0f)), 0xFFC00000u);
+  EXPECT_EQ(fbits(fused_neg(inf, 1.0f, -inf)), 0xFFC00000u);
+  EXPECT_EQ(fbits(fused_neg(from_bits(0x7FC00123u), 1.0f, 1.0f)), 0x7FC00123u);
+  EXPECT_EQ(fbits(fused_neg(1.0f, 1.0f, from_bits(0xFFC00456u))), 0xFFC00456u);
 }
 
 TEST(ToS32, TruncatesSaturatesAndSendsNaNToTheLowestValue) {

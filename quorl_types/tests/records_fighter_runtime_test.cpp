@@ -3,6 +3,7 @@
 // the console data says, and callbacks are never followed.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -132,6 +133,25 @@ TEST(FighterRuntimeRecords, HitCapsuleFieldsVictimsAndOwner) {
   for (std::size_t i = 1; i < sizeof flagged->x134; ++i) EXPECT_EQ(raw(flagged->x134)[i], 0) << i;
 
   EXPECT_EQ(f.issues, (std::vector<std::string>{"void* to 0x600: untyped, read as null (in HitCapsule @ 0x0)"}));
+}
+
+TEST(FighterRuntimeRecords, FlatCapsuleRadiusWordsAndPoints) {
+  Bytes img(64, 0);
+  put32(img, 0, 0x3FC00000);  // 1.5
+  put32(img, 4, 0x11111111);
+  put32(img, 8, 0x22222222);
+  put32(img, 12, 0x33333333);
+  for (std::uint32_t i = 0; i < 9; ++i) put32(img, 16 + 4 * i, 0x3F800000u + (i << 20));
+  auto [c, f] = decode_one<FlatCapsule>(img, 0);
+  EXPECT_TRUE(f.issues.empty()) << f.issues.front();
+  EXPECT_EQ(c->radius, 1.5f);
+  EXPECT_EQ(c->x4, 0x11111111u);
+  EXPECT_EQ(c->x8, 0x22222222u);
+  EXPECT_EQ(c->xC, 0x33333333u);
+  EXPECT_EQ(c->a.x, 1.0f);
+  EXPECT_EQ(c->a.z, std::bit_cast<float>(0x3FA00000u));
+  EXPECT_EQ(c->b.x, std::bit_cast<float>(0x3FB00000u));
+  EXPECT_EQ(c->contact.z, std::bit_cast<float>(0x40000000u));
 }
 
 TEST(FighterRuntimeRecords, ColourOverlayData) {
