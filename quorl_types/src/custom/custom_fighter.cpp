@@ -483,7 +483,7 @@ void* decode_ftdata(td::Decoder& d, std::uint32_t o) {
 
   // 3. The generated record, then the fields the per-kind counts size.
   auto* out = static_cast<std::uint8_t*>(td::alloc_zeroed(sizeof(gen::ftData), alignof(gen::ftData)));
-  d.register_block(&td::drop_one<sizeof(gen::ftData), alignof(gen::ftData)>, td::Record<gen::ftData>::name, out, 1,
+  d.register_block(&td::drop_one<sizeof(gen::ftData), alignof(gen::ftData)>, "custom ftdata", out, 1,
                    sizeof(gen::ftData));
   td::fill_record<gen::ftData>(d, o, out);
   d.set_current("custom ftdata", o);
