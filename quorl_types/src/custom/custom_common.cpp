@@ -200,6 +200,7 @@ void* decode_ptcltex(td::Decoder& d, std::uint32_t offset) {
   if (void* hit = d.find(offset, id)) return hit;
   const std::uint64_t count = bounded_count(d, d.read_u32(offset), std::uint64_t(offset) + 4, "particle texture bank");
   struct Entry {
+    bool present = false;
     std::uint32_t at = 0;
     std::uint64_t words = 0;
     std::uint64_t place = 0;
@@ -210,6 +211,7 @@ void* decode_ptcltex(td::Decoder& d, std::uint32_t offset) {
     const std::uint32_t e = d.read_u32(std::uint32_t(offset + 4 + 4 * i));
     if (e == 0) continue;
     Entry& x = entries[i];
+    x.present = true;
     x.at = offset + e;
     const std::uint32_t a = d.read_u32(x.at);
     const std::uint32_t f = d.read_u32(x.at + 4);
@@ -224,10 +226,10 @@ void* decode_ptcltex(td::Decoder& d, std::uint32_t offset) {
   }
   auto* out = static_cast<std::uint8_t*>(new_block(d, "custom ptcltex", size));
   put_u64(out, 0, count);
-  const std::uint8_t* image = image_base(d) + offset;
+  const std::uintptr_t image = reinterpret_cast<std::uintptr_t>(image_base(d)) + offset;
   for (std::uint64_t i = 0; i < count; ++i) {
     const Entry& x = entries[i];
-    if (x.at == 0) continue;
+    if (!x.present) continue;
     put_u64(out, 8 + 8 * i, x.place);
     std::uint8_t* dst = out + x.place;
     for (std::uint32_t j = 0; j < 5; ++j) put_u32(dst, 4 * j, d.read_u32(x.at + 4 * j));
@@ -237,8 +239,7 @@ void* decode_ptcltex(td::Decoder& d, std::uint32_t offset) {
       const std::uint32_t word = d.read_u32(std::uint32_t(x.at + 24 + 4 * w));
       if (word == 0) continue;
       // An offset from the native bank to pixel data left in the image.
-      const auto rel = std::int64_t(reinterpret_cast<std::uintptr_t>(image + word)) -
-                       std::int64_t(reinterpret_cast<std::uintptr_t>(out));
+      const auto rel = std::int64_t(image + word) - std::int64_t(reinterpret_cast<std::uintptr_t>(out));
       put_u64(dst, 24 + 8 * w, std::uint64_t(rel));
     }
   }
