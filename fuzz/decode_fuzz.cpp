@@ -43,6 +43,7 @@
 #include "quorl_types/gen/records.hpp"
 #include "quorl_types/src/custom/custom_decoders.hpp"
 #include "quorl_types/src/custom/imports.hpp"
+#include "quorl_types/src/custom/stage_layouts.hpp"
 
 namespace {
 
@@ -91,8 +92,10 @@ const std::vector<Root>& root_table() {
 
 // The custom decoders' calls upward, answered as an archive decode would:
 // side entries are taken and dropped, the fighter is kind 2 with three main
-// and two demo motions, or kind 40 (an added fighter) when the input asks.
+// and two demo motions, or kind 40 (an added fighter) when the input asks;
+// the stage follows the root's offset.
 bool added_fighter = false;
+std::int32_t stage_kind = -1;
 void install_custom_slots() {
   namespace cu = quorl_types::custom;
   cu::custom_push_typed.fn = [](void*, void*) {};
@@ -112,6 +115,7 @@ void install_custom_slots() {
   };
   cu::custom_fighter_context.fn = [] { return std::int32_t(added_fighter ? 40 : 2); };
   cu::custom_fighter_consulted.fn = [](std::int32_t) {};
+  cu::custom_stage_context.fn = [] { return stage_kind; };
   cu::fighter_main_motion_count.fn = [](std::int32_t) { return std::uint32_t(3); };
   cu::fighter_demo_motion_count.fn = [](std::int32_t) { return std::uint32_t(2); };
   cu::fighter_attributes_by_internal_name.fn = [](std::string_view, td::Decoder&, std::uint32_t) -> void* {
@@ -383,6 +387,10 @@ Outcome decode(const Input& in) {
   d.set_object_starts(in.object_starts);
   d.set_root_starts({in.root_at});
   added_fighter = in.timing;  // any switch bit does: both kinds of fighter get their share
+  // Every stage layout, stage 31's groups and no stage, by the root's offset.
+  const auto layouts = quorl_types::custom::stage_layouts();
+  const std::size_t pick = in.root_at % (layouts.size() + 2);
+  stage_kind = pick < layouts.size() ? std::int32_t(layouts[pick].stage_kind) : pick == layouts.size() ? 31 : -1;
   void* root = in.root->tag.empty() ? in.root->get(d, in.root_at)
                                     : d.cached(*quorl_types::custom::find_custom_product(in.root->tag), in.root_at);
   td::Finished f = td::finish(std::move(d));

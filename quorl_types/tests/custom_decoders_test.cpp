@@ -159,6 +159,7 @@ TEST(CustomLookup, AnswersEveryCustomTypeAndNullForOthers) {
                                     "rawptrs",
                                     "ptcltex",
                                     "ptclcmd",
+                                    "rawwords",
                                     "qelselchr",
                                     "rawhalves",
                                     "lbrefdata",
@@ -172,8 +173,8 @@ TEST(CustomLookup, AnswersEveryCustomTypeAndNullForOthers) {
     ASSERT_NE(p, nullptr) << tag;
     EXPECT_EQ(p->size, sizeof(void*)) << tag;
   }
-  EXPECT_EQ(cu::custom_tags().size(), std::size(known));
-  for (std::string_view tag : {"", "sis ", "SIS", "rawwords", "ftData", "ptrtable"})
+  EXPECT_TRUE(std::equal(cu::custom_tags().begin(), cu::custom_tags().end(), std::begin(known), std::end(known)));
+  for (std::string_view tag : {"", "sis ", "SIS", "gemmowhat", "ftData", "ptrtable"})
     EXPECT_EQ(cu::find_custom_product(tag), nullptr) << tag;
 }
 

@@ -28,7 +28,7 @@ constexpr Row row(std::string_view tag, std::string_view type_name) {
                            &td::drop_one<sizeof(void*), alignof(void*)>}};
 }
 
-const std::array<Row, 18> rows = {{
+const std::array<Row, 19> rows = {{
     row<&decode_sis>("sis", "custom result sis"),
     row<&decode_plco>("plco", "custom result plco"),
     row<&decode_itco>("itco", "custom result itco"),
@@ -39,6 +39,7 @@ const std::array<Row, 18> rows = {{
     row<&decode_rawptrs>("rawptrs", "custom result rawptrs"),
     row<&decode_ptcltex>("ptcltex", "custom result ptcltex"),
     row<&decode_ptclcmd>("ptclcmd", "custom result ptclcmd"),
+    row<&decode_rawwords>("rawwords", "custom result rawwords"),
     row<&decode_qelselchr>("qelselchr", "custom result qelselchr"),
     row<&decode_rawhalves>("rawhalves", "custom result rawhalves"),
     row<&decode_lbrefdata>("lbrefdata", "custom result lbrefdata"),

@@ -36,6 +36,7 @@ inline constexpr std::uint64_t install_fighter_motion_rows = 2;
 
 namespace detail {
 inline std::int32_t no_fighter_context() { return -1; }
+inline std::int32_t no_stage_context() { return -1; }
 inline const char* no_fighter_symbol(std::int32_t) { return nullptr; }
 }  // namespace detail
 
@@ -73,6 +74,9 @@ QUORL_IMPORT_SLOT(custom_queue_install, void(std::uint64_t kind, std::uint64_t k
 // --- Decode context and fighter tables ---------------------------------------
 // Context A when given, else the game's current fighter; -1 when neither.
 QUORL_IMPORT_SLOT(custom_fighter_context, std::int32_t(), nullptr, &detail::no_fighter_context);
+// Context B when given, else the stage kind of the game's stage record;
+// marks context B as consulted. -1 when neither.
+QUORL_IMPORT_SLOT(custom_stage_context, std::int32_t(), nullptr, &detail::no_stage_context);
 // Marks context A as consulted with the kind used in the end.
 QUORL_IMPORT_SLOT(custom_fighter_consulted, void(std::int32_t kind), quorl::link::not_built("archive decode contexts"));
 // The fighter data symbol name of a kind (0 to 126), or null.

@@ -124,10 +124,17 @@ void* decode_qelselchr(td::Decoder& d, std::uint32_t offset);
 void* decode_kumitetable(td::Decoder& d, std::uint32_t offset);
 void* decode_dynmodel(td::Decoder& d, std::uint32_t offset);
 void* decode_lightlist(td::Decoder& d, std::uint32_t offset);
+void* decode_rawwords(td::Decoder& d, std::uint32_t offset);
 void* decode_plco(td::Decoder& d, std::uint32_t offset);
 void* decode_itco(td::Decoder& d, std::uint32_t offset);
 void* decode_itemdata(td::Decoder& d, std::uint32_t offset);
 void* decode_ftdata(td::Decoder& d, std::uint32_t offset);
+
+// Shared by the fighter and item decoders.
+void register_article_sides(td::Decoder& d, std::uint32_t article);
+void** decode_article_table(td::Decoder& d, std::uint32_t slot);
+void typed_attributes_for_kind(td::Decoder& d, std::uint32_t kind, std::uint32_t article);
+void choose_article_layout(td::Decoder& d, std::string_view name, std::span<const std::uint32_t> articles);
 
 // The symbol name noted at `offset`, or empty.
 std::string_view noted_symbol(td::Decoder& d, std::uint32_t offset);
