@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "quorl_core/src/panic.hpp"
+#include "quorl_types/gen/records_anim.hpp"
 #include "quorl_types/gen/records_fighter.hpp"
 #include "quorl_types/gen/records_fighter_common.hpp"
 #include "quorl_types/gen/records_fighter_tables.hpp"
@@ -164,6 +165,7 @@ TEST(CustomLookup, AnswersEveryCustomTypeAndNullForOthers) {
                                     "rawhalves",
                                     "lbrefdata",
                                     "dyntemplate",
+                                    "eventlevels",
                                     "kumitetable",
                                     "ptrtable_itemdata",
                                     "ptrtable_dynmodel",
@@ -448,6 +450,300 @@ TEST_F(CustomDecoders, BadDataReadsAsZeroWithAnIssue) {
       for (std::size_t k = 0; k < 184; k += 8) EXPECT_EQ(slot<void>(r->result, k), nullptr) << k;
     }
   }
+}
+
+// --- Edge cases of the tables and articles ------------------------------------
+
+std::uint64_t block_bytes(const td::Finished& f, const void* p) {
+  for (const td::DecodedObject& o : f.registry.objects())
+    if (o.ptr == p) return o.bytes;
+  return 0;
+}
+std::uint64_t block_count(const td::Finished& f, const void* p) {
+  for (const td::DecodedObject& o : f.registry.objects())
+    if (o.ptr == p) return o.count;
+  return 0;
+}
+
+TEST_F(CustomDecoders, RawPointerListEndsAtALaterZero) {
+  fx::ArchiveBuilder b;
+  const std::uint32_t sym = b.add_zeros(20);
+  const std::uint32_t t = b.add_words({1, 2});
+  b.set_pointer(sym + 4, t);
+  b.set_pointer(sym + 12, t);
+  b.add_public("mnNameTest", sym);
+  auto r = decode(b, "rawptrs", sym);
+  auto** slots = static_cast<void**>(r->result);
+  EXPECT_EQ(slots[0], nullptr);  // a first zero does not end it
+  EXPECT_EQ(slots[1], r->raw(t));
+  EXPECT_EQ(slots[2], nullptr);
+  EXPECT_EQ(block_bytes(r->done, slots), 24u);  // the zero at 2 ended it
+}
+
+TEST_F(CustomDecoders, HalvesKeepTheirDiscOrder) {
+  fx::ArchiveBuilder b;
+  const std::uint32_t sym = b.add_words({0x00010002, 0x00030004, 0x00050006});
+  b.add_public("tyNoGetUsTbl", sym);
+  auto r = decode(b, "rawhalves", sym);
+  auto* h = static_cast<std::uint16_t*>(r->result);
+  for (std::uint16_t k = 0; k < 6; ++k) EXPECT_EQ(h[k], k + 1);
+  EXPECT_EQ(block_bytes(r->done, h), 16u);  // (6 / 4 + 1) x 8
+}
+
+TEST_F(CustomDecoders, SmallHeaders) {
+  const fx::RecordLayouts& l = layouts;
+  fx::ArchiveBuilder b;
+  fx::RecordWriter w(b, l);
+  const std::uint32_t icons = b.add_words({0x00120034, 0});
+  const std::uint32_t ref = b.add_words({0x07000000, 0});
+  const std::uint32_t sel = b.add_words({0, 0, 0, 0, 0x5E1});
+  const std::uint32_t kumite = b.add_words({1, 0x0A0B0C0D, 3, 4, 5, 0x01020304, 7, 8});
+  const std::uint32_t floats = b.add_words({0x3F800000, 0x40000000, 0x40400000});
+  const std::uint32_t matanim = w.add("TKV_MatAnimJoint").offset();
+  const std::uint32_t joint = w.add("TKV_Joint").offset();
+  b.set_pointer(icons + 4, matanim);
+  b.set_pointer(ref + 4, floats);
+  b.set_pointer(sel, joint);
+  b.set_pointer(sel + 8, matanim);
+  for (auto [name, at] :
+       {std::pair{"Stc_icns", icons}, {"lbRefData", ref}, {"qelSelectChr", sel}, {"gmKumiteSystemTable", kumite}})
+    b.add_public(name, at);
+
+  auto r = decode(b, "stcicns", icons);
+  EXPECT_EQ(u32_at(r->result, 0) & 0xFFFF, 0x12u);
+  EXPECT_EQ(u32_at(r->result, 0) >> 16, 0x34u);
+  EXPECT_EQ(r->done.registry.name_of(slot<void>(r->result, 8)), td::Record<gen::TKV_MatAnimJoint>::name);
+
+  r = decode(b, "lbrefdata", ref);
+  EXPECT_EQ(static_cast<std::uint8_t*>(r->result)[0], 7);
+  auto* f = slot<float>(r->result, 8);
+  EXPECT_EQ(f[0], 1.0f);
+  EXPECT_EQ(f[2], 3.0f);
+  EXPECT_EQ(block_count(r->done, f), 3u);
+
+  r = decode(b, "qelselchr", sel);
+  EXPECT_EQ(r->done.registry.name_of(slot<void>(r->result, 0)), td::Record<gen::TKV_Joint>::name);
+  EXPECT_EQ(slot<void>(r->result, 8), nullptr);
+  EXPECT_EQ(r->done.registry.name_of(slot<void>(r->result, 16)), td::Record<gen::TKV_MatAnimJoint>::name);
+  EXPECT_EQ(u32_at(r->result, 32), 0x5E1u);
+
+  r = decode(b, "kumitetable", kumite);
+  auto* k = static_cast<std::uint8_t*>(r->result);
+  EXPECT_EQ(u32_at(k, 0), 1u);
+  EXPECT_EQ(k[4], 0x0A);  // word 1 keeps its disc order
+  EXPECT_EQ(k[7], 0x0D);
+  EXPECT_EQ(u32_at(k, 8), 3u);
+  EXPECT_EQ(u32_at(k, 16), 5u);
+  EXPECT_EQ(k[20], 0x01);
+  EXPECT_EQ(u32_at(k, 28), 8u);
+}
+
+TEST_F(CustomDecoders, BehaviourListsAndModelTables) {
+  fx::ArchiveBuilder b;
+  const std::uint32_t bhv = b.add_words({3, 0, 0, 0});
+  const std::uint32_t list = b.add(fx::Bytes{9, 8, 7, 0});
+  b.set_pointer(bhv + 4, list);
+  const std::uint32_t models = b.add_zeros(8);
+  const std::uint32_t desc = b.add_zeros(16);
+  b.set_pointer(models + 4, desc);
+  b.add_public("effBehaviorTable", bhv);
+  b.add_public("Stc_scemdls", models);
+  auto r = decode(b, "efbhv", bhv);
+  EXPECT_EQ(u32_at(r->result, 0), 3u);
+  auto* l = slot<std::uint8_t>(r->result, 8);
+  EXPECT_EQ(l[0], 9);
+  EXPECT_EQ(l[2], 7);
+  EXPECT_EQ(block_bytes(r->done, l), 8u);
+  EXPECT_EQ(u32_at(r->result, 16), 0u);
+  EXPECT_EQ(slot<void>(r->result, 24), nullptr);
+
+  r = decode(b, "ptrtable_dynmodel", models);
+  auto** t = static_cast<void**>(r->result);
+  EXPECT_EQ(t[0], nullptr);
+  EXPECT_EQ(r->done.registry.name_of(t[1]), td::Record<gen::DynamicModelDesc>::name);
+}
+
+TEST_F(CustomDecoders, TextBankOfLessThanTwelveBytesHasTwoSlots) {
+  fx::ArchiveBuilder b;
+  const std::uint32_t sis = b.add_words({0, 0});
+  b.add_public("SIS_Short", sis);
+  b.add_public("SIS_Next", b.add_words({1}));
+  auto r = decode(b, "sis", sis);
+  EXPECT_EQ(block_bytes(r->done, r->result), 16u);
+}
+
+TEST_F(CustomDecoders, OneParticleBankForEveryEffectBankThatNamesIt) {
+  fx::StageFile f = fx::write_stage_file(layouts);
+  const std::uint32_t second = f.archive.add_zeros(8);
+  f.archive.set_pointer(second, f.cmd_bank);
+  f.archive.add_public("effSecond", second);
+  fx::RecordImage image = fx::record_image(f.archive);
+  td::Decoder d(image.data, image.relocs);
+  d.set_object_starts(fx::extent_list(f.archive));
+  const td::Product* p = cu::find_custom_product("efdat");
+  void* a = d.cached(*p, f.eff);
+  void* b = d.cached(*p, second);
+  td::Finished done = td::finish(std::move(d));
+  EXPECT_NE(slot<void>(cu::custom_result(a), 0), nullptr);
+  EXPECT_EQ(slot<void>(cu::custom_result(a), 0), slot<void>(cu::custom_result(b), 0));
+}
+
+TEST_F(CustomDecoders, AShortCommandStreamIsStillSixtyBytes) {
+  fx::ArchiveBuilder b;
+  const std::uint32_t bank = b.add_zeros(0x60);
+  fx::put_u32(b.data(), bank + 4, 2);
+  fx::put_u32(b.data(), bank + 8, 0x10);
+  fx::put_u32(b.data(), bank + 12, 0x20);  // 16 bytes after the first
+  fx::put_u16(b.data(), bank + 0x10, 0xAB);
+  b.add_public("map_ptcl", bank);
+  b.add_zeros(64);
+  auto r = decode(b, "ptclcmd", bank);
+  auto* out = static_cast<std::uint8_t*>(r->result);
+  EXPECT_EQ(u64_at(out, 16), 32u);
+  EXPECT_EQ(u64_at(out, 24), 32u + 64u);  // 60 bytes, rounded up to 8
+  std::uint16_t h;
+  std::memcpy(&h, out + 32, 2);
+  EXPECT_EQ(h, 0xAB);
+}
+
+TEST_F(CustomDecoders, ItemTableWithoutArticlesIsAPlainTable) {
+  fx::ArchiveBuilder b;
+  fx::RecordWriter w(b, layouts);
+  const std::uint32_t sym = b.add_zeros(8);
+  const std::uint32_t e = w.add("GroundItemData").set("gr_itkind", 5).offset();
+  b.set_pointer(sym, e);
+  b.add_public("itemdata", sym);
+  auto r = decode(b, "ptrtable_itemdata", sym);
+  auto** t = static_cast<gen::GroundItemData**>(r->result);
+  EXPECT_EQ(t[0]->gr_itkind, 5u);
+  EXPECT_EQ(t[1], nullptr);
+  EXPECT_TRUE(sides.tables.empty());
+  EXPECT_TRUE(sides.typed.empty());
+}
+
+TEST_F(CustomDecoders, ItemStatesOutsideTheirSpanKeepTheGeneratedStates) {
+  for (std::uint32_t span : {127u, 128u, 527u, 528u}) {
+    install_sides();
+    fx::ArchiveBuilder b;
+    fx::RecordWriter w(b, layouts);
+    const std::uint32_t sym = b.add_zeros(8);
+    const std::uint32_t e = w.add("GroundItemData").set("gr_itkind", 5).offset();
+    const std::uint32_t a = w.add("Article").offset();
+    b.set_pointer(sym, e);
+    b.set_pointer(e + 4, a);
+    const std::uint32_t states = b.add_zeros(span, 1);
+    b.add_public("next", b.add(fx::Bytes{0}, 1));
+    b.set_pointer(a + 12, states);
+    b.add_public("itemdata", sym);
+    auto r = decode(b, "ptrtable_itemdata", sym);
+    const bool pushed = span >= 128 && span <= 527;
+    ASSERT_EQ(sides.states.size(), pushed ? 1u : 0u) << span;
+    if (pushed) {
+      EXPECT_EQ(sides.states[0].second, span / 16) << span;
+    }
+  }
+}
+
+TEST_F(CustomDecoders, FortyBytesOfExtentStillFitTheFortyEightByteLayout) {
+  fx::FighterDataFile f = fx::write_fighter_data(layouts, "Vessor", 3, 2);
+  f.archive.add_public("split", f.arrow_attrs + 40);  // 40 bytes of extent, 48 available
+  sides.context = 2;
+  auto r = decode(f.archive, "ftdata", f.ftdata, f.symbol);
+  ASSERT_EQ(sides.typed.size(), 1u);
+  EXPECT_EQ(r->done.registry.name_of(sides.typed[0].second), td::Record<gen::itVessorArrowAttributes>::name);
+}
+
+TEST_F(CustomDecoders, ALayoutWhosePointersMeetNoRelocatedWordIsNeverChosen) {
+  fx::FighterDataFile f = fx::write_fighter_data(layouts, "Vessor", 3, 2, false);
+  sides.context = 2;
+  auto r = decode(f.archive, "ftdata", f.ftdata, f.symbol);
+  EXPECT_TRUE(sides.typed.empty());
+}
+
+TEST_F(CustomDecoders, TheLayoutTableFollowsTheFighterName) {
+  fx::FighterDataFile f = fx::write_fighter_data(layouts, "Dumo", 3, 2);
+  sides.context = 7;
+  auto r = decode(f.archive, "ftdata", f.ftdata, f.symbol);
+  ASSERT_EQ(sides.typed.size(), 1u);
+  EXPECT_EQ(r->done.registry.name_of(sides.typed[0].second), td::Record<gen::itQualmerinStringAttributes>::name);
+  // "dumo" has no joint slot of its own: slot 6 stays the article table's
+  // reading of that word.
+  auto* fd = static_cast<gen::ftData*>(r->result);
+  EXPECT_EQ(r->done.registry.name_of(reinterpret_cast<void**>(fd->x48_items)[6]), td::Record<gen::Article>::name);
+}
+
+TEST_F(CustomDecoders, AnAddedFighterGetsAtMostSixteenExtraRows) {
+  fx::FighterDataFile f = fx::write_fighter_data(layouts, "Vessor", 3, 2);
+  const std::uint32_t room = (f.archive.data_size() - (f.main_table + 72)) / 24;
+  ASSERT_GE(room, 17u);
+  sides.context = 40;
+  auto r = decode(f.archive, "ftdata", f.ftdata, f.symbol);
+  auto* fd = static_cast<gen::ftData*>(r->result);
+  EXPECT_EQ(block_count(r->done, fd->xC), 3u + 16u);
+  EXPECT_EQ(block_count(r->done, fd->x14), 2u);
+}
+
+TEST_F(CustomDecoders, AnAllZeroRowEndsTheDemoRows) {
+  fx::FighterDataFile f = fx::write_fighter_data(layouts, "Vessor", 3, 2);
+  fx::put_u32(f.archive.data(), f.demo_table + 4, 0);  // row 0 all zero
+  f.archive.set_pointer(f.demo_table + 24 + 12, f.five);
+  sides.context = 40;
+  auto r = decode(f.archive, "ftdata", f.ftdata, f.symbol);
+  EXPECT_TRUE(sides.demo_rows.empty());
+}
+
+TEST_F(CustomDecoders, EventLevels) {
+  fx::ArchiveBuilder b;
+  const std::uint32_t table = b.add_zeros(8);
+  const std::uint32_t l0 = b.add_zeros(44), l1 = b.add_zeros(44);
+  fx::put_u32(b.data(), l0, 0x01020304);
+  const std::uint32_t setup = b.add_words({0x0A0B0C0D, 1, 0x00050006, 7, 8, 9, 0});
+  const std::uint32_t desc = b.add_words({0x77, 0});
+  const std::uint32_t text = b.add(fx::Bytes{'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'});
+  const std::uint32_t match0 = b.add_words({0x01020304, 0x05060007, 8, 0xA1B2C3D4, 0, 0x10, 0, 0, 0, 0});
+  const std::uint32_t match1 = b.add_words({0, 0, 0, 0, 0, 0, 1, 0, 0, 0});
+  const std::uint32_t players = b.add_zeros(40);
+  fx::put_u16(b.data(), players + 2, 0x1234);
+  b.set_pointer(table, l0);
+  b.set_pointer(table + 4, l1);
+  b.set_pointer(l0 + 4, desc);
+  b.set_pointer(desc + 4, setup);
+  b.set_pointer(l0 + 8, match0);
+  b.set_pointer(l0 + 16, players);
+  b.set_pointer(players + 16, setup);
+  b.set_pointer(l0 + 20, setup);
+  b.set_pointer(l1 + 4, text);
+  b.set_pointer(l1 + 8, match1);
+  b.add_public("sqEventInitDataLevelTbl", table);
+  auto r = decode(b, "eventlevels", table);
+  auto** levels = static_cast<std::uint8_t**>(r->result);
+  std::uint8_t* a = levels[0];
+  EXPECT_EQ(a[0], 1);
+  EXPECT_EQ(a[3], 4);
+  auto* d = slot<std::uint8_t>(a, 8);
+  EXPECT_EQ(u32_at(d, 0), 0x77u);
+  auto* s = slot<std::uint8_t>(d, 8);
+  EXPECT_EQ(s[0], 0x0A);
+  EXPECT_EQ(s[11], 0x06);
+  EXPECT_EQ(u32_at(s, 12) >> 16, 7u);  // the second u16
+  EXPECT_EQ(u32_at(s, 16), 8u);
+  auto* m = slot<std::uint8_t>(a, 16);
+  EXPECT_EQ(m[5], 0x06);
+  std::uint16_t h;
+  std::memcpy(&h, m + 6, 2);
+  EXPECT_EQ(h, 7);
+  EXPECT_EQ(m[12], 0xA1);  // disc order
+  EXPECT_EQ(u64_at(m, 16), 0x10u);
+  auto* p = slot<std::uint8_t>(a, 32);
+  std::memcpy(&h, p + 2, 2);
+  EXPECT_EQ(h, 0x1234);
+  EXPECT_EQ(slot<std::uint8_t>(p, 16), s);  // one record per setup offset
+  EXPECT_EQ(slot<std::uint8_t>(a, 40), s);
+  EXPECT_EQ(slot<std::uint8_t>(a, 48), nullptr);
+  // A match flag of 1 swaps the description's words.
+  auto* t = slot<char>(levels[1], 8);
+  EXPECT_EQ(std::string(t, 8), "dcbahgfe");
+  EXPECT_EQ(block_bytes(r->done, t), 40u);
 }
 
 }  // namespace

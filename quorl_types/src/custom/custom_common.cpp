@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "quorl_types/gen/records_anim.hpp"
@@ -326,6 +327,86 @@ void* decode_dynmodel(td::Decoder& d, std::uint32_t offset) {
 void* decode_lightlist(td::Decoder& d, std::uint32_t offset) {
   return decode_pointer_table_at(d, offset,
                                  [&](std::uint32_t t) -> void* { return td::record_at<gen::LightList>(d, t); });
+}
+
+// --- Event match table -------------------------------------------------------
+
+namespace {
+
+// Setup records of one decode, each offset once.
+struct Setups {
+  td::Decoder& d;
+  std::map<std::uint32_t, std::uint8_t*> done;
+
+  std::uint8_t* at_slot(std::uint32_t slot) {
+    td::PtrRead p = d.read_ptr(slot);
+    if (!p.valid) return nullptr;
+    if (auto it = done.find(p.word); it != done.end()) return it->second;
+    auto* r = static_cast<std::uint8_t*>(new_block(d, "custom event setup", 28));
+    for (std::uint32_t k = 0; k < 12; ++k) r[k] = d.read_u8(p.word + k);
+    put_u16(r, 12, d.read_u16(p.word + 12));
+    put_u16(r, 14, d.read_u16(p.word + 14));
+    for (std::uint32_t k = 0; k < 3; ++k) put_u32(r, 16 + 4 * k, d.read_u32(p.word + 16 + 4 * k));
+    done.emplace(p.word, r);
+    return r;
+  }
+};
+
+std::uint8_t* event_level(td::Decoder& d, Setups& setups, std::uint32_t l) {
+  auto* out = static_cast<std::uint8_t*>(new_block(d, "custom event level", 88));
+  for (std::uint32_t k = 0; k < 4; ++k) out[k] = d.read_u8(l + k);
+  // The match block first: the description's byte order depends on it.
+  std::uint32_t match_flag = 0;
+  if (td::PtrRead m = d.read_ptr(l + 8); m.valid) {
+    auto* b = static_cast<std::uint8_t*>(new_block(d, "custom event match", 40));
+    for (std::uint32_t k = 0; k < 6; ++k) b[k] = d.read_u8(m.word + k);
+    put_u16(b, 6, d.read_u16(m.word + 6));
+    put_u32(b, 8, d.read_u32(m.word + 8));
+    for (std::uint32_t k = 12; k < 16; ++k) b[k] = d.read_u8(m.word + k);  // disc order
+    put_u64(b, 16, d.read_u64(m.word + 16));
+    for (std::uint32_t k = 0; k < 4; ++k) put_u32(b, 24 + 4 * k, d.read_u32(m.word + 24 + 4 * k));
+    match_flag = d.read_u32(m.word + 24);
+    put_ptr(out, 16, b);
+  }
+  if (td::PtrRead p = d.read_ptr(l + 4); p.valid) {
+    const std::uint32_t t = p.word;
+    if (d.is_relocated(t + 4) && d.read_ptr(t + 4).valid) {
+      auto* desc = static_cast<std::uint8_t*>(new_block(d, "custom event description", 16));
+      put_u32(desc, 0, d.read_u32(t));
+      put_ptr(desc, 8, setups.at_slot(t + 4));
+      put_ptr(out, 8, desc);
+    } else {
+      const std::uint32_t n = extent_of(d, t);
+      auto* text = static_cast<std::uint8_t*>(new_block(d, "custom event text", std::max<std::uint32_t>(40, n)));
+      for (std::uint32_t j = 0; j < n; ++j)
+        text[j] = match_flag == 1 ? d.read_u8(t + 4 * (j / 4) + (3 - j % 4)) : d.read_u8(t + j);
+      put_ptr(out, 8, text);
+    }
+  }
+  if (td::PtrRead p = d.read_ptr(l + 12); p.valid) {
+    auto* b = static_cast<std::uint8_t*>(new_block(d, "custom event rules", 24));
+    for (std::uint32_t k = 0; k < 8; ++k) b[k] = d.read_u8(p.word + k);
+    for (std::uint32_t k = 0; k < 3; ++k) put_u32(b, 8 + 4 * k, d.read_u32(p.word + 8 + 4 * k));
+    for (std::uint32_t k = 20; k < 24; ++k) b[k] = d.read_u8(p.word + k);
+    put_ptr(out, 24, b);
+  }
+  if (td::PtrRead p = d.read_ptr(l + 16); p.valid) {
+    auto* b = static_cast<std::uint8_t*>(new_block(d, "custom event players", 64));
+    b[0] = d.read_u8(p.word);
+    b[1] = d.read_u8(p.word + 1);
+    for (std::uint32_t k = 0; k < 7; ++k) put_u16(b, 2 + 2 * k, d.read_u16(p.word + 2 + 2 * k));
+    for (std::uint32_t k = 0; k < 6; ++k) put_ptr(b, 16 + 8 * k, setups.at_slot(p.word + 16 + 4 * k));
+    put_ptr(out, 32, b);
+  }
+  for (std::uint32_t k = 0; k < 6; ++k) put_ptr(out, 40 + 8 * k, setups.at_slot(l + 20 + 4 * k));
+  return out;
+}
+
+}  // namespace
+
+void* decode_eventlevels(td::Decoder& d, std::uint32_t offset) {
+  Setups setups{d, {}};
+  return decode_pointer_table_at(d, offset, [&](std::uint32_t l) -> void* { return event_level(d, setups, l); });
 }
 
 }  // namespace quorl_types::custom

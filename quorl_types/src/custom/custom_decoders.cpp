@@ -28,7 +28,7 @@ constexpr Row row(std::string_view tag, std::string_view type_name) {
                            &td::drop_one<sizeof(void*), alignof(void*)>}};
 }
 
-const std::array<Row, 19> rows = {{
+const std::array<Row, 20> rows = {{
     row<&decode_sis>("sis", "custom result sis"),
     row<&decode_plco>("plco", "custom result plco"),
     row<&decode_itco>("itco", "custom result itco"),
@@ -44,6 +44,7 @@ const std::array<Row, 19> rows = {{
     row<&decode_rawhalves>("rawhalves", "custom result rawhalves"),
     row<&decode_lbrefdata>("lbrefdata", "custom result lbrefdata"),
     row<&decode_dyntemplate>("dyntemplate", "custom result dyntemplate"),
+    row<&decode_eventlevels>("eventlevels", "custom result eventlevels"),
     row<&decode_kumitetable>("kumitetable", "custom result kumitetable"),
     row<&decode_itemdata>("ptrtable_itemdata", "custom result ptrtable_itemdata"),
     row<&decode_dynmodel>("ptrtable_dynmodel", "custom result ptrtable_dynmodel"),

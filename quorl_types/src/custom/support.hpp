@@ -122,6 +122,7 @@ void* decode_stcicns(td::Decoder& d, std::uint32_t offset);
 void* decode_lbrefdata(td::Decoder& d, std::uint32_t offset);
 void* decode_qelselchr(td::Decoder& d, std::uint32_t offset);
 void* decode_kumitetable(td::Decoder& d, std::uint32_t offset);
+void* decode_eventlevels(td::Decoder& d, std::uint32_t offset);
 void* decode_dynmodel(td::Decoder& d, std::uint32_t offset);
 void* decode_lightlist(td::Decoder& d, std::uint32_t offset);
 void* decode_rawwords(td::Decoder& d, std::uint32_t offset);
