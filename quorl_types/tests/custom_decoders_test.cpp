@@ -43,6 +43,8 @@ struct Sides {
   std::int32_t context = -1;
   std::int32_t symbol_kind = -1;
   std::string symbol;
+  std::string attr_name;
+  std::uint32_t attr_offset = 0;
 };
 Sides sides;
 
@@ -80,8 +82,10 @@ void install_sides() {
   };
   cu::fighter_main_motion_count.fn = [](std::int32_t) -> std::uint32_t { return 3; };
   cu::fighter_demo_motion_count.fn = [](std::int32_t) -> std::uint32_t { return 2; };
-  cu::fighter_attributes_by_internal_name.fn = [](std::string_view, td::Decoder&, std::uint32_t) -> void* {
-    return nullptr;
+  cu::fighter_attributes_by_internal_name.fn = [](std::string_view name, td::Decoder&, std::uint32_t at) -> void* {
+    sides.attr_name = name;
+    sides.attr_offset = at;
+    return name == "vessor" ? &sides : nullptr;
   };
 }
 
@@ -216,8 +220,16 @@ TEST_F(CustomDecoders, FighterDataTablesAndSides) {
   EXPECT_EQ(arrow->x24, static_cast<gen::TKV_Joint*>(items[6]));
   EXPECT_EQ(arrow->x28, arrow->x24);
   ASSERT_EQ(sides.hurtbones.size(), 1u);
+  EXPECT_EQ(sides.hurtbones[0].first, items[0]);
   EXPECT_EQ(sides.hurtbones[0].second, f.hurtbones);
-  EXPECT_TRUE(sides.dynamics.empty());
+  ASSERT_EQ(sides.dynamics.size(), 1u);
+  EXPECT_EQ(sides.dynamics[0].first, items[0]);
+  EXPECT_EQ(sides.dynamics[0].second, f.article_dynamics);
+  ASSERT_NE(fd->x0, nullptr);
+  EXPECT_EQ(fd->x0->walk_accel_mul, 0.5f);
+  EXPECT_EQ(sides.attr_name, "vessor");
+  EXPECT_EQ(sides.attr_offset, f.ext_attrs);
+  EXPECT_EQ(static_cast<void*>(fd->ext_attr), &sides);  // the reader's record replaces the generated one
 
   // One dynamics row to rebuild: row 0's two bones, 30 words.
   ASSERT_EQ(sides.fixes.size(), 1u);
