@@ -5,8 +5,13 @@
 // registry owns (or, with an in-place base, in the data block), function
 // words stay null, and a second decode gives the same issues and blocks.
 //
+// The custom decoders (tables sized by the distance to the next object,
+// fighter and item data) are roots too: their result cell must be its own
+// block, and every generated record they reach is checked as above.
+//
 // Input framing (numbers big-endian):
-//   byte 0     root type: index into `roots`, modulo its length
+//   byte 0     root type: index into `roots` followed by the custom tags,
+//              modulo their total
 //   byte 1     switches: 0x01 in-place base at the block's first byte (as
 //              the engine's archive decoding sets it); 0x02 zero tail off;
 //              0x04 decode timing on; 0x08 root past the block's end;
@@ -36,6 +41,9 @@
 #include "quorl_core/src/decode/decoder.hpp"
 #include "quorl_core/src/decode/records.hpp"
 #include "quorl_types/gen/records.hpp"
+#include "quorl_types/src/custom/custom_decoders.hpp"
+#include "quorl_types/src/custom/imports.hpp"
+#include "quorl_types/src/custom/stage_layouts.hpp"
 
 namespace {
 
@@ -46,8 +54,9 @@ constexpr std::string_view gen_prefix = "quorl_types::gen::";
 
 struct Root {
   std::string_view family;
-  std::string_view type;  // full record name
+  std::string_view type;  // full record name, or the custom product's type
   void* (*get)(td::Decoder&, std::uint32_t);
+  std::string_view tag = {};  // a custom decoder's
 };
 
 template <class T>
@@ -66,6 +75,53 @@ constexpr Root roots[] = {
 #include "decode_roots.inc"
 #undef QUORL_FUZZ_ROOT
 };
+
+// The generated roots, then one per custom tag.
+std::vector<Root> all_roots() {
+  std::vector<Root> out(std::begin(roots), std::end(roots));
+  for (std::string_view tag : quorl_types::custom::custom_tags()) {
+    const td::Product* p = quorl_types::custom::find_custom_product(tag);
+    out.push_back({"custom", p->type_name, nullptr, tag});
+  }
+  return out;
+}
+const std::vector<Root>& root_table() {
+  static const std::vector<Root> t = all_roots();
+  return t;
+}
+
+// The custom decoders' calls upward, answered as an archive decode would:
+// side entries are taken and dropped, the fighter is kind 2 with three main
+// and two demo motions, or kind 40 (an added fighter) when the input asks;
+// the stage follows the root's offset.
+bool added_fighter = false;
+std::int32_t stage_kind = -1;
+void install_custom_slots() {
+  namespace cu = quorl_types::custom;
+  cu::custom_push_typed.fn = [](void*, void*) {};
+  cu::custom_push_dynamics.fn = [](void*, std::uint8_t*, std::uint32_t) {};
+  cu::custom_push_hurtbones.fn = [](void*, std::uint8_t*, std::uint32_t) {};
+  cu::custom_push_states.fn = [](void*, void*, std::uint32_t) {};
+  cu::custom_push_table.fn = [](void**, std::uint64_t, std::uint8_t*, const std::uint32_t*, std::uint64_t) {};
+  cu::custom_push_joint_rows.fn = [](std::uint8_t*, void*, std::uint64_t) {};
+  cu::custom_push_muzzet.fn = [](void*, std::uint8_t*, std::uint32_t) {};
+  cu::custom_push_dynamics_fix.fn = [](void*, const cu::DynamicsFixRow*, std::uint64_t) {};
+  cu::custom_queue_install.fn = [](std::uint64_t kind, std::uint64_t, std::uint64_t value) {
+    if (kind != cu::install_fighter_motion_rows || value == 0) return;
+    auto* rows = reinterpret_cast<cu::FighterMotionRows*>(value);
+    delete[] rows->main;
+    delete[] rows->demo;
+    delete rows;
+  };
+  cu::custom_fighter_context.fn = [] { return std::int32_t(added_fighter ? 40 : 2); };
+  cu::custom_fighter_consulted.fn = [](std::int32_t) {};
+  cu::custom_stage_context.fn = [] { return stage_kind; };
+  cu::fighter_main_motion_count.fn = [](std::int32_t) { return std::uint32_t(3); };
+  cu::fighter_demo_motion_count.fn = [](std::int32_t) { return std::uint32_t(2); };
+  cu::fighter_attributes_by_internal_name.fn = [](std::string_view, td::Decoder&, std::uint32_t) -> void* {
+    return nullptr;
+  };
+}
 
 [[noreturn]] void fail(const std::string& what) {
   std::fprintf(stderr, "decode_fuzz: %s\n", what.c_str());
@@ -93,7 +149,7 @@ bool parse(std::span<const std::uint8_t> in, Input& out) {
   if (in.size() < 6) return false;
   const std::size_t n = be16(&in[4]);
   if (in.size() < 6 + 2 * n) return false;
-  out.root = &roots[in[0] % std::size(roots)];
+  out.root = &root_table()[in[0] % root_table().size()];
   const std::uint8_t sw = in[1];
   out.in_place = sw & 0x01;
   out.zero_tail_off = sw & 0x02;
@@ -330,7 +386,13 @@ Outcome decode(const Input& in) {
   if (in.in_place) d.set_in_place_base(image.data());
   d.set_object_starts(in.object_starts);
   d.set_root_starts({in.root_at});
-  void* root = in.root->get(d, in.root_at);
+  added_fighter = in.timing;  // any switch bit does: both kinds of fighter get their share
+  // Every stage layout, stage 31's groups and no stage, by the root's offset.
+  const auto layouts = quorl_types::custom::stage_layouts();
+  const std::size_t pick = in.root_at % (layouts.size() + 2);
+  stage_kind = pick < layouts.size() ? std::int32_t(layouts[pick].stage_kind) : pick == layouts.size() ? 31 : -1;
+  void* root = in.root->tag.empty() ? in.root->get(d, in.root_at)
+                                    : d.cached(*quorl_types::custom::find_custom_product(in.root->tag), in.root_at);
   td::Finished f = td::finish(std::move(d));
   td::take_timing_table();
 
@@ -346,9 +408,9 @@ Outcome decode(const Input& in) {
   if (closing && !f.issues.back().starts_with("... and "))
     fail(where + ": the closing line is \"" + f.issues.back() + "\"");
 
-  const gen::RecordInfo* info = record_named(in.root->type);
-  if (info == nullptr) fail(where + ": no field table");
-  if (in.past) {
+  const gen::RecordInfo* info = in.root->tag.empty() ? record_named(in.root->type) : nullptr;
+  if (info == nullptr && in.root->tag.empty()) fail(where + ": no field table");
+  if (info != nullptr && in.past) {
     // Past the block every read fails: zeros and nulls, and issues.
     const auto* bytes = static_cast<const std::uint8_t*>(root);
     if (std::any_of(bytes, bytes + info->native_size, [](std::uint8_t b) { return b != 0; }))
@@ -367,7 +429,7 @@ Outcome decode(const Input& in) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const bool hook_installed = (td::set_issue_hook(&count_issue), true);
+  static const bool hook_installed = (td::set_issue_hook(&count_issue), install_custom_slots(), true);
   (void)hook_installed;
   Input in;
   if (!parse({data, size}, in)) return 0;

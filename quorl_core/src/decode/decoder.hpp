@@ -195,6 +195,8 @@ class Decoder {
 
   void set_object_starts(std::vector<std::uint32_t> starts);
   void set_root_starts(std::vector<std::uint32_t> starts);
+  // The object starts, sorted and distinct.
+  std::span<const std::uint32_t> object_starts() const { return object_starts_; }
   // Bytes to the next object start after `offset` (1 when none).
   std::uint32_t object_extent(std::uint32_t offset) const;
   // Bytes to the next root or the image end, at least 1.
