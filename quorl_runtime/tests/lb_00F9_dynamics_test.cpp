@@ -16,6 +16,7 @@
 #include "quorl_runtime/src/imports.hpp"
 #include "quorl_runtime/src/tu/lb_00F9.hpp"
 #include "quorl_runtime/src/tu/lbwind.hpp"
+#include "tests/support/panic_text.hpp"
 
 namespace {
 
@@ -361,6 +362,46 @@ TEST(lb_800100B0, DrawsTheChainAsALineStripInItsPass) {
   for (std::size_t i : {5u, 7u, 9u}) EXPECT_EQ(Drawing::calls[i], "GXColor4u8(100, 50, 25, 128)");
 }
 
+// --- Render modes ---
+
+TEST(lb_8000F9F8, ForcesTheBitBelowTheJointAndOnItsOwnMaterials) {
+  static Calls calls;
+  calls.clear();
+  lb_00F9::TKV_MObjSetFlags.fn = [](TKV_MObj* m, std::uint32_t flags) {
+    calls.push_back(fmt::format("{} {:#x}", m->rendermode, flags));
+  };
+  TKV_MObj own{}, below{}, beside{};
+  own.rendermode = 1;
+  below.rendermode = 2;
+  beside.rendermode = 3;
+  TKV_DObj own_d{}, below_d{}, beside_d{};
+  own_d.mobj = &own;
+  below_d.mobj = &below;
+  beside_d.mobj = &beside;
+  TKV_JObj top{}, child{}, sibling{};
+  top.u.dobj = &own_d;
+  top.child = &child;
+  child.u.dobj = &below_d;
+  child.next = &sibling;
+  sibling.u.dobj = &beside_d;
+  lb_8000F9F8(&top);
+  EXPECT_EQ(calls, (Calls{"3 0x4000000", "2 0x4000000", "1 0x4000000"}));
+  // A particle or spline joint's own word is no display object.
+  for (std::uint32_t kind : {JOBJ_PTCL, JOBJ_SPLINE}) {
+    calls.clear();
+    top.flags = kind;
+    lb_8000F9F8(&top);
+    EXPECT_EQ(calls, (Calls{"3 0x4000000", "2 0x4000000"})) << kind;
+  }
+  // Without children only the joint's own materials.
+  calls.clear();
+  top.flags = 0;
+  top.child = nullptr;
+  lb_8000F9F8(&top);
+  EXPECT_EQ(calls, (Calls{"1 0x4000000"}));
+  lb_00F9::TKV_MObjSetFlags.fn = nullptr;
+}
+
 // --- One frame of a chain ---
 
 TEST(lb_8001044C, NothingChangesWithoutAChainOrBeyondStart256) {
@@ -480,6 +521,8 @@ TEST(lb_8001044C, ASegmentIsLaidOnAFixedFloor) {
       {"origin below the plane: laid level", {0, -1, 0}, {1, 5, 0}, kPi / 2, -1, 0},
       {"origin on the plane, pointing down: laid level", {0, 0, 0}, {0, -5, 0.001f}, kPi / 2, 0, 0},
       {"above the plane: untouched", {0, 10, 0}, {h, -h, 0}, kPi / 4, 10 - h, 0},
+      // No heading to keep: the zero turn axis leaves it pointing down.
+      {"straight down into the plane: stays", {0, 2, 0}, {0, -5, 0}, 0, -3, 0},
   };
   for (const FloorCase& k : cases) {
     Pools pools;
@@ -592,6 +635,68 @@ TEST(lb_8001044C, LeadingRecordsAreNotSimulated) {
   EXPECT_NEAR(chain.line.joints[1].rotate.z, -1.0f, kNear);
   EXPECT_EQ(chain.segment(0).x, 1.0f);
   EXPECT_EQ(chain.segment(0).y, 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+struct InertiaCase {
+  const char* what;
+  float inertia;
+  float scale;  // the chain's pos.x
+  float want;   // share of the animation's turn followed
+};
+
+TEST(lb_8001044C, InertiaFollowsTheAnimationByTheShareNotCarried) {
+  const InertiaCase cases[] = {
+      {"inertia 1: the child's last position kept", 1.0f, 1.0f, 0.0f},
+      {"inertia 0.5 x 3: kept", 0.5f, 3.0f, 0.0f},
+      {"inertia 0.5: half way", 0.5f, 1.0f, 0.5f},
+      {"inertia 0.25 x 2: half way", 0.25f, 2.0f, 0.5f},
+      {"inertia 0: all the way", 0.0f, 1.0f, 1.0f},
+  };
+  for (const InertiaCase& k : cases) {
+    Pools pools;
+    Chain chain({0, 0, 0}, {{0, 5, 0}, {0, 1, 0}});
+    chain.desc.pos.x = k.scale;
+    chain.record(0)->unk_4C = k.inertia;
+    // The animation turns the joint by 0.4 about z after the chain was
+    // built; the rest turns with it.
+    chain.line.joints[0].rotate.z = 0.4f;
+    chain.record(0)->unk_58.z = 0.4f;
+    lb_8001044C(&chain.desc, nullptr, 0, 0, false, 0, 0, false);
+    const Vec3 up{0, 1, 0};
+    EXPECT_NEAR(angle_between(chain.segment(0), up), 0.4f * k.want, kNear) << k.what;
+  }
+}
+
+TEST(lb_8001044C, MomentumBelowTheFrictionStops) {
+  Pools pools;
+  Chain chain({0, 0, 0}, {{5, 0, 0}, {1, 0, 0}});
+  DynamicsData* q = chain.record(0);
+  q->unk_38 = {0, 0, 1};
+  q->unk_44 = 0.02f;
+  q->unk_84 = 0.05f;
+  lb_8001044C(&chain.desc, nullptr, 0, 0, false, 0, 0, false);
+  // The carried turn moved it once, then ran out.
+  EXPECT_NEAR(chain.segment(0).y, std::sin(0.02f), 2e-3f);
+  EXPECT_EQ(q->unk_44, 0.0f);
+  // Above the friction it goes on, less the friction.
+  q->unk_44 = 0.2f;
+  lb_8001044C(&chain.desc, nullptr, 0, 0, false, 0, 0, false);
+  EXPECT_NEAR(q->unk_44, 0.15f, kNear);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(lb_8001044C, WithoutTheStageFloorTheEmptySlotStops) {
+  Pools pools;
+  Chain chain({0, 2, 0}, {{0, -5, 0.5f}, {0, 1, 0}});
+  EXPECT_EQ(quorl::test::panic_text([&] { lb_8001044C(&chain.desc, nullptr, 0, 0, false, 0, 0, true); }),
+            "TODO: mpCheckFloor is not ported");
 }
 
 }  // namespace
