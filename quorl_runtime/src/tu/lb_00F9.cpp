@@ -123,8 +123,7 @@ using quorl::fmath::console_sinf;
 using quorl::fmath::console_sqrtf;
 using quorl::fmath::fused;
 
-// Joint flags whose matrix a chain reads as it stands: the render-mode bit
-// is not forced on particle and spline joints.
+// Particle and spline joints hold no display objects of their own.
 constexpr std::uint32_t kNoDisplayObjects = JOBJ_PTCL | JOBJ_SPLINE;
 // The floor test's margin and the collider test's capsule radius.
 constexpr float kFloorMargin = 0.1f;
