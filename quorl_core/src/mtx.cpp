@@ -145,6 +145,20 @@ void copy(CMtxPtr from, MtxPtr to) {
   }
 }
 
+void translation(MtxPtr out, const Vec3& v) {
+  set_row(out, 0, 1.0f, 0.0f, 0.0f, v.x);
+  set_row(out, 1, 0.0f, 1.0f, 0.0f, v.y);
+  set_row(out, 2, 0.0f, 0.0f, 1.0f, v.z);
+}
+
+void scaling(MtxPtr out, const Vec3& v) { scale_matrix(out, v.x, v.y, v.z); }
+
+void transpose(CMtxPtr m, MtxPtr out) {
+  set_row(out, 0, m[0][0], m[1][0], m[2][0], 0.0f);
+  set_row(out, 1, m[0][1], m[1][1], m[2][1], 0.0f);
+  set_row(out, 2, m[0][2], m[1][2], m[2][2], 0.0f);
+}
+
 namespace {
 
 // The same steps without the invalid-step check: a NaN in any step reaches

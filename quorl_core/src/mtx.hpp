@@ -73,6 +73,11 @@ Vec3 vec_cross(const Vec3& a, const Vec3& b);
 
 void identity(MtxPtr out);
 void copy(CMtxPtr from, MtxPtr to);
+// The identity with translation v; the diagonal matrix of v.
+void translation(MtxPtr out, const Vec3& v);
+void scaling(MtxPtr out, const Vec3& v);
+// The 3 x 3 part transposed, translation 0.
+void transpose(CMtxPtr m, MtxPtr out);
 // a × b with the implicit fourth row (0, 0, 0, 1).
 void concat(CMtxPtr a, CMtxPtr b, MtxPtr out);
 // m × (v, 1) and m × (v, 0).

@@ -637,3 +637,25 @@ TEST(ConsoleMatrix, DirectionPairsLikeThePointProduct) {
   EXPECT_EQ(bits(p.x), 0x3F800002u);
   EXPECT_EQ(bits(p.z), 0x3F800002u);
 }
+
+namespace {
+
+TEST(MatrixBuilders, TranslationScalingAndTranspose) {
+  Mtx t, s, m, tr;
+  translation(t, Vec3{1.5f, -2.0f, 3.0f});
+  Mtx want_t;
+  fill(want_t, {1, 0, 0, 1.5f, 0, 1, 0, -2.0f, 0, 0, 1, 3.0f});
+  expect_same_bits(t, want_t, "translation");
+  scaling(s, Vec3{2.0f, 0.5f, -1.0f});
+  Mtx want_s;
+  fill(want_s, {2.0f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, -1.0f, 0});
+  expect_same_bits(s, want_s, "scaling");
+  // The translation column is dropped, not carried into the fourth row.
+  fill(m, {1, 2, 3, 10, 4, 5, 6, 20, 7, 8, 9, 30});
+  transpose(m, tr);
+  Mtx want_tr;
+  fill(want_tr, {1, 4, 7, 0, 2, 5, 8, 0, 3, 6, 9, 0});
+  expect_same_bits(tr, want_tr, "transpose");
+}
+
+}  // namespace

@@ -20,6 +20,7 @@
 #include "quorl_runtime/src/tu/object.hpp"
 #include "quorl_runtime/src/tu/padlib.hpp"
 #include "quorl_runtime/src/tu/wobj.hpp"
+#include "quorl_world/src/tu/mplib.hpp"
 
 namespace quorl_link {
 namespace {
@@ -100,6 +101,8 @@ void install_runtime() {
   // the engine's console services.
   quorl_runtime::os::bus_clock.fn = [] { return lb_0195::lb_BusClock; };
   quorl_runtime::os::OSTicksToCalendarTime.fn = &quorl_engine::console::OSTicksToCalendarTime;
+  // Bone dynamics lie down on the stage's floor lines.
+  quorl_runtime::ground::mpCheckFloor.fn = &::mpCheckFloor;
 }
 
 void install_heap_services() {

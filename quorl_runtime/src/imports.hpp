@@ -421,3 +421,29 @@ QUORL_IMPORT_SLOT(OSTicksToCalendarTime, void(std::int64_t ticks, OSCalendarTime
 QUORL_IMPORT_SLOT(bus_clock, std::uint32_t());
 
 }  // namespace quorl_runtime::os
+
+// --- Bone dynamics ---
+// The stage collision map's floor test (the world library's mpCheckFloor:
+// the nearest floor line the movement (x0, y0) -> (x1, y1) crosses, 1 when
+// found), and the graphics calls of a chain's debug drawing: the line width
+// (width, texture offset) and the three-float vertex position.
+namespace quorl_types::gen {
+struct Vec3;
+}  // namespace quorl_types::gen
+
+namespace quorl_runtime::ground {
+
+QUORL_IMPORT_SLOT(mpCheckFloor,
+                  std::int32_t(float x0, float y0, float x1, float y1, float floor_offset, quorl_types::gen::Vec3* pos,
+                               std::int32_t* line, std::uint32_t* flags, quorl_types::gen::Vec3* normal,
+                               std::int32_t skip_line, std::int32_t skip_joint, std::int32_t require_joint,
+                               std::uint8_t (*filter)(void* user, std::int64_t line), void* user));
+
+}  // namespace quorl_runtime::ground
+
+namespace quorl_runtime::gx {
+
+QUORL_IMPORT_SLOT(GXSetLineWidth, void(std::uint8_t width, std::uint32_t tex_offsets));
+QUORL_IMPORT_SLOT(GXPosition3f32, void(float x, float y, float z));
+
+}  // namespace quorl_runtime::gx

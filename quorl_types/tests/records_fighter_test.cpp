@@ -185,15 +185,35 @@ TEST(FighterRecords, WaitTableEndsAtTheTerminatorElement) {
 }
 
 TEST(FighterRecords, UnionsDecodeTheirFirstMemberOnly) {
-  Bytes img(64, 0);
+  Bytes img(200, 0);
   std::vector<std::uint32_t> relocs;
   ptr(img, relocs, 0, 16);
-  std::fill(img.begin() + 16, img.begin() + 16 + 20, 0xab);
   auto [item, dyn, f] = decode<ftData_Item, DynamicsData>(img, {0, 16}, relocs);
   EXPECT_EQ(f.registry.name_of(item->ortelle_grapple), "quorl_types::gen::UNK_ORTELLE_S1");
-  EXPECT_EQ(dyn->desc._[0], 0xab);
-  EXPECT_EQ(dyn->desc._[19], 0xab);
-  EXPECT_EQ(dyn->desc._[20], 0);
+  EXPECT_EQ(dyn->jobj, nullptr);
+}
+
+// A dynamics record's fields at their console offsets.
+TEST(FighterRecords, DynamicsDataFields) {
+  Bytes img(152, 0);
+  auto put = [&](std::size_t at, std::uint32_t w) {
+    for (int k = 0; k < 4; ++k) img[at + k] = static_cast<std::uint8_t>(w >> (24 - 8 * k));
+  };
+  put(0x14, 0x40A00000);  // translate.x 5
+  put(0x48, 0x3F800000);  // unk_48 1
+  put(0x54, 0xFFFFFFFF);  // unk_54 -1
+  put(0x64, 0x40000000);  // unk_58.w 2
+  put(0x8C, 0x3F000000);  // unk_8C 0.5
+  put(0x94, 7);
+  std::vector<std::uint32_t> relocs;
+  auto [dyn, f] = decode<DynamicsData>(img, {0}, relocs);
+  EXPECT_EQ(dyn->translate.x, 5.0f);
+  EXPECT_EQ(dyn->unk_48, 1.0f);
+  EXPECT_EQ(dyn->unk_54, -1);
+  EXPECT_EQ(dyn->unk_58.w, 2.0f);
+  EXPECT_EQ(dyn->unk_8C, 0.5f);
+  EXPECT_EQ(dyn->next, nullptr);
+  EXPECT_EQ(dyn->unk_94, 7);
 }
 
 // A fighter data file as the engine meets it: the root at a public symbol,

@@ -53,6 +53,20 @@ void PSMTXConcat(CMtxPtr a, CMtxPtr b, MtxPtr out) {
 
 void PSMTXQuat(MtxPtr out, const Quaternion* q) { mtx::quat_to_mtx(out, *q); }
 
+void PSMTXTrans(MtxPtr out, float x, float y, float z) { mtx::translation(out, mtx::Vec3{x, y, z}); }
+
+void PSMTXScale(MtxPtr out, float x, float y, float z) { mtx::scaling(out, mtx::Vec3{x, y, z}); }
+
+void PSMTXCopy(CMtxPtr from, MtxPtr to) {
+  if (from != to) mtx::copy(from, to);
+}
+
+void PSMTXTranspose(CMtxPtr m, MtxPtr out) {
+  Mtx t;
+  mtx::transpose(m, t);
+  mtx::copy(t, out);
+}
+
 void C_MTXLookAt(MtxPtr out, const Vec3* eye, const Vec3* up, const Vec3* target) {
   const Vec3 e = *eye;
   const Vec3 u = *up;

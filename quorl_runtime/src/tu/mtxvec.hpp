@@ -41,6 +41,12 @@ void PSMTXMultVecSR(CMtxPtr m, const Vec3* v, Vec3* out);
 void PSMTXConcat(CMtxPtr a, CMtxPtr b, MtxPtr out);
 // The rotation matrix of a quaternion, translation 0.
 void PSMTXQuat(MtxPtr out, const Quaternion* q);
+// The identity moved by (x, y, z); the diagonal matrix of (x, y, z).
+void PSMTXTrans(MtxPtr out, float x, float y, float z);
+void PSMTXScale(MtxPtr out, float x, float y, float z);
+void PSMTXCopy(CMtxPtr from, MtxPtr to);
+// The 3 x 3 part transposed, translation 0; m may be out.
+void PSMTXTranspose(CMtxPtr m, MtxPtr out);
 
 // By-value wrappers.
 void C_MTXLookAt(MtxPtr out, const Vec3* eye, const Vec3* up, const Vec3* target);
