@@ -470,4 +470,10 @@ void update_matrix(JObjStore& store, Index i) {
   rec(store, i).flags &= ~JOBJ_MTX_DIRTY;
 }
 
+void setup_matrix_whole(TKV_JObj* jobj) {
+  JObjStore s = JObjStoreBuild(jobj);
+  update_matrix(s, 0);
+  JObjStoreCommit(s);
+}
+
 }  // namespace quorl_runtime::jobj_store

@@ -85,6 +85,11 @@ void constraint_step(JObjStore& store, Index i);
 // (constraints, inverse kinematics, effector); clears the dirty bit.
 void update_matrix(JObjStore& store, Index i);
 
+// A dirty joint brought up to date on a store of its whole tree: the path
+// of joints whose update reaches other joints, and the reference for the
+// shorter paths.
+void setup_matrix_whole(TKV_JObj* jobj);
+
 }  // namespace quorl_runtime::jobj_store
 
 // The two-joint inverse kinematics, on the store being updated.
