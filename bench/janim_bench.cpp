@@ -6,7 +6,8 @@
 //
 // The matrices are brought up to date in tree order, as drawing does, with
 // TKV_JObjSetupMatrix (a store of the joint and its dirty ancestors when
-// none of them needs another joint, else of its whole tree) and with
+// none of them has a path joint or a kind other than plain, else of its
+// whole tree) and with
 // TKV_JObjSetupMatrixSub (the two-record fast path of simple joints).
 #include <benchmark/benchmark.h>
 
@@ -139,6 +140,28 @@ BENCHMARK(BM_SetupDirtyTree<&TKV_JObjSetupMatrix, true>)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SetupDirtyTree<&TKV_JObjSetupMatrixSub, false>)
     ->Name("BM_SetupDirtyTree/SetupMatrixSub")
+    ->Unit(benchmark::kMicrosecond);
+
+// The same with every sixteenth joint held at the root's position by a
+// constraint, which runs on the joints themselves.
+void BM_SetupDirtyTreeWithConstraints(benchmark::State& state) {
+  AnimatedTree tree;
+  std::vector<TKV_RObj> constraints(kJoints / 16);
+  for (std::size_t k = 0; k < constraints.size(); ++k) {
+    constraints[k].flags = 0x90000001;  // active, a joint, position
+    constraints[k].u.jobj = &tree.joints[0];
+    tree.joints[16 * k + 15].robj = &constraints[k];
+  }
+  TKV_JObjAnimAll(&tree.joints[0]);
+  for (auto _ : state) {
+    TKV_JObjSetMtxDirtySub(&tree.joints[0]);
+    for (TKV_JObj& j : tree.joints) TKV_JObjSetupMatrix(&j);
+    benchmark::DoNotOptimize(tree.joints.back().mtx[3]);
+  }
+  for (TKV_JObj& j : tree.joints) j.robj = nullptr;
+}
+BENCHMARK(BM_SetupDirtyTreeWithConstraints)
+    ->Name("BM_SetupDirtyTree/SetupMatrix/ConstraintEvery16")
     ->Unit(benchmark::kMicrosecond);
 
 void BM_AnimateOnly(benchmark::State& state) {

@@ -392,13 +392,59 @@ void place_effector(JObjStore& store, Index i) {
 
 }  // namespace
 
+namespace {
+
+// The values of the records written into their joints (a partial store).
+void write_values(JObjStore& store) {
+  for (std::size_t i = 0; i < store.records.size(); ++i) {
+    const Record& r = store.records[i];
+    TKV_JObj* jobj = store.joints[i];
+    jobj->flags = r.flags;
+    jobj->scale = r.scale;
+    jobj->translate = r.translate;
+    jobj->rotate = r.rotate;
+    for (int e = 0; e < 12; ++e) jobj->mtx[e] = r.mtx[e];
+    write_world_scale(jobj, r.world_scale);
+  }
+}
+
+void reload_values(JObjStore& store) {
+  for (std::size_t i = 0; i < store.records.size(); ++i) load_values(store.joints[i], store.records[i]);
+}
+
+bool updates_on_chain(const TKV_JObj* jobj) {
+  return (jobj->aobj == nullptr || jobj->aobj->jobj == nullptr) && (jobj->flags & JOBJ_TYPE_MASK) == 0;
+}
+
+}  // namespace
+
+void load_values(const TKV_JObj* jobj, Record& r) {
+  r.flags = jobj->flags;
+  r.scale = jobj->scale;
+  r.translate = jobj->translate;
+  r.rotate = jobj->rotate;
+  for (int e = 0; e < 12; ++e) r.mtx[e] = jobj->mtx[e];
+  r.world_scale.reset();
+  if (jobj->scl != nullptr) r.world_scale = Vec3{jobj->scl->x, jobj->scl->y, jobj->scl->z};
+  r.robjs.clear();
+  for (TKV_RObj* robj = jobj->robj; robj != nullptr; robj = robj->next) r.robjs.push_back(robj);
+}
+
 // Constraints run on the joints themselves: the store goes out to them and
 // comes back with whatever the update changed.
 void constraint_step(JObjStore& store, Index i) {
-  write_records(store);
+  if (store.partial) {
+    write_values(store);
+  } else {
+    write_records(store);
+  }
   TKV_JObj* jobj = store.joints[i];
   jobj::TKV_RObjUpdateAll(jobj->robj, jobj, &update_entry);
-  reload_records(store);
+  if (store.partial) {
+    reload_values(store);
+  } else {
+    reload_records(store);
+  }
 }
 
 void compute_matrix(JObjStore& store, Index i) {
@@ -474,6 +520,30 @@ void setup_matrix_whole(TKV_JObj* jobj) {
   JObjStore s = JObjStoreBuild(jobj);
   update_matrix(s, 0);
   JObjStoreCommit(s);
+}
+
+bool setup_matrix_chain(TKV_JObj* jobj) {
+  JObjStore s;
+  s.partial = true;
+  for (TKV_JObj* j = jobj;;) {
+    if (!updates_on_chain(j)) return false;
+    s.joints.push_back(j);
+    j = j->parent;
+    if (j == nullptr) break;
+    if (!jobj_dirty_recomputable(j->flags)) {
+      s.joints.push_back(j);
+      break;
+    }
+  }
+  const std::size_t n = s.joints.size();
+  s.records.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    load_values(s.joints[i], s.records[i]);
+    if (i + 1 < n) s.records[i].parent = static_cast<Index>(i + 1);
+  }
+  update_matrix(s, 0);
+  write_values(s);
+  return true;
 }
 
 }  // namespace quorl_runtime::jobj_store

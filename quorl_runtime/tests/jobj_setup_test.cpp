@@ -78,7 +78,8 @@ struct Tree {
   // Plain joints in every form (classical scale, quaternion, scale
   // compensation), a two-joint chain with its effector, target and pole,
   // a user-defined matrix, a path joint, and position, direction, up and
-  // orientation constraints, each with plain joints below.
+  // orientation constraints, each with plain joints below, one of them on
+  // its own child.
   explicit Tree(JObjEnv& env) {
     const std::uint32_t ik1 = 1u << JOBJ_TYPE_SHIFT, ik2 = 2u << JOBJ_TYPE_SHIFT, effector = 3u << JOBJ_TYPE_SHIFT;
     TKV_JObj* root = add(env, "root", nullptr, 0, {1, 2, 3}, {0.1f, 0.2f, 0.3f}, {1, 2, 1});
@@ -119,6 +120,12 @@ struct Tree {
     TKV_JObj* orient = add(env, "orient", root, 0, {0, -1, 0}, {}, {1, 1, 3});
     ref(orient, ROBJ_ACTIVE_BIT | ROBJ_TYPE_JOBJ | ROBJ_CNS_ORIENTATION, a21);
     add(env, "under_orient", orient, 0, {0, 0, 1});
+    // A constraint on a joint's own child: the child is brought up to date
+    // from inside the joint's update.
+    TKV_JObj* chase = add(env, "chase", a21, 0, {0, 1, 1}, {0.2f, 0, 0});
+    TKV_JObj* chased = add(env, "chased", chase, 0, {2, 0, 0});
+    ref(chase, ROBJ_ACTIVE_BIT | ROBJ_TYPE_JOBJ | ROBJ_CNS_POSITION, chased);
+    add(env, "under_chased", chased, 0, {0, 0, 3});
   }
 };
 

@@ -257,15 +257,6 @@ bool updates_alone(const TKV_JObj* jobj) {
          (jobj->flags & JOBJ_TYPE_MASK) == 0;
 }
 
-void load_record(const TKV_JObj* j, store::Record& r) {
-  r.flags = j->flags;
-  r.scale = j->scale;
-  r.translate = j->translate;
-  r.rotate = j->rotate;
-  for (int e = 0; e < 12; ++e) r.mtx[e] = j->mtx[e];
-  if (j->scl != nullptr) r.world_scale = Vec3{j->scl->x, j->scl->y, j->scl->z};
-}
-
 // The fast path of a simple joint (no references, no path joint, plain
 // kind, no user-defined matrix): a store of the joint and its parent only.
 // False when it does not apply.
@@ -280,48 +271,13 @@ bool setup_matrix_fast(TKV_JObj* jobj, bool clear_dirty) {
   s.joints.push_back(jobj);
   if (parent != nullptr) s.joints.push_back(parent);
   s.records.resize(s.joints.size());
-  for (std::size_t i = 0; i < s.joints.size(); ++i) load_record(s.joints[i], s.records[i]);
+  for (std::size_t i = 0; i < s.joints.size(); ++i) store::load_values(s.joints[i], s.records[i]);
   if (parent != nullptr) s.records[0].parent = 1;
   store::compute_matrix(s, 0);
   const store::Record& r = s.records[0];
   jobj->flags = clear_dirty ? (r.flags & ~JOBJ_MTX_DIRTY) : r.flags;
   for (int e = 0; e < 12; ++e) jobj->mtx[e] = r.mtx[e];
   store::write_world_scale(jobj, r.world_scale);
-  return true;
-}
-
-// The update of a dirty joint whose dirty ancestors, like itself, update
-// alone: a store of that chain (the joint first, then upward) and the clean
-// joint above it. Only the chain's matrices, flags and scales change, and
-// they are written back in the order a store of the whole tree writes
-// them, so the results are the same to the bit. False when it does not
-// apply.
-bool setup_matrix_chain(TKV_JObj* jobj) {
-  store::JObjStore s;
-  for (TKV_JObj* j = jobj;;) {
-    if (!updates_alone(j)) return false;
-    s.joints.push_back(j);
-    j = j->parent;
-    if (j == nullptr) break;
-    if (!jobj_dirty_recomputable(j->flags)) {
-      s.joints.push_back(j);
-      break;
-    }
-  }
-  const std::size_t n = s.joints.size();
-  s.records.resize(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    load_record(s.joints[i], s.records[i]);
-    if (i + 1 < n) s.records[i].parent = static_cast<store::Index>(i + 1);
-  }
-  store::update_matrix(s, 0);
-  for (std::size_t i = 0; i < n; ++i) {
-    const store::Record& r = s.records[i];
-    TKV_JObj* j = s.joints[i];
-    j->flags = r.flags;
-    for (int e = 0; e < 12; ++e) j->mtx[e] = r.mtx[e];
-    store::write_world_scale(j, r.world_scale);
-  }
   return true;
 }
 
@@ -342,7 +298,7 @@ void check_rotation_setter(TKV_JObj* jobj) {
 
 void TKV_JObjSetupMatrix(TKV_JObj* jobj) {
   if (jobj == nullptr || !jobj_dirty_recomputable(jobj->flags)) return;
-  if (setup_matrix_chain(jobj)) return;
+  if (store::setup_matrix_chain(jobj)) return;
   store::setup_matrix_whole(jobj);
 }
 
