@@ -6,8 +6,7 @@
 //
 // The matrices are brought up to date in tree order, as drawing does, with
 // TKV_JObjSetupMatrix (a store of the joint and its dirty ancestors when
-// none of them has a path joint or a kind other than plain, else of its
-// whole tree) and with
+// all of them are of the plain kind, else of its whole tree) and with
 // TKV_JObjSetupMatrixSub (the two-record fast path of simple joints).
 #include <benchmark/benchmark.h>
 

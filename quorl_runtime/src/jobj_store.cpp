@@ -1,5 +1,6 @@
 #include "quorl_runtime/src/jobj_store.hpp"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <unordered_map>
@@ -412,10 +413,6 @@ void reload_values(JObjStore& store) {
   for (std::size_t i = 0; i < store.records.size(); ++i) load_values(store.joints[i], store.records[i]);
 }
 
-bool updates_on_chain(const TKV_JObj* jobj) {
-  return (jobj->aobj == nullptr || jobj->aobj->jobj == nullptr) && (jobj->flags & JOBJ_TYPE_MASK) == 0;
-}
-
 }  // namespace
 
 void load_values(const TKV_JObj* jobj, Record& r) {
@@ -525,9 +522,11 @@ void setup_matrix_whole(TKV_JObj* jobj) {
 bool setup_matrix_chain(TKV_JObj* jobj) {
   JObjStore s;
   s.partial = true;
+  std::size_t updated = 0;  // the dirty joints of the chain, then the clean one
   for (TKV_JObj* j = jobj;;) {
-    if (!updates_on_chain(j)) return false;
+    if ((j->flags & JOBJ_TYPE_MASK) != 0) return false;
     s.joints.push_back(j);
+    ++updated;
     j = j->parent;
     if (j == nullptr) break;
     if (!jobj_dirty_recomputable(j->flags)) {
@@ -535,12 +534,25 @@ bool setup_matrix_chain(TKV_JObj* jobj) {
       break;
     }
   }
-  const std::size_t n = s.joints.size();
-  s.records.resize(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    load_values(s.joints[i], s.records[i]);
-    if (i + 1 < n) s.records[i].parent = static_cast<Index>(i + 1);
+  const std::size_t chain = s.joints.size();
+  // Path joints are only read while they are clean; a dirty one brings its
+  // own reach.
+  std::vector<std::pair<Index, Index>> paths;
+  for (std::size_t i = 0; i < updated; ++i) {
+    const TKV_JObj* j = s.joints[i];
+    TKV_JObj* q = j->aobj != nullptr ? j->aobj->jobj : nullptr;
+    if (q == nullptr) continue;
+    if (jobj_dirty_recomputable(q->flags)) return false;
+    auto at = std::find(s.joints.begin(), s.joints.end(), q);
+    if (at == s.joints.end()) at = s.joints.insert(s.joints.end(), q);
+    paths.emplace_back(static_cast<Index>(i), static_cast<Index>(at - s.joints.begin()));
   }
+  s.records.resize(s.joints.size());
+  for (std::size_t i = 0; i < s.joints.size(); ++i) {
+    load_values(s.joints[i], s.records[i]);
+    if (i + 1 < chain) s.records[i].parent = static_cast<Index>(i + 1);
+  }
+  for (auto [i, q] : paths) s.records[i].anim = Anim{q};
   update_matrix(s, 0);
   write_values(s);
   return true;

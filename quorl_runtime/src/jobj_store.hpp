@@ -97,11 +97,12 @@ void update_matrix(JObjStore& store, Index i);
 // shorter path below.
 void setup_matrix_whole(TKV_JObj* jobj);
 // The same on a partial store of the joint and its dirty ancestors, when
-// none of them has a path joint or a kind other than plain (constraints
-// run on the joints themselves, so they need no other record), and the
-// clean joint above them. The chain's records are written back in the
-// order a store of the whole tree writes them, so the results are the
-// same to the bit. False, nothing done, when it does not apply.
+// all of them are of the plain kind and their path joints are clean: the
+// chain, the clean joint above it and the path joints (constraints run on
+// the joints themselves, so they need no other record). The chain's
+// records are written back in the order a store of the whole tree writes
+// them, so the results are the same to the bit. False, nothing done, when
+// it does not apply.
 bool setup_matrix_chain(TKV_JObj* jobj);
 
 }  // namespace quorl_runtime::jobj_store
