@@ -664,6 +664,22 @@ TEST(RuntimeMatrix, ScaleOfTheColumnsWithTheMirrorSignOnAllThree) {
   }
 }
 
+// The lengths are the display pipeline's (the refined reciprocal-root
+// estimate), not the three-step square root.
+TEST(RuntimeMatrix, ScaleLengthsAreTheVectorMagnitudesToTheBit) {
+  const Mtx m = {{2, 0, 0, 0}, {0, 3, 0, 0}, {0, 0, -4, 0}};
+  const Vec3 got = get_scale(m);
+  EXPECT_EQ(bits(got.x), bits(-vec_mag({2, 0, 0})));
+  EXPECT_EQ(bits(got.y), bits(-vec_mag({0, 3, 0})));
+  EXPECT_EQ(bits(got.z), bits(-vec_mag({0, 0, -4})));
+  const Mtx n = {{0.7f, 0, 0, 0}, {0, 1.3f, 0, 0}, {0, 0, 5.5f, 0}};
+  const Vec3 pos = get_scale(n);
+  EXPECT_EQ(bits(pos.x), bits(vec_mag({0.7f, 0, 0})));
+  EXPECT_EQ(bits(pos.y), bits(vec_mag({0, 1.3f, 0})));
+  EXPECT_EQ(bits(pos.z), bits(vec_mag({0, 0, 5.5f})));
+  EXPECT_NE(bits(pos.y), bits(quorl::fmath::console_sqrtf(1.3f * 1.3f)));
+}
+
 TEST(RuntimeMatrix, ScaleOfARotatedMatrixIsItsOwnScale) {
   const Vec3 angles{0.3f, -1.2f, 2.0f};
   struct Case {
