@@ -519,12 +519,16 @@ void setup_matrix_whole(TKV_JObj* jobj) {
   JObjStoreCommit(s);
 }
 
+// Far deeper than any tree the game builds.
+constexpr std::size_t chain_limit = 1u << 16;
+
 bool setup_matrix_chain(TKV_JObj* jobj) {
   JObjStore s;
   s.partial = true;
   std::size_t updated = 0;  // the dirty joints of the chain, then the clean one
   for (TKV_JObj* j = jobj;;) {
-    if ((j->flags & JOBJ_TYPE_MASK) != 0) return false;
+    // Parent links that loop would never end here: the whole-tree path takes them.
+    if ((j->flags & JOBJ_TYPE_MASK) != 0 || s.joints.size() == chain_limit) return false;
     s.joints.push_back(j);
     ++updated;
     j = j->parent;
