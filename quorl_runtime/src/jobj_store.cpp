@@ -522,6 +522,15 @@ void setup_matrix_whole(TKV_JObj* jobj) {
 // Far deeper than any tree the game builds.
 constexpr std::size_t chain_limit = 1u << 16;
 
+// No ancestor of the joint is dirty (a loop counts as one that is).
+bool ancestors_clean(const TKV_JObj* jobj) {
+  std::size_t depth = 0;
+  for (const TKV_JObj* a = jobj->parent; a != nullptr; a = a->parent) {
+    if (jobj_dirty_recomputable(a->flags) || ++depth == chain_limit) return false;
+  }
+  return true;
+}
+
 bool setup_matrix_chain(TKV_JObj* jobj) {
   JObjStore s;
   s.partial = true;
@@ -550,6 +559,17 @@ bool setup_matrix_chain(TKV_JObj* jobj) {
     auto at = std::find(s.joints.begin(), s.joints.end(), q);
     if (at == s.joints.end()) at = s.joints.insert(s.joints.end(), q);
     paths.emplace_back(static_cast<Index>(i), static_cast<Index>(at - s.joints.begin()));
+  }
+  // Constraints run game code on the joints, which marks the subtrees of
+  // the joints it updates dirty. A joint read here and then marked would
+  // need its own parents: it has none here, so with constraints every
+  // joint only read must have no dirty ancestor that could be updated.
+  bool constraints = false;
+  for (std::size_t i = 0; i < updated; ++i) constraints = constraints || s.joints[i]->robj != nullptr;
+  if (constraints) {
+    for (std::size_t i = updated; i < s.joints.size(); ++i) {
+      if (!ancestors_clean(s.joints[i])) return false;
+    }
   }
   s.records.resize(s.joints.size());
   for (std::size_t i = 0; i < s.joints.size(); ++i) {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <deque>
 #include <map>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,7 @@ struct Tree {
   std::map<std::string, TKV_JObj*> by_name;
   std::deque<TKV_RObj> robjs;
   std::deque<TKV_AObj> aobjs;
+  std::deque<TKV_Rvalue> rvalues;
 
   TKV_JObj* add(JObjEnv& env, const std::string& name, TKV_JObj* parent, std::uint32_t flags, Vec3 translate,
                 Vec3 rotate = {}, Vec3 scale = {1, 1, 1}) {
@@ -63,6 +65,19 @@ struct Tree {
     r.u.jobj = target;
     append(on, &r);
   }
+  // An expression setting translation x to half the source's translation x:
+  // it marks the joint's subtree dirty as it runs.
+  void expression(TKV_JObj* on, TKV_JObj* source) {
+    TKV_Rvalue& rv = rvalues.emplace_back();
+    rv.flags = 0x10;  // translation x
+    rv.jobj = source;
+    TKV_RObj& r = robjs.emplace_back();
+    r.flags = ROBJ_ACTIVE_BIT | ROBJ_TYPE_EXP | 5;  // the translation x track
+    r.u.expr = reinterpret_cast<std::uintptr_t>(+[](float* args) { return args[0] * 0.5f; });
+    r.u1.rvalue = &rv;
+    r.nb_args = -1;
+    append(on, &r);
+  }
   void hint(TKV_JObj* on, float length) {
     TKV_RObj& r = robjs.emplace_back();
     r.flags = ROBJ_ACTIVE_BIT | ROBJ_TYPE_IKHINT;
@@ -75,11 +90,13 @@ struct Tree {
     *at = r;
   }
 
+  Tree() = default;
+
   // Plain joints in every form (classical scale, quaternion, scale
   // compensation), a two-joint chain with its effector, target and pole,
   // a user-defined matrix, a path joint, and position, direction, up and
-  // orientation constraints, each with plain joints below, one of them on
-  // its own child.
+  // orientation constraints and an expression, each with plain joints
+  // below, one of them on its own child.
   explicit Tree(JObjEnv& env) {
     const std::uint32_t ik1 = 1u << JOBJ_TYPE_SHIFT, ik2 = 2u << JOBJ_TYPE_SHIFT, effector = 3u << JOBJ_TYPE_SHIFT;
     TKV_JObj* root = add(env, "root", nullptr, 0, {1, 2, 3}, {0.1f, 0.2f, 0.3f}, {1, 2, 1});
@@ -120,6 +137,9 @@ struct Tree {
     TKV_JObj* orient = add(env, "orient", root, 0, {0, -1, 0}, {}, {1, 1, 3});
     ref(orient, ROBJ_ACTIVE_BIT | ROBJ_TYPE_JOBJ | ROBJ_CNS_ORIENTATION, a21);
     add(env, "under_orient", orient, 0, {0, 0, 1});
+    TKV_JObj* expr = add(env, "expression", a1, 0, {0, 3, 0}, {0, 0.1f, 0});
+    expression(expr, target);
+    add(env, "under_expression", expr, 0, {0, 0, 1});
     // A constraint on a joint's own child: the child is brought up to date
     // from inside the joint's update.
     TKV_JObj* chase = add(env, "chase", a21, 0, {0, 1, 1}, {0.2f, 0, 0});
@@ -188,7 +208,15 @@ void move(Tree& t, float k) {
 }
 
 struct SetupEnv : JObjEnv {
+  alignas(4) static inline float args[ROBJ_ARG_BUFFER_SIZE];
+
+  ~SetupEnv() {
+    robj::TKV_MemAlloc.fn = nullptr;
+    TKV_RObjArgs = TKV_RObjArgBuffer{};
+  }
   SetupEnv() {
+    TKV_RObjArgs = TKV_RObjArgBuffer{};
+    robj::TKV_MemAlloc.fn = [](std::int32_t) -> void* { return args; };
     vec_order().clear();
     jobj::TKV_VecAlloc.fn = [] {
       auto* v = static_cast<Vec*>(std::calloc(1, sizeof(Vec)));
@@ -206,9 +234,9 @@ TEST(JObjSetupMatrix, ChainUpdatesMatchTheWholeTreeUpdateToTheBit) {
   for (std::size_t i = 0; i < n; ++i) {
     tree_order[i] = i;
     leaves_first[i] = n - 1 - i;
-    scrambled[i] = (i * 7 + 3) % n;  // n is prime to 7
+    scrambled[i] = (i * 11 + 3) % n;
   }
-  ASSERT_NE(n % 7, 0u);
+  ASSERT_EQ(std::gcd(n, std::size_t{11}), 1u);  // a permutation
   const std::pair<const char*, std::vector<std::size_t>> orders[] = {
       {"tree order", tree_order}, {"leaves first", leaves_first}, {"scrambled", scrambled}};
   for (const auto& [what, order] : orders) {
@@ -231,6 +259,52 @@ TEST(JObjSetupMatrix, ChainUpdatesMatchTheWholeTreeUpdateToTheBit) {
       }
     }
   }
+}
+
+// Dirty bits set straight on joints (not on their subtrees) leave clean
+// joints under dirty ones; an expression that updates such a dirty joint
+// marks the clean ones below it dirty in the middle of the update. The
+// joints only read by the update (the clean parent above its chain, a
+// path joint) then need their own parents, as on the whole tree.
+TEST(JObjSetupMatrix, ReadJointsMarkedDirtyByConstraintsMatchTheWholeTreeUpdate) {
+  SetupEnv env;
+  auto build = [&](Tree& t) {
+    TKV_JObj* root = t.add(env, "root", nullptr, 0, {0, 0, 0});
+    TKV_JObj* tgt = t.add(env, "tgt", root, 0, {3, 0, 0});
+    // The clean parent: x is dirty above it and moves when updated.
+    TKV_JObj* x = t.add(env, "x", root, 0, {0, 0, 1}, {0, 0, 0.5f});
+    t.expression(x, tgt);
+    TKV_JObj* c = t.add(env, "c", x, 0, {1, 0, 0});
+    TKV_JObj* j = t.add(env, "j", c, 0, {0, 1, 0});
+    TKV_JObj* target = t.add(env, "t", x, 0, {0, 2, 0});
+    t.ref(j, ROBJ_ACTIVE_BIT | ROBJ_TYPE_JOBJ | ROBJ_CNS_POSITION, target);
+    // The path joint: p2 is dirty above it.
+    TKV_JObj* p2 = t.add(env, "p2", root, 0, {0, -1, 0}, {0.25f, 0, 0});
+    t.expression(p2, tgt);
+    TKV_JObj* q2 = t.add(env, "q2", p2, 0, {0, 0, 2});
+    TKV_JObj* j2 = t.add(env, "j2", p2, 0, {1, 1, 1});
+    TKV_AObj& anim = t.aobjs.emplace_back();
+    anim.jobj = q2;
+    j2->aobj = &anim;
+  };
+  Tree reference, fast;
+  build(reference);
+  build(fast);
+  std::vector<std::size_t> order(reference.joints.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  run(reference, &whole, order);
+  run(fast, &TKV_JObjSetupMatrix, order);
+  for (Tree* t : {&reference, &fast}) {
+    for (const char* n : {"x", "j", "t", "p2", "j2"}) t->by_name.at(n)->flags |= JOBJ_MTX_DIRTY;
+    ASSERT_EQ(t->by_name.at("c")->flags & JOBJ_MTX_DIRTY, 0u);
+    ASSERT_EQ(t->by_name.at("q2")->flags & JOBJ_MTX_DIRTY, 0u);
+  }
+  const std::vector<std::size_t> last{reference.joints.size() - 1, 4};  // j2, then j
+  run(reference, &whole, last);
+  run(fast, &TKV_JObjSetupMatrix, last);
+  const State want = state_of(reference), got = state_of(fast);
+  EXPECT_EQ(got.words, want.words);
+  EXPECT_EQ(got.vec_ranks, want.vec_ranks);
 }
 
 // The tree is live: the matrices moved where the constraints and the chain
