@@ -5,9 +5,9 @@
 // microseconds.
 //
 // The matrices are brought up to date in tree order, as drawing does, with
-// TKV_JObjSetupMatrix (each update collects the joint's whole tree into a
-// joint store) and with TKV_JObjSetupMatrixSub (the two-record fast path of
-// simple joints).
+// TKV_JObjSetupMatrix (a store of the joint and its dirty ancestors when
+// all of them are of the plain kind, else of its whole tree) and with
+// TKV_JObjSetupMatrixSub (the two-record fast path of simple joints).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -112,6 +112,55 @@ BENCHMARK(BM_AnimateAndUpdate<&TKV_JObjSetupMatrixSub>)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AnimateAndUpdate<&TKV_JObjSetupMatrix>)
     ->Name("BM_AnimateAndUpdate/SetupMatrix")
+    ->Unit(benchmark::kMicrosecond);
+
+// The matrices alone: the whole tree marked dirty, then every joint set up,
+// in tree order (parents first) or leaves first (each update climbing
+// through its dirty ancestors).
+template <void (*Setup)(TKV_JObj*), bool LeavesFirst>
+void BM_SetupDirtyTree(benchmark::State& state) {
+  AnimatedTree tree;
+  TKV_JObjAnimAll(&tree.joints[0]);
+  for (auto _ : state) {
+    TKV_JObjSetMtxDirtySub(&tree.joints[0]);
+    if (LeavesFirst) {
+      for (auto j = tree.joints.rbegin(); j != tree.joints.rend(); ++j) Setup(&*j);
+    } else {
+      for (TKV_JObj& j : tree.joints) Setup(&j);
+    }
+    benchmark::DoNotOptimize(tree.joints.back().mtx[3]);
+  }
+}
+BENCHMARK(BM_SetupDirtyTree<&TKV_JObjSetupMatrix, false>)
+    ->Name("BM_SetupDirtyTree/SetupMatrix")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SetupDirtyTree<&TKV_JObjSetupMatrix, true>)
+    ->Name("BM_SetupDirtyTree/SetupMatrix/LeavesFirst")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SetupDirtyTree<&TKV_JObjSetupMatrixSub, false>)
+    ->Name("BM_SetupDirtyTree/SetupMatrixSub")
+    ->Unit(benchmark::kMicrosecond);
+
+// The same with every sixteenth joint held at the root's position by a
+// constraint, which runs on the joints themselves.
+void BM_SetupDirtyTreeWithConstraints(benchmark::State& state) {
+  AnimatedTree tree;
+  std::vector<TKV_RObj> constraints(kJoints / 16);
+  for (std::size_t k = 0; k < constraints.size(); ++k) {
+    constraints[k].flags = 0x90000001;  // active, a joint, position
+    constraints[k].u.jobj = &tree.joints[0];
+    tree.joints[16 * k + 15].robj = &constraints[k];
+  }
+  TKV_JObjAnimAll(&tree.joints[0]);
+  for (auto _ : state) {
+    TKV_JObjSetMtxDirtySub(&tree.joints[0]);
+    for (TKV_JObj& j : tree.joints) TKV_JObjSetupMatrix(&j);
+    benchmark::DoNotOptimize(tree.joints.back().mtx[3]);
+  }
+  for (TKV_JObj& j : tree.joints) j.robj = nullptr;
+}
+BENCHMARK(BM_SetupDirtyTreeWithConstraints)
+    ->Name("BM_SetupDirtyTree/SetupMatrix/ConstraintEvery16")
     ->Unit(benchmark::kMicrosecond);
 
 void BM_AnimateOnly(benchmark::State& state) {

@@ -355,6 +355,36 @@ Vec3 get_rotation(CMtxPtr m) {
 
 void rotation(MtxPtr out, const Vec3& angles) { angle_rotation(out, angles); }
 
+namespace {
+
+// The display pipeline's normalisation, which leaves a zero vector alone.
+Vec3 normalize_or_zero(const Vec3& v) { return sum_of_squares(v) == 0.0f ? v : vec_normalize(v); }
+
+// v less its part along the unit vector u.
+Vec3 minus_along(const Vec3& v, const Vec3& u) {
+  const float d = vec_dot(u, v);
+  return {v.x - u.x * d, v.y - u.y * d, v.z - u.z * d};
+}
+
+}  // namespace
+
+Vec3 get_scale(CMtxPtr m) {
+  const Vec3 c0{m[0][0], m[1][0], m[2][0]};
+  const Vec3 c1{m[0][1], m[1][1], m[2][1]};
+  const Vec3 c2{m[0][2], m[1][2], m[2][2]};
+  Vec3 out;
+  out.x = vec_mag(c0);
+  const Vec3 u0 = normalize_or_zero(c0);
+  const Vec3 d1 = minus_along(c1, u0);
+  out.y = vec_mag(d1);
+  const Vec3 u1 = normalize_or_zero(d1);
+  const Vec3 d2 = minus_along(minus_along(c2, u0), u1);
+  out.z = vec_mag(d2);
+  const Vec3 u2 = normalize_or_zero(d2);
+  if (vec_dot(u0, vec_cross(u1, u2)) < 0.0f) out = {-out.x, -out.y, -out.z};
+  return out;
+}
+
 void srt(MtxPtr out, const Vec3& scale, const Vec3& angles, const Vec3& translate, const Vec3* parent_scale) {
   Mtx r;
   angle_rotation(r, angles);

@@ -117,6 +117,10 @@ void srt(MtxPtr out, const Vec3& scale, const Vec3& angles, const Vec3& translat
 void srt_quat(MtxPtr out, const Vec3& scale, const Quat& rotate, const Vec3& translate, const Vec3* parent_scale);
 // src + m × k, element by element.
 void scaled_add(CMtxPtr m, CMtxPtr src, MtxPtr out, float k);
+// The scale along m's three columns: each column's length once the parts
+// along the columns before it are taken out (a zero column stays zero);
+// all three negated when the columns mirror space.
+Vec3 get_scale(CMtxPtr m);
 
 // --- Projections ---
 

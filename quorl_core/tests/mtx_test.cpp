@@ -656,6 +656,86 @@ TEST(MatrixBuilders, TranslationScalingAndTranspose) {
   Mtx want_tr;
   fill(want_tr, {1, 4, 7, 0, 2, 5, 8, 0, 3, 6, 9, 0});
   expect_same_bits(tr, want_tr, "transpose");
+TEST(RuntimeMatrix, ScaleOfTheColumnsWithTheMirrorSignOnAllThree) {
+  struct Case {
+    const char* what;
+    Mtx m;
+    Vec3 want;
+  };
+  const Case cases[] = {
+      {"diag(2, 3, 4)", {{2, 0, 0, 9}, {0, 3, 0, 9}, {0, 0, 4, 9}}, {2, 3, 4}},
+      {"diag(2, 3, -4) mirrors", {{2, 0, 0, 0}, {0, 3, 0, 0}, {0, 0, -4, 0}}, {-2, -3, -4}},
+      {"diag(-2, 3, 4) mirrors", {{-2, 0, 0, 0}, {0, 3, 0, 0}, {0, 0, 4, 0}}, {-2, -3, -4}},
+      {"diag(-2, -3, 4) turns", {{-2, 0, 0, 0}, {0, -3, 0, 0}, {0, 0, 4, 0}}, {2, 3, 4}},
+      // The second column loses its part along the first: a shear adds nothing.
+      {"shear", {{1, 1, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}}, {1, 1, 1}},
+      {"swapped x and y", {{0, 3, 0, 0}, {2, 0, 0, 0}, {0, 0, 4, 0}}, {-2, -3, -4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Vec3 got = get_scale(c.m);
+    EXPECT_NEAR(got.x, c.want.x, 1e-6f * std::fabs(c.want.x));
+    EXPECT_NEAR(got.y, c.want.y, 1e-6f * std::fabs(c.want.y));
+    EXPECT_NEAR(got.z, c.want.z, 1e-6f * std::fabs(c.want.z));
+  }
+}
+
+// The lengths are the display pipeline's (the refined reciprocal-root
+// estimate), not the three-step square root.
+TEST(RuntimeMatrix, ScaleLengthsAreTheVectorMagnitudesToTheBit) {
+  const Mtx m = {{2, 0, 0, 0}, {0, 3, 0, 0}, {0, 0, -4, 0}};
+  const Vec3 got = get_scale(m);
+  EXPECT_EQ(bits(got.x), bits(-vec_mag({2, 0, 0})));
+  EXPECT_EQ(bits(got.y), bits(-vec_mag({0, 3, 0})));
+  EXPECT_EQ(bits(got.z), bits(-vec_mag({0, 0, -4})));
+  const Mtx n = {{0.7f, 0, 0, 0}, {0, 1.3f, 0, 0}, {0, 0, 5.5f, 0}};
+  const Vec3 pos = get_scale(n);
+  EXPECT_EQ(bits(pos.x), bits(vec_mag({0.7f, 0, 0})));
+  EXPECT_EQ(bits(pos.y), bits(vec_mag({0, 1.3f, 0})));
+  EXPECT_EQ(bits(pos.z), bits(vec_mag({0, 0, 5.5f})));
+  EXPECT_NE(bits(pos.y), bits(quorl::fmath::console_sqrtf(1.3f * 1.3f)));
+}
+
+TEST(RuntimeMatrix, ScaleOfARotatedMatrixIsItsOwnScale) {
+  const Vec3 angles{0.3f, -1.2f, 2.0f};
+  struct Case {
+    Vec3 scale, want;
+  };
+  const Case cases[] = {
+      {{2.0f, 0.5f, 3.0f}, {2.0f, 0.5f, 3.0f}},
+      {{-2.0f, 0.5f, 3.0f}, {-2.0f, -0.5f, -3.0f}},
+      {{0.25f, -4.0f, -1.0f}, {0.25f, 4.0f, 1.0f}},
+  };
+  for (const Case& c : cases) {
+    Mtx m;
+    srt(m, c.scale, angles, {5, 6, 7}, nullptr);
+    const Vec3 got = get_scale(m);
+    EXPECT_NEAR(got.x, c.want.x, 2e-6f * std::fabs(c.want.x));
+    EXPECT_NEAR(got.y, c.want.y, 2e-6f * std::fabs(c.want.y));
+    EXPECT_NEAR(got.z, c.want.z, 2e-6f * std::fabs(c.want.z));
+  }
+}
+
+TEST(RuntimeMatrix, ScaleOfZeroColumnsIsZeroNotNaN) {
+  // A zero column normalises to zero, so the columns after it keep their
+  // lengths and the mirror test sees no sign.
+  const Mtx first_zero = {{0, 0, 0, 1}, {0, 3, 0, 1}, {0, 0, 4, 1}};
+  Vec3 got = get_scale(first_zero);
+  EXPECT_EQ(bits(got.x), 0u);
+  EXPECT_NEAR(got.y, 3.0f, 3e-6f);
+  EXPECT_NEAR(got.z, 4.0f, 4e-6f);
+  const Mtx all_zero = {};
+  got = get_scale(all_zero);
+  EXPECT_EQ(bits(got.x), 0u);
+  EXPECT_EQ(bits(got.y), 0u);
+  EXPECT_EQ(bits(got.z), 0u);
+  // A third column along the first two leaves nothing but the rounding of
+  // the estimated lengths.
+  const Mtx flat = {{1, 0, 1, 0}, {0, 1, 1, 0}, {0, 0, 0, 0}};
+  got = get_scale(flat);
+  EXPECT_NEAR(got.x, 1.0f, 1e-6f);
+  EXPECT_NEAR(got.y, 1.0f, 1e-6f);
+  EXPECT_NEAR(got.z, 0.0f, 1e-6f);
 }
 
 }  // namespace

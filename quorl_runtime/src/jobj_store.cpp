@@ -1,5 +1,6 @@
 #include "quorl_runtime/src/jobj_store.hpp"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <unordered_map>
@@ -392,13 +393,55 @@ void place_effector(JObjStore& store, Index i) {
 
 }  // namespace
 
+namespace {
+
+// The values of the records written into their joints (a partial store).
+void write_values(JObjStore& store) {
+  for (std::size_t i = 0; i < store.records.size(); ++i) {
+    const Record& r = store.records[i];
+    TKV_JObj* jobj = store.joints[i];
+    jobj->flags = r.flags;
+    jobj->scale = r.scale;
+    jobj->translate = r.translate;
+    jobj->rotate = r.rotate;
+    for (int e = 0; e < 12; ++e) jobj->mtx[e] = r.mtx[e];
+    write_world_scale(jobj, r.world_scale);
+  }
+}
+
+void reload_values(JObjStore& store) {
+  for (std::size_t i = 0; i < store.records.size(); ++i) load_values(store.joints[i], store.records[i]);
+}
+
+}  // namespace
+
+void load_values(const TKV_JObj* jobj, Record& r) {
+  r.flags = jobj->flags;
+  r.scale = jobj->scale;
+  r.translate = jobj->translate;
+  r.rotate = jobj->rotate;
+  for (int e = 0; e < 12; ++e) r.mtx[e] = jobj->mtx[e];
+  r.world_scale.reset();
+  if (jobj->scl != nullptr) r.world_scale = Vec3{jobj->scl->x, jobj->scl->y, jobj->scl->z};
+  r.robjs.clear();
+  for (TKV_RObj* robj = jobj->robj; robj != nullptr; robj = robj->next) r.robjs.push_back(robj);
+}
+
 // Constraints run on the joints themselves: the store goes out to them and
 // comes back with whatever the update changed.
 void constraint_step(JObjStore& store, Index i) {
-  write_records(store);
+  if (store.partial) {
+    write_values(store);
+  } else {
+    write_records(store);
+  }
   TKV_JObj* jobj = store.joints[i];
   jobj::TKV_RObjUpdateAll(jobj->robj, jobj, &update_entry);
-  reload_records(store);
+  if (store.partial) {
+    reload_values(store);
+  } else {
+    reload_records(store);
+  }
 }
 
 void compute_matrix(JObjStore& store, Index i) {
@@ -468,6 +511,75 @@ void update_matrix(JObjStore& store, Index i) {
     default: place_effector(store, i); break;
   }
   rec(store, i).flags &= ~JOBJ_MTX_DIRTY;
+}
+
+void setup_matrix_whole(TKV_JObj* jobj) {
+  JObjStore s = JObjStoreBuild(jobj);
+  update_matrix(s, 0);
+  JObjStoreCommit(s);
+}
+
+// Far deeper than any tree the game builds.
+constexpr std::size_t chain_limit = 1u << 16;
+
+// No ancestor of the joint is dirty (a loop counts as one that is).
+bool ancestors_clean(const TKV_JObj* jobj) {
+  std::size_t depth = 0;
+  for (const TKV_JObj* a = jobj->parent; a != nullptr; a = a->parent) {
+    if (jobj_dirty_recomputable(a->flags) || ++depth == chain_limit) return false;
+  }
+  return true;
+}
+
+bool setup_matrix_chain(TKV_JObj* jobj) {
+  JObjStore s;
+  s.partial = true;
+  std::size_t updated = 0;  // the dirty joints of the chain, then the clean one
+  for (TKV_JObj* j = jobj;;) {
+    // Parent links that loop would never end here: the whole-tree path takes them.
+    if ((j->flags & JOBJ_TYPE_MASK) != 0 || s.joints.size() == chain_limit) return false;
+    s.joints.push_back(j);
+    ++updated;
+    j = j->parent;
+    if (j == nullptr) break;
+    if (!jobj_dirty_recomputable(j->flags)) {
+      s.joints.push_back(j);
+      break;
+    }
+  }
+  const std::size_t chain = s.joints.size();
+  // Path joints are only read while they are clean; a dirty one brings its
+  // own reach.
+  std::vector<std::pair<Index, Index>> paths;
+  for (std::size_t i = 0; i < updated; ++i) {
+    const TKV_JObj* j = s.joints[i];
+    TKV_JObj* q = j->aobj != nullptr ? j->aobj->jobj : nullptr;
+    if (q == nullptr) continue;
+    if (jobj_dirty_recomputable(q->flags)) return false;
+    auto at = std::find(s.joints.begin(), s.joints.end(), q);
+    if (at == s.joints.end()) at = s.joints.insert(s.joints.end(), q);
+    paths.emplace_back(static_cast<Index>(i), static_cast<Index>(at - s.joints.begin()));
+  }
+  // Constraints run game code on the joints, which marks the subtrees of
+  // the joints it updates dirty. A joint read here and then marked would
+  // need its own parents: it has none here, so with constraints every
+  // joint only read must have no dirty ancestor that could be updated.
+  bool constraints = false;
+  for (std::size_t i = 0; i < updated; ++i) constraints = constraints || s.joints[i]->robj != nullptr;
+  if (constraints) {
+    for (std::size_t i = updated; i < s.joints.size(); ++i) {
+      if (!ancestors_clean(s.joints[i])) return false;
+    }
+  }
+  s.records.resize(s.joints.size());
+  for (std::size_t i = 0; i < s.joints.size(); ++i) {
+    load_values(s.joints[i], s.records[i]);
+    if (i + 1 < chain) s.records[i].parent = static_cast<Index>(i + 1);
+  }
+  for (auto [i, q] : paths) s.records[i].anim = Anim{q};
+  update_matrix(s, 0);
+  write_values(s);
+  return true;
 }
 
 }  // namespace quorl_runtime::jobj_store

@@ -41,6 +41,9 @@ struct JObjStore {
   std::vector<Record> records;
   std::vector<TKV_JObj*> joints;  // in record order
   std::vector<Index> release;     // joints to release at commit, in order
+  // Only some joints of the tree, for a matrix update: records go out to
+  // their joints and back without their links and lists.
+  bool partial = false;
 };
 
 // Collects every joint connected to the seeds (null seeds are skipped; the
@@ -58,6 +61,10 @@ void write_world_scale(TKV_JObj* jobj, const std::optional<Vec3>& scale);
 // The records made again from their joints (after code that works on the
 // joints themselves ran between).
 void reload_records(JObjStore& store);
+
+// A record's values and reference list loaded from its joint; its links
+// are left as they are.
+void load_values(const TKV_JObj* jobj, Record& r);
 
 // The store index of a joint, if it was collected.
 Link index_of(const JObjStore& store, const TKV_JObj* jobj);
@@ -84,6 +91,19 @@ void constraint_step(JObjStore& store, Index i);
 // The full update: the computation, then the joint kind's own step
 // (constraints, inverse kinematics, effector); clears the dirty bit.
 void update_matrix(JObjStore& store, Index i);
+
+// A dirty joint brought up to date on a store of its whole tree: the path
+// of joints whose update reaches other joints, and the reference for the
+// shorter path below.
+void setup_matrix_whole(TKV_JObj* jobj);
+// The same on a partial store of the joint and its dirty ancestors, when
+// all of them are of the plain kind and their path joints are clean: the
+// chain, the clean joint above it and the path joints (constraints run on
+// the joints themselves, so they need no other record). The chain's
+// records are written back in the order a store of the whole tree writes
+// them, so the results are the same to the bit. False, nothing done, when
+// it does not apply.
+bool setup_matrix_chain(TKV_JObj* jobj);
 
 }  // namespace quorl_runtime::jobj_store
 

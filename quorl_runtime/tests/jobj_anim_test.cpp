@@ -112,7 +112,6 @@ struct AnimEnv {
     jobj::TKV_RObjAddAnimAll.fn = nullptr;
     jobj::TKV_RObjReqAnimAllByFlags.fn = nullptr;
     jobj::TKV_RObjRemoveAnimAllByFlags.fn = nullptr;
-    jobj::TKV_MtxGetScale.fn = nullptr;
     spline::splGetSplinePoint.fn = nullptr;
     spline::splArcLengthGetParameter.fn = nullptr;
     TKV_AObjEnd = {};
@@ -526,7 +525,6 @@ TEST(JObjUpdateFunc, MatrixColumnTracksWriteTheVectorDownAColumn) {
 
 TEST(JObjUpdateFunc, MatrixDecompositionTracksReadTheMatrixInTheParentsFrame) {
   AnimEnv env;
-  jobj::TKV_MtxGetScale.fn = [](CMtxPtr m, Vec3* out) { *out = Vec3{m[0][0], m[1][1], m[2][2]}; };
   TKV_JObj* parent = env.joint("parent");
   TKV_JObj* j = env.joint("j");
   // Parent at (1, 2, 3) scaled by 2; the joint at (3, 6, 11) scaled by 8:
@@ -562,8 +560,10 @@ TEST(JObjUpdateFunc, MatrixDecompositionTracksReadTheMatrixInTheParentsFrame) {
               (std::vector<float>{c.translate.x, c.translate.y, c.translate.z}));
     EXPECT_EQ((std::vector<float>{j->rotate.x, j->rotate.y, j->rotate.z, j->rotate.w}),
               (std::vector<float>{c.rotate.x, c.rotate.y, c.rotate.z, 9}));
-    EXPECT_EQ((std::vector<float>{j->scale.x, j->scale.y, j->scale.z}),
-              (std::vector<float>{c.scale.x, c.scale.y, c.scale.z}));
+    // Lengths through the estimated reciprocal square root.
+    EXPECT_NEAR(j->scale.x, c.scale.x, 1e-5f);
+    EXPECT_NEAR(j->scale.y, c.scale.y, 1e-5f);
+    EXPECT_NEAR(j->scale.z, c.scale.z, 1e-5f);
     EXPECT_EQ(j->flags, 0u);
   }
   // A rotated joint: its own angles without a parent; none relative to a
@@ -582,6 +582,36 @@ TEST(JObjUpdateFunc, MatrixDecompositionTracksReadTheMatrixInTheParentsFrame) {
   j->parent = parent;
   JObjUpdateFunc(j, 55, &v);
   EXPECT_EQ((std::vector<float>{j->rotate.x, j->rotate.y, j->rotate.z}), (std::vector<float>{0, 0, 0}));
+}
+
+// Tracks 54 (whole transform) and 57 (scale) read the scale out of the
+// joint's matrix in its parent's frame as the animation runs: a mirroring
+// matrix puts its sign on all three axes.
+TEST(TKV_JObjAnimAll, ScaleDecompositionTracksAnimateFromTheMirroredMatrix) {
+  for (std::uint8_t type : {54, 57}) {
+    SCOPED_TRACE(type);
+    AnimEnv env;
+    TKV_JObj* parent = env.joint("parent");
+    TKV_JObj* j = env.joint("j");
+    link_children(parent, {j});
+    const float pm[12] = {2, 0, 0, 1, 0, 2, 0, 2, 0, 0, 2, 3};
+    const float jm[12] = {4, 0, 0, 3, 0, 6, 0, 6, 0, 0, -8, 11};
+    std::copy(pm, pm + 12, parent->mtx);
+    std::copy(jm, jm + 12, j->mtx);
+    parent->flags = 0;
+    j->flags = 0;
+    j->translate = Vec3{-1, -1, -1};
+    j->scale = Vec3{-1, -1, -1};
+    TKV_JObjAddAnimAll(j, env.anim_joint(env.anim(4.0f, {env.constant(type, 0)})), nullptr, nullptr);
+    TKV_JObjReqAnimAll(j, 0.0f);
+    TKV_JObjAnimAll(j);
+    EXPECT_NEAR(j->scale.x, -2.0f, 2e-6f);
+    EXPECT_NEAR(j->scale.y, -3.0f, 3e-6f);
+    EXPECT_NEAR(j->scale.z, -4.0f, 4e-6f);
+    const Vec3 want_translate = type == 54 ? Vec3{1, 2, 4} : Vec3{-1, -1, -1};
+    EXPECT_EQ((std::vector<float>{j->translate.x, j->translate.y, j->translate.z}),
+              (std::vector<float>{want_translate.x, want_translate.y, want_translate.z}));
+  }
 }
 
 TEST(JObjUpdateFunc, RotationXOfAHintedChainIsKeptInItsHint) {
@@ -1048,10 +1078,6 @@ TEST(JObjAnimStops, StopTextsAsWorded) {
       EXPECT_EQ(panic_text(c.run), c.text);
     }
   }
-  j->flags = 0;
-  j->robj = nullptr;
-  j->aobj = nullptr;
-  EXPECT_EQ(panic_text([&] { JObjUpdateFunc(j, 57, &v); }), "TODO: TKV_MtxGetScale is not ported");
 }
 
 }  // namespace

@@ -253,6 +253,33 @@ TEST_F(RObjTest, ExpressionsReadTheirRvaluesAndFeedTheirTrack) {
   EXPECT_EQ(TKV_RObjArgs.capacity, 100);
 }
 
+float capture_three(float* args) {
+  seen_args().assign(args, args + 3);
+  return 1.0f;
+}
+
+// The world-scale values of an rvalue (bits 23 to 25) come from the source's
+// world matrix, with the mirror sign on all three.
+TEST_F(RObjTest, ExpressionsReadTheWorldScaleOfTheirSource) {
+  TKV_JObj* source = joint(1, 2, 3);
+  source->mtx[0] = 2.0f;
+  source->mtx[5] = 3.0f;
+  source->mtx[10] = -4.0f;
+  TKV_Rvalue rv{};
+  rv.flags = 0x3800000;
+  rv.jobj = source;
+  TKV_RObj e{};
+  e.flags = 0x80000004;
+  e.u.expr = reinterpret_cast<std::uintptr_t>(&capture_three);
+  e.u1.rvalue = &rv;
+  e.nb_args = -1;
+  TKV_RObjUpdateAll(&e, joint(0, 0, 0), &record);
+  ASSERT_EQ(seen_args().size(), 3u);
+  EXPECT_NEAR(seen_args()[0], -2.0f, 2e-6f);
+  EXPECT_NEAR(seen_args()[1], -3.0f, 3e-6f);
+  EXPECT_NEAR(seen_args()[2], -4.0f, 4e-6f);
+}
+
 TEST_F(RObjTest, ByteCodeExpressionsRunThroughTheEvaluator) {
   static const std::uint8_t code[] = {BC_PUSH_ARG, 0, 0, BC_PUSH_ARG, 0, 1, BC_FADD, BC_END};
   TKV_JObj* source = joint(0, 0, 0);

@@ -250,14 +250,18 @@ void TKV_JObjClearFlagsAll(TKV_JObj* jobj, std::uint32_t flags) {
 
 namespace {
 
+// A joint whose update reads and writes no joint but itself and its
+// ancestors: no references, no path joint, plain kind.
+bool updates_alone(const TKV_JObj* jobj) {
+  return jobj->robj == nullptr && (jobj->aobj == nullptr || jobj->aobj->jobj == nullptr) &&
+         (jobj->flags & JOBJ_TYPE_MASK) == 0;
+}
+
 // The fast path of a simple joint (no references, no path joint, plain
 // kind, no user-defined matrix): a store of the joint and its parent only.
 // False when it does not apply.
 bool setup_matrix_fast(TKV_JObj* jobj, bool clear_dirty) {
-  if (jobj->robj != nullptr || (jobj->aobj != nullptr && jobj->aobj->jobj != nullptr) ||
-      (jobj->flags & (JOBJ_TYPE_MASK | JOBJ_USER_DEF_MTX)) != 0) {
-    return false;
-  }
+  if (!updates_alone(jobj) || (jobj->flags & JOBJ_USER_DEF_MTX) != 0) return false;
   TKV_JObj* parent = jobj->parent;
   if (parent != nullptr && jobj_dirty_recomputable(parent->flags)) {
     TKV_JObjSetupMatrixSub(parent);
@@ -267,16 +271,7 @@ bool setup_matrix_fast(TKV_JObj* jobj, bool clear_dirty) {
   s.joints.push_back(jobj);
   if (parent != nullptr) s.joints.push_back(parent);
   s.records.resize(s.joints.size());
-  for (std::size_t i = 0; i < s.joints.size(); ++i) {
-    const TKV_JObj* j = s.joints[i];
-    store::Record& r = s.records[i];
-    r.flags = j->flags;
-    r.scale = j->scale;
-    r.translate = j->translate;
-    r.rotate = j->rotate;
-    for (int e = 0; e < 12; ++e) r.mtx[e] = j->mtx[e];
-    if (j->scl != nullptr) r.world_scale = Vec3{j->scl->x, j->scl->y, j->scl->z};
-  }
+  for (std::size_t i = 0; i < s.joints.size(); ++i) store::load_values(s.joints[i], s.records[i]);
   if (parent != nullptr) s.records[0].parent = 1;
   store::compute_matrix(s, 0);
   const store::Record& r = s.records[0];
@@ -303,9 +298,8 @@ void check_rotation_setter(TKV_JObj* jobj) {
 
 void TKV_JObjSetupMatrix(TKV_JObj* jobj) {
   if (jobj == nullptr || !jobj_dirty_recomputable(jobj->flags)) return;
-  store::JObjStore s = store::JObjStoreBuild(jobj);
-  store::update_matrix(s, 0);
-  store::JObjStoreCommit(s);
+  if (store::setup_matrix_chain(jobj)) return;
+  store::setup_matrix_whole(jobj);
 }
 
 void TKV_JObjSetupMatrixSub(TKV_JObj* jobj) {

@@ -231,7 +231,6 @@ void TKV_JObjDispSub(TKV_JObj* jobj, float* vmtx, float* pmtx, TKV_TrspMask trsp
 void TKV_JObjDisp(TKV_JObj* jobj, float* vmtx, TKV_TrspMask trsp, std::uint32_t rendermode);
 void TKV_RObjUpdateAll(TKV_RObj* robj, void* obj, TKV_ObjUpdateFunc update);
 TKV_CObj* TKV_CObjGetCurrent();
-void TKV_MtxGetScale(CMtxPtr m, Vec3* out);
 void TKV_RObjAnimAll(TKV_RObj* robj);
 TKV_RObj* TKV_RObjGetByType(TKV_RObj* robj, std::uint32_t type, std::uint32_t subtype);
 void TKV_RObjAddAnimAll(TKV_RObj* robj, TKV_RObjAnimJoint* anim);
@@ -294,7 +293,7 @@ QUORL_IMPORT(TKV_DObjReqAnimAllByFlags);
 QUORL_IMPORT(TKV_DObjRemoveAnimAllByFlags);
 QUORL_IMPORT(TKV_MtxInverseConcat);
 QUORL_IMPORT(TKV_MtxGetRotation);
-QUORL_IMPORT_MISSING(TKV_MtxGetScale);
+QUORL_IMPORT(TKV_MtxGetScale);
 QUORL_IMPORT(splArcLengthPoint);
 QUORL_IMPORT(TKV_RObjAnimAll);
 QUORL_IMPORT(TKV_RObjGetByType);

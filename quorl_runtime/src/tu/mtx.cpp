@@ -39,6 +39,11 @@ void TKV_MtxGetRotation(CMtxPtr m, Vec3* out) {
   *out = mtx::get_rotation(m);
 }
 
+void TKV_MtxGetScale(CMtxPtr m, Vec3* out) {
+  if (auto f = TKV_MtxGetScale_override.fn) return f(m, out);
+  *out = mtx::get_scale(m);
+}
+
 void TKV_MkRotationMtx(const Vec3* angles, MtxPtr out) {
   if (auto f = TKV_MkRotationMtx_override.fn) return f(angles, out);
   mtx::rotation(out, *angles);

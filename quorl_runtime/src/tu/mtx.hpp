@@ -59,6 +59,9 @@ inline constinit quorl::link::OverrideSlot<decltype(TKV_MtxSRT)> TKV_MtxSRT_over
 void TKV_MtxSRTQuat(MtxPtr out, const Vec3* scale, const Quaternion* rotate, const Vec3* translate,
                     const Vec3* parent_scale);
 inline constinit quorl::link::OverrideSlot<decltype(TKV_MtxSRTQuat)> TKV_MtxSRTQuat_override{"TKV_MtxSRTQuat"};
+// The scale along m's three columns, all negated when m mirrors space.
+void TKV_MtxGetScale(CMtxPtr m, Vec3* out);
+inline constinit quorl::link::OverrideSlot<decltype(TKV_MtxGetScale)> TKV_MtxGetScale_override{"TKV_MtxGetScale"};
 // out = src + m · k, element by element.
 void TKV_MtxScaledAdd(CMtxPtr m, CMtxPtr src, MtxPtr out, float k);
 inline constinit quorl::link::OverrideSlot<decltype(TKV_MtxScaledAdd)> TKV_MtxScaledAdd_override{"TKV_MtxScaledAdd"};

@@ -94,9 +94,6 @@ std::int32_t TKV_RObjGetGlobalPosition(TKV_RObj* robj, std::uint32_t kind, Vec3*
 TKV_RObj* TKV_RObjGetByType(TKV_RObj* robj, std::uint32_t type, std::uint32_t kind);
 void TKV_RObjUpdateAll(TKV_RObj* robj, void* obj, TKV_ObjUpdateFunc update);
 
-// The world scale of a matrix (the matrix library's, not built yet).
-void TKV_MtxGetScale(CMtxPtr m, Vec3* out);
-
 // The animation walk's reads of a reference object.
 namespace robj {
 void* next_of(void* robj);
@@ -118,7 +115,7 @@ QUORL_IMPORT(TKV_JObjUnrefThis);
 QUORL_IMPORT(TKV_ByteCodeEval);
 QUORL_IMPORT(TKV_MtxInverseConcat);
 QUORL_IMPORT(TKV_MtxGetRotation);
-QUORL_IMPORT_MISSING(TKV_MtxGetScale);
+QUORL_IMPORT(TKV_MtxGetScale);
 QUORL_IMPORT(PSMTXConcat);
 QUORL_IMPORT(PSVECMag);
 // The id table of joints built from descriptions.
