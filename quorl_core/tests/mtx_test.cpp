@@ -656,6 +656,8 @@ TEST(MatrixBuilders, TranslationScalingAndTranspose) {
   Mtx want_tr;
   fill(want_tr, {1, 4, 7, 0, 2, 5, 8, 0, 3, 6, 9, 0});
   expect_same_bits(tr, want_tr, "transpose");
+}
+
 TEST(RuntimeMatrix, ScaleOfTheColumnsWithTheMirrorSignOnAllThree) {
   struct Case {
     const char* what;
