@@ -37,3 +37,15 @@ QUORL_IMPORT_SLOT(mpIsland_DropScriptJoints, void(const std::uint8_t*, std::int3
 // --- Debug settings (not built yet) ---
 // The game's global debug level; above 2 the map checks line speeds.
 QUORL_IMPORT_SLOT(db_debug_level, std::int32_t(), quorl::link::not_built("debug settings"));
+
+// --- Environment collision ---
+namespace quorl_types::gen {
+struct Vec3;
+}
+// The material of the stage's surface zone at the position on the floor line,
+// 0 for none (a stage module's zones).
+QUORL_IMPORT_SLOT(grSurfaceZones, std::int32_t(std::int32_t line, const quorl_types::gen::Vec3* pos),
+                  quorl::link::not_built("surface zones"));
+// Whether two lines count as one piece for a ledge: > 0 yes, 0 no, < 0
+// compare their collision joints (installed at boot).
+QUORL_IMPORT_SLOT(ScriptGame_StageSlotSameJoint, std::int32_t(std::int32_t a, std::int32_t b));
