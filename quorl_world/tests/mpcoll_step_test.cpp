@@ -434,3 +434,80 @@ TEST(MpCollStep, SurfaceZonesSetTheFloorsMaterial) {
 }
 
 }  // namespace
+
+namespace {
+
+// A shaft 6 wide: a left-facing wall at x = 3, a right-facing one at x = -3
+// and a floor between them.
+fx::CollMapSpec shaft_map() {
+  fx::CollMapSpec m;
+  m.verts = {{3, 0}, {3, 40}, {-3, 40}, {-3, 0}};
+  m.lines = {{3, 0, 2, 1, -1, -1, 1, 0}, {0, 1, 0, -1, -1, -1, 8, 0}, {2, 3, -1, 0, -1, -1, 4, 0}};
+  m.ranges = {{{0, 1}, {1, 0}, {2, 1}, {1, 1}, {3, 0}}};
+  m.joints = {{m.ranges, -3, 0, 3, 40, 0, 4}};
+  return m;
+}
+
+TEST(MpCollStep, ABoxBetweenCloseWallsIsSqueezed) {
+  CollEnv env;
+  env.load(shaft_map());
+  CollData c = fixed_record({0, 20, 0});
+  wish(c, {0, 20, 0}, {0, 15, 0});
+  EXPECT_EQ(mpColl_800471F8(&c), 0);
+  EXPECT_NE(c.x34_flags.bf_0 & 0x02, 0);
+  // Half the shaft's width, centred between the walls.
+  EXPECT_FLOAT_EQ(c.ecb.right.x, 3.0f);
+  EXPECT_FLOAT_EQ(c.ecb.left.x, -3.0f);
+  EXPECT_FLOAT_EQ(c.cur_pos.x, 0.0f);
+  EXPECT_EQ(c.x64_ecb.right.x, kSide);  // the unsqueezed box
+  EXPECT_EQ(c.env_flags & 0x41, 0x41);
+  // The next interpolation starts again from the unsqueezed box.
+  mpCollInterpolateECB(&c, 0.0f);
+  EXPECT_EQ(c.ecb.right.x, kSide);
+}
+
+TEST(MpCollStep, AStepUpChangesTheFloor) {
+  CollEnv env;
+  fx::CollMapSpec m;
+  m.verts = {{-50, 0}, {50, 0}, {10, 2}, {30, 2}};
+  m.lines = {{0, 1, -1, -1, -1, -1, 1, 0}, {2, 3, -1, -1, -1, -1, 1, 0}};
+  m.ranges = {{{0, 2}, {2, 0}, {2, 0}, {2, 0}, {2, 0}}};
+  m.joints = {{m.ranges, -50, 0, 50, 2, 0, 4}};
+  env.load(m);
+  CollData c = fixed_record({9, 0, 0});
+  c.floor.index = 0;
+  wish(c, {9, 0, 0}, {11, 0, 0});
+  EXPECT_EQ(mpColl_8004B108(&c), 1);
+  EXPECT_EQ(c.floor.index, 1);
+  EXPECT_NEAR(c.cur_pos.y, 2.0f, 0.0002);
+  EXPECT_FLOAT_EQ(c.cur_pos.x, 11.0f);
+}
+
+TEST(MpCollStep, TheCeilingStepFollowsItsCeilingAndStopsAtItsEnd) {
+  CollEnv env;
+  env.load(tunnel_map());
+  CollData c = fixed_record({0, 5, 0});
+  c.ceiling.index = 1;
+  wish(c, {0, 5, 0}, {3, 5, 0});
+  EXPECT_EQ(mpColl_8004C750(&c), 1);
+  EXPECT_NE(c.env_flags & 0x2000, 0);
+  EXPECT_NEAR(c.cur_pos.y + kUp, 15.0f, 0.0002);  // the top point under the ceiling
+  EXPECT_FLOAT_EQ(c.cur_pos.x, 3.0f);
+  // Past the right end with no wall there: stopped at the end.
+  wish(c, {45, 5, 0}, {52, 5, 0});
+  EXPECT_EQ(mpColl_8004C750(&c), 1);
+  EXPECT_EQ(c.env_flags & 0x20100000, 0x20100000);
+  EXPECT_EQ(c.cur_pos.x, 50.0f);
+}
+
+TEST(MpCollStep, APointTestHitOnALineOfTwoKindsStops) {
+  CollEnv env;
+  fx::CollMapSpec m = mptest::lines_map({{3, -10, 0, 10, 0}});
+  env.load(m);
+  CollData c = fixed_record({0, 5, 0});
+  wish(c, {0, 5, 0}, {0, -5, 0});
+  c.prev_pos = c.last_pos;
+  EXPECT_EQ(panic_text([&] { mpColl_80046F78(&c, 0); }), "mpColl_80046F78: assertion failed");
+}
+
+}  // namespace
