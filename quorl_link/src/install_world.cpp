@@ -16,6 +16,10 @@ std::int32_t line_active(std::int32_t) { return 1; }
 std::int32_t scripted_joint(std::int32_t) { return 0; }
 std::int32_t slot_joint_update(std::int32_t) { return 0; }
 
+// --- Environment collision ---
+// Without a scripted-stage layer the ledge search compares the joints.
+std::int32_t same_joint(std::int32_t, std::int32_t) { return -1; }
+
 }  // namespace
 
 void install_world() {
@@ -24,6 +28,8 @@ void install_world() {
   ScriptGame_StageLineActive.fn = &line_active;
   ScriptGame_StageJoint.fn = &scripted_joint;
   ScriptGame_StageSlotJointUpdate.fn = &slot_joint_update;
+  // --- Environment collision ---
+  ScriptGame_StageSlotSameJoint.fn = &same_joint;
 }
 
 }  // namespace quorl_link

@@ -164,7 +164,7 @@ TEST(MpJoint, TheFirstCallbackGetsTheObjectAndTheValueAsAnInteger) {
   static std::vector<std::string> calls;
   calls.clear();
   static int data;
-  mpLib.joint_table[1].cb_0 = [](void* d, std::int32_t j, void* obj, std::int32_t v, std::int32_t k, std::int32_t e) {
+  mpLib.joint_table[1].cb_0 = [](void* d, std::int32_t j, void* obj, std::int32_t v, std::int32_t k, float e) {
     calls.push_back(fmt::format("{} {} {} {} {} {}", d == &data, j, obj == &data, v, k, e));
   };
   mpLib.joint_table[1].cb_data_0 = &data;

@@ -75,9 +75,10 @@ struct CollLine {
   std::uint32_t flags;
 };
 
-// (user data, joint, further arguments chosen by the caller)
+// (user data, joint, the object's collision record, a value of the record,
+// a code chosen by the caller, the object's vertical move)
 using mpLib_JointCollisionCallback = void (*)(void* data, std::int32_t joint, void* arg, std::int32_t value,
-                                              std::int32_t kind, std::int32_t extra);
+                                              std::int32_t kind, float extra);
 
 struct CollJoint {
   CollJoint* next;

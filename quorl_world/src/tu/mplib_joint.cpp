@@ -121,7 +121,7 @@ void mpLib_CallJointCallback0(void* object, std::int32_t l, float value) {
   if (l == -1) return;
   std::int32_t j = mpJointFromLine(l);
   if (j == -1 || joint(j).cb_0 == nullptr) return;
-  joint(j).cb_0(joint(j).cb_data_0, j, object, quorl::fmath::to_s32(value), 3, 0);
+  joint(j).cb_0(joint(j).cb_data_0, j, object, quorl::fmath::to_s32(value), 3, 0.0f);
 }
 
 void mpLib_ProcessActiveJointPairs() {
