@@ -1,6 +1,10 @@
 // Devices, errors, loss and threads on each backend.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
+#include <atomic>
+#include <mutex>
 #include <thread>
 
 #include "quorl_gpu/tests/gpu_harness.hpp"
@@ -35,6 +39,143 @@ TEST_P(DeviceTest, ClearReadsBackExactly) {
   ASSERT_EQ(img.bytes.size(), 65u * 3 * 4);
   for (std::uint32_t y = 0; y < 3; ++y)
     for (std::uint32_t x = 0; x < 65; ++x) ASSERT_EQ(img.at(x, y), (Rgba{51, 102, 153, 255})) << x << "," << y;
+}
+
+std::shared_ptr<RenderPipeline> simple_pipeline(Device& d, const char* fs = kFragmentShader,
+                                                std::shared_ptr<PipelineCache> cache = nullptr) {
+  auto layout = d.create_pipeline_layout(PipelineLayoutDesc{"l", {}, 64});
+  RenderPipelineDesc desc;
+  desc.label = "p";
+  desc.layout = layout;
+  desc.vertex = ShaderStageDesc{shader(d, kVertexShader), "main"};
+  desc.buffers = {standard_vertex_layout()};
+  desc.fragment = ShaderStageDesc{shader(d, fs), "main"};
+  desc.targets = {ColorTargetState{}};
+  desc.cache = std::move(cache);
+  return d.create_render_pipeline(desc);
+}
+
+const char* kBrokenFs = "#version 450\nvoid main() { this is not a shader }\n";
+
+TEST_P(DeviceTest, ErrorsReachTheFailingThreadOnly) {
+  std::mutex m;
+  std::vector<std::pair<std::thread::id, std::string>> seen;
+  dev().set_uncaptured_error_callback([&](const GpuError& e) {
+    std::lock_guard lock(m);
+    seen.emplace_back(std::this_thread::get_id(), e.message);
+  });
+  std::thread::id bad_id, good_id;
+  std::shared_ptr<RenderPipeline> bad, good;
+  std::thread t1([&] {
+    bad_id = std::this_thread::get_id();
+    bad = simple_pipeline(dev(), kBrokenFs);
+  });
+  std::thread t2([&] {
+    good_id = std::this_thread::get_id();
+    good = simple_pipeline(dev());
+  });
+  t1.join();
+  t2.join();
+  EXPECT_FALSE(bad);
+  EXPECT_TRUE(good);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].first, bad_id);
+  EXPECT_NE(seen[0].second.find("GLSL"), std::string::npos) << seen[0].second;
+  // Checks of the layer itself report on the calling thread too.
+  seen.clear();
+  EXPECT_FALSE(
+      dev().create_texture(TextureDesc{"zero", 0, 4, 1, 1, TextureFormat::rgba8unorm, texture_usage::copy_src}));
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].first, std::this_thread::get_id());
+}
+
+TEST_P(DeviceTest, EightThreadsCreatePipelinesAtOnce) {
+  std::vector<std::thread> threads;
+  std::atomic<int> made{0};
+  for (int i = 0; i < 8; ++i)
+    threads.emplace_back([&] {
+      for (int k = 0; k < 2; ++k)
+        if (simple_pipeline(dev())) ++made;
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(made.load(), 16);
+}
+
+TEST_P(DeviceTest, DestructionReportsDestroyed) {
+  std::vector<std::pair<LostReason, std::string>> lost;
+  dev().set_device_lost_callback([&](LostReason r, const std::string& m) { lost.emplace_back(r, m); });
+  dev().destroy();
+  ASSERT_EQ(lost.size(), 1u);
+  EXPECT_EQ(lost_reason_name(lost[0].first), "destroyed");
+  EXPECT_TRUE(dev().lost());
+  EXPECT_FALSE(dev().poll());
+  // Errors after the loss are dropped.
+  EXPECT_FALSE(dev().create_texture(TextureDesc{"late", 0, 0, 1, 1, TextureFormat::rgba8unorm, 0}));
+  dev().destroy();
+  EXPECT_EQ(lost.size(), 1u);
+}
+
+TEST_P(DeviceTest, PipelineCacheDataReadsBackAndGarbageFallsBack) {
+  auto cache = dev().create_pipeline_cache(PipelineCacheDesc{"c", {}, true});
+  ASSERT_TRUE(cache);
+  ASSERT_TRUE(simple_pipeline(dev(), kFragmentShader, cache));
+  std::vector<std::uint8_t> data = cache->data();
+  EXPECT_FALSE(data.empty());
+  auto again = dev().create_pipeline_cache(PipelineCacheDesc{"again", data, false});
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(simple_pipeline(dev(), kFragmentShader, again));
+  std::vector<std::uint8_t> garbage(300);
+  for (std::size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<std::uint8_t>(i * 7 + 1);
+  auto fallback = dev().create_pipeline_cache(PipelineCacheDesc{"garbage", garbage, true});
+  ASSERT_TRUE(fallback);
+  EXPECT_TRUE(simple_pipeline(dev(), kFragmentShader, fallback));
+  EXPECT_TRUE(gpu_->take_errors().empty());
+  EXPECT_FALSE(dev().create_pipeline_cache(PipelineCacheDesc{"strict", garbage, false}));
+  EXPECT_EQ(gpu_->take_errors().size(), 1u);
+  EXPECT_EQ(gpu_->adapter->pipeline_cache_key(),
+            fmt::format("{}_{}_{}", GetParam() == Backend::vulkan ? "vulkan" : "gl", gpu_->adapter->info().vendor_id,
+                        gpu_->adapter->info().device_id));
+}
+
+TEST_P(DeviceTest, AdapterOffersPushConstantsAndSampleCounts) {
+  EXPECT_TRUE(gpu_->adapter->features().push_constants);
+  EXPECT_GE(gpu_->adapter->limits().max_push_constant_size, 64u);
+  EXPECT_EQ(dev().limits().max_push_constant_size, 64u);
+  std::uint32_t colour = gpu_->adapter->sample_counts(TextureFormat::rgba8unorm);
+  EXPECT_TRUE(colour & 1);
+  EXPECT_TRUE(colour & 4);
+  // A count the adapter does not offer is an error of the calling thread.
+  for (std::uint32_t n : {2u, 8u}) {
+    auto t = dev().create_texture(
+        TextureDesc{"ms", 4, 4, 1, n, TextureFormat::rgba8unorm, texture_usage::render_attachment});
+    EXPECT_EQ(static_cast<bool>(t), (colour & n) != 0);
+  }
+  gpu_->take_errors();
+}
+
+TEST_P(DeviceTest, MisuseIsReported) {
+  auto buf = dev().create_buffer(BufferDesc{"b", 256, buffer_usage::uniform | buffer_usage::copy_dst});
+  buf->map_async(nullptr);  // no map-read usage
+  auto enc = dev().create_command_encoder();
+  auto t = make_target(dev(), 8, 8);
+  auto pass = enc->begin_render_pass(RenderPassDesc{"p", {ColorAttachment{t->create_view()}}, std::nullopt});
+  pass.draw(3);  // no pipeline
+  pass.end();
+  EXPECT_FALSE(enc->finish());
+  EXPECT_EQ(gpu_->take_errors().size(), 2u);
+}
+
+TEST(Backends, TheSetComesFromTheVariable) {
+  setenv("QUORL_GPU_BACKEND", "gl,vulkan", 1);
+  auto b = backends_from_env();
+  ASSERT_TRUE(b);
+  EXPECT_EQ(*b, (std::vector<Backend>{Backend::gl, Backend::vulkan}));
+  setenv("QUORL_GPU_BACKEND", "metal", 1);
+  EXPECT_FALSE(backends_from_env());
+  unsetenv("QUORL_GPU_BACKEND");
+  b = backends_from_env();
+  ASSERT_TRUE(b);
+  EXPECT_EQ(*b, std::vector<Backend>{Backend::vulkan});
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DeviceTest, ::testing::Values(Backend::vulkan),

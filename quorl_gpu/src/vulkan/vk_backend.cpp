@@ -460,7 +460,7 @@ class VkDeviceImpl final : public Device {
           }
           full_barrier(cb);
         },
-        {});
+        {t});
     return t;
   }
 
