@@ -116,6 +116,7 @@ TEST_P(DeviceTest, DestructionReportsDestroyed) {
 }
 
 TEST_P(DeviceTest, PipelineCacheDataReadsBackAndGarbageFallsBack) {
+  if (!gpu_->adapter->features().pipeline_cache) GTEST_SKIP() << "no pipeline caches on this backend";
   auto cache = dev().create_pipeline_cache(PipelineCacheDesc{"c", {}, true});
   ASSERT_TRUE(cache);
   ASSERT_TRUE(simple_pipeline(dev(), kFragmentShader, cache));
@@ -178,7 +179,7 @@ TEST(Backends, TheSetComesFromTheVariable) {
   EXPECT_EQ(*b, std::vector<Backend>{Backend::vulkan});
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, DeviceTest, ::testing::Values(Backend::vulkan),
+INSTANTIATE_TEST_SUITE_P(Backends, DeviceTest, ::testing::Values(Backend::vulkan, Backend::gl),
                          [](const auto& i) { return std::string(backend_name(i.param)); });
 
 }  // namespace

@@ -791,7 +791,29 @@ TEST_P(PixelCases, RepeatedDrawsGiveIdenticalBytes) {
   EXPECT_TRUE(gpu->take_errors().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, PixelCases, ::testing::Values(Backend::vulkan),
+TEST(PixelCasesAcrossBackends, BackendsAgreeWithinOneStep) {
+  std::string why;
+  auto vk = open_gpu(Backend::vulkan, &why);
+  ASSERT_TRUE(vk) << why;
+  auto gl = open_gpu(Backend::gl, &why);
+  ASSERT_TRUE(gl) << why;
+  Ctx cv(*vk), cg(*gl);
+  for (const auto& k : kCases) {
+    Drawn a = k.draw(cv), b = k.draw(cg);
+    ASSERT_EQ(a.images.size(), b.images.size()) << k.name;
+    for (std::size_t i = 0; i < a.images.size(); ++i) {
+      ASSERT_EQ(a.images[i].bytes.size(), b.images[i].bytes.size());
+      int worst = 0;
+      for (std::size_t j = 0; j < a.images[i].bytes.size(); ++j)
+        worst = std::max(worst, std::abs(int(a.images[i].bytes[j]) - int(b.images[i].bytes[j])));
+      EXPECT_LE(worst, 1) << k.name;
+    }
+  }
+  EXPECT_TRUE(vk->take_errors().empty());
+  EXPECT_TRUE(gl->take_errors().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, PixelCases, ::testing::Values(Backend::vulkan, Backend::gl),
                          [](const auto& i) { return std::string(backend_name(i.param)); });
 
 }  // namespace
