@@ -723,6 +723,149 @@ Drawn resolve(Ctx& c) {
           1};
 }
 
+const char* kStorageFs = R"(#version 450
+layout(set = 0, binding = 0, std430) readonly buffer Colors { vec4 c[]; } sb;
+layout(location = 0) in vec4 v_col;
+layout(location = 0) out vec4 o_col;
+void main() { o_col = sb.c[int(gl_FragCoord.x) / 16 + 4 * (int(gl_FragCoord.y) / 32)]; }
+)";
+
+Drawn storage_reads(Ctx& c) {
+  auto bgl = c.d.create_bind_group_layout(
+      BindGroupLayoutDesc{"sb", {BindGroupLayoutEntry{0, shader_stage::fragment, BindingType::storage_buffer}}});
+  RenderPipelineDesc desc;
+  desc.layout = c.d.create_pipeline_layout(PipelineLayoutDesc{"sb", {bgl}, 64});
+  auto p = c.pipeline(desc, kVertexShader, kStorageFs);
+  std::vector<float> colors;
+  for (int i = 0; i < 8; ++i) {
+    colors.insert(colors.end(), {(i * 32) / 255.0f, (255 - i * 16) / 255.0f, (i % 3) * 100 / 255.0f, 1.0f});
+  }
+  auto buf = make_buffer(c.d, colors, buffer_usage::storage);
+  auto g = c.d.create_bind_group(BindGroupDesc{"sb", bgl, {BindGroupEntry{0, buf}}});
+  std::vector<Vertex> v;
+  push_rect(v, 0, 0, 64, 64, {0, 0, 0, 255});
+  auto vb = make_buffer(c.d, v, buffer_usage::vertex);
+  Image img = c.pass([&](RenderPass& r) {
+    r.set_pipeline(p);
+    r.set_bind_group(0, g);
+    r.set_vertex_buffer(0, vb);
+    r.draw(6);
+  });
+  return {{img}, {{[](int x, int y) {
+            int i = x / 16 + 4 * (y / 32);
+            return Rgba{std::uint8_t(i * 32), std::uint8_t(255 - i * 16), std::uint8_t((i % 3) * 100), 255};
+          }}}};
+}
+
+// Depth written by position and by the fragment shader, then read back
+// through texel loads (also from a multisampled depth texture).
+const char* kFragDepthFs = R"(#version 450
+layout(location = 0) in vec4 v_col;
+layout(location = 0) out vec4 o_col;
+void main() {
+  o_col = v_col;
+  gl_FragDepth = floor(gl_FragCoord.x) / 64.0;
+}
+)";
+
+const char* kLoadDepthFs = R"(#version 450
+#ifdef VULKAN
+layout(set = 0, binding = 0) uniform texture2D dtex;
+layout(set = 0, binding = 1) uniform sampler smp;
+#define DTEX sampler2D(dtex, smp)
+#else
+layout(set = 0, binding = 0) uniform sampler2D DTEX;
+#endif
+layout(location = 0) in vec4 v_col;
+layout(location = 0) out vec4 o_col;
+void main() {
+  float z = texelFetch(DTEX, ivec2(gl_FragCoord.xy), 0).r;
+  o_col = vec4(z, 0.0, 0.0, 1.0);
+}
+)";
+
+const char* kLoadDepthMsFs = R"(#version 450
+#ifdef VULKAN
+layout(set = 0, binding = 0) uniform texture2DMS dtex;
+layout(set = 0, binding = 1) uniform sampler smp;
+#define DTEX sampler2DMS(dtex, smp)
+#else
+layout(set = 0, binding = 0) uniform sampler2DMS DTEX;
+#endif
+layout(location = 0) in vec4 v_col;
+layout(location = 0) out vec4 o_col;
+void main() {
+  float z = texelFetch(DTEX, ivec2(gl_FragCoord.xy), 3).r;
+  o_col = vec4(z, 0.0, 0.0, 1.0);
+}
+)";
+
+Image depth_picture(Ctx& c, std::uint32_t samples) {
+  RenderPipelineDesc by_pos, by_frag;
+  by_pos.sample_count = by_frag.sample_count = samples;
+  by_pos.depth_stencil = DepthStencilState{TextureFormat::depth32float, true, CompareFunction::always};
+  by_frag.depth_stencil = by_pos.depth_stencil;
+  auto pp = c.pipeline(by_pos, kDepthVs);
+  auto pf = c.pipeline(by_frag, kDepthVs, kFragDepthFs);
+  std::vector<Vertex> v;
+  push_rect(v, 0, 0, 64, 32, {0, 0, 0, 51});  // depth 51/255 = 0.2
+  push_rect(v, 0, 32, 64, 64, {0, 0, 0, 0});
+  auto vb = make_buffer(c.d, v, buffer_usage::vertex);
+  auto depth = c.d.create_texture(TextureDesc{"depth", 64, 64, 1, samples, TextureFormat::depth32float,
+                                              texture_usage::render_attachment | texture_usage::texture_binding});
+  auto color = make_target(c.d, 64, 64, samples);
+  auto enc = c.d.create_command_encoder();
+  auto r = enc->begin_render_pass(
+      RenderPassDesc{"depth",
+                     {ColorAttachment{color->create_view()}},
+                     DepthAttachment{depth->create_view(), LoadOp::clear, StoreOp::store, 1.0f}});
+  r.set_vertex_buffer(0, vb);
+  r.set_pipeline(pp);
+  r.draw(6);
+  r.set_pipeline(pf);
+  r.draw(6, 1, 6);
+  r.end();
+  c.d.queue().submit(enc->finish());
+  auto bgl = c.d.create_bind_group_layout(BindGroupLayoutDesc{
+      "depth",
+      {BindGroupLayoutEntry{0, shader_stage::fragment, BindingType::texture, false, samples > 1, true},
+       BindGroupLayoutEntry{1, shader_stage::fragment, BindingType::sampler}}});
+  RenderPipelineDesc load;
+  load.layout = c.d.create_pipeline_layout(PipelineLayoutDesc{"depth", {bgl}, 64});
+  auto pl = c.pipeline(load, kVertexShader, samples > 1 ? kLoadDepthMsFs : kLoadDepthFs);
+  auto smp = c.d.create_sampler(SamplerDesc{"s"});
+  auto g = c.d.create_bind_group(BindGroupDesc{
+      "depth",
+      bgl,
+      {BindGroupEntry{0, nullptr, 0, 0, depth->create_view()}, BindGroupEntry{1, nullptr, 0, 0, nullptr, smp}}});
+  std::vector<Vertex> full;
+  push_rect(full, 0, 0, 64, 64, {0, 0, 0, 255});
+  auto fb = make_buffer(c.d, full, buffer_usage::vertex);
+  return c.pass([&](RenderPass& rp) {
+    rp.set_pipeline(pl);
+    rp.set_bind_group(0, g);
+    rp.set_vertex_buffer(0, fb);
+    rp.draw(6);
+  });
+}
+
+Drawn depth_loads(Ctx& c) {
+  Drawn d;
+  auto expect = Expect{[](int x, int y) {
+    double z = y < 32 ? 51 / 255.0 : x / 64.0;
+    return Rgba{unorm8(z), 0, 0, 255};
+  }};
+  d.images.push_back(depth_picture(c, 1));
+  d.expect.push_back(expect);
+  if ((c.gpu.adapter->sample_counts(TextureFormat::depth32float) & 4) &&
+      (c.gpu.adapter->sample_counts(TextureFormat::rgba8unorm) & 4)) {
+    d.images.push_back(depth_picture(c, 4));
+    d.expect.push_back(expect);
+  }
+  d.tolerance = 1;
+  return d;
+}
+
 struct Case {
   const char* name;
   Drawn (*draw)(Ctx&);
@@ -742,6 +885,8 @@ const Case kCases[] = {
     {"MipsByRegionAndLevel", mips},
     {"AddressModesAndFiltering", address_modes},
     {"FourSampleResolve", resolve},
+    {"StorageReads", storage_reads},
+    {"DepthThroughTexelLoadsAndFragmentDepth", depth_loads},
 };
 
 void check(const Drawn& d, const char* name) {
