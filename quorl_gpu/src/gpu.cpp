@@ -36,6 +36,16 @@ std::string_view format_name(TextureFormat f) {
   return "?";
 }
 
+std::string_view present_mode_name(PresentMode m) {
+  switch (m) {
+    case PresentMode::immediate: return "Immediate";
+    case PresentMode::mailbox: return "Mailbox";
+    case PresentMode::fifo: return "Fifo";
+    case PresentMode::fifo_relaxed: return "FifoRelaxed";
+  }
+  return "?";
+}
+
 std::string_view lost_reason_name(LostReason r) { return r == LostReason::destroyed ? "destroyed" : "unknown"; }
 
 std::uint32_t vertex_format_size(VertexFormat f) {
@@ -86,7 +96,7 @@ quorl::Result<std::shared_ptr<Instance>> create_instance(const InstanceDesc& d) 
   bool validation = d.validation.value_or(switches::validation());
   std::string errors;
   for (Backend b : set) {
-    auto r = b == Backend::vulkan ? create_vulkan_instance(validation) : create_gl_instance(validation);
+    auto r = b == Backend::vulkan ? create_vulkan_instance(validation) : create_gl_instance(validation, d.x11_display);
     if (r) return r;
     if (!errors.empty()) errors += "; ";
     errors += fmt::format("{}: {}", backend_name(b), r.error());

@@ -537,15 +537,52 @@ class Adapter {
   Limits limits_;
 };
 
+// Window surfaces.
+struct SurfaceSource {
+  void* x11_display = nullptr;  // the window's Xlib display
+  unsigned long x11_window = 0;
+};
+enum class PresentMode : std::uint8_t { immediate, mailbox, fifo, fifo_relaxed };
+std::string_view present_mode_name(PresentMode m);
+struct SurfaceCapabilities {
+  std::vector<TextureFormat> formats;  // in the surface's order
+  std::vector<PresentMode> present_modes;
+};
+struct SurfaceConfiguration {
+  TextureFormat format = TextureFormat::bgra8unorm;
+  std::uint32_t width = 1, height = 1;
+  PresentMode present_mode = PresentMode::fifo;
+  std::uint32_t desired_maximum_frame_latency = 2;
+};
+enum class SurfaceStatus : std::uint8_t { good, suboptimal, timeout, outdated, lost };
+struct SurfaceTexture {
+  std::shared_ptr<Texture> texture;  // null unless good or suboptimal
+  SurfaceStatus status = SurfaceStatus::good;
+};
+class Surface {
+ public:
+  virtual ~Surface() = default;
+  virtual SurfaceCapabilities capabilities(const Adapter& adapter) = 0;
+  virtual void configure(const std::shared_ptr<Device>& device, const SurfaceConfiguration& c) = 0;
+  // The texture to draw the next frame into; outdated once the window's size
+  // differs from the configuration.
+  virtual SurfaceTexture current_texture() = 0;
+  virtual void present() = 0;
+};
+
 struct InstanceDesc {
   std::vector<Backend> backends;   // empty: from QUORL_GPU_BACKEND
   std::optional<bool> validation;  // unset: from QUORL_GPU_VALIDATION
+  // The X11 display windows will come from, if any (GL opens EGL on it).
+  void* x11_display = nullptr;
 };
 class Instance {
  public:
   virtual ~Instance() = default;
   Backend backend() const { return backend_; }
-  virtual quorl::Result<std::shared_ptr<Adapter>> request_adapter() = 0;
+  // An adapter that can present to `compatible` when given.
+  virtual quorl::Result<std::shared_ptr<Adapter>> request_adapter(const Surface* compatible = nullptr) = 0;
+  virtual quorl::Result<std::shared_ptr<Surface>> create_surface(const SurfaceSource& source) = 0;
 
  protected:
   Backend backend_ = Backend::vulkan;

@@ -29,6 +29,7 @@
 
 #include "quorl_gpu/src/backends.hpp"
 #include "quorl_gpu/src/commands.hpp"
+#include "quorl_gpu/src/gl/x11_window.hpp"
 #include "quorl_gpu/src/gpu.hpp"
 #include "quorl_gpu/src/shader_source.hpp"
 
@@ -98,6 +99,7 @@ namespace {
   X(PFNGLNAMEDFRAMEBUFFERTEXTUREPROC, NamedFramebufferTexture)                 \
   X(PFNGLNAMEDFRAMEBUFFERDRAWBUFFERSPROC, NamedFramebufferDrawBuffers)         \
   X(PFNGLNAMEDFRAMEBUFFERREADBUFFERPROC, NamedFramebufferReadBuffer)           \
+  X(PFNGLNAMEDFRAMEBUFFERDRAWBUFFERPROC, NamedFramebufferDrawBuffer)           \
   X(PFNGLBINDFRAMEBUFFERPROC, BindFramebuffer)                                 \
   X(PFNGLDELETEFRAMEBUFFERSPROC, DeleteFramebuffers)                           \
   X(PFNGLCLEARNAMEDFRAMEBUFFERFVPROC, ClearNamedFramebufferfv)                 \
@@ -145,11 +147,11 @@ class GlThread {
     if (thread_.joinable()) thread_.join();
   }
 
-  quorl::Result<void> start(bool validation) {
+  quorl::Result<void> start(bool validation, void* x11_display) {
     std::promise<std::string> ready;
     auto fut = ready.get_future();
-    thread_ = std::thread([this, validation, &ready] {
-      std::string why = open(validation);
+    thread_ = std::thread([this, validation, x11_display, &ready] {
+      std::string why = open(validation, x11_display);
       ready.set_value(why);
       if (!why.empty()) return;
       loop();
@@ -206,12 +208,19 @@ class GlThread {
   Gl gl;
   std::string renderer, version;
   std::uint32_t sample_mask = 1;
+  EGLDisplay display() const { return display_; }
+  EGLContext context() const { return context_; }
+  void* x11() const { return x11_; }
 
  private:
-  std::string open(bool validation) {
+  void* x11_ = nullptr;
+  std::string open(bool validation, void* x11_display) {
     auto get_display = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
     if (!get_display) return "EGL lacks platform displays";
-    display_ = get_display(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    // Windows need the display they live on; without one the context has no surface at all.
+    display_ = x11_display ? get_display(EGL_PLATFORM_X11_KHR, x11_display, nullptr)
+                           : get_display(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    x11_ = x11_display;
     EGLint major = 0, minor = 0;
     if (display_ == EGL_NO_DISPLAY || !eglInitialize(display_, &major, &minor)) return "no surfaceless EGL display";
     if (!eglBindAPI(EGL_OPENGL_API)) return "EGL cannot bind OpenGL";
@@ -969,6 +978,113 @@ class GlDevice final : public Device {
   GLuint push_buffer_ = 0;
 };
 
+// A window surface: frames are drawn into a texture of the layer and blitted
+// into the window's back buffer at present (flipped: the window's rows run
+// upward).
+class GlSurface final : public Surface {
+ public:
+  GlSurface(Ctx c, unsigned long window) : ctx_(std::move(c)), window_(window) {}
+  ~GlSurface() override {
+    ctx_->run([&](Gl&) {
+      if (surface_ != EGL_NO_SURFACE) eglDestroySurface(ctx_->display(), surface_);
+    });
+  }
+  quorl::Result<void> open() {
+    std::string why;
+    ctx_->run([&](Gl&) {
+      const EGLint attribs[] = {EGL_SURFACE_TYPE,
+                                EGL_WINDOW_BIT,
+                                EGL_RENDERABLE_TYPE,
+                                EGL_OPENGL_BIT,
+                                EGL_RED_SIZE,
+                                8,
+                                EGL_GREEN_SIZE,
+                                8,
+                                EGL_BLUE_SIZE,
+                                8,
+                                EGL_NONE};
+      EGLConfig config = nullptr;
+      EGLint n = 0;
+      if (!eglChooseConfig(ctx_->display(), attribs, &config, 1, &n) || n < 1) {
+        why = "no EGL configuration for windows";
+        return;
+      }
+      surface_ = eglCreateWindowSurface(ctx_->display(), config, static_cast<EGLNativeWindowType>(window_), nullptr);
+      if (surface_ == EGL_NO_SURFACE) why = fmt::format("eglCreateWindowSurface failed ({:#x})", eglGetError());
+    });
+    if (!why.empty()) return quorl::err(why);
+    return {};
+  }
+  SurfaceCapabilities capabilities(const Adapter&) override {
+    return {{TextureFormat::bgra8unorm, TextureFormat::rgba8unorm}, {PresentMode::fifo, PresentMode::immediate}};
+  }
+  void configure(const std::shared_ptr<Device>& device, const SurfaceConfiguration& c) override {
+    detail::CallScope scope(device.get());
+    if ((c.present_mode != PresentMode::fifo && c.present_mode != PresentMode::immediate) || is_depth(c.format) ||
+        c.width == 0 || c.height == 0) {
+      device->raise(ErrorKind::validation, fmt::format("configure: present mode {} or format {} not offered",
+                                                       present_mode_name(c.present_mode), format_name(c.format)));
+      return;
+    }
+    device_ = device;
+    config_ = c;
+    texture_ = device->create_texture(TextureDesc{"surface", c.width, c.height, 1, 1, c.format,
+                                                  texture_usage::render_attachment | texture_usage::copy_src |
+                                                      texture_usage::copy_dst | texture_usage::texture_binding});
+  }
+  SurfaceTexture current_texture() override {
+    if (!device_ || !texture_) return {nullptr, SurfaceStatus::lost};
+    std::uint32_t w = 0, h = 0;
+    if (!x11_window_size(ctx_->x11(), window_, &w, &h)) return {nullptr, SurfaceStatus::lost};
+    if (w != config_.width || h != config_.height) return {nullptr, SurfaceStatus::outdated};
+    taken_ = true;
+    return {texture_, SurfaceStatus::good};
+  }
+  void present() override {
+    if (!device_) return;
+    detail::CallScope scope(device_.get());
+    if (!taken_) {
+      device_->raise(ErrorKind::validation, "present: no surface texture was taken");
+      return;
+    }
+    taken_ = false;
+    GLuint tex = static_cast<GlTexture*>(texture_.get())->name;
+    auto w = static_cast<GLint>(config_.width), h = static_cast<GLint>(config_.height);
+    EGLint interval = config_.present_mode == PresentMode::immediate ? 0 : 1;
+    auto errors = ctx_->run([&](Gl& gl) {
+      EGLDisplay d = ctx_->display();
+      if (!eglMakeCurrent(d, surface_, surface_, ctx_->context())) {
+        if (t_job_errors) t_job_errors->push_back(GpuError{ErrorKind::internal, "present: eglMakeCurrent failed"});
+        return;
+      }
+      eglSwapInterval(d, interval);
+      // A context first made current without a surface draws to no buffer of the window.
+      gl.NamedFramebufferDrawBuffer(0, GL_BACK);
+      GLuint src = 0;
+      gl.CreateFramebuffers(1, &src);
+      gl.NamedFramebufferTexture(src, GL_COLOR_ATTACHMENT0, tex, 0);
+      gl.NamedFramebufferReadBuffer(src, GL_COLOR_ATTACHMENT0);
+      gl.Disable(GL_SCISSOR_TEST);
+      gl.ColorMaski(0, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+      gl.BlitNamedFramebuffer(src, 0, 0, 0, w, h, 0, h, w, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+      gl.Enable(GL_SCISSOR_TEST);
+      gl.DeleteFramebuffers(1, &src);
+      eglSwapBuffers(d, surface_);
+      eglMakeCurrent(d, EGL_NO_SURFACE, EGL_NO_SURFACE, ctx_->context());
+    });
+    for (const auto& e : errors) device_->raise(e.kind, e.message);
+  }
+
+ private:
+  Ctx ctx_;
+  unsigned long window_;
+  EGLSurface surface_ = EGL_NO_SURFACE;
+  std::shared_ptr<Device> device_;
+  std::shared_ptr<Texture> texture_;
+  SurfaceConfiguration config_;
+  bool taken_ = false;
+};
+
 class GlAdapter final : public Adapter {
  public:
   explicit GlAdapter(Ctx c) : ctx_(std::move(c)) {
@@ -999,8 +1115,16 @@ class GlAdapter final : public Adapter {
 class GlInstance final : public Instance {
  public:
   explicit GlInstance(Ctx c) : ctx_(std::move(c)) { backend_ = Backend::gl; }
-  quorl::Result<std::shared_ptr<Adapter>> request_adapter() override {
+  quorl::Result<std::shared_ptr<Adapter>> request_adapter(const Surface*) override {
     return std::shared_ptr<Adapter>(std::make_shared<GlAdapter>(ctx_));
+  }
+  quorl::Result<std::shared_ptr<Surface>> create_surface(const SurfaceSource& source) override {
+    if (!ctx_->x11() || ctx_->x11() != source.x11_display)
+      return quorl::err("the GL instance was not opened on the window's display");
+    auto s = std::make_shared<GlSurface>(ctx_, source.x11_window);
+    auto r = s->open();
+    if (!r) return std::move(r).take_error();
+    return std::shared_ptr<Surface>(s);
   }
 
  private:
@@ -1009,9 +1133,9 @@ class GlInstance final : public Instance {
 
 }  // namespace
 
-quorl::Result<std::shared_ptr<Instance>> create_gl_instance(bool validation) {
+quorl::Result<std::shared_ptr<Instance>> create_gl_instance(bool validation, void* x11_display) {
   auto ctx = std::make_shared<GlThread>();
-  auto r = ctx->start(validation);
+  auto r = ctx->start(validation, x11_display);
   if (!r) return std::move(r).take_error();
   return std::shared_ptr<Instance>(std::make_shared<GlInstance>(ctx));
 }

@@ -51,6 +51,7 @@ VKAPI_ATTR VkBool32 VKAPI_CALL on_message(VkDebugUtilsMessageSeverityFlagBitsEXT
 
 struct InstanceCore {
   VkInstance instance = VK_NULL_HANDLE;
+  bool surfaces = false;
   VkDebugUtilsMessengerEXT messenger = VK_NULL_HANDLE;
   ~InstanceCore() {
     if (messenger) {
@@ -65,6 +66,8 @@ struct InstanceCore {
 // The device handle outlives every object made from it.
 struct Core {
   std::shared_ptr<InstanceCore> inst;
+  bool swapchain = false;
+  std::uint32_t family = 0;
   VkPhysicalDevice pd = VK_NULL_HANDLE;
   VkDevice dev = VK_NULL_HANDLE;
   VkPhysicalDeviceMemoryProperties mem{};
@@ -120,7 +123,7 @@ class VkTextureImpl final : public Texture {
  public:
   VkTextureImpl(TextureDesc d, std::shared_ptr<Core> c) : Texture(std::move(d)), core(std::move(c)) {}
   ~VkTextureImpl() override {
-    if (image) vkDestroyImage(core->dev, image, nullptr);
+    if (image && owned) vkDestroyImage(core->dev, image, nullptr);
     if (memory) vkFreeMemory(core->dev, memory, nullptr);
   }
   VkImageAspectFlags aspect() const {
@@ -145,6 +148,7 @@ class VkTextureImpl final : public Texture {
   std::shared_ptr<Core> core;
   VkImage image = VK_NULL_HANDLE;
   VkDeviceMemory memory = VK_NULL_HANDLE;
+  bool owned = true;  // swapchain images belong to their swapchain
 };
 
 class VkSamplerImpl final : public Sampler {
@@ -347,7 +351,7 @@ class VkDeviceImpl final : public Device {
 
   std::shared_ptr<Core> core;
 
- private:
+ public:  // the surface below drives the queue too
   struct InFlight {
     VkFence fence = VK_NULL_HANDLE;
     VkCommandBuffer cb = VK_NULL_HANDLE;
@@ -1057,6 +1061,206 @@ class VkDeviceImpl final : public Device {
   std::deque<InFlight> inflight_;
 };
 
+// The Xlib surface's creation record, declared here so that no X11 header
+// (and its macros) enters this file.
+struct XlibSurfaceInfo {
+  VkStructureType sType;
+  const void* pNext;
+  VkFlags flags;
+  void* dpy;
+  unsigned long window;
+};
+using CreateXlibSurface = VkResult(VKAPI_PTR*)(VkInstance, const XlibSurfaceInfo*, const VkAllocationCallbacks*,
+                                               VkSurfaceKHR*);
+
+PresentMode from_vk(VkPresentModeKHR m, bool* ok) {
+  *ok = true;
+  switch (m) {
+    case VK_PRESENT_MODE_IMMEDIATE_KHR: return PresentMode::immediate;
+    case VK_PRESENT_MODE_MAILBOX_KHR: return PresentMode::mailbox;
+    case VK_PRESENT_MODE_FIFO_KHR: return PresentMode::fifo;
+    case VK_PRESENT_MODE_FIFO_RELAXED_KHR: return PresentMode::fifo_relaxed;
+    default: *ok = false; return PresentMode::fifo;
+  }
+}
+VkPresentModeKHR to_vk(PresentMode m) {
+  static constexpr VkPresentModeKHR c[] = {VK_PRESENT_MODE_IMMEDIATE_KHR, VK_PRESENT_MODE_MAILBOX_KHR,
+                                           VK_PRESENT_MODE_FIFO_KHR, VK_PRESENT_MODE_FIFO_RELAXED_KHR};
+  return c[static_cast<int>(m)];
+}
+
+class VkSurfaceImpl final : public Surface {
+ public:
+  VkSurfaceImpl(std::shared_ptr<InstanceCore> inst, VkSurfaceKHR s) : inst_(std::move(inst)), surface(s) {}
+  ~VkSurfaceImpl() override {
+    drop_swapchain();
+    vkDestroySurfaceKHR(inst_->instance, surface, nullptr);
+  }
+
+  SurfaceCapabilities capabilities(const Adapter& adapter) override;
+
+  void configure(const std::shared_ptr<Device>& device, const SurfaceConfiguration& c) override {
+    auto* dev = dynamic_cast<VkDeviceImpl*>(device.get());
+    if (!dev) return;
+    detail::CallScope scope(dev);
+    if (!dev->core->swapchain) {
+      dev->raise(ErrorKind::validation, "configure: the device cannot present");
+      return;
+    }
+    VkSurfaceCapabilitiesKHR caps;
+    vkGetPhysicalDeviceSurfaceCapabilitiesKHR(dev->core->pd, surface, &caps);
+    std::uint32_t n = 0;
+    vkGetPhysicalDeviceSurfacePresentModesKHR(dev->core->pd, surface, &n, nullptr);
+    std::vector<VkPresentModeKHR> modes(n);
+    vkGetPhysicalDeviceSurfacePresentModesKHR(dev->core->pd, surface, &n, modes.data());
+    if (std::find(modes.begin(), modes.end(), to_vk(c.present_mode)) == modes.end() || is_depth(c.format) ||
+        c.width == 0 || c.height == 0) {
+      dev->raise(ErrorKind::validation, fmt::format("configure: present mode {} or format {} not offered",
+                                                    present_mode_name(c.present_mode), format_name(c.format)));
+      return;
+    }
+    VkSwapchainKHR old = swapchain;
+    if (device_) {
+      std::lock_guard lock(device_->queue_mutex_);
+      device_->reclaim(true);
+    }
+    VkSwapchainCreateInfoKHR ci{VK_STRUCTURE_TYPE_SWAPCHAIN_CREATE_INFO_KHR};
+    ci.surface = surface;
+    ci.minImageCount = std::max(caps.minImageCount, c.desired_maximum_frame_latency + 1);
+    if (caps.maxImageCount) ci.minImageCount = std::min(ci.minImageCount, caps.maxImageCount);
+    ci.imageFormat = vk_format(c.format);
+    ci.imageColorSpace = VK_COLOR_SPACE_SRGB_NONLINEAR_KHR;
+    ci.imageExtent = {c.width, c.height};
+    ci.imageArrayLayers = 1;
+    ci.imageUsage = VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT |
+                    (caps.supportedUsageFlags & (VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT));
+    ci.imageSharingMode = VK_SHARING_MODE_EXCLUSIVE;
+    ci.preTransform = caps.currentTransform;
+    ci.compositeAlpha = (caps.supportedCompositeAlpha & VK_COMPOSITE_ALPHA_OPAQUE_BIT_KHR)
+                            ? VK_COMPOSITE_ALPHA_OPAQUE_BIT_KHR
+                            : static_cast<VkCompositeAlphaFlagBitsKHR>(caps.supportedCompositeAlpha &
+                                                                       (~caps.supportedCompositeAlpha + 1));
+    ci.presentMode = to_vk(c.present_mode);
+    ci.clipped = VK_TRUE;
+    ci.oldSwapchain = old;
+    VkSwapchainKHR fresh = VK_NULL_HANDLE;
+    VkResult r = vkCreateSwapchainKHR(dev->core->dev, &ci, nullptr, &fresh);
+    drop_swapchain();
+    if (!dev->check(r, "configure")) return;
+    swapchain = fresh;
+    device_ = std::static_pointer_cast<VkDeviceImpl>(device);
+    config_ = c;
+    std::uint32_t count = 0;
+    vkGetSwapchainImagesKHR(dev->core->dev, swapchain, &count, nullptr);
+    std::vector<VkImage> imgs(count);
+    vkGetSwapchainImagesKHR(dev->core->dev, swapchain, &count, imgs.data());
+    TextureDesc td{"surface",
+                   c.width,
+                   c.height,
+                   1,
+                   1,
+                   c.format,
+                   texture_usage::render_attachment | texture_usage::copy_src | texture_usage::copy_dst};
+    for (VkImage img : imgs) {
+      auto t = std::make_shared<VkTextureImpl>(td, dev->core);
+      t->image = img;
+      t->owned = false;
+      images_.push_back(t);
+    }
+    VkFenceCreateInfo fci{VK_STRUCTURE_TYPE_FENCE_CREATE_INFO};
+    vkCreateFence(dev->core->dev, &fci, nullptr, &fence_);
+  }
+
+  SurfaceTexture current_texture() override {
+    if (!device_) return {nullptr, SurfaceStatus::lost};
+    detail::CallScope scope(device_.get());
+    if (acquired_ >= 0) return {images_[static_cast<std::size_t>(acquired_)], SurfaceStatus::good};
+    VkSurfaceCapabilitiesKHR caps;
+    vkGetPhysicalDeviceSurfaceCapabilitiesKHR(device_->core->pd, surface, &caps);
+    if (caps.currentExtent.width != UINT32_MAX &&
+        (caps.currentExtent.width != config_.width || caps.currentExtent.height != config_.height))
+      return {nullptr, SurfaceStatus::outdated};
+    std::uint32_t index = 0;
+    VkResult r = vkAcquireNextImageKHR(device_->core->dev, swapchain, UINT64_MAX, VK_NULL_HANDLE, fence_, &index);
+    if (r == VK_ERROR_OUT_OF_DATE_KHR) return {nullptr, SurfaceStatus::outdated};
+    if (r == VK_ERROR_SURFACE_LOST_KHR) return {nullptr, SurfaceStatus::lost};
+    if (r == VK_TIMEOUT || r == VK_NOT_READY) return {nullptr, SurfaceStatus::timeout};
+    if (r != VK_SUCCESS && r != VK_SUBOPTIMAL_KHR) {
+      device_->check(r, "current_texture");
+      return {nullptr, SurfaceStatus::lost};
+    }
+    vkWaitForFences(device_->core->dev, 1, &fence_, VK_TRUE, UINT64_MAX);
+    vkResetFences(device_->core->dev, 1, &fence_);
+    acquired_ = static_cast<int>(index);
+    transition(VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_GENERAL);
+    return {images_[index], r == VK_SUBOPTIMAL_KHR ? SurfaceStatus::suboptimal : SurfaceStatus::good};
+  }
+
+  void present() override {
+    if (!device_) return;
+    detail::CallScope scope(device_.get());
+    if (acquired_ < 0) {
+      device_->raise(ErrorKind::validation, "present: no surface texture was taken");
+      return;
+    }
+    transition(VK_IMAGE_LAYOUT_GENERAL, VK_IMAGE_LAYOUT_PRESENT_SRC_KHR);
+    std::lock_guard lock(device_->queue_mutex_);
+    // Presentation waits for nothing by itself: the work before it is finished first.
+    device_->reclaim(true);
+    auto index = static_cast<std::uint32_t>(acquired_);
+    VkPresentInfoKHR pi{VK_STRUCTURE_TYPE_PRESENT_INFO_KHR};
+    pi.swapchainCount = 1;
+    pi.pSwapchains = &swapchain;
+    pi.pImageIndices = &index;
+    VkResult r = vkQueuePresentKHR(device_->queue_handle_, &pi);
+    acquired_ = -1;
+    if (r != VK_SUCCESS && r != VK_SUBOPTIMAL_KHR && r != VK_ERROR_OUT_OF_DATE_KHR) device_->check(r, "present");
+  }
+
+  VkSurfaceKHR surface;
+
+ private:
+  void transition(VkImageLayout from, VkImageLayout to) {
+    VkImage img = images_[static_cast<std::size_t>(acquired_)]->image;
+    device_->run_once(
+        [&](VkCommandBuffer cb) {
+          VkImageMemoryBarrier ib{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER};
+          ib.srcAccessMask = VK_ACCESS_MEMORY_WRITE_BIT;
+          ib.dstAccessMask = VK_ACCESS_MEMORY_READ_BIT | VK_ACCESS_MEMORY_WRITE_BIT;
+          ib.oldLayout = from;
+          ib.newLayout = to;
+          ib.srcQueueFamilyIndex = ib.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+          ib.image = img;
+          ib.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+          vkCmdPipelineBarrier(cb, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 0,
+                               nullptr, 0, nullptr, 1, &ib);
+        },
+        {});
+  }
+
+  void drop_swapchain() {
+    if (!device_) return;
+    {
+      std::lock_guard lock(device_->queue_mutex_);
+      device_->reclaim(true);
+    }
+    images_.clear();
+    acquired_ = -1;
+    if (fence_) vkDestroyFence(device_->core->dev, fence_, nullptr);
+    fence_ = VK_NULL_HANDLE;
+    if (swapchain) vkDestroySwapchainKHR(device_->core->dev, swapchain, nullptr);
+    swapchain = VK_NULL_HANDLE;
+  }
+
+  std::shared_ptr<InstanceCore> inst_;
+  std::shared_ptr<VkDeviceImpl> device_;
+  VkSwapchainKHR swapchain = VK_NULL_HANDLE;
+  std::vector<std::shared_ptr<VkTextureImpl>> images_;
+  SurfaceConfiguration config_;
+  VkFence fence_ = VK_NULL_HANDLE;
+  int acquired_ = -1;
+};
+
 class VkAdapterImpl final : public Adapter {
  public:
   VkAdapterImpl(std::shared_ptr<InstanceCore> inst, VkPhysicalDevice pd) : inst_(std::move(inst)), pd_(pd) {
@@ -1076,6 +1280,7 @@ class VkAdapterImpl final : public Adapter {
     limits_.min_storage_buffer_offset_alignment =
         std::max<std::uint32_t>(256, static_cast<std::uint32_t>(props_.limits.minStorageBufferOffsetAlignment));
   }
+  VkPhysicalDevice physical() const { return pd_; }
   std::uint32_t sample_counts(TextureFormat f) const override {
     const auto& l = props_.limits;
     return (is_depth(f) ? l.framebufferDepthSampleCounts : l.framebufferColorSampleCounts) & 0xF;
@@ -1104,6 +1309,20 @@ class VkAdapterImpl final : public Adapter {
     ci.queueCreateInfoCount = 1;
     ci.pQueueCreateInfos = &qci;
     auto core = std::make_shared<Core>();
+    const char* swapchain_ext = "VK_KHR_swapchain";
+    if (inst_->surfaces) {
+      std::uint32_t m = 0;
+      vkEnumerateDeviceExtensionProperties(pd_, nullptr, &m, nullptr);
+      std::vector<VkExtensionProperties> have(m);
+      vkEnumerateDeviceExtensionProperties(pd_, nullptr, &m, have.data());
+      for (const auto& e : have)
+        if (std::strcmp(e.extensionName, swapchain_ext) == 0) core->swapchain = true;
+      if (core->swapchain) {
+        ci.enabledExtensionCount = 1;
+        ci.ppEnabledExtensionNames = &swapchain_ext;
+      }
+    }
+    core->family = family;
     core->inst = inst_;
     core->pd = pd_;
     core->props = props_;
@@ -1121,10 +1340,44 @@ class VkAdapterImpl final : public Adapter {
   VkPhysicalDeviceProperties props_{};
 };
 
+SurfaceCapabilities VkSurfaceImpl::capabilities(const Adapter& adapter) {
+  SurfaceCapabilities out;
+  const auto* a = dynamic_cast<const VkAdapterImpl*>(&adapter);
+  if (!a) return out;
+  std::uint32_t n = 0;
+  vkGetPhysicalDeviceSurfaceFormatsKHR(a->physical(), surface, &n, nullptr);
+  std::vector<VkSurfaceFormatKHR> formats(n);
+  vkGetPhysicalDeviceSurfaceFormatsKHR(a->physical(), surface, &n, formats.data());
+  for (const auto& f : formats) {
+    if (f.format == VK_FORMAT_B8G8R8A8_UNORM) out.formats.push_back(TextureFormat::bgra8unorm);
+    if (f.format == VK_FORMAT_R8G8B8A8_UNORM) out.formats.push_back(TextureFormat::rgba8unorm);
+  }
+  vkGetPhysicalDeviceSurfacePresentModesKHR(a->physical(), surface, &n, nullptr);
+  std::vector<VkPresentModeKHR> modes(n);
+  vkGetPhysicalDeviceSurfacePresentModesKHR(a->physical(), surface, &n, modes.data());
+  for (auto m : modes) {
+    bool ok = false;
+    PresentMode p = from_vk(m, &ok);
+    if (ok) out.present_modes.push_back(p);
+  }
+  return out;
+}
+
 class VkInstanceImpl final : public Instance {
  public:
   explicit VkInstanceImpl(std::shared_ptr<InstanceCore> c) : core_(std::move(c)) { backend_ = Backend::vulkan; }
-  quorl::Result<std::shared_ptr<Adapter>> request_adapter() override {
+  quorl::Result<std::shared_ptr<Surface>> create_surface(const SurfaceSource& source) override {
+    if (!core_->surfaces) return quorl::err("the Vulkan driver offers no X11 surfaces");
+    auto create = reinterpret_cast<CreateXlibSurface>(vkGetInstanceProcAddr(core_->instance, "vkCreateXlibSurfaceKHR"));
+    XlibSurfaceInfo ci{VK_STRUCTURE_TYPE_XLIB_SURFACE_CREATE_INFO_KHR, nullptr, 0, source.x11_display,
+                       source.x11_window};
+    VkSurfaceKHR s = VK_NULL_HANDLE;
+    VkResult r = create ? create(core_->instance, &ci, nullptr, &s) : VK_ERROR_EXTENSION_NOT_PRESENT;
+    if (r != VK_SUCCESS) return quorl::err(fmt::format("vkCreateXlibSurfaceKHR: {}", vk_text(r)));
+    return std::shared_ptr<Surface>(std::make_shared<VkSurfaceImpl>(core_, s));
+  }
+
+  quorl::Result<std::shared_ptr<Adapter>> request_adapter(const Surface* compatible) override {
     std::uint32_t n = 0;
     vkEnumeratePhysicalDevices(core_->instance, &n, nullptr);
     std::vector<VkPhysicalDevice> pds(n);
@@ -1136,6 +1389,7 @@ class VkInstanceImpl final : public Instance {
       VkPhysicalDeviceProperties p;
       vkGetPhysicalDeviceProperties(pd, &p);
       if (p.apiVersion < VK_API_VERSION_1_1) continue;
+      if (compatible && !presents(pd, static_cast<const VkSurfaceImpl*>(compatible)->surface)) continue;
       int rank = p.deviceType == VK_PHYSICAL_DEVICE_TYPE_DISCRETE_GPU     ? 3
                  : p.deviceType == VK_PHYSICAL_DEVICE_TYPE_INTEGRATED_GPU ? 2
                                                                           : 1;
@@ -1144,11 +1398,21 @@ class VkInstanceImpl final : public Instance {
         best_rank = rank;
       }
     }
-    if (!best) return quorl::err("no Vulkan 1.1 device");
+    if (!best) return quorl::err(compatible ? "no Vulkan 1.1 device presents to the surface" : "no Vulkan 1.1 device");
     return std::shared_ptr<Adapter>(std::make_shared<VkAdapterImpl>(core_, best));
   }
 
  private:
+  static bool presents(VkPhysicalDevice pd, VkSurfaceKHR s) {
+    std::uint32_t n = 0;
+    vkGetPhysicalDeviceQueueFamilyProperties(pd, &n, nullptr);
+    for (std::uint32_t i = 0; i < n; ++i) {
+      VkBool32 ok = VK_FALSE;
+      vkGetPhysicalDeviceSurfaceSupportKHR(pd, i, s, &ok);
+      if (ok) return true;
+    }
+    return false;
+  }
   std::shared_ptr<InstanceCore> core_;
 };
 
@@ -1163,13 +1427,29 @@ quorl::Result<std::shared_ptr<Instance>> create_vulkan_instance(bool validation)
   VkInstanceCreateInfo ci{VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO};
   ci.pApplicationInfo = &app;
   const char* layers[] = {"VK_LAYER_KHRONOS_validation"};
-  const char* exts[] = {VK_EXT_DEBUG_UTILS_EXTENSION_NAME};
+  std::vector<const char*> exts;
+  {
+    std::uint32_t n = 0;
+    vkEnumerateInstanceExtensionProperties(nullptr, &n, nullptr);
+    std::vector<VkExtensionProperties> have(n);
+    vkEnumerateInstanceExtensionProperties(nullptr, &n, have.data());
+    auto offered = [&](const char* name) {
+      return std::any_of(have.begin(), have.end(), [&](auto& e) { return std::strcmp(e.extensionName, name) == 0; });
+    };
+    // Windows need the surface extensions; without them the instance is headless.
+    if (offered("VK_KHR_surface") && offered("VK_KHR_xlib_surface")) {
+      exts.push_back("VK_KHR_surface");
+      exts.push_back("VK_KHR_xlib_surface");
+      core->surfaces = true;
+    }
+  }
   if (validation) {
     ci.enabledLayerCount = 1;
     ci.ppEnabledLayerNames = layers;
-    ci.enabledExtensionCount = 1;
-    ci.ppEnabledExtensionNames = exts;
+    exts.push_back(VK_EXT_DEBUG_UTILS_EXTENSION_NAME);
   }
+  ci.enabledExtensionCount = static_cast<std::uint32_t>(exts.size());
+  ci.ppEnabledExtensionNames = exts.data();
   VkResult r = vkCreateInstance(&ci, nullptr, &core->instance);
   if (r == VK_ERROR_LAYER_NOT_PRESENT) return quorl::err("the validation layer is not installed");
   if (r != VK_SUCCESS) return quorl::err(fmt::format("vkCreateInstance: {}", vk_text(r)));
