@@ -52,6 +52,54 @@ void BM_PipelineCreation(benchmark::State& state) {
 }
 BENCHMARK(BM_PipelineCreation)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+const char* kUniformFs = R"(#version 450
+layout(set = 0, binding = 0) uniform Block { vec4 color; } ub;
+layout(location = 0) out vec4 o;
+void main() { o = ub.color; }
+)";
+
+// 10,000 draws into a 16x16 target, each with another dynamic offset.
+void BM_TenThousandDrawsWithChangingOffsets(benchmark::State& state) {
+  auto d = device(static_cast<Backend>(state.range(0)));
+  if (!d) return state.SkipWithError("no device");
+  auto bgl = d->create_bind_group_layout(
+      BindGroupLayoutDesc{"ub", {BindGroupLayoutEntry{0, shader_stage::fragment, BindingType::uniform_buffer, true}}});
+  auto layout = d->create_pipeline_layout(PipelineLayoutDesc{"l", {bgl}, 64});
+  RenderPipelineDesc desc;
+  desc.layout = layout;
+  desc.vertex = ShaderStageDesc{d->create_shader_module(ShaderModuleDesc{"vs", kVs}), "main"};
+  desc.buffers = {VertexBufferLayout{8, StepMode::vertex, {VertexAttribute{VertexFormat::float32x2, 0, 0}}}};
+  desc.fragment = ShaderStageDesc{d->create_shader_module(ShaderModuleDesc{"fs", kUniformFs}), "main"};
+  desc.targets = {ColorTargetState{}};
+  auto pipeline = d->create_render_pipeline(desc);
+  constexpr std::uint32_t kBlocks = 64;
+  std::vector<float> blocks(kBlocks * 64, 0.5f);
+  auto ub = d->create_buffer(BufferDesc{"ub", blocks.size() * 4, buffer_usage::uniform | buffer_usage::copy_dst});
+  d->queue().write_buffer(ub, 0, std::span(reinterpret_cast<const std::uint8_t*>(blocks.data()), blocks.size() * 4));
+  auto group = d->create_bind_group(BindGroupDesc{"ub", bgl, {BindGroupEntry{0, ub, 0, 16}}});
+  std::vector<float> tri = {-1, -1, 3, -1, -1, 3};
+  auto vb = d->create_buffer(BufferDesc{"vb", tri.size() * 4, buffer_usage::vertex | buffer_usage::copy_dst});
+  d->queue().write_buffer(vb, 0, std::span(reinterpret_cast<const std::uint8_t*>(tri.data()), tri.size() * 4));
+  auto target = d->create_texture(
+      TextureDesc{"16x16", 16, 16, 1, 1, TextureFormat::rgba8unorm, texture_usage::render_attachment});
+  auto view = target->create_view();
+  for (auto _ : state) {
+    auto enc = d->create_command_encoder();
+    auto pass = enc->begin_render_pass(RenderPassDesc{"draws", {ColorAttachment{view}}, std::nullopt});
+    pass.set_pipeline(pipeline);
+    pass.set_vertex_buffer(0, vb);
+    for (std::uint32_t i = 0; i < 10000; ++i) {
+      std::uint32_t off = (i % kBlocks) * 256;
+      pass.set_bind_group(0, group, std::span(&off, 1));
+      pass.draw(3);
+    }
+    pass.end();
+    d->queue().submit(enc->finish());
+    d->poll();
+  }
+}
+BENCHMARK(BM_TenThousandDrawsWithChangingOffsets)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 constexpr std::uint32_t kW = 1280, kH = 960;
 
 void BM_Readback1280x960(benchmark::State& state) {

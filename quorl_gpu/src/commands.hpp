@@ -87,6 +87,10 @@ inline std::uint32_t mip_extent(std::uint32_t size, std::uint32_t level) {
   return v ? v : 1;
 }
 
+// A driver message raised outside any call of a device (an object's
+// release, say): counted for stray_validation_messages().
+void count_stray_message();
+
 // The device that the calling thread is working through, so that messages a
 // driver raises inside a call reach that device's error callback.
 Device* current_device();

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
@@ -17,13 +18,17 @@ namespace quorl_gpu {
 namespace detail {
 namespace {
 thread_local Device* t_current = nullptr;
-}
+std::atomic<std::uint64_t> g_stray{0};
+}  // namespace
+void count_stray_message() { g_stray.fetch_add(1, std::memory_order_relaxed); }
 Device* current_device() { return t_current; }
 CallScope::CallScope(Device* d) : prev_(t_current) { t_current = d; }
 CallScope::~CallScope() { t_current = prev_; }
 }  // namespace detail
 
 using detail::CallScope;
+
+std::uint64_t stray_validation_messages() { return detail::g_stray.load(std::memory_order_relaxed); }
 
 std::string_view backend_name(Backend b) { return b == Backend::vulkan ? "Vulkan" : "Gl"; }
 
@@ -566,6 +571,25 @@ void RenderPass::set_pipeline(const std::shared_ptr<RenderPipeline>& p) {
   if (!l || ended_) return;
   if (!p) {
     enc_->fail("set_pipeline: an invalid pipeline");
+    return;
+  }
+  // The pipeline's targets must be the pass's attachments.
+  const detail::BeginPass* bp = nullptr;
+  for (auto it = l->commands.rbegin(); it != l->commands.rend() && !bp; ++it) bp = std::get_if<detail::BeginPass>(&*it);
+  const auto& pd = p->desc();
+  const auto& colors = bp->desc.color_attachments;
+  bool ok = pd.targets.size() == colors.size() && pd.depth_stencil.has_value() == bp->desc.depth_attachment.has_value();
+  for (std::size_t i = 0; ok && i < colors.size(); ++i) {
+    const auto& td = colors[i].view->texture()->desc();
+    ok = td.format == pd.targets[i].format && td.sample_count == pd.sample_count;
+  }
+  if (ok && pd.depth_stencil) {
+    const auto& td = bp->desc.depth_attachment->view->texture()->desc();
+    ok = td.format == pd.depth_stencil->format && td.sample_count == pd.sample_count;
+  }
+  if (!ok) {
+    enc_->fail(fmt::format("set_pipeline: pipeline \"{}\" does not match the attachments of pass \"{}\"", pd.label,
+                           bp->desc.label));
     return;
   }
   has_pipeline_ = true;

@@ -588,6 +588,11 @@ class Instance {
   Backend backend_ = Backend::vulkan;
 };
 
+// Validation messages that no call of a device raised (an object's release,
+// say): printed to standard error and counted here, so that tests can fail
+// on them too.
+std::uint64_t stray_validation_messages();
+
 // The first backend of the set that starts.
 quorl::Result<std::shared_ptr<Instance>> create_instance(const InstanceDesc& d = {});
 

@@ -164,6 +164,25 @@ TEST_P(DeviceTest, MisuseIsReported) {
   pass.end();
   EXPECT_FALSE(enc->finish());
   EXPECT_EQ(gpu_->take_errors().size(), 2u);
+  // A pipeline made for another sample count than the pass's attachments.
+  auto layout = dev().create_pipeline_layout(PipelineLayoutDesc{"l", {}, 64});
+  RenderPipelineDesc desc;
+  desc.layout = layout;
+  desc.vertex = ShaderStageDesc{shader(dev(), kVertexShader), "main"};
+  desc.buffers = {standard_vertex_layout()};
+  desc.fragment = ShaderStageDesc{shader(dev(), kFragmentShader), "main"};
+  desc.targets = {ColorTargetState{}};
+  desc.sample_count = 4;
+  auto ms = dev().create_render_pipeline(desc);
+  ASSERT_TRUE(ms);
+  auto enc2 = dev().create_command_encoder();
+  auto pass2 = enc2->begin_render_pass(RenderPassDesc{"p", {ColorAttachment{t->create_view()}}, std::nullopt});
+  pass2.set_pipeline(ms);
+  pass2.end();
+  EXPECT_FALSE(enc2->finish());
+  auto errors = gpu_->take_errors();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("does not match the attachments"), std::string::npos) << errors[0];
 }
 
 TEST(Backends, TheSetComesFromTheVariable) {

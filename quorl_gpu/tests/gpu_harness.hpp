@@ -41,6 +41,13 @@ inline std::uint8_t unorm8(double v) {
 }
 
 struct Gpu {
+  ~Gpu() {
+    device.reset();
+    adapter.reset();
+    instance.reset();
+    EXPECT_EQ(stray_validation_messages(), strays_at_start) << "validation messages outside calls";
+  }
+  std::uint64_t strays_at_start = stray_validation_messages();
   std::shared_ptr<Instance> instance;
   std::shared_ptr<Adapter> adapter;
   std::shared_ptr<Device> device;

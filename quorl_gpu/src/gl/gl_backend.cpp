@@ -131,7 +131,12 @@ thread_local std::vector<GpuError>* t_job_errors = nullptr;
 
 void APIENTRY on_debug(GLenum, GLenum type, GLuint, GLenum severity, GLsizei, const GLchar* message, const void*) {
   if (type != GL_DEBUG_TYPE_ERROR && severity != GL_DEBUG_SEVERITY_HIGH) return;
-  if (t_job_errors) t_job_errors->push_back(GpuError{ErrorKind::validation, message ? message : "GL error"});
+  if (t_job_errors) {
+    t_job_errors->push_back(GpuError{ErrorKind::validation, message ? message : "GL error"});
+  } else {
+    detail::count_stray_message();
+    std::fputs(fmt::format("gpu: GL debug: {}\n", message ? message : "GL error").c_str(), stderr);
+  }
 }
 
 // The thread that owns the context.

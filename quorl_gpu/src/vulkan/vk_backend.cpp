@@ -44,6 +44,7 @@ VKAPI_ATTR VkBool32 VKAPI_CALL on_message(VkDebugUtilsMessageSeverityFlagBitsEXT
   if (Device* d = detail::current_device()) {
     d->raise(ErrorKind::validation, text);
   } else {
+    detail::count_stray_message();
     std::fputs(fmt::format("gpu: validation: {}\n", text).c_str(), stderr);
   }
   return VK_FALSE;
@@ -1323,6 +1324,12 @@ class VkAdapterImpl final : public Adapter {
       }
     }
     core->family = family;
+    // Blend states per target and a depth-bias clamp, when offered.
+    VkPhysicalDeviceFeatures offered{}, wanted{};
+    vkGetPhysicalDeviceFeatures(pd_, &offered);
+    wanted.independentBlend = offered.independentBlend;
+    wanted.depthBiasClamp = offered.depthBiasClamp;
+    ci.pEnabledFeatures = &wanted;
     core->inst = inst_;
     core->pd = pd_;
     core->props = props_;
