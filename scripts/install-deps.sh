@@ -10,7 +10,7 @@ packages=(
   ccache lld
   clang libclang-rt-14-dev clang-format
   mesa-vulkan-drivers libvulkan-dev vulkan-validationlayers glslang-dev spirv-tools
-  libgl1-mesa-dri libegl-dev libgl-dev libsdl2-dev xvfb xauth
+  libgl1-mesa-dri libegl-dev libgl-dev libx11-dev libsdl2-dev xvfb xauth
 )
 
 missing=()

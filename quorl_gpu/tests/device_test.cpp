@@ -185,6 +185,20 @@ TEST_P(DeviceTest, MisuseIsReported) {
   EXPECT_NE(errors[0].find("does not match the attachments"), std::string::npos) << errors[0];
 }
 
+TEST(Backends, TheNextBackendOfTheSetServesWhenOneHasNoDevice) {
+  use_test_environment();
+  setenv("VK_ICD_FILENAMES", "/nonexistent/icd.json", 1);
+  auto inst = create_instance(InstanceDesc{{Backend::vulkan, Backend::gl}, false});
+  use_test_environment();
+  ASSERT_TRUE(inst) << inst.error();
+  EXPECT_EQ((*inst)->backend(), Backend::gl);
+  setenv("VK_ICD_FILENAMES", "/nonexistent/icd.json", 1);
+  auto only = create_instance(InstanceDesc{{Backend::vulkan}, false});
+  use_test_environment();
+  ASSERT_FALSE(only);
+  EXPECT_EQ(only.error(), "Vulkan: vkCreateInstance: no Vulkan driver");
+}
+
 TEST(Backends, TheSetComesFromTheVariable) {
   setenv("QUORL_GPU_BACKEND", "gl,vulkan", 1);
   auto b = backends_from_env();

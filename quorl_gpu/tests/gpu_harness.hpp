@@ -21,7 +21,6 @@ inline void use_test_environment() {
   setenv("VK_ICD_FILENAMES", "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json", 1);
   setenv("QUORL_GPU_VALIDATION", "1", 1);
   setenv("LP_NUM_THREADS", "2", 1);
-  setenv("EGL_PLATFORM", "surfaceless", 1);
 }
 
 using Rgba = std::array<std::uint8_t, 4>;

@@ -26,6 +26,7 @@ std::string vk_text(VkResult r) {
     case VK_ERROR_OUT_OF_HOST_MEMORY:
     case VK_ERROR_OUT_OF_DEVICE_MEMORY: return "Out of Memory";
     case VK_ERROR_DEVICE_LOST: return "device lost";
+    case VK_ERROR_INCOMPATIBLE_DRIVER: return "no Vulkan driver";
     default: return fmt::format("Vulkan error {}", static_cast<int>(r));
   }
 }
@@ -1470,6 +1471,18 @@ quorl::Result<std::shared_ptr<Instance>> create_vulkan_instance(bool validation)
     mci.pfnUserCallback = &on_message;
     if (create) create(core->instance, &mci, nullptr, &core->messenger);
   }
+  // An instance without a device is no use: the next backend of the set is tried instead.
+  std::uint32_t n = 0;
+  vkEnumeratePhysicalDevices(core->instance, &n, nullptr);
+  std::vector<VkPhysicalDevice> pds(n);
+  vkEnumeratePhysicalDevices(core->instance, &n, pds.data());
+  bool any = false;
+  for (auto pd : pds) {
+    VkPhysicalDeviceProperties p;
+    vkGetPhysicalDeviceProperties(pd, &p);
+    any = any || p.apiVersion >= VK_API_VERSION_1_1;
+  }
+  if (!any) return quorl::err("no Vulkan 1.1 device");
   return std::shared_ptr<Instance>(std::make_shared<VkInstanceImpl>(core));
 }
 
