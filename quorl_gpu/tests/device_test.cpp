@@ -124,6 +124,7 @@ TEST_P(DeviceTest, PipelineCacheDataReadsBackAndGarbageFallsBack) {
   EXPECT_FALSE(data.empty());
   auto again = dev().create_pipeline_cache(PipelineCacheDesc{"again", data, false});
   ASSERT_TRUE(again);
+  EXPECT_EQ(again->data(), data);
   EXPECT_TRUE(simple_pipeline(dev(), kFragmentShader, again));
   std::vector<std::uint8_t> garbage(300);
   for (std::size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<std::uint8_t>(i * 7 + 1);

@@ -27,6 +27,7 @@
 #include <regex>
 #include <thread>
 
+#include "quorl_core/src/hash_constants.hpp"
 #include "quorl_gpu/src/backends.hpp"
 #include "quorl_gpu/src/commands.hpp"
 #include "quorl_gpu/src/gl/x11_window.hpp"
@@ -85,6 +86,9 @@ namespace {
   X(PFNGLGETPROGRAMINFOLOGPROC, GetProgramInfoLog)                             \
   X(PFNGLDELETEPROGRAMPROC, DeleteProgram)                                     \
   X(PFNGLUSEPROGRAMPROC, UseProgram)                                           \
+  X(PFNGLPROGRAMPARAMETERIPROC, ProgramParameteri)                             \
+  X(PFNGLPROGRAMBINARYPROC, ProgramBinary)                                     \
+  X(PFNGLGETPROGRAMBINARYPROC, GetProgramBinary)                               \
   X(PFNGLCREATEVERTEXARRAYSPROC, CreateVertexArrays)                           \
   X(PFNGLVERTEXARRAYATTRIBFORMATPROC, VertexArrayAttribFormat)                 \
   X(PFNGLVERTEXARRAYATTRIBIFORMATPROC, VertexArrayAttribIFormat)               \
@@ -427,9 +431,81 @@ class GlLayout final : public PipelineLayout {
   GLuint push_point = 0;
 };
 
+// Program binaries by the hash of their shader texts. The data: "QGLC",
+// version 1, the hash of the driver's renderer and version texts, the entry
+// count, then per entry its key, binary format, size and bytes (little-endian
+// words). Data of another driver or in another form is unusable.
 class GlCache final : public PipelineCache {
  public:
-  std::vector<std::uint8_t> data() override { return {}; }
+  struct Entry {
+    GLenum format;
+    std::vector<std::uint8_t> bytes;
+  };
+  explicit GlCache(std::uint64_t driver) : driver_(driver) {}
+
+  std::vector<std::uint8_t> data() override {
+    std::lock_guard lock(mutex_);
+    std::vector<std::uint8_t> out;
+    auto put = [&](std::uint64_t v, int n) {
+      for (int i = 0; i < n; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    out.insert(out.end(), {'Q', 'G', 'L', 'C'});
+    put(1, 4);
+    put(driver_, 8);
+    put(entries_.size(), 4);
+    for (const auto& [key, e] : entries_) {
+      put(key, 8);
+      put(e.format, 4);
+      put(e.bytes.size(), 4);
+      out.insert(out.end(), e.bytes.begin(), e.bytes.end());
+    }
+    return out;
+  }
+
+  // False (and nothing kept) when the data is unusable.
+  bool load(const std::vector<std::uint8_t>& d) {
+    std::size_t at = 0;
+    auto get = [&](int n, std::uint64_t* v) {
+      if (d.size() - at < static_cast<std::size_t>(n)) return false;
+      *v = 0;
+      for (int i = 0; i < n; ++i) *v |= std::uint64_t{d[at + i]} << (8 * i);
+      at += static_cast<std::size_t>(n);
+      return true;
+    };
+    std::uint64_t magic, version, driver, count;
+    if (!get(4, &magic) || magic != 0x434C4751 || !get(4, &version) || version != 1 || !get(8, &driver) ||
+        driver != driver_ || !get(4, &count))
+      return false;
+    std::map<std::uint64_t, Entry> loaded;
+    for (std::uint64_t i = 0; i < count; ++i) {
+      std::uint64_t key, format, size;
+      if (!get(8, &key) || !get(4, &format) || !get(4, &size) || d.size() - at < size) return false;
+      loaded[key] = Entry{static_cast<GLenum>(format),
+                          std::vector<std::uint8_t>(d.begin() + static_cast<std::ptrdiff_t>(at),
+                                                    d.begin() + static_cast<std::ptrdiff_t>(at + size))};
+      at += size;
+    }
+    if (at != d.size()) return false;
+    std::lock_guard lock(mutex_);
+    entries_ = std::move(loaded);
+    return true;
+  }
+
+  std::optional<Entry> find(std::uint64_t key) {
+    std::lock_guard lock(mutex_);
+    auto it = entries_.find(key);
+    if (it == entries_.end()) return std::nullopt;
+    return it->second;
+  }
+  void store(std::uint64_t key, Entry e) {
+    std::lock_guard lock(mutex_);
+    entries_[key] = std::move(e);
+  }
+
+ private:
+  std::uint64_t driver_;
+  std::mutex mutex_;
+  std::map<std::uint64_t, Entry> entries_;
 };
 
 class GlPipeline final : public RenderPipeline {
@@ -590,8 +666,12 @@ class GlDevice final : public Device {
     return std::make_shared<GlBindGroup>(d);
   }
   std::shared_ptr<PipelineCache> do_create_pipeline_cache(const PipelineCacheDesc& d) override {
-    raise(ErrorKind::validation, fmt::format("pipeline cache \"{}\": not offered by the GL backend", d.label));
-    return nullptr;
+    auto c = std::make_shared<GlCache>(quorl::fnv::fold64(quorl::fnv::offset64, ctx->renderer + "\n" + ctx->version));
+    if (!d.data.empty() && !c->load(d.data) && !d.fallback) {
+      raise(ErrorKind::validation, fmt::format("pipeline cache \"{}\": the data is not usable", d.label));
+      return nullptr;
+    }
+    return c;
   }
 
   std::shared_ptr<RenderPipeline> do_create_render_pipeline(const RenderPipelineDesc& d) override {
@@ -615,7 +695,23 @@ class GlDevice final : public Device {
     std::string vs_text = gl_text(*vs, layout);
     auto p = std::make_shared<GlPipeline>(d, ctx);
     std::string failure;
+    auto* cache = static_cast<GlCache*>(d.cache.get());
+    std::uint64_t key = quorl::fnv::fold64(quorl::fnv::fold64(quorl::fnv::offset64, vs_text), fs_text);
+    std::optional<GlCache::Entry> cached = cache ? cache->find(key) : std::nullopt;
     auto errors = ctx->run([&](Gl& gl) {
+      if (cached) {
+        // A binary the driver no longer takes is compiled again.
+        p->program = gl.CreateProgram();
+        gl.ProgramBinary(p->program, cached->format, cached->bytes.data(), static_cast<GLsizei>(cached->bytes.size()));
+        GLint ok = 0;
+        gl.GetProgramiv(p->program, GL_LINK_STATUS, &ok);
+        if (!ok) {
+          gl.DeleteProgram(p->program);
+          p->program = 0;
+        }
+        while (gl.GetError() != GL_NO_ERROR) {
+        }
+      }
       auto compile = [&](GLenum kind, const std::string& text) -> GLuint {
         GLuint s = gl.CreateShader(kind);
         const char* src = text.c_str();
@@ -632,25 +728,37 @@ class GlDevice final : public Device {
         }
         return s;
       };
-      GLuint v = compile(GL_VERTEX_SHADER, vs_text);
-      GLuint f = v ? compile(GL_FRAGMENT_SHADER, fs_text) : 0;
-      if (!v || !f) {
-        if (v) gl.DeleteShader(v);
-        return;
-      }
-      p->program = gl.CreateProgram();
-      gl.AttachShader(p->program, v);
-      gl.AttachShader(p->program, f);
-      gl.LinkProgram(p->program);
-      gl.DeleteShader(v);
-      gl.DeleteShader(f);
-      GLint ok = 0;
-      gl.GetProgramiv(p->program, GL_LINK_STATUS, &ok);
-      if (!ok) {
-        char log[4096] = {};
-        gl.GetProgramInfoLog(p->program, sizeof log, nullptr, log);
-        failure = fmt::format("GLSL link: {}", log);
-        return;
+      if (!p->program) {
+        GLuint v = compile(GL_VERTEX_SHADER, vs_text);
+        GLuint f = v ? compile(GL_FRAGMENT_SHADER, fs_text) : 0;
+        if (!v || !f) {
+          if (v) gl.DeleteShader(v);
+          return;
+        }
+        p->program = gl.CreateProgram();
+        if (cache) gl.ProgramParameteri(p->program, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
+        gl.AttachShader(p->program, v);
+        gl.AttachShader(p->program, f);
+        gl.LinkProgram(p->program);
+        gl.DeleteShader(v);
+        gl.DeleteShader(f);
+        GLint ok = 0;
+        gl.GetProgramiv(p->program, GL_LINK_STATUS, &ok);
+        if (!ok) {
+          char log[4096] = {};
+          gl.GetProgramInfoLog(p->program, sizeof log, nullptr, log);
+          failure = fmt::format("GLSL link: {}", log);
+          return;
+        }
+        GLint length = 0;
+        if (cache) gl.GetProgramiv(p->program, GL_PROGRAM_BINARY_LENGTH, &length);
+        if (length > 0) {
+          GlCache::Entry e{0, std::vector<std::uint8_t>(static_cast<std::size_t>(length))};
+          GLsizei got = 0;
+          gl.GetProgramBinary(p->program, length, &got, &e.format, e.bytes.data());
+          e.bytes.resize(static_cast<std::size_t>(got));
+          if (got > 0) cache->store(key, std::move(e));
+        }
       }
       gl.CreateVertexArrays(1, &p->vao);
       for (std::size_t i = 0; i < d.buffers.size(); ++i) {
@@ -1097,7 +1205,9 @@ class GlAdapter final : public Adapter {
     info_.backend = Backend::gl;
     info_.driver = ctx_->version;
     features_.push_constants = true;  // emulated with a storage block
-    features_.pipeline_cache = false;
+    features_.pipeline_cache = true;  // program binaries
+    // GL names no device: the renderer text stands for it.
+    info_.device_id = static_cast<std::uint32_t>(quorl::fnv::fold64(quorl::fnv::offset64, ctx_->renderer));
     limits_.max_push_constant_size = 64;
     ctx_->run([&](Gl& gl) {
       GLint v = 0;
