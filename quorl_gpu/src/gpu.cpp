@@ -593,6 +593,7 @@ void RenderPass::set_pipeline(const std::shared_ptr<RenderPipeline>& p) {
     return;
   }
   has_pipeline_ = true;
+  pipeline_ = p.get();
   l->keep.push_back(p);
   l->commands.emplace_back(detail::SetPipeline{p.get()});
 }
@@ -627,6 +628,7 @@ void RenderPass::set_bind_group(std::uint32_t index, const std::shared_ptr<BindG
     }
     c.offsets[i] = dynamic_offsets[i];
   }
+  groups_[index] = g.get();
   l->keep.push_back(g);
   l->commands.emplace_back(c);
 }
@@ -638,6 +640,7 @@ void RenderPass::set_vertex_buffer(std::uint32_t slot, const std::shared_ptr<Buf
     enc_->fail("set_vertex_buffer: bad buffer, usage or offset");
     return;
   }
+  vertex_[slot] = {b.get(), offset};
   l->keep.push_back(b);
   l->commands.emplace_back(detail::SetVertexBuffer{slot, b.get(), offset});
 }
@@ -649,6 +652,9 @@ void RenderPass::set_index_buffer(const std::shared_ptr<Buffer>& b, IndexFormat 
     enc_->fail("set_index_buffer: bad buffer, usage or offset");
     return;
   }
+  index_ = b.get();
+  index_format_ = f;
+  index_offset_ = offset;
   l->keep.push_back(b);
   l->commands.emplace_back(detail::SetIndexBuffer{b.get(), f, offset});
 }
@@ -702,10 +708,9 @@ void RenderPass::draw(std::uint32_t vertex_count, std::uint32_t instance_count, 
                       std::uint32_t first_instance) {
   auto& l = enc_->list_;
   if (!l || ended_) return;
-  if (!has_pipeline_) {
-    enc_->fail("draw: no pipeline set");
+  if (!ready_to_draw("draw", std::uint64_t{first_vertex} + vertex_count,
+                     std::uint64_t{first_instance} + instance_count))
     return;
-  }
   l->commands.emplace_back(detail::Draw{vertex_count, instance_count, first_vertex, first_instance});
 }
 
@@ -713,11 +718,65 @@ void RenderPass::draw_indexed(std::uint32_t index_count, std::uint32_t instance_
                               std::int32_t base_vertex, std::uint32_t first_instance) {
   auto& l = enc_->list_;
   if (!l || ended_) return;
-  if (!has_pipeline_) {
-    enc_->fail("draw_indexed: no pipeline set");
+  std::uint64_t size = index_format_ == IndexFormat::uint16 ? 2 : 4;
+  if (index_ && index_offset_ + (std::uint64_t{first_index} + index_count) * size > index_->size()) {
+    enc_->fail("draw_indexed: indices outside the index buffer");
     return;
   }
+  if (!index_ && has_pipeline_) {
+    enc_->fail("draw_indexed: no index buffer set");
+    return;
+  }
+  // Indexed draws may fetch any vertex the indices name: only the instances are checked.
+  if (!ready_to_draw("draw_indexed", 0, std::uint64_t{first_instance} + instance_count)) return;
   l->commands.emplace_back(detail::DrawIndexed{index_count, instance_count, first_index, base_vertex, first_instance});
+}
+
+namespace {
+bool same_layout(const BindGroupLayout& a, const BindGroupLayout& b) {
+  if (&a == &b) return true;
+  const auto& x = a.desc().entries;
+  const auto& y = b.desc().entries;
+  if (x.size() != y.size()) return false;
+  for (const auto& e : x) {
+    auto it = std::find_if(y.begin(), y.end(), [&](auto& f) { return f.binding == e.binding; });
+    if (it == y.end() || it->visibility != e.visibility || it->type != e.type ||
+        it->has_dynamic_offset != e.has_dynamic_offset || it->multisampled != e.multisampled || it->depth != e.depth)
+      return false;
+  }
+  return true;
+}
+}  // namespace
+
+bool RenderPass::ready_to_draw(const char* what, std::uint64_t vertices, std::uint64_t instances) {
+  if (!has_pipeline_) {
+    enc_->fail(fmt::format("{}: no pipeline set", what));
+    return false;
+  }
+  const auto& pd = pipeline_->desc();
+  const auto& layouts = pd.layout->desc().bind_group_layouts;
+  for (std::size_t i = 0; i < layouts.size(); ++i) {
+    if (!groups_[i] || !same_layout(*groups_[i]->desc().layout, *layouts[i])) {
+      enc_->fail(fmt::format("{}: bind group {} missing or of another layout", what, i));
+      return false;
+    }
+  }
+  for (std::size_t i = 0; i < pd.buffers.size(); ++i) {
+    const auto& vl = pd.buffers[i];
+    auto [b, off] = i < vertex_.size() ? vertex_[i] : std::pair<Buffer*, std::uint64_t>{};
+    if (!b) {
+      enc_->fail(fmt::format("{}: vertex buffer {} not set", what, i));
+      return false;
+    }
+    std::uint64_t n = vl.step_mode == StepMode::vertex ? vertices : instances;
+    std::uint32_t last = 0;
+    for (const auto& a : vl.attributes) last = std::max(last, a.offset + vertex_format_size(a.format));
+    if (n > 0 && off + (n - 1) * vl.stride + last > b->size()) {
+      enc_->fail(fmt::format("{}: vertex buffer {} too small for the draw", what, i));
+      return false;
+    }
+  }
+  return true;
 }
 
 void RenderPass::end() {

@@ -389,9 +389,17 @@ class RenderPass {
  private:
   friend class CommandEncoder;
   explicit RenderPass(class CommandEncoder* e) : enc_(e) {}
+  // What draws are checked against: nothing may read outside its buffers.
+  bool ready_to_draw(const char* what, std::uint64_t vertices, std::uint64_t instances);
   class CommandEncoder* enc_;
   bool has_pipeline_ = false;
   bool ended_ = false;
+  RenderPipeline* pipeline_ = nullptr;
+  std::array<BindGroup*, 4> groups_{};
+  std::array<std::pair<Buffer*, std::uint64_t>, 8> vertex_{};
+  Buffer* index_ = nullptr;
+  IndexFormat index_format_ = IndexFormat::uint16;
+  std::uint64_t index_offset_ = 0;
 };
 
 struct TexelCopyBufferLayout {

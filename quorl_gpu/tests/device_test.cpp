@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -184,6 +185,65 @@ TEST_P(DeviceTest, MisuseIsReported) {
   auto errors = gpu_->take_errors();
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].find("does not match the attachments"), std::string::npos) << errors[0];
+  // Draws that would read outside their buffers, or without their bind group.
+  auto plain = simple_pipeline(dev());
+  std::vector<Vertex> three(3, Vertex{0, 0, {0, 0, 0, 0}});
+  auto vb = make_buffer(dev(), three, buffer_usage::vertex);
+  std::vector<std::uint16_t> idx = {0, 1, 2};
+  auto ib = make_buffer(dev(), idx, buffer_usage::index);
+  auto bgl = dev().create_bind_group_layout(
+      BindGroupLayoutDesc{"ub", {BindGroupLayoutEntry{0, shader_stage::fragment, BindingType::uniform_buffer}}});
+  RenderPipelineDesc with_group = desc;
+  with_group.sample_count = 1;
+  with_group.layout = dev().create_pipeline_layout(PipelineLayoutDesc{"g", {bgl}, 64});
+  auto grouped = dev().create_render_pipeline(with_group);
+  ASSERT_TRUE(grouped);
+  const std::pair<const char*, std::function<void(RenderPass&)>> cases[] = {
+      {"too small",
+       [&](RenderPass& r) {
+         r.set_pipeline(plain);
+         r.set_vertex_buffer(0, vb);
+         r.draw(4);
+       }},
+      {"not set",
+       [&](RenderPass& r) {
+         r.set_pipeline(plain);
+         r.draw(3);
+       }},
+      {"index buffer",
+       [&](RenderPass& r) {
+         r.set_pipeline(plain);
+         r.set_vertex_buffer(0, vb);
+         r.set_index_buffer(ib, IndexFormat::uint16);
+         r.draw_indexed(3, 1, 2);  // the buffer holds four indices (padded)
+       }},
+      {"bind group 0",
+       [&](RenderPass& r) {
+         r.set_pipeline(grouped);
+         r.set_vertex_buffer(0, vb);
+         r.draw(3);
+       }},
+  };
+  for (const auto& [want, body] : cases) {
+    auto e = dev().create_command_encoder();
+    auto r = e->begin_render_pass(RenderPassDesc{"p", {ColorAttachment{t->create_view()}}, std::nullopt});
+    body(r);
+    r.end();
+    EXPECT_FALSE(e->finish()) << want;
+    auto errs = gpu_->take_errors();
+    ASSERT_EQ(errs.size(), 1u) << want;
+    EXPECT_NE(errs[0].find(want), std::string::npos) << errs[0];
+  }
+  // The same draws within their buffers are fine.
+  auto e = dev().create_command_encoder();
+  auto r = e->begin_render_pass(RenderPassDesc{"p", {ColorAttachment{t->create_view()}}, std::nullopt});
+  r.set_pipeline(plain);
+  r.set_vertex_buffer(0, vb);
+  r.draw(3);
+  r.set_index_buffer(ib, IndexFormat::uint16);
+  r.draw_indexed(3);
+  r.end();
+  EXPECT_TRUE(e->finish());
 }
 
 TEST(Backends, TheNextBackendOfTheSetServesWhenOneHasNoDevice) {
