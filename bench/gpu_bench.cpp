@@ -1,5 +1,7 @@
 // The GPU layer on the software drivers: pipeline creation, and read-back of
 // a 1280x960 picture beside a plain copy of the same bytes (the reference).
+// Shaders are GLSL 4.50 until the WGSL translator joins; then they are
+// rewritten in WGSL.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>

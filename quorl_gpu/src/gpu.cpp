@@ -333,6 +333,10 @@ std::shared_ptr<BindGroup> Device::create_bind_group(const BindGroupDesc& d) {
         if (!it->buffer || !(it->buffer->usage() & need)) return bad(fmt::format("binding {}: buffer", l.binding));
         if (it->offset > it->buffer->size() || it->offset + it->size > it->buffer->size())
           return bad(fmt::format("binding {}: range outside the buffer", l.binding));
+        std::uint32_t align = l.type == BindingType::uniform_buffer ? limits_.min_uniform_buffer_offset_alignment
+                                                                    : limits_.min_storage_buffer_offset_alignment;
+        if (it->offset % align != 0)
+          return bad(fmt::format("binding {}: offset {} not a multiple of {}", l.binding, it->offset, align));
         break;
       }
       case BindingType::texture:

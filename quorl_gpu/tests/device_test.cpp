@@ -1,4 +1,6 @@
 // Devices, errors, loss and threads on each backend.
+// Shaders are GLSL 4.50 until the WGSL translator joins; then they are
+// rewritten in WGSL.
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>

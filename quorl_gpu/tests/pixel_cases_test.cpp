@@ -1,6 +1,8 @@
 // A table of pixel cases drawn into 64x64 targets on each backend and read
 // back; the expected pictures are computed here. Flat colours must match
 // exactly, blends and filtering within 1/255.
+// Shaders are GLSL 4.50 until the WGSL translator joins; then they are
+// rewritten in WGSL.
 #include <gtest/gtest.h>
 
 #include <cmath>
