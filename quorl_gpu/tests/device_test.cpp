@@ -1,0 +1,282 @@
+// Devices, errors, loss and threads on each backend.
+// Shaders are GLSL 4.50 until the WGSL translator joins; then they are
+// rewritten in WGSL.
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "quorl_gpu/tests/gpu_harness.hpp"
+
+namespace quorl_gpu::test {
+namespace {
+
+class DeviceTest : public ::testing::TestWithParam<Backend> {
+ protected:
+  void SetUp() override {
+    std::string why;
+    gpu_ = open_gpu(GetParam(), &why);
+    ASSERT_TRUE(gpu_) << why;
+  }
+  void TearDown() override {
+    if (gpu_) EXPECT_TRUE(gpu_->take_errors().empty());
+  }
+  Device& dev() { return *gpu_->device; }
+  std::unique_ptr<Gpu> gpu_;
+};
+
+TEST_P(DeviceTest, ClearReadsBackExactly) {
+  auto t = make_target(dev(), 65, 3);
+  auto enc = dev().create_command_encoder();
+  auto pass = enc->begin_render_pass(
+      RenderPassDesc{"clear",
+                     {ColorAttachment{t->create_view(), nullptr, LoadOp::clear, StoreOp::store, {0.2, 0.4, 0.6, 1.0}}},
+                     std::nullopt});
+  pass.end();
+  dev().queue().submit(enc->finish());
+  Image img = read_back(dev(), t);
+  ASSERT_EQ(img.bytes.size(), 65u * 3 * 4);
+  for (std::uint32_t y = 0; y < 3; ++y)
+    for (std::uint32_t x = 0; x < 65; ++x) ASSERT_EQ(img.at(x, y), (Rgba{51, 102, 153, 255})) << x << "," << y;
+}
+
+std::shared_ptr<RenderPipeline> simple_pipeline(Device& d, const char* fs = kFragmentShader,
+                                                std::shared_ptr<PipelineCache> cache = nullptr) {
+  auto layout = d.create_pipeline_layout(PipelineLayoutDesc{"l", {}, 64});
+  RenderPipelineDesc desc;
+  desc.label = "p";
+  desc.layout = layout;
+  desc.vertex = ShaderStageDesc{shader(d, kVertexShader), "main"};
+  desc.buffers = {standard_vertex_layout()};
+  desc.fragment = ShaderStageDesc{shader(d, fs), "main"};
+  desc.targets = {ColorTargetState{}};
+  desc.cache = std::move(cache);
+  return d.create_render_pipeline(desc);
+}
+
+const char* kBrokenFs = "#version 450\nvoid main() { this is not a shader }\n";
+
+TEST_P(DeviceTest, ErrorsReachTheFailingThreadOnly) {
+  std::mutex m;
+  std::vector<std::pair<std::thread::id, std::string>> seen;
+  dev().set_uncaptured_error_callback([&](const GpuError& e) {
+    std::lock_guard lock(m);
+    seen.emplace_back(std::this_thread::get_id(), e.message);
+  });
+  std::thread::id bad_id, good_id;
+  std::shared_ptr<RenderPipeline> bad, good;
+  std::thread t1([&] {
+    bad_id = std::this_thread::get_id();
+    bad = simple_pipeline(dev(), kBrokenFs);
+  });
+  std::thread t2([&] {
+    good_id = std::this_thread::get_id();
+    good = simple_pipeline(dev());
+  });
+  t1.join();
+  t2.join();
+  EXPECT_FALSE(bad);
+  EXPECT_TRUE(good);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].first, bad_id);
+  EXPECT_NE(seen[0].second.find("GLSL"), std::string::npos) << seen[0].second;
+  // Checks of the layer itself report on the calling thread too.
+  seen.clear();
+  EXPECT_FALSE(
+      dev().create_texture(TextureDesc{"zero", 0, 4, 1, 1, TextureFormat::rgba8unorm, texture_usage::copy_src}));
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].first, std::this_thread::get_id());
+}
+
+TEST_P(DeviceTest, EightThreadsCreatePipelinesAtOnce) {
+  std::vector<std::thread> threads;
+  std::atomic<int> made{0};
+  for (int i = 0; i < 8; ++i)
+    threads.emplace_back([&] {
+      for (int k = 0; k < 2; ++k)
+        if (simple_pipeline(dev())) ++made;
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(made.load(), 16);
+}
+
+TEST_P(DeviceTest, DestructionReportsDestroyed) {
+  std::vector<std::pair<LostReason, std::string>> lost;
+  dev().set_device_lost_callback([&](LostReason r, const std::string& m) { lost.emplace_back(r, m); });
+  dev().destroy();
+  ASSERT_EQ(lost.size(), 1u);
+  EXPECT_EQ(lost_reason_name(lost[0].first), "destroyed");
+  EXPECT_TRUE(dev().lost());
+  EXPECT_FALSE(dev().poll());
+  // Errors after the loss are dropped.
+  EXPECT_FALSE(dev().create_texture(TextureDesc{"late", 0, 0, 1, 1, TextureFormat::rgba8unorm, 0}));
+  dev().destroy();
+  EXPECT_EQ(lost.size(), 1u);
+}
+
+TEST_P(DeviceTest, PipelineCacheDataReadsBackAndGarbageFallsBack) {
+  if (!gpu_->adapter->features().pipeline_cache) GTEST_SKIP() << "no pipeline caches on this backend";
+  auto cache = dev().create_pipeline_cache(PipelineCacheDesc{"c", {}, true});
+  ASSERT_TRUE(cache);
+  ASSERT_TRUE(simple_pipeline(dev(), kFragmentShader, cache));
+  std::vector<std::uint8_t> data = cache->data();
+  EXPECT_FALSE(data.empty());
+  auto again = dev().create_pipeline_cache(PipelineCacheDesc{"again", data, false});
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->data(), data);
+  EXPECT_TRUE(simple_pipeline(dev(), kFragmentShader, again));
+  std::vector<std::uint8_t> garbage(300);
+  for (std::size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<std::uint8_t>(i * 7 + 1);
+  auto fallback = dev().create_pipeline_cache(PipelineCacheDesc{"garbage", garbage, true});
+  ASSERT_TRUE(fallback);
+  EXPECT_TRUE(simple_pipeline(dev(), kFragmentShader, fallback));
+  EXPECT_TRUE(gpu_->take_errors().empty());
+  EXPECT_FALSE(dev().create_pipeline_cache(PipelineCacheDesc{"strict", garbage, false}));
+  EXPECT_EQ(gpu_->take_errors().size(), 1u);
+  EXPECT_EQ(gpu_->adapter->pipeline_cache_key(),
+            fmt::format("{}_{}_{}", GetParam() == Backend::vulkan ? "vulkan" : "gl", gpu_->adapter->info().vendor_id,
+                        gpu_->adapter->info().device_id));
+}
+
+TEST_P(DeviceTest, AdapterOffersPushConstantsAndSampleCounts) {
+  EXPECT_TRUE(gpu_->adapter->features().push_constants);
+  EXPECT_GE(gpu_->adapter->limits().max_push_constant_size, 64u);
+  EXPECT_EQ(dev().limits().max_push_constant_size, 64u);
+  std::uint32_t colour = gpu_->adapter->sample_counts(TextureFormat::rgba8unorm);
+  EXPECT_TRUE(colour & 1);
+  EXPECT_TRUE(colour & 4);
+  // A count the adapter does not offer is an error of the calling thread.
+  for (std::uint32_t n : {2u, 8u}) {
+    auto t = dev().create_texture(
+        TextureDesc{"ms", 4, 4, 1, n, TextureFormat::rgba8unorm, texture_usage::render_attachment});
+    EXPECT_EQ(static_cast<bool>(t), (colour & n) != 0);
+  }
+  gpu_->take_errors();
+}
+
+TEST_P(DeviceTest, MisuseIsReported) {
+  auto buf = dev().create_buffer(BufferDesc{"b", 256, buffer_usage::uniform | buffer_usage::copy_dst});
+  buf->map_async(nullptr);  // no map-read usage
+  auto enc = dev().create_command_encoder();
+  auto t = make_target(dev(), 8, 8);
+  auto pass = enc->begin_render_pass(RenderPassDesc{"p", {ColorAttachment{t->create_view()}}, std::nullopt});
+  pass.draw(3);  // no pipeline
+  pass.end();
+  EXPECT_FALSE(enc->finish());
+  EXPECT_EQ(gpu_->take_errors().size(), 2u);
+  // A pipeline made for another sample count than the pass's attachments.
+  auto layout = dev().create_pipeline_layout(PipelineLayoutDesc{"l", {}, 64});
+  RenderPipelineDesc desc;
+  desc.layout = layout;
+  desc.vertex = ShaderStageDesc{shader(dev(), kVertexShader), "main"};
+  desc.buffers = {standard_vertex_layout()};
+  desc.fragment = ShaderStageDesc{shader(dev(), kFragmentShader), "main"};
+  desc.targets = {ColorTargetState{}};
+  desc.sample_count = 4;
+  auto ms = dev().create_render_pipeline(desc);
+  ASSERT_TRUE(ms);
+  auto enc2 = dev().create_command_encoder();
+  auto pass2 = enc2->begin_render_pass(RenderPassDesc{"p", {ColorAttachment{t->create_view()}}, std::nullopt});
+  pass2.set_pipeline(ms);
+  pass2.end();
+  EXPECT_FALSE(enc2->finish());
+  auto errors = gpu_->take_errors();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("does not match the attachments"), std::string::npos) << errors[0];
+  // Draws that would read outside their buffers, or without their bind group.
+  auto plain = simple_pipeline(dev());
+  std::vector<Vertex> three(3, Vertex{0, 0, {0, 0, 0, 0}});
+  auto vb = make_buffer(dev(), three, buffer_usage::vertex);
+  std::vector<std::uint16_t> idx = {0, 1, 2};
+  auto ib = make_buffer(dev(), idx, buffer_usage::index);
+  auto bgl = dev().create_bind_group_layout(
+      BindGroupLayoutDesc{"ub", {BindGroupLayoutEntry{0, shader_stage::fragment, BindingType::uniform_buffer}}});
+  RenderPipelineDesc with_group = desc;
+  with_group.sample_count = 1;
+  with_group.layout = dev().create_pipeline_layout(PipelineLayoutDesc{"g", {bgl}, 64});
+  auto grouped = dev().create_render_pipeline(with_group);
+  ASSERT_TRUE(grouped);
+  const std::pair<const char*, std::function<void(RenderPass&)>> cases[] = {
+      {"too small",
+       [&](RenderPass& r) {
+         r.set_pipeline(plain);
+         r.set_vertex_buffer(0, vb);
+         r.draw(4);
+       }},
+      {"not set",
+       [&](RenderPass& r) {
+         r.set_pipeline(plain);
+         r.draw(3);
+       }},
+      {"index buffer",
+       [&](RenderPass& r) {
+         r.set_pipeline(plain);
+         r.set_vertex_buffer(0, vb);
+         r.set_index_buffer(ib, IndexFormat::uint16);
+         r.draw_indexed(3, 1, 2);  // the buffer holds four indices (padded)
+       }},
+      {"bind group 0",
+       [&](RenderPass& r) {
+         r.set_pipeline(grouped);
+         r.set_vertex_buffer(0, vb);
+         r.draw(3);
+       }},
+  };
+  for (const auto& [want, body] : cases) {
+    auto e = dev().create_command_encoder();
+    auto r = e->begin_render_pass(RenderPassDesc{"p", {ColorAttachment{t->create_view()}}, std::nullopt});
+    body(r);
+    r.end();
+    EXPECT_FALSE(e->finish()) << want;
+    auto errs = gpu_->take_errors();
+    ASSERT_EQ(errs.size(), 1u) << want;
+    EXPECT_NE(errs[0].find(want), std::string::npos) << errs[0];
+  }
+  // The same draws within their buffers are fine.
+  auto e = dev().create_command_encoder();
+  auto r = e->begin_render_pass(RenderPassDesc{"p", {ColorAttachment{t->create_view()}}, std::nullopt});
+  r.set_pipeline(plain);
+  r.set_vertex_buffer(0, vb);
+  r.draw(3);
+  r.set_index_buffer(ib, IndexFormat::uint16);
+  r.draw_indexed(3);
+  r.end();
+  EXPECT_TRUE(e->finish());
+}
+
+TEST(Backends, TheNextBackendOfTheSetServesWhenOneHasNoDevice) {
+  use_test_environment();
+  setenv("VK_ICD_FILENAMES", "/nonexistent/icd.json", 1);
+  auto inst = create_instance(InstanceDesc{{Backend::vulkan, Backend::gl}, false});
+  use_test_environment();
+  ASSERT_TRUE(inst) << inst.error();
+  EXPECT_EQ((*inst)->backend(), Backend::gl);
+  setenv("VK_ICD_FILENAMES", "/nonexistent/icd.json", 1);
+  auto only = create_instance(InstanceDesc{{Backend::vulkan}, false});
+  use_test_environment();
+  ASSERT_FALSE(only);
+  EXPECT_EQ(only.error(), "Vulkan: vkCreateInstance: no Vulkan driver");
+}
+
+TEST(Backends, TheSetComesFromTheVariable) {
+  setenv("QUORL_GPU_BACKEND", "gl,vulkan", 1);
+  auto b = backends_from_env();
+  ASSERT_TRUE(b);
+  EXPECT_EQ(*b, (std::vector<Backend>{Backend::gl, Backend::vulkan}));
+  setenv("QUORL_GPU_BACKEND", "metal", 1);
+  EXPECT_FALSE(backends_from_env());
+  unsetenv("QUORL_GPU_BACKEND");
+  b = backends_from_env();
+  ASSERT_TRUE(b);
+  EXPECT_EQ(*b, std::vector<Backend>{Backend::vulkan});
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, DeviceTest, ::testing::Values(Backend::vulkan, Backend::gl),
+                         [](const auto& i) { return std::string(backend_name(i.param)); });
+
+}  // namespace
+}  // namespace quorl_gpu::test
