@@ -342,6 +342,7 @@ class Translator {
   Translator(const Module& m, const GlslOptions& o) : m_(m), o_(o) {}
 
   GlslShader run(std::string_view entry);
+  void check_value(const Expr& e) { expr(e); }
   Type resolve_type(const Expr& e) {
     if (e.kind != ExprKind::ident) fail(e.pos, "expected a type");
     return resolve_named(e.pos, e.name, e.targs);
@@ -414,6 +415,7 @@ class Translator {
   int depth_ = 0;
   std::map<std::size_t, Val> global_vals_;
   std::set<std::string> fn_names_;
+  std::map<std::size_t, std::pair<std::uint32_t, std::uint32_t>> binding_vars_;
 };
 
 // ---------------------------------------------------------------- types
@@ -760,17 +762,21 @@ std::string Translator::convert_scalar_call(const Val& v, Sc to) {
   Type dst = types::with_scalar(from, to);
   if (from.sc == to) return v.text;
   if (from.sc == Sc::f32 && (to == Sc::i32 || to == Sc::u32)) {
-    // Saturating, NaN → 0.
-    std::string ty = tname(dst);
-    std::string fty = tname(from);
+    // Saturating at the type's limits, NaN → 0; GLSL leaves values out of
+    // range undefined.
     bool s = to == Sc::i32;
-    std::string lo = s ? "-2147483648.0" : "0.0";
-    std::string hi = s ? "2147483520.0" : "4294967040.0";
     std::string name = s ? "q_h_f2i" : "q_h_f2u";
-    std::string zero = from.kind == Kind::vec ? fmt::format("{}(0)", ty) : (s ? "0" : "0u");
-    std::string body = from.kind == Kind::vec ? fmt::format("mix({}(clamp(x, {}, {})), {}, isnan(x))", ty, lo, hi, zero)
-                                              : fmt::format("isnan(x) ? {} : {}(clamp(x, {}, {}))", zero, ty, lo, hi);
-    helper(fmt::format("{}:{}", name, ty), fmt::format("{} {}({} x) {{ return {}; }}\n", ty, name, fty, body));
+    helper(fmt::format("{}:{}", name, s ? "int" : "uint"),
+           s ? "int q_h_f2i(float x) { return isnan(x) ? 0 : x >= 2147483648.0 ? 2147483647 : x <= -2147483648.0 ? "
+               "(-2147483647 - 1) : int(x); }\n"
+             : "uint q_h_f2u(float x) { return isnan(x) ? 0u : x >= 4294967296.0 ? 4294967295u : x <= 0.0 ? 0u : "
+               "uint(x); }\n");
+    if (from.kind == Kind::vec) {
+      std::string ty = tname(dst), body;
+      for (int k = 0; k < from.n; ++k) body += fmt::format("{}{}(x[{}])", k ? ", " : "", name, k);
+      helper(fmt::format("{}:{}", name, ty),
+             fmt::format("{} {}({} x) {{ return {}({}); }}\n", ty, name, tname(from), ty, body));
+    }
     return fmt::format("{}({})", name, v.text);
   }
   return fmt::format("{}({})", tname(dst), v.text);
@@ -2360,8 +2366,8 @@ std::string Translator::function(std::size_t index, const std::vector<std::optio
     key += "|" + (b ? b->text : std::string());
     special = special || b.has_value();
   }
-  if (auto it = fn_done_.find(key); it != fn_done_.end()) return it->second;
   if (fn_active_.count(index)) fail(f.pos, fmt::format("'{}' calls itself; recursion is not allowed", f.name));
+  if (auto it = fn_done_.find(key); it != fn_done_.end()) return it->second;
   fn_active_.insert(index);
   std::string name = special ? fmt::format("q_h_{}_{}", f.name, ++specializations_) : mangle(f.name);
   fn_done_[key] = name;
@@ -2444,10 +2450,15 @@ std::string Translator::global(std::size_t index, Pos use) {
     b.group = attr_uint(*g);
     b.binding = attr_uint(*bi);
     b.name = v.name;
-    for (const auto& o : bindings_) {
-      if (o.group == b.group && o.binding == b.binding)
-        fail(pos, fmt::format("'{}' and '{}' share group {} binding {}", o.name, v.name, b.group, b.binding));
+    for (const auto& [other, o] : binding_vars_) {
+      if (o.first == b.group && o.second == b.binding) {
+        // Reported at the later declaration, whichever use came first.
+        std::size_t first = std::min(other, index), second = std::max(other, index);
+        fail(m_.tree.vars[second].pos, fmt::format("'{}' and '{}' share group {} binding {}", m_.tree.vars[first].name,
+                                                   m_.tree.vars[second].name, b.group, b.binding));
+      }
     }
+    binding_vars_[index] = {b.group, b.binding};
   };
   if (space.empty()) {
     if (t.kind != Kind::texture && t.kind != Kind::sampler)
@@ -2798,6 +2809,18 @@ quorl::Result<ParsedModule> parse(std::string_view text) {
           if (seen.insert(e->sid).second) stack.push_back(e->sid);
         }
       }
+    }
+    // Module constants and variable types are checked once here; function
+    // bodies when an entry point reaches them.
+    for (const auto& c : m->tree.consts) {
+      Expr use;
+      use.kind = ExprKind::ident;
+      use.pos = c.pos;
+      use.name = c.name;
+      t.check_value(use);
+    }
+    for (const auto& v : m->tree.vars) {
+      if (v.type) t.resolve_type(*v.type);
     }
     for (const auto& f : m->tree.fns) {
       if (find_attr(f.attrs, "vertex")) out.entry_points.push_back({f.name, Stage::vertex});

@@ -329,7 +329,7 @@ class Parser {
     if (accept("struct")) {
       if (!as.empty()) fail(as[0].pos, "attributes are not allowed on a struct");
       StructDecl s;
-      s.pos = pos;
+      s.pos = peek().pos;
       s.name = ident();
       expect("{");
       while (!is("}")) {
