@@ -42,6 +42,7 @@ const ErrorCase kErrors[] = {
     {"constant_division_by_zero",
      "const k = 1 / 0;\n@fragment fn f() -> @location(0) vec4f {\n  return vec4f(f32(k));\n}", "f",
      "1:13: division by zero in a constant expression"},
+    {"constant_overflow", "const k = (1 << 62) * 4;", "f", "1:21: constant expression overflows"},
     {"recursion",
      "fn g(x: i32) -> i32 { return g(x); }\n@fragment fn f() -> @location(0) vec4f {\n  return vec4f(f32(g(1)));\n}",
      "f", "1:4: 'g' calls itself; recursion is not allowed"},

@@ -80,7 +80,8 @@ const Golden kGoldens[] = {
     {"array_constant_index", "i = a[2];", "i = a[2];"},
     {"vector_dynamic_index", "f = pv[u];", "f = pv[min(u, 3u)];"},
     {"runtime_array", "sb[u] = sb[0u] + arrayLength(&sb);",
-     "sb.q_h_v[min(u, uint(sb.q_h_v.length()) - 1u)] = (sb.q_h_v[0] + uint(sb.q_h_v.length()));"},
+     "sb.q_h_v[min(u, uint(sb.q_h_v.length()) - 1u)] = (sb.q_h_v[min(0u, uint(sb.q_h_v.length()) - 1u)] + "
+     "uint(sb.q_h_v.length()));"},
     {"swizzles", "v = pv.zyx; pv.w = v.r;", "v = pv.zyx;\npv.w = v.r;"},
     {"struct_value", "let s = S(1.0, vec2i(2, 3)); f = s.a;", "S s = S(1.0, ivec2(2, 3));\nf = s.a;"},
     {"zero_values", "var z: S; var m: mat2x2f; var k: array<u32, 2>;",

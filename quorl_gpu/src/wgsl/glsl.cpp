@@ -279,6 +279,13 @@ std::string mangle(std::string_view n) {
   return std::string(n);
 }
 
+// double → float without the undefined cast of values out of range.
+float narrow(double d) {
+  if (d > 3.4028234663852886e38) return INFINITY;
+  if (d < -3.4028234663852886e38) return -INFINITY;
+  return static_cast<float>(d);
+}
+
 std::string float_text(float f) {
   char buf[64];
   auto r = std::to_chars(buf, buf + sizeof buf, f);
@@ -293,7 +300,7 @@ std::string float_text(float f) {
 
 std::string int_text(std::int64_t v, Sc sc) {
   if (sc == Sc::u32) return fmt::format("{}u", static_cast<std::uint32_t>(v));
-  if (sc == Sc::f32) return float_text(static_cast<float>(v));
+  if (sc == Sc::f32) return float_text(static_cast<float>(v));  // |v| < 2^63
   if (v == INT32_MIN) return "(-2147483647 - 1)";
   if (v < 0) return fmt::format("({})", v);
   return fmt::format("{}", v);
@@ -645,7 +652,7 @@ std::string sc_prefix(Sc s) {
 
 std::string const_text(const Const& c, const Type& t, Sc to) {
   auto comp = [&](std::size_t k) {
-    if (to == Sc::f32) return float_text(static_cast<float>(c.as_double(k)));
+    if (to == Sc::f32) return float_text(narrow(c.as_double(k)));
     return int_text(c.i[k], to);
   };
   if (t.kind == Kind::scalar) return comp(0);
@@ -856,7 +863,7 @@ Val Translator::expr(const Expr& e) {
       if (e.suffix == 0) {
         v.type = types::scalar(Sc::afloat);
         v.ac = Const{false, {}, {e.float_value}};
-        v.text = float_text(static_cast<float>(e.float_value));
+        v.text = float_text(narrow(e.float_value));
         return v;
       }
       if (e.float_value > 3.4028234663852886e38) fail(e.pos, "literal does not fit in f32");
@@ -971,12 +978,13 @@ Val Translator::fold(Pos pos, std::string_view op, const Val& a, const Val& b) {
     std::size_t i = x.size() == 1 ? 0 : k, j = y.size() == 1 ? 0 : k;
     if (as_int) {
       std::int64_t p = x.i[i], q = y.i[j], v = 0;
+      bool overflow = false;
       if (op == "+") {
-        v = p + q;
+        overflow = __builtin_add_overflow(p, q, &v);
       } else if (op == "-") {
-        v = p - q;
+        overflow = __builtin_sub_overflow(p, q, &v);
       } else if (op == "*") {
-        v = p * q;
+        overflow = __builtin_mul_overflow(p, q, &v);
       } else if (op == "/" || op == "%") {
         if (q == 0) fail(pos, "division by zero in a constant expression");
         v = op == "/" ? p / q : p % q;
@@ -1003,7 +1011,7 @@ Val Translator::fold(Pos pos, std::string_view op, const Val& a, const Val& b) {
       } else {
         fail(pos, fmt::format("operator '{}' does not apply to abstract integers", op));
       }
-      if (v > (1ll << 62) || v < -(1ll << 62)) fail(pos, "constant expression overflows");
+      if (overflow || v > (1ll << 62) || v < -(1ll << 62)) fail(pos, "constant expression overflows");
       r.i.push_back(v);
     } else {
       double p = x.f[i], q = y.f[j], v = 0;
@@ -1283,7 +1291,11 @@ Val Translator::index(const Expr& e) {
   if (a.ac) a = concretize(a, e.pos);
   if (k) {
     if (*k < 0 || (count && *k >= static_cast<std::int64_t>(count))) fail(e.args[1]->pos, "index out of bounds");
-    r.text = fmt::format("{}[{}]", a.text, *k);
+    if (count) {
+      r.text = fmt::format("{}[{}]", a.text, *k);
+    } else {
+      r.text = fmt::format("{}[min({}u, uint({}.length()) - 1u)]", a.text, *k, a.text);
+    }
     return r;
   }
   // Out-of-range indices read and write an element in range, one of the
