@@ -246,3 +246,55 @@ fn fs(@location(0) @interpolate(flat) k: i32, @builtin(position) p: vec4f) -> Ou
 }
 
 }  // namespace
+
+namespace {
+
+// Explicit @align and @size move the members of a block; the block
+// carries the offsets WGSL gives them.
+TEST(Goldens, BlockOffsetsFollowWgsl) {
+  constexpr std::string_view src = R"(
+struct Inner { v: vec3f, s: f32 }
+struct U {
+  a: f32,
+  @align(16) b: f32,
+  @size(32) c: vec2f,
+  d: Inner,
+  e: array<vec4f, 2>,
+  f: vec3f,
+  g: f32,
+}
+struct S { n: u32, pts: array<vec3f> }
+@group(0) @binding(0) var<uniform> u: U;
+@group(1) @binding(3) var<storage, read> s: S;
+@fragment
+fn fs() -> @location(0) vec4f {
+  return vec4f(u.a + u.b + u.c.x + u.d.s + u.e[1].y + u.g, s.pts[s.n], );
+}
+)";
+  auto g = wgsl::translate(src, "fs");
+  ASSERT_TRUE(g) << g.error();
+  constexpr std::string_view uniform = R"(layout(set = 0, binding = 0, std140) uniform q_h_block_u {
+  layout(offset = 0) float a;
+  layout(offset = 16) float b;
+  layout(offset = 24) vec2 c;
+  layout(offset = 64) Inner d;
+  layout(offset = 80) vec4[2] e;
+  layout(offset = 112) vec3 f;
+  layout(offset = 124) float g;
+} u;
+)";
+  constexpr std::string_view storage = R"(layout(set = 1, binding = 3, std430) readonly buffer q_h_block_s {
+  layout(offset = 0) uint n;
+  layout(offset = 16) vec3[] pts;
+} s;
+)";
+  EXPECT_NE(g->text.find(uniform), std::string::npos) << g->text;
+  EXPECT_NE(g->text.find(storage), std::string::npos) << g->text;
+  ASSERT_EQ(g->bindings.size(), 2u);
+  EXPECT_EQ(g->bindings[0].size, 128u);
+  EXPECT_EQ(g->bindings[1].size, 32u);  // the fixed part and one element
+  auto spv = wgsl::glsl_to_spirv(*g);
+  EXPECT_TRUE(spv) << spv.error() << "\n" << g->text;
+}
+
+}  // namespace

@@ -3,6 +3,8 @@
 // the spirv-val tool.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "quorl_gpu/src/wgsl/spirv.hpp"
 #include "quorl_gpu/src/wgsl/wgsl.hpp"
 #include "quorl_gpu/tests/wgsl_shaders.hpp"
@@ -105,6 +107,71 @@ TEST(ShaderForms, EffectsModuleHasThreeEntryPoints) {
   // Only what the entry point reaches is emitted.
   EXPECT_EQ(d->text.find("shock"), std::string::npos);
   EXPECT_NE(d->text.find("ease"), std::string::npos);
+}
+
+// The generated shader as the pipeline factory patches it for backends
+// without storage pointers: push constants, buffer selectors, and the
+// fixed word loader.
+std::string patched(std::string text) {
+  auto replace_all = [&](std::string_view from, std::string_view to) {
+    for (auto p = text.find(from); p != std::string::npos; p = text.find(from, p + to.size()))
+      text.replace(p, from.size(), to);
+  };
+  replace_all("var<immediate>", "var<push_constant>");
+  replace_all("ptr<storage, array<u32>>", "u32");
+  replace_all("&vbuf", "0u");
+  replace_all("&abuf", "1u");
+  auto b = text.find("fn load_word(p: u32, word_idx: u32) -> u32 {");
+  auto e = text.find("\n}\n", b);
+  text.replace(
+      b, e + 3 - b,
+      "fn load_word(p: u32, word_idx: u32) -> u32 {\n  if (p == 0u) {\n    if (word_idx < arrayLength(&vbuf)) {\n"
+      "      return vbuf[word_idx];\n    }\n    return 0u;\n  }\n  if (word_idx < arrayLength(&abuf)) {\n"
+      "    return abuf[word_idx];\n  }\n  return 0u;\n}\n");
+  return text;
+}
+
+TEST(ShaderForms, PatchedGeneratedShaderCompiles) {
+  std::string text = patched(std::string(quorl_gpu::test::kGenerated));
+  ASSERT_EQ(text.find("ptr<"), std::string::npos);
+  auto m = wgsl::parse(text);
+  ASSERT_TRUE(m) << m.error();
+  for (const auto& ep : m->entry_points) {
+    auto g = wgsl::to_glsl(*m, ep.name);
+    ASSERT_TRUE(g) << g.error();
+    // No specializations: the selector is an ordinary argument.
+    EXPECT_EQ(g->text.find("q_h_load_word_"), std::string::npos);
+    auto spv = wgsl::glsl_to_spirv(*g);
+    ASSERT_TRUE(spv) << spv.error();
+    EXPECT_EQ(run_spirv_val(*spv), "");
+  }
+}
+
+// Pipelines are created on many threads at once: translations and
+// compilations do not interfere and give the same words every time.
+TEST(ShaderForms, EightThreadsTranslateAndCompileAlike) {
+  auto once = [] {
+    std::vector<std::uint32_t> all;
+    for (const auto& s : quorl_gpu::test::kShaders) {
+      auto m = wgsl::parse(s.text);
+      if (!m) return std::vector<std::uint32_t>{};
+      for (const auto& ep : m->entry_points) {
+        auto g = wgsl::to_glsl(*m, ep.name);
+        if (!g) return std::vector<std::uint32_t>{};
+        auto spv = wgsl::glsl_to_spirv(*g);
+        if (!spv) return std::vector<std::uint32_t>{};
+        all.insert(all.end(), spv->begin(), spv->end());
+      }
+    }
+    return all;
+  };
+  std::vector<std::uint32_t> want = once();
+  ASSERT_FALSE(want.empty());
+  std::vector<std::vector<std::uint32_t>> got(8);
+  std::vector<std::thread> threads;
+  for (auto& g : got) threads.emplace_back([&g, &once] { g = once(); });
+  for (auto& t : threads) t.join();
+  for (const auto& g : got) EXPECT_TRUE(g == want);
 }
 
 }  // namespace
