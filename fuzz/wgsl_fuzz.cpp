@@ -16,8 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   for (const auto& ep : m->entry_points) {
-    auto g = wgsl::to_glsl(*m, ep.name);
-    if (g && g->text.find("void main()") == std::string::npos) __builtin_trap();
+    for (auto target : {wgsl::Target::vulkan, wgsl::Target::opengl}) {
+      auto g = wgsl::to_glsl(*m, ep.name, wgsl::GlslOptions{target});
+      if (g && g->text.find("void main()") == std::string::npos) __builtin_trap();
+    }
   }
   return 0;
 }

@@ -220,10 +220,83 @@ void main() {
   EXPECT_EQ(g->text, want);
   EXPECT_EQ(g->push_constant_size, 8u);
   EXPECT_TRUE(g->bindings.empty());
-  auto unflipped = wgsl::translate(src, "vs", wgsl::GlslOptions{false});
-  ASSERT_TRUE(unflipped);
-  EXPECT_EQ(unflipped->text.find("gl_Position.y = -gl_Position.y;"), std::string::npos);
   EXPECT_TRUE(wgsl::glsl_to_spirv(*g));
+}
+
+// The same module for OpenGL: no flip (upper-left clip control does it),
+// the immediate block as a uniform block, the first instance counted.
+TEST(Goldens, WholeVertexModuleForOpenGl) {
+  constexpr std::string_view src = R"(
+struct Imm { base: u32, scale: f32 }
+var<immediate> imm: Imm;
+@vertex
+fn vs(@location(0) p: vec2f, @builtin(instance_index) ii: u32, @builtin(vertex_index) vi: u32) -> @invariant @builtin(position) vec4f {
+  return vec4f(p * imm.scale, f32(ii + vi), 1.0);
+}
+)";
+  constexpr std::string_view want = R"(#version 450 core
+#extension GL_ARB_shader_draw_parameters : require
+
+layout(location = 0) in vec2 q_h_in0;
+invariant gl_Position;
+layout(std140) uniform q_h_block_imm {
+  layout(offset = 0) uint base;
+  layout(offset = 4) float scale;
+} imm;
+
+vec4 vs(vec2 p, uint ii, uint vi);
+
+vec4 vs(vec2 p, uint ii, uint vi) {
+  return vec4((p * imm.scale), float((ii + vi)), 1.0);
+}
+
+void main() {
+  vec4 q_h_r = vs(q_h_in0, uint(gl_InstanceID + gl_BaseInstanceARB), uint(gl_VertexID));
+  gl_Position = q_h_r;
+}
+)";
+  auto g = wgsl::translate(src, "vs", wgsl::GlslOptions{wgsl::Target::opengl});
+  ASSERT_TRUE(g) << g.error();
+  EXPECT_EQ(g->text, want);
+  EXPECT_EQ(g->push_constant_block, "q_h_block_imm");
+  auto checked = wgsl::check_opengl_glsl(*g);
+  EXPECT_TRUE(checked) << checked.error();
+}
+
+// OpenGL: textures passed to functions specialize them; loads get a
+// combined sampler of their own.
+TEST(Goldens, OpenGlCombinesTexturesAndSamplers) {
+  constexpr std::string_view src = R"(
+@group(0) @binding(0) var t: texture_2d<f32>;
+@group(0) @binding(1) var s: sampler;
+@group(1) @binding(0) var z: texture_depth_multisampled_2d;
+fn look(tt: texture_2d<f32>, ss: sampler, uv: vec2f) -> vec4f { return textureSample(tt, ss, uv); }
+@fragment
+fn fs(@builtin(position) p: vec4f) -> @location(0) vec4f {
+  return look(t, s, p.xy) + textureLoad(t, vec2i(p.xy), 0) + vec4f(textureLoad(z, vec2i(p.xy), 1));
+}
+)";
+  auto g = wgsl::translate(src, "fs", wgsl::GlslOptions{wgsl::Target::opengl});
+  ASSERT_TRUE(g) << g.error();
+  for (const char* line :
+       {"uniform sampler2D q_h_ts0_1;\n", "uniform sampler2D q_h_ts0;\n", "uniform sampler2DMS q_h_ts2;\n",
+        "vec4 q_h_look_1(vec2 uv) {\n  return texture(q_h_ts0_1, uv);\n}",
+        "vec4 q_h_load(sampler2DMS t, ivec2 c, int i) { return texelFetch(t, clamp(c, ivec2(0), textureSize(t) - 1), "
+        "clamp(i, 0, textureSamples(t) - 1)); }"}) {
+    EXPECT_NE(g->text.find(line), std::string::npos) << line << "\n" << g->text;
+  }
+  ASSERT_EQ(g->combined.size(), 3u);
+  EXPECT_EQ(g->combined[0].name, "q_h_ts0_1");
+  EXPECT_TRUE(g->combined[0].has_sampler);
+  EXPECT_EQ(g->combined[1].name, "q_h_ts0");
+  EXPECT_FALSE(g->combined[1].has_sampler);
+  EXPECT_EQ(g->combined[2].texture_group, 1u);
+  auto checked = wgsl::check_opengl_glsl(*g);
+  EXPECT_TRUE(checked) << checked.error() << "\n" << g->text;
+  auto vk = wgsl::translate(src, "fs");
+  ASSERT_TRUE(vk) << vk.error();
+  EXPECT_NE(vk->text.find("vec4 look(texture2D tt, sampler ss, vec2 uv)"), std::string::npos) << vk->text;
+  EXPECT_TRUE(wgsl::glsl_to_spirv(*vk));
 }
 
 TEST(Goldens, FragmentDepthAndSeveralTargets) {

@@ -32,14 +32,18 @@ TEST_P(ShaderForms, EveryEntryPointCompilesAndValidates) {
   ASSERT_TRUE(m) << m.error();
   ASSERT_FALSE(m->entry_points.empty());
   for (const auto& ep : m->entry_points) {
-    for (bool flip : {true, false}) {
-      auto g = wgsl::to_glsl(*m, ep.name, wgsl::GlslOptions{flip});
-      ASSERT_TRUE(g) << ep.name << ": " << g.error();
-      EXPECT_EQ(g->stage, ep.stage);
-      auto spv = wgsl::glsl_to_spirv(*g);
-      ASSERT_TRUE(spv) << ep.name << ": " << spv.error() << "\n" << g->text;
-      EXPECT_EQ(run_spirv_val(*spv), "") << ep.name;
-    }
+    auto g = wgsl::to_glsl(*m, ep.name);
+    ASSERT_TRUE(g) << ep.name << ": " << g.error();
+    EXPECT_EQ(g->stage, ep.stage);
+    auto spv = wgsl::glsl_to_spirv(*g);
+    ASSERT_TRUE(spv) << ep.name << ": " << spv.error() << "\n" << g->text;
+    EXPECT_EQ(run_spirv_val(*spv), "") << ep.name;
+    auto gl = wgsl::to_glsl(*m, ep.name, wgsl::GlslOptions{wgsl::Target::opengl});
+    ASSERT_TRUE(gl) << ep.name << ": " << gl.error();
+    EXPECT_EQ(gl->target, wgsl::Target::opengl);
+    auto checked = wgsl::check_opengl_glsl(*gl);
+    EXPECT_TRUE(checked) << ep.name << ": " << checked.error() << "\n" << gl->text;
+    EXPECT_FALSE(wgsl::glsl_to_spirv(*gl));
   }
 }
 
@@ -74,6 +78,24 @@ TEST(ShaderForms, GeneratedShaderReportsItsResources) {
   EXPECT_EQ(fs->bindings[2].group, 2u);
   EXPECT_EQ(fs->bindings[3].binding, 1u);
   EXPECT_EQ(fs->bindings[3].kind, wgsl::BindingKind::sampler);
+  EXPECT_EQ(fs->bindings[1].block, "q_h_block_ubuf");
+  EXPECT_EQ(fs->push_constant_block, "q_h_block_imm");
+  EXPECT_TRUE(fs->combined.empty());
+  // OpenGL: the texture and its sampler become one combined sampler.
+  auto gl = wgsl::to_glsl(*m, "fs_main", wgsl::GlslOptions{wgsl::Target::opengl});
+  ASSERT_TRUE(gl) << gl.error();
+  ASSERT_EQ(gl->combined.size(), 1u);
+  const auto& c = gl->combined[0];
+  EXPECT_EQ(c.texture_group, 2u);
+  EXPECT_EQ(c.texture_binding, 0u);
+  EXPECT_TRUE(c.has_sampler);
+  EXPECT_EQ(c.sampler_group, 2u);
+  EXPECT_EQ(c.sampler_binding, 1u);
+  EXPECT_NE(gl->text.find("uniform sampler2D " + c.name + ";"), std::string::npos) << gl->text;
+  EXPECT_NE(gl->text.find("texture(" + c.name + ", "), std::string::npos) << gl->text;
+  EXPECT_NE(gl->text.find("layout(std140) uniform q_h_block_imm {"), std::string::npos) << gl->text;
+  EXPECT_NE(gl->text.find("layout(std430) readonly buffer q_h_block_abuf {"), std::string::npos) << gl->text;
+  EXPECT_EQ(gl->text.find("layout(set"), std::string::npos);
 }
 
 TEST(ShaderForms, UniformBlockKeepsTheDocumentedOffsets) {
@@ -144,6 +166,10 @@ TEST(ShaderForms, PatchedGeneratedShaderCompiles) {
     auto spv = wgsl::glsl_to_spirv(*g);
     ASSERT_TRUE(spv) << spv.error();
     EXPECT_EQ(run_spirv_val(*spv), "");
+    auto gl = wgsl::to_glsl(*m, ep.name, wgsl::GlslOptions{wgsl::Target::opengl});
+    ASSERT_TRUE(gl) << gl.error();
+    auto checked = wgsl::check_opengl_glsl(*gl);
+    EXPECT_TRUE(checked) << checked.error() << "\n" << gl->text;
   }
 }
 

@@ -322,6 +322,7 @@ struct Val {
   int block_var = -1;             // index of a buffer global whose block holds the struct's members
   std::string space;              // references: the address space
   bool dynamic = false;           // references: reached through a variable index
+  int handle = -1;                // textures and samplers: the module-scope variable
   std::optional<Const> ac;        // abstract value
   std::optional<std::int64_t> k;  // known concrete integer
 };
@@ -346,7 +347,7 @@ struct FnState {
 
 class Translator {
  public:
-  Translator(const Module& m, const GlslOptions& o) : m_(m), o_(o) {}
+  Translator(const Module& m, const GlslOptions& o) : m_(m), o_(o), gl_(o.target == Target::opengl) {}
 
   GlslShader run(std::string_view entry);
   void check_value(const Expr& e) { expr(e); }
@@ -381,6 +382,7 @@ class Translator {
   Val builtin(const Expr& e, std::string_view name, std::vector<Val> args);
   Val texture_builtin(const Expr& e, std::string_view name, std::vector<Val>& args);
   Val user_call(const Expr& e, std::size_t fn_index, std::vector<Val> args);
+  std::string texture_ref(Pos pos, const Val& t, const Val* s, const std::string& type);
   Val zero(const Type& t);
   Val fold(Pos pos, std::string_view op, const Val& a, const Val& b);
   Val binop(Pos pos, std::string_view op, Val a, Val b);
@@ -405,6 +407,12 @@ class Translator {
 
   const Module& m_;
   GlslOptions o_;
+  bool gl_ = false;
+  bool draw_parameters_ = false;
+  std::vector<CombinedSampler> combined_;
+  std::set<std::string> combined_done_;
+  std::map<std::size_t, Binding> handle_bindings_;
+  std::string push_block_;
   Stage stage_ = Stage::vertex;
   FnState* fn_ = nullptr;
   std::set<int> struct_done_;
@@ -1906,13 +1914,21 @@ Val Translator::texture_builtin(const Expr& e, std::string_view n, std::vector<V
     Type t = width == 1 ? types::scalar(Sc::f32) : types::vec(width, Sc::f32);
     return convert(load(args[k], pos), t, pos).text;
   };
+  // Queries and loads take the texture alone; on OpenGL through a combined
+  // sampler of their own.
+  auto plain = [&] {
+    if (!gl_) {
+      samplerless_ = true;
+      return args[0].text;
+    }
+    return texture_ref(pos, args[0], nullptr, sampler_ctor(tt, false));
+  };
   if (n == "textureDimensions" || n == "textureNumLevels" || n == "textureNumLayers" || n == "textureNumSamples") {
-    samplerless_ = true;
+    std::string tex = plain();
     if (n == "textureDimensions") {
       if (args.size() > 2 || (ms && args.size() > 1)) fail(pos, "'textureDimensions' takes a texture and a level");
       std::string lvl = args.size() == 2 ? as_int(1, 1) : "0";
-      std::string size =
-          ms ? fmt::format("textureSize({})", args[0].text) : fmt::format("textureSize({}, {})", args[0].text, lvl);
+      std::string size = ms ? fmt::format("textureSize({})", tex) : fmt::format("textureSize({}, {})", tex, lvl);
       if (array) size += ".xy";
       r.type = types::vec(dims == 3 && tt.tex == types::Tex::t3d ? 3 : 2, Sc::u32);
       r.text = fmt::format("{}({})", tname(r.type), size);
@@ -1922,22 +1938,22 @@ Val Translator::texture_builtin(const Expr& e, std::string_view n, std::vector<V
     r.type = types::scalar(Sc::u32);
     if (n == "textureNumLevels") {
       if (ms) fail(pos, "multisampled textures have one level");
-      r.text = fmt::format("uint(textureQueryLevels({}))", args[0].text);
+      r.text = fmt::format("uint(textureQueryLevels({}))", tex);
     } else if (n == "textureNumSamples") {
       if (!ms) fail(pos, "'textureNumSamples' needs a multisampled texture");
-      r.text = fmt::format("uint(textureSamples({}))", args[0].text);
+      r.text = fmt::format("uint(textureSamples({}))", tex);
     } else {
       if (!array) fail(pos, "'textureNumLayers' needs an array texture");
-      r.text = fmt::format("uint(textureSize({}, 0).z)", args[0].text);
+      r.text = fmt::format("uint(textureSize({}, 0).z)", tex);
     }
     return r;
   }
   if (n == "textureLoad") {
-    samplerless_ = true;
     std::size_t want_n = array ? 4 : 3;
     if (args.size() != want_n) fail(pos, fmt::format("'textureLoad' takes {} arguments here", want_n));
     if (tt.tex == types::Tex::cube || tt.tex == types::Tex::depth_cube) fail(pos, "cube textures cannot be loaded");
-    std::string ty = glsl_name(tt, structs());
+    std::string tex = plain();
+    std::string ty = gl_ ? sampler_ctor(tt, false) : glsl_name(tt, structs());
     std::string coords = as_int(1, dims);
     std::string ivec = fmt::format("ivec{}", dims);
     std::string key = fmt::format("q_h_load:{}", ty);
@@ -1964,8 +1980,8 @@ Val Translator::texture_builtin(const Expr& e, std::string_view n, std::vector<V
           vec4, ty, ivec);
     }
     helper(key, text);
-    std::string call = array ? fmt::format("q_h_load({}, {}, {}, {})", args[0].text, coords, as_int(2, 1), as_int(3, 1))
-                             : fmt::format("q_h_load({}, {}, {})", args[0].text, coords, as_int(2, 1));
+    std::string call = array ? fmt::format("q_h_load({}, {}, {}, {})", tex, coords, as_int(2, 1), as_int(3, 1))
+                             : fmt::format("q_h_load({}, {}, {})", tex, coords, as_int(2, 1));
     r.type = texel;
     r.text = depth ? call + ".x" : call;
     return r;
@@ -2024,7 +2040,8 @@ Val Translator::texture_builtin(const Expr& e, std::string_view n, std::vector<V
     if (compare) p += ", " + ref;
     p += ")";
   }
-  std::string sampler = fmt::format("{}({}, {})", sampler_ctor(tt, compare), args[0].text, args[1].text);
+  std::string sampler = gl_ ? texture_ref(pos, args[0], &args[1], sampler_ctor(tt, compare))
+                            : fmt::format("{}({}, {})", sampler_ctor(tt, compare), args[0].text, args[1].text);
   std::string fn = n == "textureSampleLevel" || n == "textureSampleCompareLevel" ? "textureLod"
                    : n == "textureSampleGrad"                                    ? "textureGrad"
                                                                                  : "texture";
@@ -2050,6 +2067,28 @@ Val Translator::texture_builtin(const Expr& e, std::string_view n, std::vector<V
   return r;
 }
 
+// OpenGL: one combined sampler uniform per texture and sampler pair.
+std::string Translator::texture_ref(Pos pos, const Val& t, const Val* s, const std::string& type) {
+  if (t.handle < 0 || (s && s->handle < 0)) fail(pos, "textures and samplers must name module-scope variables");
+  const Binding& tb = handle_bindings_.at(static_cast<std::size_t>(t.handle));
+  CombinedSampler c;
+  c.name = fmt::format("q_h_ts{}", t.handle);
+  c.texture_group = tb.group;
+  c.texture_binding = tb.binding;
+  if (s) {
+    const Binding& sb = handle_bindings_.at(static_cast<std::size_t>(s->handle));
+    c.name += fmt::format("_{}", s->handle);
+    c.has_sampler = true;
+    c.sampler_group = sb.group;
+    c.sampler_binding = sb.binding;
+  }
+  if (combined_done_.insert(c.name).second) {
+    globals_out_ += fmt::format("uniform {} {};\n", type, c.name);
+    combined_.push_back(c);
+  }
+  return c.name;
+}
+
 Val Translator::user_call(const Expr& e, std::size_t fn_index, std::vector<Val> args) {
   const FnDecl& f = m_.tree.fns[fn_index];
   if (find_attr(f.attrs, "vertex") || find_attr(f.attrs, "fragment") || find_attr(f.attrs, "compute"))
@@ -2061,6 +2100,13 @@ Val Translator::user_call(const Expr& e, std::size_t fn_index, std::vector<Val> 
   for (std::size_t k = 0; k < args.size(); ++k) {
     Type pt = resolve_type(*f.params[k].type);
     Pos apos = e.args[k]->pos;
+    if (gl_ && (pt.kind == Kind::texture || pt.kind == Kind::sampler)) {
+      // OpenGL has no separate textures and samplers to pass: the function
+      // is specialized for the variables.
+      if (!(args[k].type == pt)) fail(apos, fmt::format("expected {}, found {}", wname(pt), wname(args[k].type)));
+      bound[k] = args[k];
+      continue;
+    }
     if (pt.kind == Kind::ptr) {
       const Val& a = args[k];
       if (a.type.kind != Kind::ptr || !(*a.type.elem == *pt.elem) || a.type.space != pt.space)
@@ -2485,8 +2531,13 @@ std::string Translator::global(std::size_t index, Pos use) {
       b.kind = is_depth(t.tex) ? BindingKind::depth_texture : BindingKind::sampled_texture;
     }
     bindings_.push_back(b);
-    globals_out_ += fmt::format("layout(set = {}, binding = {}) uniform {} {};\n", b.group, b.binding,
-                                glsl_name(t, structs()), name);
+    handle_bindings_[index] = b;
+    // OpenGL joins textures and samplers at their uses (texture_ref).
+    if (!gl_) {
+      globals_out_ += fmt::format("layout(set = {}, binding = {}) uniform {} {};\n", b.group, b.binding,
+                                  glsl_name(t, structs()), name);
+    }
+    ref.handle = static_cast<int>(index);
     global_vals_[index] = ref;
     return name;
   }
@@ -2504,7 +2555,8 @@ std::string Translator::global(std::size_t index, Pos use) {
   bool push = space == "immediate" || space == "push_constant";
   if (space != "uniform" && space != "storage" && !push) fail(pos, fmt::format("unknown address space '{}'", space));
   if (v.init) fail(pos, "buffer variables cannot have initializers");
-  types::Rule rule = space == "uniform" ? types::Rule::std140 : types::Rule::std430;
+  // OpenGL keeps the immediate block in a uniform block (std140).
+  types::Rule rule = space == "uniform" || (push && gl_) ? types::Rule::std140 : types::Rule::std430;
   bool writable = space == "storage" && v.access == "read_write";
   if (!v.access.empty() && v.access != "read" && v.access != "read_write")
     fail(pos, fmt::format("unknown access mode '{}'", v.access));
@@ -2536,18 +2588,22 @@ std::string Translator::global(std::size_t index, Pos use) {
     ref.text = name + ".q_h_v";
   }
   types::Layout whole = types::layout(t, types::Rule::wgsl, structs());
+  std::string block = "q_h_block_" + name;
   if (push) {
     if (push_size_ != 0) fail(pos, "only one immediate variable is supported");
     push_size_ = whole.size;
-    globals_out_ +=
-        fmt::format("layout(push_constant, std430) uniform q_h_block_{} {{\n{}}} {};\n", name, members, name);
+    push_block_ = block;
+    globals_out_ += fmt::format("layout({}) uniform {} {{\n{}}} {};\n", gl_ ? "std140" : "push_constant, std430", block,
+                                members, name);
   } else {
     b.size = whole.size;
+    b.block = block;
     bindings_.push_back(b);
-    globals_out_ += fmt::format("layout(set = {}, binding = {}, {}) {}{} q_h_block_{} {{\n{}}} {};\n", b.group,
-                                b.binding, rule == types::Rule::std140 ? "std140" : "std430",
-                                space == "storage" && !writable ? "readonly " : "",
-                                space == "uniform" ? "uniform" : "buffer", name, members, name);
+    std::string where = gl_ ? "" : fmt::format("set = {}, binding = {}, ", b.group, b.binding);
+    globals_out_ +=
+        fmt::format("layout({}{}) {}{} {} {{\n{}}} {};\n", where, rule == types::Rule::std140 ? "std140" : "std430",
+                    space == "storage" && !writable ? "readonly " : "", space == "uniform" ? "uniform" : "buffer",
+                    block, members, name);
   }
   ref.assignable = writable;
   ref.space = push ? "immediate" : space;
@@ -2613,6 +2669,12 @@ void Translator::entry(const FnDecl& f, Stage stage) {
       if (it == kIn.end()) fail(pos, fmt::format("@builtin({}) is not an input of this stage", io.builtin));
       if (!(it->second.second == t))
         fail(pos, fmt::format("@builtin({}) must be {}", io.builtin, wname(it->second.second)));
+      if (gl_ && io.builtin == "vertex_index") return "uint(gl_VertexID)";
+      if (gl_ && io.builtin == "instance_index") {
+        // GL's instance number leaves out the first instance; WGSL's counts it.
+        draw_parameters_ = true;
+        return "uint(gl_InstanceID + gl_BaseInstanceARB)";
+      }
       return it->second.first;
     }
     if (!io.location) fail(pos, "entry point inputs need @location or @builtin");
@@ -2651,7 +2713,7 @@ void Translator::entry(const FnDecl& f, Stage stage) {
         if (io.invariant) outs += "invariant gl_Position;\n";
         body += fmt::format("  gl_Position = {};\n", v);
         // Row 0 at the top: WGSL's clip y points up, Vulkan's framebuffer y down.
-        if (o_.flip_y) body += "  gl_Position.y = -gl_Position.y;\n";
+        if (!gl_) body += "  gl_Position.y = -gl_Position.y;\n";
         return;
       }
       if (stage == Stage::fragment && io.builtin == "frag_depth") {
@@ -2715,8 +2777,10 @@ GlslShader Translator::run(std::string_view name) {
   entry(*f, stage_);
   GlslShader out;
   out.stage = stage_;
-  out.text = "#version 450\n";
+  out.target = o_.target;
+  out.text = gl_ ? "#version 450 core\n" : "#version 450\n";
   if (samplerless_) out.text += "#extension GL_EXT_samplerless_texture_functions : require\n";
+  if (draw_parameters_) out.text += "#extension GL_ARB_shader_draw_parameters : require\n";
   out.text += "\n" + structs_out_;
   if (!helpers_out_.empty()) out.text += helpers_out_;
   out.text += globals_out_ + "\n" + protos_out_ + "\n" + fns_out_ + main_out_;
@@ -2725,6 +2789,8 @@ GlslShader Translator::run(std::string_view name) {
   });
   out.bindings = bindings_;
   out.push_constant_size = push_size_;
+  out.push_constant_block = push_block_;
+  out.combined = combined_;
   return out;
 }
 

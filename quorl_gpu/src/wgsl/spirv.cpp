@@ -26,6 +26,7 @@ std::string trimmed(std::string s) {
 }  // namespace
 
 quorl::Result<std::vector<std::uint32_t>> glsl_to_spirv(const GlslShader& shader) {
+  if (shader.target != Target::vulkan) return quorl::err("glsl: only the Vulkan flavour compiles to SPIR-V");
   init_once();
   EShLanguage lang = shader.stage == Stage::vertex ? EShLangVertex : EShLangFragment;
   glslang::TShader sh(lang);
@@ -47,6 +48,21 @@ quorl::Result<std::vector<std::uint32_t>> glsl_to_spirv(const GlslShader& shader
   std::vector<std::uint32_t> words(spv.begin(), spv.end());
   if (auto v = validate_spirv(words); !v) return std::move(v).take_error();
   return words;
+}
+
+quorl::Result<void> check_opengl_glsl(const GlslShader& shader) {
+  init_once();
+  EShLanguage lang = shader.stage == Stage::vertex ? EShLangVertex : EShLangFragment;
+  glslang::TShader sh(lang);
+  const char* src = shader.text.c_str();
+  sh.setStrings(&src, 1);
+  sh.setEnvInput(glslang::EShSourceGlsl, lang, glslang::EShClientNone, 0);
+  if (!sh.parse(GetDefaultResources(), 450, true, EShMsgDefault))
+    return quorl::err(fmt::format("glsl: {}", trimmed(sh.getInfoLog())));
+  glslang::TProgram program;
+  program.addShader(&sh);
+  if (!program.link(EShMsgDefault)) return quorl::err(fmt::format("glsl link: {}", trimmed(program.getInfoLog())));
+  return {};
 }
 
 quorl::Result<void> validate_spirv(std::span<const std::uint32_t> words) {

@@ -13,6 +13,10 @@ namespace quorl_gpu::wgsl {
 // validates the result; the entry point is named "main".
 quorl::Result<std::vector<std::uint32_t>> glsl_to_spirv(const GlslShader& shader);
 
+// Compiles an OpenGL-flavoured translation as desktop GLSL 4.50 (the GL
+// driver compiles the text itself; this is the check).
+quorl::Result<void> check_opengl_glsl(const GlslShader& shader);
+
 // The SPIR-V validator's verdict for Vulkan 1.1.
 quorl::Result<void> validate_spirv(std::span<const std::uint32_t> words);
 

@@ -1,18 +1,24 @@
 #pragma once
-// The WGSL front end of the GPU layer: WGSL text in, GLSL 4.50 (Vulkan
-// flavour) out, one entry point at a time; then SPIR-V through glslang.
+// The WGSL front end of the GPU layer: WGSL text in, GLSL 4.50 out, one
+// entry point at a time; then SPIR-V through glslang.
 //
-// Conventions the backends rely on:
-// - Row 0 of every picture is at the top: the vertex stage's clip-space y
-//   points up as in WGSL, and the emitted GLSL negates gl_Position.y (the
-//   default `flip_y`), so Vulkan's framebuffer row 0 receives clip y = +1.
-//   The GL backend consumes the same text with `flip_y` off and sets
-//   upper-left clip control with 0..1 depth.
-// - Textures and samplers stay separate (texture2D + sampler, joined at
-//   each use as sampler2D(t, s)); bindings keep WGSL's group as the set.
-// - Where GLSL's meaning differs from WGSL's the text calls small helpers
-//   (names starting "q_h_"): integer division and remainder, float
-//   remainder, shifts, float-to-integer conversion, texel loads.
+// Two flavours of GLSL:
+// - Vulkan (`Target::vulkan`, compiled to SPIR-V): textures and samplers
+//   stay separate (texture2D + sampler, joined at each use as
+//   sampler2D(t, s)); WGSL's group is the set; the immediate block is a
+//   push-constant block.
+// - OpenGL (`Target::opengl`, GLSL text for the GL backend): each texture
+//   and sampler pair a shader uses becomes one combined sampler uniform
+//   (listed in `combined`; loads and size queries get one without a
+//   sampler), no binding qualifiers (the backend binds blocks and units by
+//   name), the immediate block is a uniform block.
+// Row 0 of every picture is at the top on both: WGSL's clip-space y points
+// up; the Vulkan flavour negates gl_Position.y, so Vulkan's framebuffer
+// row 0 receives clip y = +1; the GL backend sets upper-left clip control
+// with 0..1 depth, which does the same, and the GL flavour leaves y alone.
+// Where GLSL's meaning differs from WGSL's the text calls small helpers
+// (names starting "q_h_"): integer division and remainder, float
+// remainder, float-to-integer conversion, texel loads.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -47,8 +53,17 @@ struct Binding {
   std::uint32_t group = 0;
   std::uint32_t binding = 0;
   BindingKind kind = BindingKind::uniform_buffer;
-  std::string name;
-  std::uint32_t size = 0;  // buffers: bytes of the fixed part (WGSL layout)
+  std::string name;        // the WGSL variable
+  std::string block;       // buffers: the GLSL block name
+  std::uint32_t size = 0;  // buffers: minimum bytes (WGSL layout, one element of a runtime-sized array)
+};
+
+// OpenGL flavour: a combined sampler uniform and the resources it joins.
+struct CombinedSampler {
+  std::string name;  // the GLSL uniform
+  std::uint32_t texture_group = 0, texture_binding = 0;
+  bool has_sampler = false;  // texel loads and size queries use no sampler
+  std::uint32_t sampler_group = 0, sampler_binding = 0;
 };
 
 struct Module;  // parsed WGSL, shared by the entry points' translations
@@ -62,15 +77,20 @@ struct ParsedModule {
 // "<line>:<col>: <message>" (1-based, columns in bytes).
 quorl::Result<ParsedModule> parse(std::string_view text);
 
+enum class Target : std::uint8_t { vulkan, opengl };
+
 struct GlslOptions {
-  bool flip_y = true;  // negate the vertex stage's clip y (Vulkan)
+  Target target = Target::vulkan;
 };
 
 struct GlslShader {
   std::string text;
   Stage stage = Stage::vertex;
-  std::vector<Binding> bindings;         // in (group, binding) order
-  std::uint32_t push_constant_size = 0;  // bytes of the immediate block, 0 when unused
+  Target target = Target::vulkan;
+  std::vector<Binding> bindings;          // in (group, binding) order
+  std::uint32_t push_constant_size = 0;   // bytes of the immediate block, 0 when unused
+  std::string push_constant_block;        // its GLSL block name (a uniform block on OpenGL)
+  std::vector<CombinedSampler> combined;  // OpenGL: in order of first use
 };
 
 // Translates one entry point (and only what it reaches) to GLSL 4.50.
