@@ -77,6 +77,8 @@ const ErrorCase kErrors[] = {
      "2:25: mixing these operators needs parentheses"},
     {"missing_default", "@fragment fn f() -> @location(0) vec4f {\n  switch 1 { case 1: {} }\n  return vec4f(0.0);\n}",
      "f", "2:3: a switch needs a default clause"},
+    {"missing_return", "@fragment fn f() -> @location(0) vec4f {\n  if (true) { return vec4f(0.0); }\n}", "f",
+     "1:14: 'f' must end with a return statement"},
     {"no_entry_point", "fn f() {}", "main", "no entry point named 'main'"},
     {"not_an_entry_point", "fn f() {}", "f", "1:4: 'f' is not an entry point"},
     {"compute", "@compute @workgroup_size(1) fn c() {}", "c", "1:32: compute entry points are not supported"},

@@ -454,9 +454,49 @@ fn fs_distort(in: VOut) -> @location(0) vec2f {
 }
 )";
 
+// Texture kinds, interpolation, sample built-ins and control flow the other
+// forms do not reach.
+inline constexpr std::string_view kCoverage =
+    R"(struct VOut { @builtin(position) pos: vec4f, @location(0) @interpolate(perspective, centroid) c: vec4f, @location(1) @interpolate(linear, sample) d: f32 }
+@group(0) @binding(0) var ta: texture_2d_array<f32>;
+@group(0) @binding(1) var s: sampler;
+@group(0) @binding(2) var tc: texture_cube<f32>;
+@group(0) @binding(3) var t3: texture_3d<u32>;
+@group(0) @binding(4) var tdc: texture_depth_2d_array;
+@group(0) @binding(5) var cs: sampler_comparison;
+@vertex fn vs(@builtin(vertex_index) i: u32) -> VOut {
+  var o: VOut;
+  o.pos = vec4f(f32(i), 0.0, 0.0, 1.0);
+  o.c = vec4f(1.0);
+  o.d = 0.5;
+  return o;
+}
+fn pick(k: i32) -> f32 {
+  switch k {
+    case 0: { return 1.0; }
+    default: { return 2.0; }
+  }
+}
+fn spin() -> i32 { var n = 0; loop { n++; if n > 3 { return n; } } }
+@fragment fn fs(v: VOut, @builtin(sample_index) si: u32, @builtin(sample_mask) sm: u32) -> @location(0) vec4f {
+  var c = textureSample(ta, s, v.pos.xy, 2) + textureSample(tc, s, v.c.xyz);
+  c += vec4f(textureLoad(t3, vec3i(1, 2, 3), 0));
+  c += vec4f(f32(textureNumLayers(ta)) + f32(textureDimensions(t3).z));
+  c.x += textureSampleCompare(tdc, cs, v.pos.xy, 1, 0.5);
+  c.y += pick(i32(si)) + f32(spin()) + f32(sm);
+  var m = mat4x4f();
+  m[1] = c;
+  c = m * c + (c * m);
+  let q = vec4u(1u, 2u, 3u, 4u) % vec4u(0u);
+  c.z += f32(q.x) + f32(dot(vec2i(1, 2), vec2i(3, 4)));
+  c.w += f32(countOneBits(5u) + reverseBits(1u) + firstLeadingBit(8u) + firstTrailingBit(8u));
+  return c * v.d;
+}
+)";
+
 inline constexpr ShaderCase kShaders[] = {
-    {"generated", kGenerated}, {"efb_copy", kEfbCopy},    {"efb_depth_copy", kEfbDepthCopy},
-    {"overlay", kOverlay},     {"interface", kInterface}, {"effects", kEffects},
+    {"generated", kGenerated}, {"efb_copy", kEfbCopy}, {"efb_depth_copy", kEfbDepthCopy}, {"overlay", kOverlay},
+    {"interface", kInterface}, {"effects", kEffects},  {"coverage", kCoverage},
 };
 
 }  // namespace quorl_gpu::test

@@ -2416,6 +2416,42 @@ void Translator::stmt(const Stmt& s, std::string& out) {
 
 // ------------------------------------------------------------- functions
 
+// A break that leaves the given loop (not one of an inner loop or switch).
+bool breaks_out(const Stmt& s) {
+  switch (s.kind) {
+    case StmtKind::break_: return true;
+    case StmtKind::block:
+      for (const auto& st : s.body) {
+        if (breaks_out(*st)) return true;
+      }
+      return false;
+    case StmtKind::if_: return breaks_out(*s.then_block) || (s.else_stmt && breaks_out(*s.else_stmt));
+    default: return false;  // loops and switches own the breaks inside them
+  }
+}
+
+// WGSL's behaviour analysis, as far as a function's end: control cannot
+// reach the end of the statement.
+bool never_falls_through(const Stmt& s) {
+  switch (s.kind) {
+    case StmtKind::return_: return true;
+    case StmtKind::block:
+      for (const auto& st : s.body) {
+        if (never_falls_through(*st)) return true;
+      }
+      return false;
+    case StmtKind::if_: return s.else_stmt && never_falls_through(*s.then_block) && never_falls_through(*s.else_stmt);
+    case StmtKind::switch_:
+      for (const auto& c : s.clauses) {
+        if (!never_falls_through(*c.body) || breaks_out(*c.body)) return false;
+      }
+      return true;
+    case StmtKind::loop: return !s.break_if && !breaks_out(*s.then_block);
+    case StmtKind::for_: return !s.expr && !breaks_out(*s.then_block);
+    default: return false;
+  }
+}
+
 std::string Translator::function(std::size_t index, const std::vector<std::optional<Val>>& bound) {
   const FnDecl& f = m_.tree.fns[index];
   std::string key = f.name;
@@ -2470,6 +2506,8 @@ std::string Translator::function(std::size_t index, const std::vector<std::optio
   std::string ret = state.ret.is_none() ? "void" : tname(state.ret);
   std::string body;
   for (const auto& st : f.body->body) stmt(*st, body);
+  if (!state.ret.is_none() && !never_falls_through(*f.body))
+    fail(f.pos, fmt::format("'{}' must end with a return statement", f.name));
   protos_out_ += fmt::format("{} {}({});\n", ret, name, params);
   fns_out_ += fmt::format("{} {}({}) {{\n{}}}\n\n", ret, name, params, body);
   fn_ = outer;
