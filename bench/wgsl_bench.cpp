@@ -41,6 +41,8 @@ void BM_CompileSpirv(benchmark::State& state) {
   auto m = wgsl::parse(s.text);
   std::vector<wgsl::GlslShader> shaders;
   for (const auto& ep : m->entry_points) shaders.push_back(*wgsl::to_glsl(*m, ep.name));
+  // glslang builds its built-in symbol tables on the first compile.
+  benchmark::DoNotOptimize(wgsl::glsl_to_spirv(shaders[0]).has_value());
   for (auto _ : state) {
     for (const auto& g : shaders) {
       auto spv = wgsl::glsl_to_spirv(g);
