@@ -9,6 +9,7 @@ packages=(
   libgcc-12-dev
   ccache lld
   clang libclang-rt-14-dev clang-format
+  libsdl2-dev
 )
 
 missing=()
