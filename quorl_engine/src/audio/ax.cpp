@@ -31,6 +31,9 @@ void set_step(std::int32_t acc, std::int32_t& step) {
     step = acc > 0 ? 1 : -1;
 }
 
+// The effects may return any 32-bit value: bus sums wrap as the DSP's do.
+std::int32_t wrap_add(std::int32_t a, std::int32_t b) { return std::int32_t(std::uint32_t(a) + std::uint32_t(b)); }
+
 std::int32_t clamp_percent_gain(std::int32_t percent) {
   const std::int64_t p = std::clamp(percent, 0, 100);
   return std::int32_t(p * 32768 / 100);
@@ -305,7 +308,7 @@ const Frame& AxState::render_frame(std::span<const std::uint8_t> memory) {
     for (int c = 0; c < 3; ++c) {
       std::int32_t& a = depop[c];
       if (a == 0) continue;
-      bus[c][j] += a;
+      bus[c][j] = wrap_add(bus[c][j], a);
       const std::int32_t step = depop_step[c];
       a -= step;
       if ((step > 0 && a < 0) || (step <= 0 && a >= 0)) a = 0;
@@ -333,8 +336,8 @@ const Frame& AxState::render_frame(std::span<const std::uint8_t> memory) {
   for (AuxBus* b : {&aux_a, &aux_b}) {
     if (!b->enabled) continue;
     for (int j = 0; j < frame_samples; ++j) {
-      main.l[j] += b->buf.l[j];
-      main.r[j] += b->buf.r[j];
+      main.l[j] = wrap_add(main.l[j], b->buf.l[j]);
+      main.r[j] = wrap_add(main.r[j], b->buf.r[j]);
     }
   }
 
@@ -348,11 +351,11 @@ const Frame& AxState::render_frame(std::span<const std::uint8_t> memory) {
       const std::int32_t l = left * st.volume / 127;
       const std::int32_t r = right * st.volume / 127;
       if (ga == 32768) {
-        main.l[j] += l;
-        main.r[j] += r;
+        main.l[j] = wrap_add(main.l[j], l);
+        main.r[j] = wrap_add(main.r[j], r);
       } else {
-        main.l[j] += std::int32_t((std::int64_t(l) * ga) >> 15);
-        main.r[j] += std::int32_t((std::int64_t(r) * ga) >> 15);
+        main.l[j] = wrap_add(main.l[j], std::int32_t((std::int64_t(l) * ga) >> 15));
+        main.r[j] = wrap_add(main.r[j], std::int32_t((std::int64_t(r) * ga) >> 15));
       }
       ++st.position;
     }
