@@ -336,7 +336,8 @@ double crossing_frequency(const std::vector<double>& x, double rate) {
 // An engine playing a 1 kHz tone (a looped 32-sample period) into a ring that
 // the mixer thread keeps full.
 struct TonePlayer {
-  std::shared_ptr<audio::OutputRing> ring = std::make_shared<audio::OutputRing>(8, 16);
+  // A deep cushion: other work on the machine must not starve the device.
+  std::shared_ptr<audio::OutputRing> ring = std::make_shared<audio::OutputRing>(16, 24);
   std::shared_ptr<audio::GainCell> gain = std::make_shared<audio::GainCell>();
   std::unique_ptr<audio::MixerThread> mixer;
   TonePlayer() {
@@ -472,6 +473,64 @@ TEST(DiskDevice, EachFormatMonoAndSixChannels) {
     for (std::size_t k = 2; k < c.channels; ++k)
       for (std::size_t i = 0; i < ch[k].size(); i += 97) ASSERT_EQ(ch[k][i], 0.0);
   }
+}
+
+// The mixer stops for 200 ms: the device fades the tone out, plays
+// silence, raises the cushion by one frame, and fades in when data returns,
+// all without a jump in the written samples.
+TEST(DiskDevice, FadesAroundAnUnderrun) {
+  ::setenv("SDL_AUDIODRIVER", "disk", 1);
+  const auto file = ::testing::TempDir() + "quorl_disk_underrun.raw";
+  ::setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+  std::uint32_t cushion_before = 0, cushion_after = 0, events = 0;
+  {
+    TonePlayer tone;
+    auto opened = audio::open_output_device(audio::sdl_backend(), tone.ring, tone.gain, 10, std::nullopt);
+    ASSERT_TRUE(opened) << opened.error();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    cushion_before = tone.ring->cushion_frames();
+    audio::stop_mixer_thread(std::move(tone.mixer));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    events = tone.ring->underrun_events.load();
+    cushion_after = tone.ring->cushion_frames();
+    tone.mixer = audio::spawn_mixer_thread(tone.ring);
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  }
+  EXPECT_GE(events, 1u);
+  EXPECT_GT(cushion_after, cushion_before);
+  std::ifstream f(file, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  std::vector<double> left(bytes.size() / 4);
+  for (std::size_t i = 0; i < left.size(); ++i) {
+    std::int16_t s;
+    std::memcpy(&s, bytes.data() + 4 * i, 2);
+    left[i] = s / 32768.0;
+  }
+  // The largest step of a 1 kHz tone at this level is about 0.064 per sample.
+  double largest_step = 0;
+  for (std::size_t i = 1; i < left.size(); ++i) largest_step = std::max(largest_step, std::fabs(left[i] - left[i - 1]));
+  EXPECT_LT(largest_step, 0.08);
+  // Tone, then a silent stretch of at least 50 ms, then tone again.
+  std::size_t first_loud = 0;
+  while (first_loud < left.size() && std::fabs(left[first_loud]) < 0.3) ++first_loud;
+  std::size_t run = 0, longest = 0, silent_end = 0;
+  for (std::size_t i = first_loud; i < left.size(); ++i) {
+    run = std::fabs(left[i]) < 1e-4 ? run + 1 : 0;
+    if (run > longest) {
+      longest = run;
+      silent_end = i;
+    }
+  }
+  EXPECT_GT(longest, 48000u / 20);
+  double after = 0;
+  for (std::size_t i = silent_end + 1; i < std::min(left.size(), silent_end + 4800); ++i)
+    after = std::max(after, std::fabs(left[i]));
+  EXPECT_GT(after, 0.4);
+  // The fade-in: the first 2 ms after the silence stay below full level.
+  double start = 0;
+  for (std::size_t i = silent_end + 1; i < std::min(left.size(), silent_end + 96); ++i)
+    start = std::max(start, std::fabs(left[i]));
+  EXPECT_LT(start, 0.4);
 }
 
 TEST(DiskDevice, MissingNamedDeviceFallsBackToTheDefault) {
