@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <numbers>
 #include <thread>
@@ -203,6 +204,7 @@ struct FakeDevice {
   std::vector<audio::DeviceConfig> configs{{2, 44100, 48000, audio::SampleFormat::F32}};
   audio::DeviceConfig default_config{2, 48000, 48000, audio::SampleFormat::F32};
   bool refuse_fixed = false;
+  std::shared_ptr<std::atomic<int>> live_streams = std::make_shared<std::atomic<int>>(0);
   std::vector<std::pair<std::string, audio::StreamConfig>> built;
 
   audio::Backend backend() {
@@ -216,9 +218,12 @@ struct FakeDevice {
       built.emplace_back(device, cfg);
       if (refuse_fixed && cfg.buffer_frames != 0) return quorl::err("buffer size not supported");
       struct S : audio::Stream {
+        explicit S(std::shared_ptr<std::atomic<int>> n) : live(std::move(n)) { ++*live; }
+        ~S() override { --*live; }
         quorl::Result<void> play() override { return {}; }
+        std::shared_ptr<std::atomic<int>> live;
       };
-      return std::unique_ptr<audio::Stream>(new S);
+      return std::unique_ptr<audio::Stream>(new S(live_streams));
     };
     return b;
   }
@@ -301,6 +306,44 @@ TEST(OpenDevice, OpenThreadAnswersOnceAndKeepsTheStreamAlive) {
   auto again = channel->try_receive();
   ASSERT_TRUE(again);
   EXPECT_TRUE(std::holds_alternative<std::string>(*again));
+}
+
+bool eventually(const std::function<bool()>& cond) {
+  for (int i = 0; i < 2000; ++i) {
+    if (cond()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return cond();
+}
+
+TEST(OpenDevice, DroppingTheKeepAliveOrTheUntakenAnswerStopsTheStream) {
+  FakeDevice dev;
+  auto ring = std::make_shared<audio::OutputRing>(4, 8);
+  auto gain = std::make_shared<audio::GainCell>();
+  {
+    auto channel = audio::spawn_audio_open(dev.backend(), ring, gain, 0, std::nullopt);
+    ASSERT_TRUE(eventually([&] { return dev.live_streams->load() == 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(dev.live_streams->load(), 1);
+    auto answer = channel->try_receive();
+    ASSERT_TRUE(answer && std::holds_alternative<audio::OpenSuccess>(*answer));
+    EXPECT_EQ(dev.live_streams->load(), 1);  // held by the keep-alive
+    answer.reset();
+    EXPECT_TRUE(eventually([&] { return dev.live_streams->load() == 0; }));
+  }
+  {
+    auto channel = audio::spawn_audio_open(dev.backend(), ring, gain, 0, std::nullopt);
+    ASSERT_TRUE(eventually([&] { return dev.live_streams->load() == 1; }));
+    channel.reset();  // the answer was never taken
+    EXPECT_TRUE(eventually([&] { return dev.live_streams->load() == 0; }));
+  }
+  {
+    // An output dropped before its first tick lets its stream go too.
+    auto out = audio::AudioOutput::create(audio::AudioConfig{}, dev.backend());
+    ASSERT_TRUE(eventually([&] { return dev.live_streams->load() == 1; }));
+    out.reset();
+    EXPECT_TRUE(eventually([&] { return dev.live_streams->load() == 0; }));
+  }
 }
 
 // ---- through SDL's own drivers ----

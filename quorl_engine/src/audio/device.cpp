@@ -291,22 +291,29 @@ std::shared_ptr<OpenChannel> spawn_audio_open(Backend backend, std::shared_ptr<O
                                               std::optional<std::string> name) {
   auto channel = std::make_shared<OpenChannel>();
   try {
-    std::thread t = quorl_os::thread::spawn("audio open", [=] {
-      struct Gone {
-        std::shared_ptr<OpenChannel> c;
-        ~Gone() { c->sender_gone(); }
-      } gone{channel};
-      auto opened = open_output_device(backend, ring, volume, buffer_ms, name);
-      if (!opened) {
-        channel->send(opened.error());
+    // The thread lets go of the channel once it has answered: a channel
+    // dropped with its answer untaken drops the keep-alive, and the stream.
+    std::thread t = quorl_os::thread::spawn("audio open", [=, ch = channel]() mutable {
+      std::optional<quorl::Result<OpenedDevice>> opened;
+      try {
+        opened.emplace(open_output_device(backend, ring, volume, buffer_ms, name));
+      } catch (...) {
+        ch->sender_gone();  // no answer: the output stays on its virtual clock
+        return;
+      }
+      if (!*opened) {
+        ch->send(opened->error());
+        ch->sender_gone();
         return;
       }
       auto signal = std::make_shared<KeepAliveSignal>();
-      channel->send(OpenSuccess{opened->rate, std::make_shared<KeepAlive>(signal)});
+      ch->send(OpenSuccess{(*opened)->rate, std::make_shared<KeepAlive>(signal)});
+      ch->sender_gone();
+      ch.reset();
       std::unique_lock<std::mutex> lock(signal->mutex);
       signal->cv.wait(lock, [&] { return signal->dropped; });
       lock.unlock();
-      opened->stream.reset();
+      (*opened)->stream.reset();
     });
     t.detach();
   } catch (const std::system_error& e) {
