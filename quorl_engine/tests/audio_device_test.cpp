@@ -362,6 +362,16 @@ double goertzel_power(const std::vector<double>& x, double hz, double rate) {
   return s1 * s1 + s2 * s2 - coeff * s1 * s2;
 }
 
+// The stretch of `length` samples that starts `skip` samples after the tone
+// first reaches half its level (the device plays silence until the ring has
+// data, then fades in).
+std::vector<double> steady_part(const std::vector<double>& x, std::size_t skip, std::size_t length) {
+  std::size_t first = 0;
+  while (first < x.size() && std::fabs(x[first]) < 0.25) ++first;
+  const std::size_t from = std::min(x.size(), first + skip);
+  return std::vector<double>(x.begin() + from, x.begin() + std::min(x.size(), from + length));
+}
+
 double crossing_frequency(const std::vector<double>& x, double rate) {
   double first = -1, last = -1;
   int count = 0;
@@ -477,12 +487,13 @@ TEST(DiskDevice, ToneKeepsItsFrequencyWithImagesFarDown) {
   } cases[] = {{48000, {15000, 17000}}, {22050, {8950, 10950}}};
   for (const Case& c : cases) {
     const auto file = ::testing::TempDir() + "quorl_disk_" + std::to_string(c.rate) + ".raw";
-    auto ch = play_to_disk({c.rate, 2, audio::SampleFormat::I16}, 0.7, file);
+    auto ch = play_to_disk({c.rate, 2, audio::SampleFormat::I16}, 0.8, file);
     ASSERT_EQ(ch.size(), 2u);
     auto& left = ch[0];
     ASSERT_GT(left.size(), std::size_t(c.rate) / 2);
     // Skip the start (silence, then the fade-in and the filter's run-in).
-    std::vector<double> steady(left.begin() + c.rate / 10, left.begin() + c.rate / 10 + c.rate * 4 / 10);
+    const auto steady = steady_part(left, c.rate / 20, c.rate * 4 / 10);
+    ASSERT_EQ(steady.size(), c.rate * 4 / 10);
     const double f = crossing_frequency(steady, c.rate);
     RecordProperty("frequency_" + std::to_string(c.rate), std::to_string(f));
     EXPECT_NEAR(f, 1000.0, 2.05) << c.rate;
@@ -506,15 +517,21 @@ TEST(DiskDevice, EachFormatMonoAndSixChannels) {
   int n = 0;
   for (const DiskCase& c : cases) {
     const auto file = ::testing::TempDir() + "quorl_disk_fmt" + std::to_string(n++) + ".raw";
-    auto ch = play_to_disk(c, 0.3, file);
+    auto ch = play_to_disk(c, 0.4, file);
     ASSERT_EQ(ch.size(), c.channels);
-    std::vector<double> steady(ch[0].begin() + 4800, ch[0].begin() + 4800 + 7200);
+    const auto steady = steady_part(ch[0], 2400, 7200);
+    ASSERT_EQ(steady.size(), 7200u) << sample_format_name(c.format);
     EXPECT_NEAR(crossing_frequency(steady, 48000), 1000.0, 2.5) << sample_format_name(c.format);
     double peak = 0;
     for (double v : steady) peak = std::max(peak, std::fabs(v));
     EXPECT_NEAR(peak, 16000.0 / 32768.0, 0.02) << sample_format_name(c.format);
+    // From the tone on (while the stream is paused SDL writes its own
+    // silence, 0x8080 on a U16 device), the channels past the second are
+    // silent.
+    std::size_t first = 0;
+    while (first < ch[0].size() && std::fabs(ch[0][first]) < 0.25) ++first;
     for (std::size_t k = 2; k < c.channels; ++k)
-      for (std::size_t i = 0; i < ch[k].size(); i += 97) ASSERT_EQ(ch[k][i], 0.0);
+      for (std::size_t i = first; i < ch[k].size(); ++i) ASSERT_EQ(ch[k][i], 0.0) << k << " " << i;
   }
 }
 
