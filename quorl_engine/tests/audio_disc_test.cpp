@@ -156,6 +156,20 @@ TEST(SoundMacroTable, Errors) {
 
 TEST(SoundMacroTable, LoadedFromTheDisc) {
   EXPECT_EQ(audio::load_sound_macro_table(nullptr).error(), "no audio filesystem");
+  {
+    // The language folder's copy comes first.
+    fx::DiscBuilder both;
+    both.file("audio/kravv2.sem", fx::sem_file(sem_spec()));
+    fx::add_sound_macro_table(both);
+    auto image = audio::open_disc_image(write_disc(both, "quorl_audio_sem_us.iso"));
+    ASSERT_TRUE(image);
+    auto t = audio::load_sound_macro_table(*image);
+    ASSERT_TRUE(t) << t.error();
+    const auto spec = fx::sample_sem();
+    EXPECT_EQ(t->index_table, spec.bank_starts);
+    ASSERT_EQ(t->script_starts.size(), 3u);
+    EXPECT_EQ(t->words[t->script_starts[1]], spec.tail[4]);
+  }
   fx::DiscBuilder plain;
   plain.file("audio/kravv2.sem", fx::sem_file(sem_spec()));
   auto image = audio::open_disc_image(write_disc(plain, "quorl_audio_sem.iso"));
