@@ -210,4 +210,29 @@ TEST(AudioVolume, GainFromHostAndGame) {
   audio::remove_engine();
 }
 
+std::vector<std::int32_t> hook_modes;
+std::int32_t scope_hook(std::int32_t mode) {
+  hook_modes.push_back(mode);
+  return mode == 0 ? 7 : 0;
+}
+
+TEST(AudioOutputStart, RunsInsideTheScopeHookAndTakesTheEffectsSwitch) {
+  audio::install_arena_scope_hook(&scope_hook);
+  console::AXInit(1024);
+  console::AXRegisterCallback(&noop);
+  audio::AudioConfig cfg;
+  cfg.no_effects = true;
+  auto out = audio::AudioOutput::create(cfg, no_device());
+  hook_modes.clear();
+  out->tick_at(1'000'000'000);
+  EXPECT_EQ(hook_modes, (std::vector<std::int32_t>{0, 7}));
+  EXPECT_TRUE(out->started());
+  {
+    auto g = audio::sound_lock();
+    EXPECT_EQ(g.engine()->ax->no_effects, 1);
+  }
+  out.reset();
+  audio::remove_engine();
+}
+
 }  // namespace
