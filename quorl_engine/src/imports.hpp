@@ -11,6 +11,7 @@
 // through: only the filler knows what they point at.
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "quorl_core/src/link/slot.hpp"
@@ -253,5 +254,9 @@ QUORL_IMPORT_SLOT(select_icon_list, disc::fighter_art::SelectIcons(const quorl_t
 // previous one.
 QUORL_IMPORT_SLOT(store_fighter_art, void(const disc::fighter_art::FighterArt& art),
                   not_built("mod interface presentation store"));
+
+// --- Audio ---
+// The string setting "audio_device" of the settings store; none while unset.
+QUORL_IMPORT_SLOT(audio_device_setting, std::optional<std::string>(), not_built("settings store"));
 
 }  // namespace quorl_engine::imports

@@ -45,6 +45,21 @@ int write_stderr(std::string_view bytes) noexcept { return write_all(STDERR_FILE
 
 int write_stdout(std::string_view bytes) noexcept { return write_all(STDOUT_FILENO, bytes); }
 
+int write_all_at(int fd, std::uint64_t offset, std::string_view bytes) noexcept {
+  while (!bytes.empty()) {
+    ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+      offset += static_cast<std::uint64_t>(n);
+      continue;
+    }
+    if (n == 0) return EIO;
+    if (errno == EINTR) continue;
+    return errno;
+  }
+  return 0;
+}
+
 void make_dir(const char* path) noexcept { ::mkdir(path, 0755); }
 
 int create_file(const char* path) noexcept {

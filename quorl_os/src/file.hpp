@@ -20,6 +20,10 @@ int write_all(int fd, std::string_view bytes) noexcept;
 int write_stderr(std::string_view bytes) noexcept;
 int write_stdout(std::string_view bytes) noexcept;
 
+// Writes all of `bytes` at `offset` without moving the file position.
+// 0, or the error number.
+int write_all_at(int fd, std::uint64_t offset, std::string_view bytes) noexcept;
+
 void make_dir(const char* path) noexcept;
 // Created or truncated, for writing: the descriptor, or minus the error
 // number.

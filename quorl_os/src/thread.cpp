@@ -1,6 +1,8 @@
 #include "quorl_os/src/thread.hpp"
 
 #include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -82,5 +84,12 @@ std::thread spawn(std::string name, std::function<void()> body) {
 }
 
 StackLimits stack_limits() { return limits_known ? cached_limits : StackLimits{}; }
+
+bool raise_current_to_time_critical() {
+  sched_param param{};
+  param.sched_priority = sched_get_priority_max(SCHED_RR);
+  if (pthread_setschedparam(pthread_self(), SCHED_RR, &param) == 0) return true;
+  return ::setpriority(PRIO_PROCESS, static_cast<id_t>(current_tid()), -20) == 0;
+}
 
 }  // namespace quorl_os::thread

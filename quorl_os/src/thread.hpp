@@ -42,4 +42,9 @@ struct StackLimits {
 };
 StackLimits stack_limits();
 
+// Asks for the highest scheduling class the process may take for the calling
+// thread (real-time round robin, else the lowest nice value); false when
+// neither was granted.
+bool raise_current_to_time_critical();
+
 }  // namespace quorl_os::thread

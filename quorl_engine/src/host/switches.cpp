@@ -168,4 +168,22 @@ std::uint64_t clock_origin_ns() {
   return origin;
 }
 
+namespace audio_switches {
+std::optional<std::string> low_latency() { return quorl::env::text("QUORL_AUDIO_LOW_LATENCY"); }
+std::optional<std::string> mode() { return quorl::env::text("QUORL_AUDIO_MODE"); }
+std::optional<std::string> latency_ms() { return quorl::env::text("QUORL_AUDIO_LATENCY_MS"); }
+std::optional<std::string> buffer_ms() { return quorl::env::text("QUORL_AUDIO_BUFFER_MS"); }
+std::optional<std::string> volume() { return quorl::env::text("QUORL_VOLUME"); }
+std::optional<std::string> dump() { return quorl::env::text("QUORL_AUDIO_DUMP"); }
+std::optional<std::string> device() { return quorl::env::text("QUORL_AUDIO_DEVICE"); }
+std::optional<std::string> cfg() { return quorl::env::text("QUORL_AUDIO_CFG"); }
+std::optional<std::string> device_id() { return quorl::env::text("QUORL_AUDIO_DEVICE_ID"); }
+bool nofx() { return quorl::env::present("QUORL_AUDIO_NOFX"); }
+bool game_thread() { return quorl::env::present("QUORL_AUDIO_GAME_THREAD"); }
+bool dbg() {
+  static const bool on = quorl::env::present("QUORL_AUDIO_DBG");
+  return on;
+}
+}  // namespace audio_switches
+
 }  // namespace quorl_engine::host

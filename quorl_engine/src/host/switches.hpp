@@ -102,4 +102,25 @@ bool present_once(std::string_view name);
 // durations relative to it.
 std::uint64_t clock_origin_ns();
 
+// Audio output, read on every call (the output reads them once when it builds
+// its configuration): QUORL_AUDIO_LOW_LATENCY (text), QUORL_AUDIO_MODE (text),
+// QUORL_AUDIO_LATENCY_MS and QUORL_AUDIO_BUFFER_MS (raw), QUORL_VOLUME (text),
+// QUORL_AUDIO_DUMP, QUORL_AUDIO_DEVICE, QUORL_AUDIO_CFG and
+// QUORL_AUDIO_DEVICE_ID (text), and by presence QUORL_AUDIO_NOFX and
+// QUORL_AUDIO_GAME_THREAD. QUORL_AUDIO_DBG (presence) is read once.
+namespace audio_switches {
+std::optional<std::string> low_latency();
+std::optional<std::string> mode();
+std::optional<std::string> latency_ms();
+std::optional<std::string> buffer_ms();
+std::optional<std::string> volume();
+std::optional<std::string> dump();
+std::optional<std::string> device();
+std::optional<std::string> cfg();
+std::optional<std::string> device_id();
+bool nofx();
+bool game_thread();
+bool dbg();
+}  // namespace audio_switches
+
 }  // namespace quorl_engine::host
