@@ -16,9 +16,7 @@
 
 #include "quorl_engine/src/host/frame.hpp"
 #include "quorl_engine/src/host/host.hpp"
-#include "quorl_engine/src/host/ranges.hpp"
-#include "quorl_engine/src/snapshot/snapshot.hpp"
-#include "quorl_link/tests/two_processes.hpp"
+#include "quorl_link/tests/scene_replay.hpp"
 #include "quorl_runtime/src/imports.hpp"
 #include "quorl_world/src/tu/mplib.hpp"
 #include "tests/fixtures/scene/bone_scene.hpp"
@@ -27,7 +25,6 @@
 namespace {
 
 namespace host = quorl_engine::host;
-namespace snapshot = quorl_engine::snapshot;
 namespace bones = quorl::fixtures::scene::bones;
 using bones::state;
 
@@ -60,45 +57,30 @@ std::string row() {
 }
 
 struct Passes {
-  std::vector<std::string> first, again;
+  quorl_link_test::Replay replay;
   std::string first_end, again_end;  // rotations at frame 600
-  std::uintptr_t block = 0;
   std::uint32_t contacts = 0;
   std::set<std::string> distinct;
   float lowest = 1e9f;
 };
 
 Passes run_bones() {
-  quorl::test::TempDir dir;
-  setenv("QUORL_ENGINE_HEADLESS", "1", 1);
-  auto booted = bones::boot(dir.path / "game.iso");
-  if (!booted) {
-    ADD_FAILURE() << booted.error();
-    return {};
-  }
-  host::Engine engine = *booted;
   Passes run;
-  run.block = host::Host::get().block_start();
-  auto snap = snapshot::capture(host::snapshot_ranges());
-  snapshot::StatePtr saved;
-  for (int f = 0; f < frames_total; ++f) {
-    if (f == save_at) saved = snap->save();
-    EXPECT_EQ(host::step_frame(engine) & 0xFF, 1u) << "frame " << f;
-    if (f >= save_at) run.first.push_back(row());
+  quorl_link_test::ReplayPlan plan{.frames = frames_total, .save_at = save_at, .row = &row};
+  plan.after_first = [&](int f) {
     run.distinct.insert(rotations());
     for (const DynamicsData* r = state.chain.data; r != nullptr; r = r->next) {
       if (r->unk_2C.y < run.lowest) run.lowest = r->unk_2C.y;
     }
-  }
-  run.first_end = rotations();
-  run.contacts = state.contacts;
-  snap->load_default(saved);
-  engine.frame = save_at;  // the engine record is the caller's, not game memory
-  for (int f = save_at; f < frames_total; ++f) {
-    host::step_frame(engine);
-    run.again.push_back(row());
-  }
-  run.again_end = rotations();
+    if (f == frames_total - 1) {
+      run.first_end = rotations();
+      run.contacts = state.contacts;
+    }
+  };
+  plan.after_replayed = [&](int f) {
+    if (f == frames_total - 1) run.again_end = rotations();
+  };
+  run.replay = quorl_link_test::run_and_replay(&bones::boot, plan);
   return run;
 }
 
@@ -117,8 +99,8 @@ TEST(BoneScene, TheChainIsBuiltFromThePoolAndTheFloorSlotIsTheWorlds) {
 
 TEST(BoneScene, SixHundredFramesALoadAtThreeHundredReplaysThemAll) {
   Passes run = run_bones();
-  ASSERT_EQ(run.first.size(), static_cast<std::size_t>(frames_total - save_at));
-  EXPECT_EQ(run.first, run.again);
+  ASSERT_EQ(run.replay.first.size(), static_cast<std::size_t>(frames_total - save_at));
+  EXPECT_EQ(run.replay.first, run.replay.again);
   EXPECT_EQ(run.first_end, run.again_end);
   // The chain moves, the bar meets it, and it lies on the floor.
   EXPECT_GT(run.distinct.size(), 500u);
@@ -129,11 +111,8 @@ TEST(BoneScene, SixHundredFramesALoadAtThreeHundredReplaysThemAll) {
 
 // Runs in a child process (started by the test below).
 TEST(BoneSceneChild, WriteRows) {
-  if (!quorl_link_test::write_child_rows("QUORL_BONE_SCENE_OUT", "QUORL_BONE_SCENE_SHIFT", [] {
-        Passes p = run_bones();
-        p.first.push_back(p.first_end);
-        return quorl_link_test::Rows{p.block, p.first};
-      })) {
+  if (!quorl_link_test::write_replay_rows("QUORL_BONE_SCENE_OUT", "QUORL_BONE_SCENE_SHIFT",
+                                          [] { return run_bones().replay; })) {
     GTEST_SKIP() << "run by BoneScene.TwoProcessesAtDifferentAddressesAgree";
   }
 }

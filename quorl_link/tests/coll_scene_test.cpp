@@ -15,9 +15,7 @@
 
 #include "quorl_engine/src/host/frame.hpp"
 #include "quorl_engine/src/host/host.hpp"
-#include "quorl_engine/src/host/ranges.hpp"
-#include "quorl_engine/src/snapshot/snapshot.hpp"
-#include "quorl_link/tests/two_processes.hpp"
+#include "quorl_link/tests/scene_replay.hpp"
 #include "quorl_world/src/tu/mpisland.hpp"
 #include "tests/fixtures/scene/coll_scene.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -25,7 +23,6 @@
 namespace {
 
 namespace host = quorl_engine::host;
-namespace snapshot = quorl_engine::snapshot;
 namespace coll = quorl::fixtures::scene::coll;
 using coll::state;
 
@@ -51,36 +48,8 @@ std::string row() {
   return out.str();
 }
 
-struct Passes {
-  std::vector<std::string> first, again;
-  std::uintptr_t block = 0;
-};
-
-Passes run_stage() {
-  quorl::test::TempDir dir;
-  setenv("QUORL_ENGINE_HEADLESS", "1", 1);
-  auto booted = coll::boot(dir.path / "game.iso");
-  if (!booted) {
-    ADD_FAILURE() << booted.error();
-    return {};
-  }
-  host::Engine engine = *booted;
-  Passes run;
-  run.block = host::Host::get().block_start();
-  auto snap = snapshot::capture(host::snapshot_ranges());
-  snapshot::StatePtr saved;
-  for (int f = 0; f < frames_total; ++f) {
-    if (f == save_at) saved = snap->save();
-    EXPECT_EQ(host::step_frame(engine) & 0xFF, 1u) << "frame " << f;
-    if (f >= save_at) run.first.push_back(row());
-  }
-  snap->load_default(saved);
-  engine.frame = save_at;
-  for (int f = save_at; f < frames_total; ++f) {
-    host::step_frame(engine);
-    run.again.push_back(row());
-  }
-  return run;
+quorl_link_test::Replay run_stage() {
+  return quorl_link_test::run_and_replay(&coll::boot, {.frames = frames_total, .save_at = save_at, .row = &row});
 }
 
 TEST(CollScene, TheStagesCollisionDataIsDecodedAndTheBoxesCollide) {
@@ -124,7 +93,7 @@ TEST(CollScene, TheStagesCollisionDataIsDecodedAndTheBoxesCollide) {
 }
 
 TEST(CollScene, ALoadReplaysTheBoxesTheMapAndTheHashWords) {
-  Passes run = run_stage();
+  quorl_link_test::Replay run = run_stage();
   ASSERT_EQ(run.first.size(), static_cast<std::size_t>(frames_total - save_at));
   EXPECT_EQ(run.first, run.again);
   EXPECT_NE(run.first[0], run.first[60]);
@@ -132,10 +101,7 @@ TEST(CollScene, ALoadReplaysTheBoxesTheMapAndTheHashWords) {
 
 // Runs in a child process (started by the test below).
 TEST(CollSceneChild, WriteRows) {
-  if (!quorl_link_test::write_child_rows("QUORL_COLL_SCENE_OUT", "QUORL_COLL_SCENE_SHIFT", [] {
-        Passes p = run_stage();
-        return quorl_link_test::Rows{p.block, p.first};
-      })) {
+  if (!quorl_link_test::write_replay_rows("QUORL_COLL_SCENE_OUT", "QUORL_COLL_SCENE_SHIFT", &run_stage)) {
     GTEST_SKIP() << "run by CollScene.TwoProcessesAtDifferentAddressesAgree";
   }
 }

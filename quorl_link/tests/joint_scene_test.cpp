@@ -16,7 +16,7 @@
 #include "quorl_engine/src/host/host.hpp"
 #include "quorl_engine/src/host/ranges.hpp"
 #include "quorl_engine/src/snapshot/snapshot.hpp"
-#include "quorl_link/tests/two_processes.hpp"
+#include "quorl_link/tests/scene_replay.hpp"
 #include "quorl_modes/gen/mode_forwarders.hpp"
 #include "quorl_runtime/src/tu/class.hpp"
 #include "quorl_runtime/src/tu/displayfunc_native.hpp"
@@ -67,44 +67,19 @@ std::string row() {
   return out.str();
 }
 
-struct Passes {
-  std::vector<std::string> first, again;
-  std::uintptr_t block = 0;
-};
-
 // Boots, runs 120 frames saving at 60 and checking every matrix against the
 // hand-worked values, loads, and runs the second half again.
-Passes run_joints() {
-  quorl::test::TempDir dir;
-  setenv("QUORL_ENGINE_HEADLESS", "1", 1);
-  auto booted = joints::boot(dir.path / "game.iso");
-  if (!booted) {
-    ADD_FAILURE() << booted.error();
-    return {};
-  }
-  host::Engine engine = *booted;
-  Passes run;
-  run.block = host::Host::get().block_start();
-  auto snap = snapshot::capture(host::snapshot_ranges());
-  snapshot::StatePtr saved;
+quorl_link_test::Replay run_joints() {
   std::vector<std::uint32_t> ticks;
-  for (int f = 0; f < frames_total; ++f) {
-    if (f == save_at) saved = snap->save();
-    EXPECT_EQ(host::step_frame(engine) & 0xFF, 1u) << "frame " << f;
+  quorl_link_test::ReplayPlan plan{.frames = frames_total, .save_at = save_at, .row = &row};
+  plan.after_first = [&](int f) {
     const std::uint32_t curve_frame = (state.ticks - 1) % joints::loop_frames;
     EXPECT_EQ(bits(state.slide->mtx), slide_at(curve_frame)) << "frame " << f;
     EXPECT_EQ(bits(state.stretch->mtx), stretch_at(curve_frame)) << "frame " << f;
     ticks.push_back(state.ticks);
-    if (f >= save_at) run.first.push_back(row());
-  }
-  snap->load_default(saved);
-  engine.frame = save_at;  // the engine record is the caller's, not game memory
-  for (int f = save_at; f < frames_total; ++f) {
-    host::step_frame(engine);
-    EXPECT_EQ(state.ticks, ticks[f]) << "frame " << f;
-    run.again.push_back(row());
-  }
-  return run;
+  };
+  plan.after_replayed = [&](int f) { EXPECT_EQ(state.ticks, ticks[f]) << "frame " << f; };
+  return quorl_link_test::run_and_replay(&joints::boot, plan);
 }
 
 TEST(JointScene, TheLoaderFindsTheArchivesSymbolsAndTheTreeIsBuilt) {
@@ -197,7 +172,7 @@ TEST(JointScene, TheModeLayersJointLoadsReachTheJointUnit) {
 }
 
 TEST(JointScene, WorldMatricesFollowTheCurvesAndALoadReplaysThem) {
-  Passes run = run_joints();
+  quorl_link_test::Replay run = run_joints();
   ASSERT_EQ(run.first.size(), static_cast<std::size_t>(frames_total - save_at));
   EXPECT_EQ(run.first, run.again);
   EXPECT_NE(run.first[0], run.first[1]);
@@ -205,10 +180,7 @@ TEST(JointScene, WorldMatricesFollowTheCurvesAndALoadReplaysThem) {
 
 // Runs in a child process (started by the test below).
 TEST(JointSceneChild, WriteRows) {
-  if (!quorl_link_test::write_child_rows("QUORL_JOINT_SCENE_OUT", "QUORL_JOINT_SCENE_SHIFT", [] {
-        Passes p = run_joints();
-        return quorl_link_test::Rows{p.block, p.first};
-      })) {
+  if (!quorl_link_test::write_replay_rows("QUORL_JOINT_SCENE_OUT", "QUORL_JOINT_SCENE_SHIFT", &run_joints)) {
     GTEST_SKIP() << "run by JointScene.TwoProcessesAtDifferentAddressesAgree";
   }
 }
