@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "quorl_core/src/bytes.hpp"
 #include "quorl_core/src/debug_fmt.hpp"
 #include "quorl_core/src/text.hpp"
 
@@ -12,16 +13,8 @@ namespace quorl_engine::disc::archive {
 
 namespace {
 
-std::uint32_t be32(const std::uint8_t* p) {
-  return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
-}
-
-void put_be32(std::uint8_t* p, std::uint32_t v) {
-  p[0] = std::uint8_t(v >> 24);
-  p[1] = std::uint8_t(v >> 16);
-  p[2] = std::uint8_t(v >> 8);
-  p[3] = std::uint8_t(v);
-}
+using quorl::bytes::be32;
+using quorl::bytes::put_be32;
 
 // Header words and table positions of an image whose tables fit in it.
 struct Layout {

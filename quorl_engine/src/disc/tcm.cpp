@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "quorl_core/src/bytes.hpp"
 #include "quorl_core/src/text.hpp"
 #include "quorl_os/src/process.hpp"
 
@@ -14,9 +15,7 @@ namespace quorl_engine::disc::tcm {
 
 namespace {
 
-std::uint32_t be32(const std::uint8_t* p) {
-  return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
-}
+using quorl::bytes::be32;
 
 bool ascii_equal_ci(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
