@@ -17,6 +17,7 @@
 #include "quorl_engine/src/host/switches.hpp"
 #include "quorl_os/src/process.hpp"
 #include "quorl_os/src/thread.hpp"
+#include "quorl_types/src/custom/custom_decoders.hpp"
 #include "quorl_types/src/decode_state/decode_state.hpp"
 
 namespace quorl_engine::host {
@@ -260,6 +261,8 @@ std::shared_ptr<NativeImage> archive_decode(const std::uint8_t* raw, std::uint32
       t.address = const_cast<std::uint8_t*>(raw) + archive::header_bytes + s.offset;
       continue;
     }
+    // The fighter data decoder reads the fighter's name from its public.
+    if (type.kind == dat_types::Kind::custom) quorl_types::custom::note_custom_symbol(d, s.offset, s.name);
     auto above = std::upper_bound(roots.begin(), roots.end(), s.offset);
     std::uint32_t end = above == roots.end() ? a.data_size : *above;
     quorl_types::decode_state::PublicScope naming(s.name);
