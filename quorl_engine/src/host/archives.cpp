@@ -222,12 +222,23 @@ class DecodeProfile {
 }  // namespace
 
 std::shared_ptr<NativeImage> archive_decode(const std::uint8_t* raw, std::uint32_t length) {
-  DecodeProfile prof(decode_prof());
   auto parsed = archive::parse({raw, length});
   if (!parsed) quorl::panicf("host_parse: {}", archive::debug_text(parsed.error()));
+  return archive_decode(raw, length, std::move(parsed).value());
+}
+
+void* decoded_public(const NativeImage& image, std::string_view name) {
+  const std::size_t i = public_index(image.archive, name);
+  if (i == image.archive.publics.size()) return nullptr;
+  const TypedSymbol& t = image.typed[i];
+  return t.raw ? nullptr : t.address;
+}
+
+std::shared_ptr<NativeImage> archive_decode(const std::uint8_t* raw, std::uint32_t length, archive::Archive parsed) {
+  DecodeProfile prof(decode_prof());
   prof.mark(prof.parse);
   auto img = std::make_shared<NativeImage>();
-  img->archive = std::move(parsed).value();
+  img->archive = std::move(parsed);
   const archive::Archive& a = img->archive;
   read_tables(*img, raw);
   img->raw_length = length;
