@@ -14,9 +14,9 @@
 #include "quorl_engine/src/lists/lists.hpp"
 #include "quorl_engine/src/scenario/attributes.hpp"
 #include "quorl_engine/src/scenario/install.hpp"
+#include "quorl_fighter/gen/kind_tables.hpp"
 #include "quorl_fighter/src/ftdigest.hpp"
 #include "quorl_fighter/src/tables_kind.hpp"
-#include "quorl_fighter/src/tables_motion.hpp"
 #include "quorl_link/src/install_runtime.hpp"
 #include "quorl_link/src/seams.hpp"
 #include "quorl_link/src/shims.hpp"
@@ -311,27 +311,20 @@ std::optional<std::uint32_t> input_word(seams::InputTable table, std::uint64_t i
 
 // The per-kind fighter tables as the fighter data decoder reads them: the
 // kind's data symbol, and the row counts of its action-state and demo
-// tables (0 for a kind without one).
+// tables (0 for a kind without one; added kinds have none yet).
+bool game_kind(std::int32_t kind) { return kind >= 0 && kind < quorl_fighter::gen::kind_count; }
+
 const char* kind_data_symbol(std::int32_t kind) {
   if (kind < 0 || std::size_t(kind) >= quorl_fighter::fighter_kind_slots) return nullptr;
   return quorl_fighter::ftData_803C1F40[kind].symbol;
 }
 
-std::uint32_t motion_rows_of(const quorl_fighter::MotionState* rows) {
-  if (rows == nullptr) return 0;
-  for (const quorl_fighter::MotionTableInfo& t : quorl_fighter::motion_tables())
-    if (t.rows == rows) return std::uint32_t(t.count);
-  return 0;
-}
-
 std::uint32_t kind_main_motion_count(std::int32_t kind) {
-  if (kind < 0 || std::size_t(kind) >= quorl_fighter::fighter_kind_slots) return 0;
-  return motion_rows_of(quorl_fighter::ftData_KindMotionStates[kind]);
+  return game_kind(kind) ? quorl_fighter::gen::kind_motion_rows[kind] : 0;
 }
 
 std::uint32_t kind_demo_motion_count(std::int32_t kind) {
-  if (kind < 0 || std::size_t(kind) >= quorl_fighter::fighter_kind_slots) return 0;
-  return motion_rows_of(quorl_fighter::ftData_UnkMotionStates0[kind]);
+  return game_kind(kind) ? quorl_fighter::gen::kind_demo_motion_rows[kind] : 0;
 }
 
 // The custom archive decoders' tables from above their library.
