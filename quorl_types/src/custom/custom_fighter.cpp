@@ -41,7 +41,7 @@ void* record_void(td::Decoder& d, std::uint32_t at) {
 
 void push_table(td::Decoder& d, void** articles, std::uint64_t count) {
   std::span<const std::uint32_t> e = d.object_starts();
-  custom_push_table(articles, count, image_base(d), e.data(), e.size());
+  custom_push_table(articles, count, image_base(d), std::uint32_t(d.len()), e.data(), e.size());
 }
 
 // The special-attribute offset of the article at `a`, when its word is a

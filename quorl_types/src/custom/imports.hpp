@@ -43,8 +43,8 @@ void push_typed(void* article, void* record);
 void push_dynamics(void* article, std::uint8_t* image_base, std::uint32_t image_length, std::uint32_t offset);
 void push_hurtbones(void* article, std::uint8_t* image_base, std::uint32_t image_length, std::uint32_t offset);
 void push_states(void* article, void* rows, std::uint32_t count);
-void push_table(void** articles, std::uint64_t count, std::uint8_t* image_base, const std::uint32_t* extents,
-                std::uint64_t extent_count);
+void push_table(void** articles, std::uint64_t count, std::uint8_t* image_base, std::uint32_t image_length,
+                const std::uint32_t* extents, std::uint64_t extent_count);
 void push_joint_rows(std::uint8_t* raw, void* rows, std::uint64_t count);
 void push_muzzet(void* article, std::uint8_t* image_base, std::uint32_t image_length, std::uint32_t offset);
 void push_dynamics_fix(void* table, const DynamicsFixRow* rows, std::uint64_t count);
@@ -68,10 +68,11 @@ QUORL_IMPORT_SLOT(custom_push_hurtbones,
 // {article, native item-state rows, count}.
 QUORL_IMPORT_SLOT(custom_push_states, void(void* article, void* rows, std::uint32_t count), nullptr,
                   &detail::push_states);
-// {article table, count, image base, extent list (copied by the receiver)}.
+// {article table, count, image base and length, extent list (copied by the
+// receiver)}.
 QUORL_IMPORT_SLOT(custom_push_table,
-                  void(void** articles, std::uint64_t count, std::uint8_t* image_base, const std::uint32_t* extents,
-                       std::uint64_t extent_count),
+                  void(void** articles, std::uint64_t count, std::uint8_t* image_base, std::uint32_t image_length,
+                       const std::uint32_t* extents, std::uint64_t extent_count),
                   nullptr, &detail::push_table);
 // {raw address of a row block, native 24-byte rows, count}.
 QUORL_IMPORT_SLOT(custom_push_joint_rows, void(std::uint8_t* raw, void* rows, std::uint64_t count), nullptr,

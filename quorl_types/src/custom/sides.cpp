@@ -32,13 +32,10 @@ void push_states(void* article, void* rows, std::uint32_t count) {
   ds::add_states(article_of(article), static_cast<const gen::ItemStateDesc*>(rows), count);
 }
 
-void push_table(void** articles, std::uint64_t count, std::uint8_t* image_base, const std::uint32_t* extents,
-                std::uint64_t extent_count) {
-  std::vector<std::uint32_t> copy(extents, extents + extent_count);
-  // The extent list ends with the data block's size.
-  const std::uint32_t length = copy.empty() ? 0 : copy.back();
-  ds::add_table(reinterpret_cast<gen::Article* const*>(articles), std::uint32_t(count), {image_base, length},
-                std::move(copy));
+void push_table(void** articles, std::uint64_t count, std::uint8_t* image_base, std::uint32_t image_length,
+                const std::uint32_t* extents, std::uint64_t extent_count) {
+  ds::add_table(reinterpret_cast<gen::Article* const*>(articles), std::uint32_t(count), {image_base, image_length},
+                std::vector<std::uint32_t>(extents, extents + extent_count));
 }
 
 void push_joint_rows(std::uint8_t* raw, void* rows, std::uint64_t count) {
