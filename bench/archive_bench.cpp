@@ -2,7 +2,8 @@
 // eight words, each holding two relocated pointers (to the next record and
 // to a shared text), with a public per 1,024 records. And the booted
 // engine's parse with its decode pass over a 16 MiB archive of joint
-// descriptions, beside a copy of the same bytes.
+// descriptions and over the synthetic fighter data file (its publics read by
+// the custom decoders), each beside a copy of the same bytes.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -16,8 +17,12 @@
 #include "quorl_engine/src/console/files.hpp"
 #include "quorl_engine/src/disc/archive.hpp"
 #include "quorl_engine/src/host/host.hpp"
+#include "quorl_engine/src/scenario/attributes.hpp"
+#include "quorl_types/src/custom/imports.hpp"
 #include "tests/fixtures/archive_builder.hpp"
+#include "tests/fixtures/custom_files.hpp"
 #include "tests/fixtures/disc_builder.hpp"
+#include "tests/fixtures/record_image.hpp"
 
 namespace {
 
@@ -144,5 +149,49 @@ void BM_HostParseJoints(benchmark::State& state) {
   state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes.size()));
 }
 BENCHMARK(BM_HostParseJoints)->Unit(benchmark::kMillisecond);
+
+// The fighter data file "PlQk.dat" as the fixture writes it, with kind 6's
+// motion row counts (21 main, none demo) as the per-kind tables give them.
+const fx::Bytes& fighter() {
+  static const fx::Bytes bytes = [] {
+    namespace cu = quorl_types::custom;
+    cu::fighter_data_symbol.fn = [](std::int32_t k) -> const char* { return k == 6 ? "ftDataVessor" : nullptr; };
+    cu::fighter_main_motion_count.fn = [](std::int32_t) -> std::uint32_t { return 21; };
+    cu::fighter_demo_motion_count.fn = [](std::int32_t) -> std::uint32_t { return 0; };
+    cu::fighter_attributes_by_internal_name.fn = &quorl_engine::scenario::read_fighter_attributes;
+    return fx::write_fighter_data(fx::record_layouts(), "Vessor", 21, 2).archive.build();
+  }();
+  return bytes;
+}
+
+void BM_CopyFighter(benchmark::State& state) {
+  const fx::Bytes& bytes = fighter();
+  std::uint8_t* low = low_memory(16u << 20);
+  for (auto _ : state) {
+    std::memcpy(low, bytes.data(), bytes.size());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes.size()));
+}
+BENCHMARK(BM_CopyFighter);
+
+// The engine's parse with decoding of the fighter file: the fighter data
+// decoder, its articles and side lists, the image relocated and registered.
+void BM_HostParseFighter(benchmark::State& state) {
+  const fx::Bytes& bytes = fighter();
+  std::uint8_t* low = low_memory(16u << 20);
+  TKV_Archive record{};
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::memcpy(low, bytes.data(), bytes.size());
+    state.ResumeTiming();
+    if (quorl_engine::console::files::host_parse(&record, low, std::uint32_t(bytes.size())) != 0) {
+      quorl::panic("host_parse failed");
+    }
+    benchmark::DoNotOptimize(record.public_info);
+  }
+  state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes.size()));
+}
+BENCHMARK(BM_HostParseFighter);
 
 }  // namespace

@@ -44,6 +44,7 @@
 #include "quorl_types/src/custom/custom_decoders.hpp"
 #include "quorl_types/src/custom/imports.hpp"
 #include "quorl_types/src/custom/stage_layouts.hpp"
+#include "quorl_types/src/decode_state/decode_state.hpp"
 
 namespace {
 
@@ -98,21 +99,8 @@ bool added_fighter = false;
 std::int32_t stage_kind = -1;
 void install_custom_slots() {
   namespace cu = quorl_types::custom;
-  cu::custom_push_typed.fn = [](void*, void*) {};
-  cu::custom_push_dynamics.fn = [](void*, std::uint8_t*, std::uint32_t) {};
-  cu::custom_push_hurtbones.fn = [](void*, std::uint8_t*, std::uint32_t) {};
-  cu::custom_push_states.fn = [](void*, void*, std::uint32_t) {};
-  cu::custom_push_table.fn = [](void**, std::uint64_t, std::uint8_t*, const std::uint32_t*, std::uint64_t) {};
-  cu::custom_push_joint_rows.fn = [](std::uint8_t*, void*, std::uint64_t) {};
-  cu::custom_push_muzzet.fn = [](void*, std::uint8_t*, std::uint32_t) {};
-  cu::custom_push_dynamics_fix.fn = [](void*, const cu::DynamicsFixRow*, std::uint64_t) {};
-  cu::custom_queue_install.fn = [](std::uint64_t kind, std::uint64_t, std::uint64_t value) {
-    if (kind != cu::install_fighter_motion_rows || value == 0) return;
-    auto* rows = reinterpret_cast<cu::FighterMotionRows*>(value);
-    delete[] rows->main;
-    delete[] rows->demo;
-    delete rows;
-  };
+  // Side entries and install commands go to the decode state, whose
+  // finishing pass runs after each decode.
   cu::custom_fighter_context.fn = [] { return std::int32_t(added_fighter ? 40 : 2); };
   cu::custom_fighter_consulted.fn = [](std::int32_t) {};
   cu::custom_stage_context.fn = [] { return stage_kind; };
@@ -319,9 +307,17 @@ class PointerCheck {
     return it != blocks_.end() && it->second.type == type;
   }
 
+  // The finishing pass replaces these article fields by blocks of its own.
+  static bool replaced_after_decode(const Slot& s) {
+    if (std::string_view(s.owner->name) != "Article") return false;
+    const std::string_view f(s.field->name);
+    return f == "x4_specialAttributes" || f == "x8_hurtbones" || f == "xC_itemStates" || f == "x14_dynamics";
+  }
+
   void slot(const Slot& s, const std::uint8_t* record) const {
     const void* p = word(record + s.offset);
     if (p == nullptr) return;
+    if (replaced_after_decode(s) && inside(p)) return;
     const char* broken = nullptr;
     switch (s.rule) {
       case Rule::start:
@@ -393,6 +389,11 @@ Outcome decode(const Input& in) {
   stage_kind = pick < layouts.size() ? std::int32_t(layouts[pick].stage_kind) : pick == layouts.size() ? 31 : -1;
   void* root = in.root->tag.empty() ? in.root->get(d, in.root_at)
                                     : d.cached(*quorl_types::custom::find_custom_product(in.root->tag), in.root_at);
+  // As the archive host does: the fills first, then the finishing pass.
+  d.run_pending();
+  quorl_types::decode_state::finish_side_lists(&d);
+  quorl_types::decode_state::apply_dynamics_fix(&d);
+  quorl_types::decode_state::custom_memo_clear();
   td::Finished f = td::finish(std::move(d));
   td::take_timing_table();
 

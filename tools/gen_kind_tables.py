@@ -301,6 +301,7 @@ def read_built(path, element_of):
 def generate(data, out):
     _, listed = read_list(os.path.join(data, "motion_states.txt"))
     tables = {name: os.path.exists(os.path.join(data, file)) for name, _, file in listed}
+    table_rows = {name: rows for name, rows, _ in listed}
     kinds_path = os.path.join(data, "kinds.tsv")
     kind_totals, kinds = read_kinds(kinds_path, tables)
     row_count, columns, element_of = read_routines(os.path.join(data, "kind_routines.tsv"), kinds)
@@ -319,7 +320,11 @@ def generate(data, out):
            '#include "quorl_fighter/src/tables_kind.hpp"', "", "namespace quorl_fighter::gen {", "",
            f"inline constexpr std::int32_t kind_count = {len(kinds)};",
            f"inline constexpr std::uint32_t function_table_row_count = {row_count};", "",
-           "extern const KindNames kind_names[kind_count];", "",
+           "extern const KindNames kind_names[kind_count];",
+           "// The row counts of each kind's action-state and demo tables, built",
+           "// or not (0: the kind has none).",
+           "extern const std::uint32_t kind_motion_rows[kind_count];",
+           "extern const std::uint32_t kind_demo_motion_rows[kind_count];", "",
            "// The per-kind arrays, grouped by element type.",
            "using KindColumnSet = std::tuple<" + ",\n                                 ".join(
                f"std::span<const KindColumn<{t}>>" for t in types) + ">;",
@@ -383,6 +388,9 @@ def generate(data, out):
         demo = f"&demo_{k}" if kind["demo"] is not None else "nullptr"
         cpp.append(f'    {{"{kind["code"]}", "{kind["name"]}", {{"{data_file}", "{symbol}"}}, "{anim}", costumes_{k}, '
                    f"{len(kind['costumes'])}, costume_records_{k}, {demo}, {'true' if kind['owned'] else 'false'}}},")
+    for array, column in (("kind_motion_rows", "motion table"), ("kind_demo_motion_rows", "demo table")):
+        counts = [str(table_rows[k[column]]) if k[column] is not None else "0" for k in kinds]
+        cpp += ["};", "", f"const std::uint32_t {array}[kind_count] = {{{', '.join(counts)}"]
     cpp += ["};", "", "const KindColumnSet kind_columns{" + ", ".join(column_set_name(t) for t in types) + "};", "",
             "}  // namespace gen", "", "}  // namespace quorl_fighter"]
     write_lines(os.path.join(out, "kind_tables.cpp"), cpp)

@@ -123,8 +123,33 @@ TEST(DatTypes, ATypeWithoutADecoderStops) {
             }),
             "dat_types: no decoder for array of TKV_Joint");
   EXPECT_EQ(dt::decode(d, {Kind::none, ""}, 0, 4), nullptr);
-  // No custom decoder yet: the object is absent.
-  EXPECT_EQ(dt::decode(d, {Kind::custom, "plco"}, 0, 4), nullptr);
+  // A tag without a custom decoder: the object is absent.
+  EXPECT_EQ(dt::decode(d, {Kind::custom, "gemmowhat"}, 0, 4), nullptr);
+}
+
+TEST(DatTypes, ACustomPublicAnswersItsDecodersResultNotItsCell) {
+  // Two words, then a word pointing back at the first.
+  std::vector<std::uint8_t> image = {0, 0, 0, 7, 0, 0, 0, 9, 0, 0, 0, 0};
+  std::vector<std::uint32_t> relocs = {8};
+  std::vector<std::uint32_t> starts = {0, 8, 12};
+  quorl::tcdecode::Decoder d(image, relocs);
+  d.set_object_starts(starts);
+  auto* words = static_cast<const std::uint32_t*>(dt::decode(d, {Kind::custom, "rawwords"}, 0, 8));
+  ASSERT_NE(words, nullptr);
+  EXPECT_EQ(words[0], 7u);
+  EXPECT_EQ(words[1], 9u);
+}
+
+TEST(DatTypes, EveryCustomTagOfTheTableHasADecoderButTheCopyData) {
+  std::vector<std::string_view> tags;
+  for (const dt::detail::ExactName& e : dt::detail::exact_table())
+    if (e.type.kind == Kind::custom) tags.push_back(e.type.type);
+  for (const dt::detail::NameRule& r : dt::detail::rule_table())
+    if (r.type.kind == Kind::custom) tags.push_back(r.type.type);
+  ASSERT_FALSE(tags.empty());
+  for (std::string_view tag : tags) {
+    EXPECT_EQ(dt::custom_product(tag) == nullptr, tag == "gemmowhat") << tag;
+  }
 }
 
 }  // namespace

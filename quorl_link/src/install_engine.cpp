@@ -12,8 +12,11 @@
 #include "quorl_engine/src/host/engine_state.hpp"
 #include "quorl_engine/src/imports.hpp"
 #include "quorl_engine/src/lists/lists.hpp"
+#include "quorl_engine/src/scenario/attributes.hpp"
 #include "quorl_engine/src/scenario/install.hpp"
+#include "quorl_fighter/gen/kind_tables.hpp"
 #include "quorl_fighter/src/ftdigest.hpp"
+#include "quorl_fighter/src/tables_kind.hpp"
 #include "quorl_link/src/install_runtime.hpp"
 #include "quorl_link/src/seams.hpp"
 #include "quorl_link/src/shims.hpp"
@@ -30,6 +33,7 @@
 #include "quorl_runtime/src/tu/memory.hpp"
 #include "quorl_runtime/src/tu/padlib.hpp"
 #include "quorl_runtime/src/tu/tkvrand.hpp"
+#include "quorl_types/src/custom/imports.hpp"
 
 namespace quorl_link {
 namespace {
@@ -305,6 +309,33 @@ std::optional<std::uint32_t> input_word(seams::InputTable table, std::uint64_t i
                            index);
 }
 
+// The per-kind fighter tables as the fighter data decoder reads them: the
+// kind's data symbol, and the row counts of its action-state and demo
+// tables (0 for a kind without one; added kinds have none yet).
+bool game_kind(std::int32_t kind) { return kind >= 0 && kind < quorl_fighter::gen::kind_count; }
+
+const char* kind_data_symbol(std::int32_t kind) {
+  if (kind < 0 || std::size_t(kind) >= quorl_fighter::fighter_kind_slots) return nullptr;
+  return quorl_fighter::ftData_803C1F40[kind].symbol;
+}
+
+std::uint32_t kind_main_motion_count(std::int32_t kind) {
+  return game_kind(kind) ? quorl_fighter::gen::kind_motion_rows[kind] : 0;
+}
+
+std::uint32_t kind_demo_motion_count(std::int32_t kind) {
+  return game_kind(kind) ? quorl_fighter::gen::kind_demo_motion_rows[kind] : 0;
+}
+
+// The custom archive decoders' tables from above their library.
+void install_archive_links() {
+  namespace cu = quorl_types::custom;
+  cu::fighter_data_symbol.fn = &kind_data_symbol;
+  cu::fighter_main_motion_count.fn = &kind_main_motion_count;
+  cu::fighter_demo_motion_count.fn = &kind_demo_motion_count;
+  cu::fighter_attributes_by_internal_name.fn = &quorl_engine::scenario::read_fighter_attributes;
+}
+
 void install_launch_links() {
   imports::install_launch_entries.fn = &install_launch_entries;
   imports::install_one_player_launch.fn = &install_one_player_launch;
@@ -319,6 +350,7 @@ void install_engine() {
   install_timing_links();
   install_init_links();
   install_launch_links();
+  install_archive_links();
 }
 
 }  // namespace quorl_link

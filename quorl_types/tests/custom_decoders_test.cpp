@@ -51,13 +51,18 @@ Sides sides;
 void install_sides() {
   sides = Sides{};
   cu::custom_push_typed.fn = [](void* a, void* r) { sides.typed.emplace_back(a, r); };
-  cu::custom_push_hurtbones.fn = [](void* a, std::uint8_t*, std::uint32_t o) { sides.hurtbones.emplace_back(a, o); };
-  cu::custom_push_dynamics.fn = [](void* a, std::uint8_t*, std::uint32_t o) { sides.dynamics.emplace_back(a, o); };
-  cu::custom_push_muzzet.fn = [](void* a, std::uint8_t*, std::uint32_t o) { sides.muzzet.emplace_back(a, o); };
-  cu::custom_push_states.fn = [](void* a, void*, std::uint32_t n) { sides.states.emplace_back(a, n); };
-  cu::custom_push_table.fn = [](void** arts, std::uint64_t n, std::uint8_t*, const std::uint32_t*, std::uint64_t) {
-    sides.tables.emplace_back(arts, arts + n);
+  cu::custom_push_hurtbones.fn = [](void* a, std::uint8_t*, std::uint32_t, std::uint32_t o) {
+    sides.hurtbones.emplace_back(a, o);
   };
+  cu::custom_push_dynamics.fn = [](void* a, std::uint8_t*, std::uint32_t, std::uint32_t o) {
+    sides.dynamics.emplace_back(a, o);
+  };
+  cu::custom_push_muzzet.fn = [](void* a, std::uint8_t*, std::uint32_t, std::uint32_t o) {
+    sides.muzzet.emplace_back(a, o);
+  };
+  cu::custom_push_states.fn = [](void* a, void*, std::uint32_t n) { sides.states.emplace_back(a, n); };
+  cu::custom_push_table.fn = [](void** arts, std::uint64_t n, std::uint8_t*, std::uint32_t, const std::uint32_t*,
+                                std::uint64_t) { sides.tables.emplace_back(arts, arts + n); };
   cu::custom_push_dynamics_fix.fn = [](void* table, const cu::DynamicsFixRow* rows, std::uint64_t n) {
     std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>> copy;
     for (std::uint64_t i = 0; i < n; ++i)

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "quorl_types/gen/records_fighter.hpp"
 #include "quorl_types/gen/records_item.hpp"
 #include "tests/support/capture_stderr.hpp"
 #include "tests/support/panic_text.hpp"
@@ -182,6 +183,25 @@ TEST(DecodeState, DynamicsParameterBlocksAreAtLeast168Bytes) {
   EXPECT_EQ(capture_stderr([] { ds::apply_dynamics_fix(); }), "engine: an ftDynamics table decoded to null\n");
 }
 
+TEST(DecodeState, AFightersDynamicsFixReachesItsBoneTemplatesBelowTheirCount) {
+  Clean clean;
+  Owner o;
+  gen::BoneDynamicsTemplate bones[2] = {};
+  gen::ftDynamics table{};
+  table.x0.dynamicsNum = 2;
+  std::vector<std::uint32_t> three_bones(45);
+  for (std::uint32_t i = 0; i < 45; ++i) three_bones[i] = 0x5000 + i;
+  // Added while the record is still unfilled: the templates are found when
+  // the fix runs.
+  ds::add_fighter_dynamics_fix(&table, {{1, three_bones}, {2, three_bones}});
+  table.x0.ftDynamicBones = bones;
+  ds::apply_dynamics_fix(&o.d);
+  EXPECT_EQ(bones[0].dyn_desc.params, nullptr);
+  ASSERT_NE(bones[1].dyn_desc.params, nullptr);
+  EXPECT_EQ(reinterpret_cast<const std::uint32_t*>(bones[1].dyn_desc.params)[44], 0x502Cu);
+  EXPECT_EQ(o.last_bytes(), 184u);  // row 2 is past the count: nothing made
+}
+
 TEST(DecodeState, HurtBoneAndDynamicsRowsAreReadConverted) {
   Clean clean;
   Owner o;
@@ -190,10 +210,11 @@ TEST(DecodeState, HurtBoneAndDynamicsRowsAreReadConverted) {
   img.put(0, 3);
   img.put(4, 32);
   for (std::uint32_t i = 0; i < 24; ++i) img.put(32 + 4 * i, 100 + i);
-  // Dynamics at 8: count at +8, rows at +12: two rows at 160.
-  img.put(16, 2);
-  img.put(20, 160);
-  for (std::uint32_t i = 0; i < 10; ++i) img.put(160 + 4 * i, 200 + i);
+  // Item dynamics at 8, as the item code reads it: count, then the
+  // templates' offset: two templates of 24 bytes at 160.
+  img.put(8, 2);
+  img.put(12, 160);
+  for (std::uint32_t i = 0; i < 12; ++i) img.put(160 + 4 * i, 200 + i);
   gen::Article a{};
   ds::add_hurtbones(&a, img.view(), 0);
   ds::add_dynamics(&a, img.view(), 8);
@@ -203,11 +224,29 @@ TEST(DecodeState, HurtBoneAndDynamicsRowsAreReadConverted) {
   EXPECT_EQ(hurt->count, 3u);
   EXPECT_EQ(hurt->rows[0][0], 100u);
   EXPECT_EQ(hurt->rows[2][7], 123u);
-  auto* dyn = reinterpret_cast<const ds::DynamicsRows*>(a.x14_dynamics);
+  const gen::ItemDynamics* dyn = a.x14_dynamics;
   ASSERT_NE(dyn, nullptr);
-  EXPECT_EQ(dyn->zero, 0u);
-  EXPECT_EQ(dyn->count, 2u);
-  EXPECT_EQ(dyn->rows[1][4], 209u);
+  EXPECT_EQ(dyn->count, 2);
+  ASSERT_NE(dyn->dyn_descs, nullptr);
+  EXPECT_EQ(dyn->dyn_descs[0].bone_id, 200u);
+  EXPECT_EQ(dyn->dyn_descs[1].bone_id, 206u);
+  EXPECT_EQ(dyn->dyn_descs[1].dyn_desc.count, 208u);
+  EXPECT_EQ(dyn->dyn_descs[1].dyn_desc.params, nullptr);  // not a relocated word
+  std::uint32_t z = 0;
+  std::memcpy(&z, &dyn->dyn_descs[1].dyn_desc.pos.z, 4);
+  EXPECT_EQ(z, 211u);
+  // No templates, more than the item code sets up, a zero offset, templates
+  // past the image: an empty record.
+  const std::pair<std::uint32_t, std::uint32_t> no_templates[] = {{0, 160}, {25, 32}, {2, 0}, {4, 200}};
+  for (auto [n, r] : no_templates) {
+    img.put(8, n);
+    img.put(12, r);
+    gen::Article b{};
+    ds::read_dynamics_rows(&b, img.view(), 8, &o.d);
+    ASSERT_NE(b.x14_dynamics, nullptr);
+    EXPECT_EQ(b.x14_dynamics->count, 0) << n << " " << r;
+    EXPECT_EQ(b.x14_dynamics->dyn_descs, nullptr);
+  }
   // More than eight rows, a zero row offset, rows past the image: no rows.
   const std::pair<std::uint32_t, std::uint32_t> refused[] = {{9, 32}, {2, 0}, {8, 240}};
   for (auto [n, r] : refused) {

@@ -5,6 +5,7 @@
 
 #include "quorl_core/src/link/missing.hpp"
 #include "quorl_core/src/panic.hpp"
+#include "quorl_types/src/custom/custom_decoders.hpp"
 
 namespace quorl_engine::disc::dat_types {
 
@@ -49,10 +50,8 @@ TypeRef type_of(std::string_view name) {
   return {};
 }
 
-// Until the custom decoders are joined, every custom tag answers "none yet".
 const quorl::tcdecode::Product* custom_product(std::string_view tag) {
-  quorl::link::note_not_built("custom record decoder \"" + std::string(tag) + "\"");
-  return nullptr;
+  return quorl_types::custom::find_custom_product(tag);
 }
 
 void* decode(quorl::tcdecode::Decoder& d, const TypeRef& type, std::uint32_t offset, std::uint32_t size_limit) {
@@ -71,10 +70,11 @@ void* decode(quorl::tcdecode::Decoder& d, const TypeRef& type, std::uint32_t off
     case Kind::custom:
       if (const quorl::tcdecode::Product* p = custom_product(type.type)) {
         // Filled now, while the caller still names the public being decoded.
-        void* object = d.cached(*p, offset);
+        void* cell = d.cached(*p, offset);
         d.run_pending();
-        return object;
+        return quorl_types::custom::custom_result(cell);
       }
+      quorl::link::note_not_built("custom record decoder \"" + std::string(type.type) + "\"");
       return nullptr;
     case Kind::none:
     case Kind::unknown: break;

@@ -30,14 +30,14 @@ std::string_view kind_name(Kind kind);
 // hold its text); the first match wins; nothing matches: unknown.
 TypeRef type_of(std::string_view name);
 
-// The custom decoder of a tag; null while it is not built (noted once per
-// process as not built).
+// The custom decoder of a tag; null for a tag that names none.
 const quorl::tcdecode::Product* custom_product(std::string_view tag);
 
 // The native object of a typed public at `offset` whose object may take
 // `size_limit` bytes (to the next public or the data block's end): the
 // record, the pointer cell, the array of size_limit / record size elements,
-// null for none, the custom decoder's object (null while it is not built).
+// null for none, the custom decoder's native result (null for a tag without
+// a decoder).
 // Records, cells and arrays are zero until the decoder's pending fills run;
 // a custom object is filled before the call returns. A type without
 // a decoder stops with "dat_types: no decoder for record <type>" (pointer to,

@@ -11,8 +11,8 @@
 #include <tuple>
 #include <utility>
 
-#include "quorl_core/src/decode/records.hpp"
 #include "quorl_engine/src/disc/archive.hpp"
+#include "quorl_engine/src/host/archives.hpp"
 #include "quorl_engine/src/host/host.hpp"
 #include "quorl_engine/src/imports.hpp"
 
@@ -162,10 +162,11 @@ std::uint32_t be32(std::span<const std::uint8_t> b) {
   return (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) | b[3];
 }
 
-// The archive and what was decoded from it, kept while entries point in.
+// The file's bytes (pixels, palettes and curve bytes stay in them) and its
+// native image, kept while entries point in.
 struct Decoded {
-  archive::Archive archive;
-  quorl::tcdecode::Finished finished;
+  std::vector<std::uint8_t> file;
+  std::shared_ptr<host::NativeImage> image;
 };
 
 }  // namespace
@@ -259,32 +260,17 @@ FighterArt extract_from(std::span<const std::uint8_t> file) {
     fmt::print(stderr, "fighter art: MnSlChr has an inconsistent header\n");
     return {};
   }
+  // The native image as the archive host makes it, not registered.
   auto decoded = std::make_shared<Decoded>();
-  decoded->archive = std::move(parsed).value();
-  const archive::Symbol* symbol = decoded->archive.find_public("MnSelectChrDataTable");
-  if (symbol == nullptr) {
+  decoded->file.assign(file.begin(), file.end());
+  decoded->image = host::archive_decode(decoded->file.data(), static_cast<std::uint32_t>(decoded->file.size()),
+                                        std::move(parsed).value());
+  const auto* table =
+      static_cast<const MnSelectChrDataTable*>(host::decoded_public(*decoded->image, "MnSelectChrDataTable"));
+  if (table == nullptr) {
     fmt::print(stderr, "fighter art: MnSlChr has no MnSelectChrDataTable\n");
     return {};
   }
-  quorl::tcdecode::Decoder d(decoded->archive.data, decoded->archive.relocs);
-  // Pixels, palettes and curve bytes stay in the kept copy of the data.
-  d.set_in_place_base(decoded->archive.data.data());
-  // Byte runs (curve data) and tables without a count end at the next
-  // object: every pointer target and public starts one, and the data block
-  // ends the last.
-  const archive::Archive& a = decoded->archive;
-  std::vector<std::uint32_t> starts;
-  std::vector<std::uint32_t> roots;
-  for (std::uint32_t at : a.relocs) {
-    if (std::uint64_t{at} + 4 <= a.data.size()) starts.push_back(be32(std::span(a.data).subspan(at, 4)));
-  }
-  for (const archive::Symbol& p : a.publics) roots.push_back(p.offset);
-  starts.insert(starts.end(), roots.begin(), roots.end());
-  starts.push_back(static_cast<std::uint32_t>(a.data.size()));
-  d.set_object_starts(std::move(starts));
-  d.set_root_starts(std::move(roots));
-  const MnSelectChrDataTable* table = quorl::tcdecode::cached_record<MnSelectChrDataTable>(d, symbol->offset);
-  decoded->finished = quorl::tcdecode::finish(std::move(d));
 
   // The icons and portraits hang from the select screen's menu model.
   const quorl_types::gen::StaticModelDesc& menu = table->models.menu;

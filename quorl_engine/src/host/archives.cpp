@@ -17,6 +17,7 @@
 #include "quorl_engine/src/host/switches.hpp"
 #include "quorl_os/src/process.hpp"
 #include "quorl_os/src/thread.hpp"
+#include "quorl_types/src/custom/custom_decoders.hpp"
 #include "quorl_types/src/decode_state/decode_state.hpp"
 
 namespace quorl_engine::host {
@@ -221,12 +222,23 @@ class DecodeProfile {
 }  // namespace
 
 std::shared_ptr<NativeImage> archive_decode(const std::uint8_t* raw, std::uint32_t length) {
-  DecodeProfile prof(decode_prof());
   auto parsed = archive::parse({raw, length});
   if (!parsed) quorl::panicf("host_parse: {}", archive::debug_text(parsed.error()));
+  return archive_decode(raw, length, std::move(parsed).value());
+}
+
+void* decoded_public(const NativeImage& image, std::string_view name) {
+  const std::size_t i = public_index(image.archive, name);
+  if (i == image.archive.publics.size()) return nullptr;
+  const TypedSymbol& t = image.typed[i];
+  return t.raw ? nullptr : t.address;
+}
+
+std::shared_ptr<NativeImage> archive_decode(const std::uint8_t* raw, std::uint32_t length, archive::Archive parsed) {
+  DecodeProfile prof(decode_prof());
   prof.mark(prof.parse);
   auto img = std::make_shared<NativeImage>();
-  img->archive = std::move(parsed).value();
+  img->archive = std::move(parsed);
   const archive::Archive& a = img->archive;
   read_tables(*img, raw);
   img->raw_length = length;
@@ -260,6 +272,8 @@ std::shared_ptr<NativeImage> archive_decode(const std::uint8_t* raw, std::uint32
       t.address = const_cast<std::uint8_t*>(raw) + archive::header_bytes + s.offset;
       continue;
     }
+    // The fighter data decoder reads the fighter's name from its public.
+    if (type.kind == dat_types::Kind::custom) quorl_types::custom::note_custom_symbol(d, s.offset, s.name);
     auto above = std::upper_bound(roots.begin(), roots.end(), s.offset);
     std::uint32_t end = above == roots.end() ? a.data_size : *above;
     quorl_types::decode_state::PublicScope naming(s.name);

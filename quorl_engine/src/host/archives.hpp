@@ -55,6 +55,13 @@ struct NativeImage {
 // each typed public with the object bound to the next public or the data
 // end, and finishes the decoder.
 std::shared_ptr<NativeImage> archive_decode(const std::uint8_t* raw, std::uint32_t length);
+// The same over the archive `archive::parse` made of those bytes (callers
+// that answer a rejected archive themselves); `raw` must outlive the image.
+std::shared_ptr<NativeImage> archive_decode(const std::uint8_t* raw, std::uint32_t length,
+                                            disc::archive::Archive parsed);
+// The native object of a public the image decoded as `type` (a record,
+// pointer, array or custom result); null when there is none.
+void* decoded_public(const NativeImage& image, std::string_view name);
 
 // Reclaims the images whose raw range overlaps [raw, raw + length) (unless
 // QUORL_NO_RECLAIM), then registers `image` under `record`, retiring the

@@ -41,7 +41,7 @@ void* record_void(td::Decoder& d, std::uint32_t at) {
 
 void push_table(td::Decoder& d, void** articles, std::uint64_t count) {
   std::span<const std::uint32_t> e = d.object_starts();
-  custom_push_table(articles, count, image_base(d), e.data(), e.size());
+  custom_push_table(articles, count, image_base(d), std::uint32_t(d.len()), e.data(), e.size());
 }
 
 // The special-attribute offset of the article at `a`, when its word is a
@@ -58,8 +58,10 @@ bool special_at(td::Decoder& d, std::uint32_t a, std::uint32_t& s) {
 
 void register_article_sides(td::Decoder& d, std::uint32_t a) {
   gen::Article* article = article_at(d, a);
-  if (td::PtrRead p = d.read_ptr(a + 8); p.valid) custom_push_hurtbones(article, image_base(d), p.word);
-  if (td::PtrRead p = d.read_ptr(a + 20); p.valid) custom_push_dynamics(article, image_base(d), p.word);
+  if (td::PtrRead p = d.read_ptr(a + 8); p.valid)
+    custom_push_hurtbones(article, image_base(d), std::uint32_t(d.len()), p.word);
+  if (td::PtrRead p = d.read_ptr(a + 20); p.valid)
+    custom_push_dynamics(article, image_base(d), std::uint32_t(d.len()), p.word);
   if (td::PtrRead p = d.read_ptr(a + 12); p.valid) {
     const std::uint32_t h = extent_of(d, p.word);
     if (h >= 128 && h <= 527) {
@@ -339,7 +341,8 @@ void* decode_itemdata(td::Decoder& d, std::uint32_t o) {
     if (kind == 210) {
       td::PtrRead p1 = d.read_ptr(a + 4);
       if (p1.valid)
-        if (td::PtrRead p2 = d.read_ptr(p1.word); p2.valid) custom_push_muzzet(article, image_base(d), p2.word);
+        if (td::PtrRead p2 = d.read_ptr(p1.word); p2.valid)
+          custom_push_muzzet(article, image_base(d), std::uint32_t(d.len()), p2.word);
     }
     typed_attributes_for_kind(d, kind, a);
     std::uint32_t s;
@@ -455,18 +458,14 @@ void* decode_ftdata(td::Decoder& d, std::uint32_t o) {
     quorl::streams::to_stderr(
         fmt::format("qeldata: kind {}: motion rows on the raw image: {} main, {} demo (of {} / {})\n", j, m.size(),
                     dm.size(), main_count, demo_count));
-    // The record goes to the install list's owner; nothing to hand it to
-    // leaves nothing allocated.
-    FighterMotionRows* rows = nullptr;
-    if (custom_queue_install.installed()) {
-      rows = new FighterMotionRows{};
-      rows->main_count = m.size();
-      rows->main = new std::uint8_t[std::max<std::size_t>(m.size(), 1)]{};
-      std::copy(m.begin(), m.end(), rows->main);
-      rows->demo_count = dm.size();
-      rows->demo = new std::uint8_t[std::max<std::size_t>(dm.size(), 1)]{};
-      std::copy(dm.begin(), dm.end(), rows->demo);
-    }
+    // The record goes to the install list's owner.
+    auto* rows = new FighterMotionRows{};
+    rows->main_count = m.size();
+    rows->main = new std::uint8_t[std::max<std::size_t>(m.size(), 1)]{};
+    std::copy(m.begin(), m.end(), rows->main);
+    rows->demo_count = dm.size();
+    rows->demo = new std::uint8_t[std::max<std::size_t>(dm.size(), 1)]{};
+    std::copy(dm.begin(), dm.end(), rows->demo);
     custom_queue_install(install_fighter_motion_rows, std::uint64_t(j), reinterpret_cast<std::uintptr_t>(rows));
     if (mt.valid) {
       const std::uint64_t end = std::uint64_t(mt.word) + 24 * std::uint64_t(main_count);

@@ -4,16 +4,21 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <unordered_map>
 #include <utility>
 
+#include "quorl_core/src/decode/records.hpp"
 #include "quorl_core/src/gstatic.hpp"
 #include "quorl_core/src/guarded.hpp"
 #include "quorl_core/src/panic.hpp"
 #include "quorl_core/src/streams.hpp"
+#include "quorl_types/gen/records_fighter.hpp"
 #include "quorl_types/gen/records_item.hpp"
+#include "quorl_types/gen/records_menu.hpp"
 
 namespace quorl_types::decode_state {
 
@@ -80,6 +85,7 @@ struct DynamicsFix {
   std::size_t row_stride;
   std::size_t param_offset;
   std::vector<DynamicsFixRow> rows;
+  bool fighter = false;  // table is an ftDynamics: rows are its bone templates
 };
 
 // One list with its in-use guard: a nested use is an internal error.
@@ -278,6 +284,12 @@ void set_game_kind_sources(KindSource fighter, KindSource stage) {
 std::int32_t context_fighter_kind() { return read_context(state().fighter, sources().fighter); }
 std::int32_t context_stage_kind() { return read_context(state().stage, sources().stage); }
 
+void note_fighter_consulted(std::int32_t kind) {
+  Context& c = state().fighter;
+  c.consulted = true;
+  c.used = kind;
+}
+
 void custom_decode_start(std::int32_t fighter_kind, std::int32_t stage_kind) {
   ThreadState& s = state();
   if (std::string stale = s.stale(); !stale.empty()) {
@@ -356,6 +368,12 @@ void add_muzzet(gen::Article* article, ImageView image, std::uint32_t offset) {
 void add_dynamics_fix(void* table, std::size_t row_stride, std::size_t param_offset, std::vector<DynamicsFixRow> rows) {
   push(state().dynamics_fix, DynamicsFix{table, row_stride, param_offset, std::move(rows)});
 }
+void add_fighter_dynamics_fix(gen::ftDynamics* table, std::vector<DynamicsFixRow> rows) {
+  push(state().dynamics_fix,
+       DynamicsFix{table, sizeof(gen::BoneDynamicsTemplate),
+                   offsetof(gen::BoneDynamicsTemplate, dyn_desc) + offsetof(gen::DynamicsTemplate, params),
+                   std::move(rows), true});
+}
 
 void finish_side_lists(td::Decoder* owner) {
   ThreadState& s = state();
@@ -401,6 +419,8 @@ void finish_side_lists(td::Decoder* owner) {
     std::uint32_t v = be32(m.image.base + m.offset);
     std::memcpy(m.article->x4_specialAttributes, &v, 4);
   }
+  // Records the drained entries reached through the owner still need filling.
+  if (owner != nullptr) owner->run_pending();
 }
 
 void apply_dynamics_fix(td::Decoder* owner) {
@@ -409,11 +429,21 @@ void apply_dynamics_fix(td::Decoder* owner) {
       quorl::streams::to_stderr("engine: an ftDynamics table decoded to null\n");
       continue;
     }
+    // A fighter's templates are only there once the record's fills ran.
+    void* rows_base = f.table;
+    std::size_t row_count = SIZE_MAX;
+    if (f.fighter) {
+      const auto* t = static_cast<const gen::ftDynamics*>(f.table);
+      rows_base = t->x0.ftDynamicBones;
+      row_count = t->x0.dynamicsNum < 0 ? 0 : std::size_t(t->x0.dynamicsNum);
+      if (rows_base == nullptr) continue;
+    }
     for (const DynamicsFixRow& r : f.rows) {
+      if (r.index >= row_count) continue;
       std::size_t bytes = std::max<std::size_t>(168, (4 * r.words.size() + 7) / 8 * 8);
       auto* params = static_cast<std::uint32_t*>(block(owner, bytes, "u32"));
       std::copy(r.words.begin(), r.words.end(), params);
-      auto* slot = static_cast<std::uint8_t*>(f.table) + r.index * f.row_stride + f.param_offset;
+      auto* slot = static_cast<std::uint8_t*>(rows_base) + r.index * f.row_stride + f.param_offset;
       std::memcpy(slot, &params, sizeof params);
     }
   }
@@ -438,19 +468,31 @@ void read_hurtbone_rows(gen::Article* article, ImageView image, std::uint32_t of
 }
 
 void read_dynamics_rows(gen::Article* article, ImageView image, std::uint32_t offset, td::Decoder* owner) {
-  auto* out = static_cast<DynamicsRows*>(block(owner, sizeof(DynamicsRows), "DynamicsRows"));
-  if (holds(image, offset, 16)) {
-    std::uint32_t n = be32(image.base + offset + 8);
-    std::uint32_t r = be32(image.base + offset + 12);
-    if (n <= 8 && r != 0 && holds(image, r, 20ull * n)) {
-      out->rows = static_cast<std::uint32_t(*)[5]>(block(owner, 20 * std::size_t{n} + 8, "u32"));
+  auto* out = static_cast<gen::ItemDynamics*>(block(owner, sizeof(gen::ItemDynamics), "ItemDynamics"));
+  if (holds(image, offset, 8)) {
+    const std::uint32_t n = be32(image.base + offset);
+    const std::uint32_t r = be32(image.base + offset + 4);
+    constexpr std::uint32_t row = 24;
+    if (n >= 1 && n <= max_item_dynamics && r != 0 && holds(image, r, std::uint64_t{row} * n)) {
+      auto* rows = static_cast<gen::BoneDynamicsTemplate*>(block(owner, sizeof(gen::BoneDynamicsTemplate) * n, "u32"));
       for (std::uint32_t i = 0; i < n; ++i) {
-        for (std::uint32_t k = 0; k < 5; ++k) out->rows[i][k] = be32(image.base + r + 20 * i + 4 * k);
+        const std::uint32_t at = r + row * i;
+        gen::BoneDynamicsTemplate& t = rows[i];
+        t.bone_id = be32(image.base + at);
+        if (owner != nullptr) {
+          if (td::PtrRead p = owner->read_ptr(at + 4); p.valid)
+            t.dyn_desc.params = td::record_at<gen::lb_00F9_UnkDesc1Inner>(*owner, p.word);
+        }
+        t.dyn_desc.count = be32(image.base + at + 8);
+        const std::uint32_t pos[3] = {be32(image.base + at + 12), be32(image.base + at + 16),
+                                      be32(image.base + at + 20)};
+        std::memcpy(&t.dyn_desc.pos, pos, sizeof pos);
       }
-      out->count = n;
+      out->count = std::int32_t(n);
+      out->dyn_descs = rows;
     }
   }
-  article->x14_dynamics = reinterpret_cast<gen::ItemDynamics*>(out);
+  article->x14_dynamics = out;
 }
 
 void read_article_rows(gen::Article* article, ImageView image, std::uint32_t article_offset, td::Decoder* owner) {

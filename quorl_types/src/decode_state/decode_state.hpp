@@ -21,6 +21,7 @@
 namespace quorl_types::gen {
 struct Article;
 struct ItemStateDesc;
+struct ftDynamics;
 }  // namespace quorl_types::gen
 
 namespace quorl_types::decode_state {
@@ -76,6 +77,8 @@ void set_game_kind_sources(KindSource fighter, KindSource stage);
 // game's; reading marks the context consulted.
 std::int32_t context_fighter_kind();
 std::int32_t context_stage_kind();
+// Marks context A as consulted with the kind a decoder used in the end.
+void note_fighter_consulted(std::int32_t kind);
 
 struct DecodeFinish {
   InstallList installs;
@@ -135,6 +138,9 @@ void add_muzzet(gen::Article* article, ImageView image, std::uint32_t offset);
 // `table` is the native dynamics table; row i's parameter pointer lies at
 // table + i * row_stride + param_offset.
 void add_dynamics_fix(void* table, std::size_t row_stride, std::size_t param_offset, std::vector<DynamicsFixRow> rows);
+// The same for a fighter's dynamics record: row i is the i-th bone template
+// of its bone list (as decoded by the time the fix runs), below its count.
+void add_fighter_dynamics_fix(gen::ftDynamics* table, std::vector<DynamicsFixRow> rows);
 
 // Drains "typed", "dynamics", "hurtbones", "states", then "joint rows" and
 // "tables" together, then "muzzet". Blocks it makes are registered with
@@ -150,22 +156,21 @@ struct HurtBoneRows {
   std::uint32_t count;
   std::uint32_t (*rows)[8];
 };
-// The dynamics record of an article: a zero word, count and rows of five.
-struct DynamicsRows {
-  std::uint64_t zero;
-  std::uint64_t count;
-  std::uint32_t (*rows)[5];
-};
-static_assert(sizeof(HurtBoneRows) == 16 && sizeof(DynamicsRows) == 24);
+static_assert(sizeof(HurtBoneRows) == 16);
+// The item code sets up at most this many bone templates of a kind.
+inline constexpr std::uint32_t max_item_dynamics = 24;
 
 // Reads {count, rows offset} at `offset` (rows of eight words; none unless
 // 1 <= count <= 8, the offset is not 0 and the rows lie in the image) into a
 // new HurtBoneRows stored in the article's hurt-bone field.
 void read_hurtbone_rows(gen::Article* article, ImageView image, std::uint32_t offset,
                         quorl::tcdecode::Decoder* owner = nullptr);
-// Reads the count at offset + 8 and the rows offset at offset + 12 (rows of
-// five words, same limits) into a new DynamicsRows stored in the article's
-// dynamics field.
+// Reads the item dynamics record at `offset` as the item code reads it
+// ({count, offset of the bone templates}, templates of 24 bytes; none unless
+// 1 <= count <= 24, the offset is not 0 and the templates lie in the image)
+// into a new ItemDynamics with every template, stored in the article's
+// dynamics field. A template's parameter pointer is resolved through
+// `owner` when given (else null).
 void read_dynamics_rows(gen::Article* article, ImageView image, std::uint32_t offset,
                         quorl::tcdecode::Decoder* owner = nullptr);
 // Both readers through the article's own words at +8 and +20 (each only when
