@@ -17,9 +17,7 @@
 #include "quorl_engine/src/host/archives.hpp"
 #include "quorl_engine/src/host/frame.hpp"
 #include "quorl_engine/src/host/host.hpp"
-#include "quorl_engine/src/host/ranges.hpp"
-#include "quorl_engine/src/snapshot/snapshot.hpp"
-#include "quorl_link/tests/two_processes.hpp"
+#include "quorl_link/tests/scene_replay.hpp"
 #include "quorl_runtime/src/tu/lbarchive.hpp"
 #include "quorl_types/gen/records_fighter.hpp"
 #include "quorl_types/gen/records_fighter_attrs.hpp"
@@ -32,7 +30,6 @@
 namespace {
 
 namespace host = quorl_engine::host;
-namespace snapshot = quorl_engine::snapshot;
 namespace scene = quorl::fixtures::scene::archives;
 namespace gen = quorl_types::gen;
 using scene::state;
@@ -58,41 +55,17 @@ std::string row() {
   return out.str();
 }
 
-struct Passes {
-  std::vector<std::string> first, again;
-  std::uintptr_t block = 0;
-};
-
 // Boots, saves before the loads, runs past them, loads the save and runs
 // the same frames again.
-Passes run_archives() {
-  quorl::test::TempDir dir;
-  setenv("QUORL_ENGINE_HEADLESS", "1", 1);
-  auto booted = scene::boot(dir.path / "game.iso");
-  if (!booted) {
-    ADD_FAILURE() << booted.error();
-    return {};
-  }
-  host::Engine engine = *booted;
-  Passes run;
-  run.block = host::Host::get().block_start();
-  auto snap = snapshot::capture(host::snapshot_ranges());
-  snapshot::StatePtr saved;
-  for (int f = 0; f < frames_total; ++f) {
-    if (f == save_at) saved = snap->save();
-    host::step_frame(engine);
-    if (f >= save_at) run.first.push_back(row());
-  }
-  EXPECT_GT(state.ticks, scene::load_tick);
-  EXPECT_NE(state.fighter_public, nullptr);
-  snap->load_default(saved);
-  engine.frame = save_at;
-  EXPECT_EQ(state.fighter, nullptr);  // the loads are undone
-  for (int f = save_at; f < frames_total; ++f) {
-    host::step_frame(engine);
-    run.again.push_back(row());
-  }
-  return run;
+quorl_link_test::Replay run_archives() {
+  quorl_link_test::ReplayPlan plan{.frames = frames_total, .save_at = save_at, .row = &row};
+  plan.after_first = [](int f) {
+    if (f != frames_total - 1) return;
+    EXPECT_GT(state.ticks, scene::load_tick);
+    EXPECT_NE(state.fighter_public, nullptr);
+  };
+  plan.after_load = [] { EXPECT_EQ(state.fighter, nullptr); };  // the loads are undone
+  return quorl_link_test::run_and_replay(&scene::boot, plan);
 }
 
 TEST(ArchiveScene, TheLoaderAnswersTheCustomDecodersRecordsWithTheFixturesValues) {
@@ -157,7 +130,7 @@ TEST(ArchiveScene, TheLoaderAnswersTheCustomDecodersRecordsWithTheFixturesValues
 }
 
 TEST(ArchiveScene, ASaveBeforeTheLoadsAndALoadAfterThemReplayTheFrameHashWords) {
-  Passes run = run_archives();
+  quorl_link_test::Replay run = run_archives();
   ASSERT_EQ(run.first.size(), static_cast<std::size_t>(frames_total - save_at));
   EXPECT_EQ(run.first, run.again);
   EXPECT_NE(run.first.front(), run.first.back());
@@ -165,10 +138,7 @@ TEST(ArchiveScene, ASaveBeforeTheLoadsAndALoadAfterThemReplayTheFrameHashWords) 
 
 // Runs in a child process (started by the test below).
 TEST(ArchiveSceneChild, WriteRows) {
-  if (!quorl_link_test::write_child_rows("QUORL_ARCHIVE_SCENE_OUT", "QUORL_ARCHIVE_SCENE_SHIFT", [] {
-        Passes p = run_archives();
-        return quorl_link_test::Rows{p.block, p.first};
-      })) {
+  if (!quorl_link_test::write_replay_rows("QUORL_ARCHIVE_SCENE_OUT", "QUORL_ARCHIVE_SCENE_SHIFT", &run_archives)) {
     GTEST_SKIP() << "run by ArchiveScene.TwoProcessesAtDifferentAddressesAgree";
   }
 }

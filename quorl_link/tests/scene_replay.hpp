@@ -31,6 +31,7 @@ struct ReplayPlan {
   // Optional: called after each frame of the first pass and of the replay.
   std::function<void(int frame)> after_first;
   std::function<void(int frame)> after_replayed;
+  std::function<void()> after_load;  // optional: right after the load
 };
 
 struct Replay {
@@ -67,6 +68,7 @@ inline Replay run_and_replay(const BootScene& boot, const ReplayPlan& plan) {
   }
   snap->load_default(saved);
   engine->frame = plan.save_at;  // the engine record is the caller's, not game memory
+  if (plan.after_load) plan.after_load();
   for (int f = plan.save_at; f < plan.frames; ++f) {
     host::step_frame(*engine);
     if (plan.after_replayed) plan.after_replayed(f);

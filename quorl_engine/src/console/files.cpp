@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "quorl_core/src/alloc/routing.hpp"
+#include "quorl_core/src/bytes.hpp"
 #include "quorl_core/src/gstatic.hpp"
 #include "quorl_core/src/panic.hpp"
 #include "quorl_core/src/streams.hpp"
@@ -24,22 +25,14 @@ namespace quorl_engine::console::files {
 
 namespace {
 
+using quorl::bytes::be32;
+using quorl::bytes::put_be32;
+
 QUORL_GDATA std::uint32_t aram_cursor = aram_first;
 QUORL_GBSS void* common_fighter_data;
 
-std::uint32_t be32(const std::uint8_t* p) {
-  return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
-}
-
 std::span<std::uint8_t> image_of(const TKV_Archive* archive) {
   return {static_cast<std::uint8_t*>(archive->top_ptr), archive->header.file_size};
-}
-
-void put_be32(std::uint8_t* p, std::uint32_t v) {
-  p[0] = std::uint8_t(v >> 24);
-  p[1] = std::uint8_t(v >> 16);
-  p[2] = std::uint8_t(v >> 8);
-  p[3] = std::uint8_t(v);
 }
 
 std::uint32_t low32(const void* p) { return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p)); }

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "quorl_core/src/alloc/routing.hpp"
+#include "quorl_core/src/bytes.hpp"
 #include "quorl_core/src/guarded.hpp"
 #include "quorl_core/src/panic.hpp"
 #include "quorl_core/src/streams.hpp"
@@ -24,22 +25,14 @@ namespace quorl_engine::host {
 
 namespace {
 
+using quorl::bytes::be32;
+using quorl::bytes::put_be32;
+
 namespace archive = disc::archive;
 namespace dat_types = disc::dat_types;
 using quorl::alloc::routing::SuspendScope;
 
 constexpr std::uint8_t poison_byte = 0xDD;
-
-std::uint32_t be32(const std::uint8_t* p) {
-  return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
-}
-
-void put_be32(std::uint8_t* p, std::uint32_t v) {
-  p[0] = std::uint8_t(v >> 24);
-  p[1] = std::uint8_t(v >> 16);
-  p[2] = std::uint8_t(v >> 8);
-  p[3] = std::uint8_t(v);
-}
 
 void log(const std::string& line) { quorl::streams::to_stderr(line + "\n"); }
 

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "quorl_core/src/bytes.hpp"
 #include "quorl_core/src/decode/records.hpp"
 #include "quorl_core/src/gstatic.hpp"
 #include "quorl_core/src/guarded.hpp"
@@ -27,11 +28,9 @@ QUORL_GBSS std::array<void*, joint_slot_count> item_row_joint_slots;
 
 namespace {
 
-namespace td = quorl::tcdecode;
+using quorl::bytes::be32;
 
-std::uint32_t be32(const std::uint8_t* p) {
-  return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
-}
+namespace td = quorl::tcdecode;
 
 bool holds(ImageView image, std::uint64_t offset, std::uint64_t bytes) {
   return image.base != nullptr && offset + bytes <= image.length;
