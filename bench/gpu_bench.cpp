@@ -1,7 +1,5 @@
 // The GPU layer on the software drivers: pipeline creation, and read-back of
 // a 1280x960 picture beside a plain copy of the same bytes (the reference).
-// Shaders are GLSL 4.50 until the WGSL translator joins; then they are
-// rewritten in WGSL.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -14,14 +12,15 @@ namespace {
 
 using namespace quorl_gpu;
 
-const char* kVs = R"(#version 450
-layout(location = 0) in vec2 pos;
-void main() { gl_Position = vec4(pos, 0.5, 1.0); }
+const char* kVs = R"(
+@vertex fn main(@location(0) pos: vec2f) -> @builtin(position) vec4f { return vec4f(pos, 0.5, 1.0); }
 )";
-const char* kFs = R"(#version 450
-layout(push_constant) uniform Push { vec4 color; } pc;
-layout(location = 0) out vec4 o;
-void main() { o = pc.color; }
+const char* kFs = R"(
+struct Push {
+  color: vec4f,
+}
+var<immediate> pc: Push;
+@fragment fn main() -> @location(0) vec4f { return pc.color; }
 )";
 
 std::shared_ptr<Device> device(Backend b) {
@@ -54,10 +53,12 @@ void BM_PipelineCreation(benchmark::State& state) {
 }
 BENCHMARK(BM_PipelineCreation)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-const char* kUniformFs = R"(#version 450
-layout(set = 0, binding = 0) uniform Block { vec4 color; } ub;
-layout(location = 0) out vec4 o;
-void main() { o = ub.color; }
+const char* kUniformFs = R"(
+struct Block {
+  color: vec4f,
+}
+@group(0) @binding(0) var<uniform> ub: Block;
+@fragment fn main() -> @location(0) vec4f { return ub.color; }
 )";
 
 // 10,000 draws into a 16x16 target, each with another dynamic offset.

@@ -1,6 +1,4 @@
 // Devices, errors, loss and threads on each backend.
-// Shaders are GLSL 4.50 until the WGSL translator joins; then they are
-// rewritten in WGSL.
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
@@ -58,7 +56,7 @@ std::shared_ptr<RenderPipeline> simple_pipeline(Device& d, const char* fs = kFra
   return d.create_render_pipeline(desc);
 }
 
-const char* kBrokenFs = "#version 450\nvoid main() { this is not a shader }\n";
+const char* kBrokenFs = "@fragment fn main() -> @location(0) vec4f { this is not a shader }\n";
 
 TEST_P(DeviceTest, ErrorsReachTheFailingThreadOnly) {
   std::mutex m;
@@ -83,13 +81,42 @@ TEST_P(DeviceTest, ErrorsReachTheFailingThreadOnly) {
   EXPECT_TRUE(good);
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].first, bad_id);
-  EXPECT_NE(seen[0].second.find("GLSL"), std::string::npos) << seen[0].second;
+  EXPECT_NE(seen[0].second.find("entry main: 1:"), std::string::npos) << seen[0].second;
   // Checks of the layer itself report on the calling thread too.
   seen.clear();
   EXPECT_FALSE(
       dev().create_texture(TextureDesc{"zero", 0, 4, 1, 1, TextureFormat::rgba8unorm, texture_usage::copy_src}));
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].first, std::this_thread::get_id());
+}
+
+// A pipeline names entry points of its modules: a missing one, or one of
+// the other stage, is an error of the pipeline naming module and entry.
+TEST_P(DeviceTest, EntryPointsAreCheckedByNameAndStage) {
+  struct Case {
+    const char* vs_entry;
+    const char* fs_module;
+    const char* fs_entry;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"nope", kFragmentShader, "main", "shader \"test shader\" entry nope: no such entry point"},
+      {"main", kVertexShader, "main", "shader \"test shader\" entry main: not a fragment entry point"},
+      {"main", kFragmentShader, "other", "shader \"test shader\" entry other: no such entry point"},
+  };
+  for (const auto& c : cases) {
+    RenderPipelineDesc desc;
+    desc.label = "p";
+    desc.layout = dev().create_pipeline_layout(PipelineLayoutDesc{"l", {}, 64});
+    desc.vertex = ShaderStageDesc{shader(dev(), kVertexShader), c.vs_entry};
+    desc.buffers = {standard_vertex_layout()};
+    desc.fragment = ShaderStageDesc{shader(dev(), c.fs_module), c.fs_entry};
+    desc.targets = {ColorTargetState{}};
+    EXPECT_FALSE(dev().create_render_pipeline(desc));
+    auto errors = gpu_->take_errors();
+    ASSERT_EQ(errors.size(), 1u) << c.message;
+    EXPECT_EQ(errors[0], fmt::format("pipeline \"p\": {}", c.message));
+  }
 }
 
 TEST_P(DeviceTest, EightThreadsCreatePipelinesAtOnce) {
