@@ -169,6 +169,78 @@ TEST_P(DeviceTest, PipelineCacheDataReadsBackAndGarbageFallsBack) {
                         gpu_->adapter->info().device_id));
 }
 
+// Blocks, immediates and combined samplers are bound again after a program
+// comes out of the cache (GL keeps no bindings in a binary).
+const char* kBoundFs = R"(
+struct Block {
+  color: vec4f,
+}
+struct Imm {
+  add: vec4f,
+}
+@group(0) @binding(0) var<uniform> ub: Block;
+@group(0) @binding(1) var tex: texture_2d<f32>;
+@group(0) @binding(2) var smp: sampler;
+var<immediate> imm: Imm;
+@fragment fn main() -> @location(0) vec4f {
+  return ub.color + imm.add + textureSampleLevel(tex, smp, vec2f(0.5, 0.5), 0.0);
+}
+)";
+
+TEST_P(DeviceTest, CachedPipelinesKeepTheirBindings) {
+  if (!gpu_->adapter->features().pipeline_cache) GTEST_SKIP() << "no pipeline caches on this backend";
+  auto bgl = dev().create_bind_group_layout(
+      BindGroupLayoutDesc{"b",
+                          {BindGroupLayoutEntry{0, shader_stage::fragment, BindingType::uniform_buffer},
+                           BindGroupLayoutEntry{1, shader_stage::fragment, BindingType::texture},
+                           BindGroupLayoutEntry{2, shader_stage::fragment, BindingType::sampler}}});
+  auto layout = dev().create_pipeline_layout(PipelineLayoutDesc{"b", {bgl}, 64});
+  std::vector<float> colour = {0.2f, 0.0f, 0.0f, 0.0f};
+  auto ub = make_buffer(dev(), colour, buffer_usage::uniform);
+  auto tex = dev().create_texture(TextureDesc{"t", 1, 1, 1, 1, TextureFormat::rgba8unorm,
+                                              texture_usage::texture_binding | texture_usage::copy_dst});
+  std::vector<std::uint8_t> texel = {0, 0, 102, 255};
+  dev().queue().write_texture(TexelCopyTexture{tex, 0, 0, 0}, texel, TexelCopyBufferLayout{0, 256, 1}, 1, 1);
+  auto group = dev().create_bind_group(
+      BindGroupDesc{"b",
+                    bgl,
+                    {BindGroupEntry{0, ub}, BindGroupEntry{1, nullptr, 0, 0, tex->create_view(), nullptr},
+                     BindGroupEntry{2, nullptr, 0, 0, nullptr, dev().create_sampler(SamplerDesc{})}}});
+  auto cache = dev().create_pipeline_cache(PipelineCacheDesc{"c", {}, true});
+  std::vector<Vertex> v;
+  push_rect(v, 0, 0, 64, 64, {0, 0, 0, 255});
+  auto vb = make_buffer(dev(), v, buffer_usage::vertex);
+  std::vector<Image> images;
+  for (int round = 0; round < 2; ++round) {
+    RenderPipelineDesc desc;
+    desc.label = "bound";
+    desc.layout = layout;
+    desc.vertex = ShaderStageDesc{shader(dev(), kVertexShader), "main"};
+    desc.buffers = {standard_vertex_layout()};
+    desc.fragment = ShaderStageDesc{shader(dev(), kBoundFs), "main"};
+    desc.targets = {ColorTargetState{}};
+    desc.cache = cache;
+    auto p = dev().create_render_pipeline(desc);
+    ASSERT_TRUE(p);
+    auto t = make_target(dev(), 64, 64);
+    auto enc = dev().create_command_encoder();
+    auto pass = enc->begin_render_pass(RenderPassDesc{
+        "b", {ColorAttachment{t->create_view(), nullptr, LoadOp::clear, StoreOp::store, {0, 0, 0, 0}}}, std::nullopt});
+    pass.set_pipeline(p);
+    pass.set_bind_group(0, group);
+    std::array<float, 4> add = {0.0f, 0.6f, 0.0f, 1.0f};
+    pass.set_push_constants(shader_stage::fragment, 0,
+                            std::span(reinterpret_cast<const std::uint8_t*>(add.data()), sizeof add));
+    pass.set_vertex_buffer(0, vb);
+    pass.draw(6);
+    pass.end();
+    dev().queue().submit(enc->finish());
+    images.push_back(read_back(dev(), t));
+    if (round == 0) EXPECT_FALSE(cache->data().empty());
+  }
+  for (const auto& img : images) EXPECT_EQ(img.at(32, 32), (Rgba{51, 153, 102, 255}));
+}
+
 TEST_P(DeviceTest, AdapterOffersPushConstantsAndSampleCounts) {
   EXPECT_TRUE(gpu_->adapter->features().push_constants);
   EXPECT_GE(gpu_->adapter->limits().max_push_constant_size, 64u);
