@@ -241,6 +241,51 @@ TEST_P(DeviceTest, CachedPipelinesKeepTheirBindings) {
   for (const auto& img : images) EXPECT_EQ(img.at(32, 32), (Rgba{51, 153, 102, 255}));
 }
 
+// WGSL's vertex_index and instance_index count from the draw's first vertex
+// and first instance on both backends (GL's gl_InstanceID does not).
+const char* kIndexVs = R"(
+struct VOut {
+  @builtin(position) pos: vec4f,
+  @location(0) @interpolate(flat) ids: vec2u,
+}
+@vertex fn main(@builtin(vertex_index) v: u32, @builtin(instance_index) i: u32) -> VOut {
+  // Three vertices from vertex 10 on: a triangle covering the target.
+  let p = array<vec2f, 3>(vec2f(-1.0, -1.0), vec2f(3.0, -1.0), vec2f(-1.0, 3.0));
+  var o: VOut;
+  o.pos = vec4f(p[(v - 10u) % 3u], 0.5, 1.0);
+  o.ids = vec2u(v, i);
+  return o;
+}
+)";
+const char* kIndexFs = R"(
+@fragment fn main(@location(0) @interpolate(flat) ids: vec2u) -> @location(0) vec4f {
+  return vec4f(f32(ids.x), f32(ids.y), 0.0, 255.0) / 255.0;
+}
+)";
+
+TEST_P(DeviceTest, VertexAndInstanceIndexCountFromTheFirstOnes) {
+  RenderPipelineDesc desc;
+  desc.label = "ids";
+  desc.layout = dev().create_pipeline_layout(PipelineLayoutDesc{"l", {}, 64});
+  desc.vertex = ShaderStageDesc{shader(dev(), kIndexVs), "main"};
+  desc.fragment = ShaderStageDesc{shader(dev(), kIndexFs), "main"};
+  desc.targets = {ColorTargetState{}};
+  auto p = dev().create_render_pipeline(desc);
+  ASSERT_TRUE(p);
+  auto t = make_target(dev(), 64, 64);
+  auto enc = dev().create_command_encoder();
+  auto pass = enc->begin_render_pass(RenderPassDesc{
+      "ids", {ColorAttachment{t->create_view(), nullptr, LoadOp::clear, StoreOp::store, {0, 0, 0, 0}}}, std::nullopt});
+  pass.set_pipeline(p);
+  pass.draw(3, 1, 10, 7);
+  pass.end();
+  dev().queue().submit(enc->finish());
+  Image img = read_back(dev(), t);
+  // The provoking vertex is the first one: vertex 10 of instance 7.
+  EXPECT_EQ(img.at(5, 5), (Rgba{10, 7, 0, 255}));
+  EXPECT_EQ(img.at(60, 60), (Rgba{10, 7, 0, 255}));
+}
+
 TEST_P(DeviceTest, AdapterOffersPushConstantsAndSampleCounts) {
   EXPECT_TRUE(gpu_->adapter->features().push_constants);
   EXPECT_GE(gpu_->adapter->limits().max_push_constant_size, 64u);

@@ -47,6 +47,7 @@ namespace {
   X(PFNGLDISABLEIPROC, Disablei)                                               \
   X(PFNGLDEBUGMESSAGECALLBACKPROC, DebugMessageCallback)                       \
   X(PFNGLCLIPCONTROLPROC, ClipControl)                                         \
+  X(PFNGLPROVOKINGVERTEXPROC, ProvokingVertex)                                 \
   X(PFNGLFINISHPROC, Finish)                                                   \
   X(PFNGLPIXELSTOREIPROC, PixelStorei)                                         \
   X(PFNGLCREATEBUFFERSPROC, CreateBuffers)                                     \
@@ -264,6 +265,8 @@ class GlThread {
       gl.DebugMessageCallback(&on_debug, nullptr);
     }
     gl.ClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
+    // WGSL's flat values come from a primitive's first vertex, as on Vulkan.
+    gl.ProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
     gl.Enable(GL_SCISSOR_TEST);
     GLint n = 0;
     gl.GetInternalformativ(GL_TEXTURE_2D_MULTISAMPLE, GL_RGBA8, GL_NUM_SAMPLE_COUNTS, 1, &n);
@@ -1220,7 +1223,7 @@ class GlAdapter final : public Adapter {
     info_.name = ctx_->renderer;
     info_.backend = Backend::gl;
     info_.driver = ctx_->version;
-    features_.push_constants = true;  // emulated with a storage block
+    features_.push_constants = true;  // a std140 uniform block
     features_.pipeline_cache = true;  // program binaries
     // GL names no device: the renderer text stands for it.
     info_.device_id = static_cast<std::uint32_t>(quorl::fnv::fold64(quorl::fnv::offset64, ctx_->renderer));
