@@ -1,7 +1,9 @@
-// The GPU layer on the software drivers: pipeline creation, and read-back of
-// a 1280x960 picture beside a plain copy of the same bytes (the reference).
-// Shaders are GLSL 4.50 until the WGSL translator joins; then they are
-// rewritten in WGSL.
+// The GPU layer on the software drivers (first argument: 0 Vulkan, 1 GL),
+// each beside a reference in the same run: pipeline creation (beside a
+// cache that holds the pipeline), 10,000 draws with changing dynamic
+// offsets into 16x16 (beside the same draws at one offset), and read-back of
+// a 1280x960 picture (beside a plain copy of the same bytes). Translation
+// per shader is in wgsl_bench.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -14,14 +16,15 @@ namespace {
 
 using namespace quorl_gpu;
 
-const char* kVs = R"(#version 450
-layout(location = 0) in vec2 pos;
-void main() { gl_Position = vec4(pos, 0.5, 1.0); }
+const char* kVs = R"(
+@vertex fn main(@location(0) pos: vec2f) -> @builtin(position) vec4f { return vec4f(pos, 0.5, 1.0); }
 )";
-const char* kFs = R"(#version 450
-layout(push_constant) uniform Push { vec4 color; } pc;
-layout(location = 0) out vec4 o;
-void main() { o = pc.color; }
+const char* kFs = R"(
+struct Push {
+  color: vec4f,
+}
+var<immediate> pc: Push;
+@fragment fn main() -> @location(0) vec4f { return pc.color; }
 )";
 
 std::shared_ptr<Device> device(Backend b) {
@@ -35,9 +38,14 @@ std::shared_ptr<Device> device(Backend b) {
   return dev ? *dev : nullptr;
 }
 
+// Argument 1: 0 without a cache, 1 from a cache that already holds the
+// pipeline (the reference: translation and state set-up without the
+// driver's compile).
 void BM_PipelineCreation(benchmark::State& state) {
   auto d = device(static_cast<Backend>(state.range(0)));
   if (!d) return state.SkipWithError("no device");
+  std::shared_ptr<PipelineCache> cache;
+  if (state.range(1)) cache = d->create_pipeline_cache(PipelineCacheDesc{"bench", {}, true});
   auto layout = d->create_pipeline_layout(PipelineLayoutDesc{"l", {}, 64});
   auto vs = d->create_shader_module(ShaderModuleDesc{"vs", kVs});
   auto fs = d->create_shader_module(ShaderModuleDesc{"fs", kFs});
@@ -49,18 +57,22 @@ void BM_PipelineCreation(benchmark::State& state) {
     desc.fragment = ShaderStageDesc{fs, "main"};
     desc.targets = {ColorTargetState{}};
     desc.depth_stencil = DepthStencilState{TextureFormat::depth32float, true, CompareFunction::greater_equal};
+    desc.cache = cache;
     benchmark::DoNotOptimize(d->create_render_pipeline(desc));
   }
 }
-BENCHMARK(BM_PipelineCreation)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PipelineCreation)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 
-const char* kUniformFs = R"(#version 450
-layout(set = 0, binding = 0) uniform Block { vec4 color; } ub;
-layout(location = 0) out vec4 o;
-void main() { o = ub.color; }
+const char* kUniformFs = R"(
+struct Block {
+  color: vec4f,
+}
+@group(0) @binding(0) var<uniform> ub: Block;
+@fragment fn main() -> @location(0) vec4f { return ub.color; }
 )";
 
-// 10,000 draws into a 16x16 target, each with another dynamic offset.
+// 10,000 draws into a 16x16 target, each with another dynamic offset
+// (argument 1 = 1), beside the same draws all at offset 0 (the reference).
 void BM_TenThousandDrawsWithChangingOffsets(benchmark::State& state) {
   auto d = device(static_cast<Backend>(state.range(0)));
   if (!d) return state.SkipWithError("no device");
@@ -91,7 +103,7 @@ void BM_TenThousandDrawsWithChangingOffsets(benchmark::State& state) {
     pass.set_pipeline(pipeline);
     pass.set_vertex_buffer(0, vb);
     for (std::uint32_t i = 0; i < 10000; ++i) {
-      std::uint32_t off = (i % kBlocks) * 256;
+      std::uint32_t off = state.range(1) ? (i % kBlocks) * 256 : 0;
       pass.set_bind_group(0, group, std::span(&off, 1));
       pass.draw(3);
     }
@@ -100,7 +112,7 @@ void BM_TenThousandDrawsWithChangingOffsets(benchmark::State& state) {
     d->poll();
   }
 }
-BENCHMARK(BM_TenThousandDrawsWithChangingOffsets)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TenThousandDrawsWithChangingOffsets)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 constexpr std::uint32_t kW = 1280, kH = 960;
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "quorl_core/src/result.hpp"
+#include "quorl_gpu/src/wgsl/wgsl.hpp"
 
 namespace quorl_gpu {
 
@@ -220,20 +221,23 @@ class PipelineLayout {
   PipelineLayoutDesc desc_;
 };
 
-// Shader modules keep their source; each entry point is translated when a
-// pipeline names it.
+// Shader modules hold WGSL, parsed once; each entry point is translated
+// when a pipeline names it, and a parse error is reported then.
 struct ShaderModuleDesc {
   std::string label;
   std::string code;
 };
 class ShaderModule {
  public:
-  ShaderModule(std::string label, std::string code) : label_(std::move(label)), code_(std::move(code)) {}
+  ShaderModule(std::string label, std::string code)
+      : label_(std::move(label)), code_(std::move(code)), parsed_(wgsl::parse(code_)) {}
   const std::string& code() const { return code_; }
   const std::string& label() const { return label_; }
+  const quorl::Result<wgsl::ParsedModule>& parsed() const { return parsed_; }
 
  private:
   std::string label_, code_;
+  quorl::Result<wgsl::ParsedModule> parsed_;
 };
 
 // Pipeline caches: opaque data of one adapter and backend.

@@ -1,6 +1,4 @@
 // Devices, errors, loss and threads on each backend.
-// Shaders are GLSL 4.50 until the WGSL translator joins; then they are
-// rewritten in WGSL.
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
@@ -58,7 +56,7 @@ std::shared_ptr<RenderPipeline> simple_pipeline(Device& d, const char* fs = kFra
   return d.create_render_pipeline(desc);
 }
 
-const char* kBrokenFs = "#version 450\nvoid main() { this is not a shader }\n";
+const char* kBrokenFs = "@fragment fn main() -> @location(0) vec4f { this is not a shader }\n";
 
 TEST_P(DeviceTest, ErrorsReachTheFailingThreadOnly) {
   std::mutex m;
@@ -83,13 +81,42 @@ TEST_P(DeviceTest, ErrorsReachTheFailingThreadOnly) {
   EXPECT_TRUE(good);
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].first, bad_id);
-  EXPECT_NE(seen[0].second.find("GLSL"), std::string::npos) << seen[0].second;
+  EXPECT_NE(seen[0].second.find("entry main: 1:"), std::string::npos) << seen[0].second;
   // Checks of the layer itself report on the calling thread too.
   seen.clear();
   EXPECT_FALSE(
       dev().create_texture(TextureDesc{"zero", 0, 4, 1, 1, TextureFormat::rgba8unorm, texture_usage::copy_src}));
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].first, std::this_thread::get_id());
+}
+
+// A pipeline names entry points of its modules: a missing one, or one of
+// the other stage, is an error of the pipeline naming module and entry.
+TEST_P(DeviceTest, EntryPointsAreCheckedByNameAndStage) {
+  struct Case {
+    const char* vs_entry;
+    const char* fs_module;
+    const char* fs_entry;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"nope", kFragmentShader, "main", "shader \"test shader\" entry nope: no such entry point"},
+      {"main", kVertexShader, "main", "shader \"test shader\" entry main: not a fragment entry point"},
+      {"main", kFragmentShader, "other", "shader \"test shader\" entry other: no such entry point"},
+  };
+  for (const auto& c : cases) {
+    RenderPipelineDesc desc;
+    desc.label = "p";
+    desc.layout = dev().create_pipeline_layout(PipelineLayoutDesc{"l", {}, 64});
+    desc.vertex = ShaderStageDesc{shader(dev(), kVertexShader), c.vs_entry};
+    desc.buffers = {standard_vertex_layout()};
+    desc.fragment = ShaderStageDesc{shader(dev(), c.fs_module), c.fs_entry};
+    desc.targets = {ColorTargetState{}};
+    EXPECT_FALSE(dev().create_render_pipeline(desc));
+    auto errors = gpu_->take_errors();
+    ASSERT_EQ(errors.size(), 1u) << c.message;
+    EXPECT_EQ(errors[0], fmt::format("pipeline \"p\": {}", c.message));
+  }
 }
 
 TEST_P(DeviceTest, EightThreadsCreatePipelinesAtOnce) {
@@ -140,6 +167,123 @@ TEST_P(DeviceTest, PipelineCacheDataReadsBackAndGarbageFallsBack) {
   EXPECT_EQ(gpu_->adapter->pipeline_cache_key(),
             fmt::format("{}_{}_{}", GetParam() == Backend::vulkan ? "vulkan" : "gl", gpu_->adapter->info().vendor_id,
                         gpu_->adapter->info().device_id));
+}
+
+// Blocks, immediates and combined samplers are bound again after a program
+// comes out of the cache (GL keeps no bindings in a binary).
+const char* kBoundFs = R"(
+struct Block {
+  color: vec4f,
+}
+struct Imm {
+  add: vec4f,
+}
+@group(0) @binding(0) var<uniform> ub: Block;
+@group(0) @binding(1) var tex: texture_2d<f32>;
+@group(0) @binding(2) var smp: sampler;
+var<immediate> imm: Imm;
+@fragment fn main() -> @location(0) vec4f {
+  return ub.color + imm.add + textureSampleLevel(tex, smp, vec2f(0.5, 0.5), 0.0);
+}
+)";
+
+TEST_P(DeviceTest, CachedPipelinesKeepTheirBindings) {
+  if (!gpu_->adapter->features().pipeline_cache) GTEST_SKIP() << "no pipeline caches on this backend";
+  auto bgl = dev().create_bind_group_layout(
+      BindGroupLayoutDesc{"b",
+                          {BindGroupLayoutEntry{0, shader_stage::fragment, BindingType::uniform_buffer},
+                           BindGroupLayoutEntry{1, shader_stage::fragment, BindingType::texture},
+                           BindGroupLayoutEntry{2, shader_stage::fragment, BindingType::sampler}}});
+  auto layout = dev().create_pipeline_layout(PipelineLayoutDesc{"b", {bgl}, 64});
+  std::vector<float> colour = {0.2f, 0.0f, 0.0f, 0.0f};
+  auto ub = make_buffer(dev(), colour, buffer_usage::uniform);
+  auto tex = dev().create_texture(TextureDesc{"t", 1, 1, 1, 1, TextureFormat::rgba8unorm,
+                                              texture_usage::texture_binding | texture_usage::copy_dst});
+  std::vector<std::uint8_t> texel = {0, 0, 102, 255};
+  dev().queue().write_texture(TexelCopyTexture{tex, 0, 0, 0}, texel, TexelCopyBufferLayout{0, 256, 1}, 1, 1);
+  auto group = dev().create_bind_group(
+      BindGroupDesc{"b",
+                    bgl,
+                    {BindGroupEntry{0, ub}, BindGroupEntry{1, nullptr, 0, 0, tex->create_view(), nullptr},
+                     BindGroupEntry{2, nullptr, 0, 0, nullptr, dev().create_sampler(SamplerDesc{})}}});
+  auto cache = dev().create_pipeline_cache(PipelineCacheDesc{"c", {}, true});
+  std::vector<Vertex> v;
+  push_rect(v, 0, 0, 64, 64, {0, 0, 0, 255});
+  auto vb = make_buffer(dev(), v, buffer_usage::vertex);
+  std::vector<Image> images;
+  for (int round = 0; round < 2; ++round) {
+    RenderPipelineDesc desc;
+    desc.label = "bound";
+    desc.layout = layout;
+    desc.vertex = ShaderStageDesc{shader(dev(), kVertexShader), "main"};
+    desc.buffers = {standard_vertex_layout()};
+    desc.fragment = ShaderStageDesc{shader(dev(), kBoundFs), "main"};
+    desc.targets = {ColorTargetState{}};
+    desc.cache = cache;
+    auto p = dev().create_render_pipeline(desc);
+    ASSERT_TRUE(p);
+    auto t = make_target(dev(), 64, 64);
+    auto enc = dev().create_command_encoder();
+    auto pass = enc->begin_render_pass(RenderPassDesc{
+        "b", {ColorAttachment{t->create_view(), nullptr, LoadOp::clear, StoreOp::store, {0, 0, 0, 0}}}, std::nullopt});
+    pass.set_pipeline(p);
+    pass.set_bind_group(0, group);
+    std::array<float, 4> add = {0.0f, 0.6f, 0.0f, 1.0f};
+    pass.set_push_constants(shader_stage::fragment, 0,
+                            std::span(reinterpret_cast<const std::uint8_t*>(add.data()), sizeof add));
+    pass.set_vertex_buffer(0, vb);
+    pass.draw(6);
+    pass.end();
+    dev().queue().submit(enc->finish());
+    images.push_back(read_back(dev(), t));
+    if (round == 0) EXPECT_FALSE(cache->data().empty());
+  }
+  for (const auto& img : images) EXPECT_EQ(img.at(32, 32), (Rgba{51, 153, 102, 255}));
+}
+
+// WGSL's vertex_index and instance_index count from the draw's first vertex
+// and first instance on both backends (GL's gl_InstanceID does not).
+const char* kIndexVs = R"(
+struct VOut {
+  @builtin(position) pos: vec4f,
+  @location(0) @interpolate(flat) ids: vec2u,
+}
+@vertex fn main(@builtin(vertex_index) v: u32, @builtin(instance_index) i: u32) -> VOut {
+  // Three vertices from vertex 10 on: a triangle covering the target.
+  let p = array<vec2f, 3>(vec2f(-1.0, -1.0), vec2f(3.0, -1.0), vec2f(-1.0, 3.0));
+  var o: VOut;
+  o.pos = vec4f(p[(v - 10u) % 3u], 0.5, 1.0);
+  o.ids = vec2u(v, i);
+  return o;
+}
+)";
+const char* kIndexFs = R"(
+@fragment fn main(@location(0) @interpolate(flat) ids: vec2u) -> @location(0) vec4f {
+  return vec4f(f32(ids.x), f32(ids.y), 0.0, 255.0) / 255.0;
+}
+)";
+
+TEST_P(DeviceTest, VertexAndInstanceIndexCountFromTheFirstOnes) {
+  RenderPipelineDesc desc;
+  desc.label = "ids";
+  desc.layout = dev().create_pipeline_layout(PipelineLayoutDesc{"l", {}, 64});
+  desc.vertex = ShaderStageDesc{shader(dev(), kIndexVs), "main"};
+  desc.fragment = ShaderStageDesc{shader(dev(), kIndexFs), "main"};
+  desc.targets = {ColorTargetState{}};
+  auto p = dev().create_render_pipeline(desc);
+  ASSERT_TRUE(p);
+  auto t = make_target(dev(), 64, 64);
+  auto enc = dev().create_command_encoder();
+  auto pass = enc->begin_render_pass(RenderPassDesc{
+      "ids", {ColorAttachment{t->create_view(), nullptr, LoadOp::clear, StoreOp::store, {0, 0, 0, 0}}}, std::nullopt});
+  pass.set_pipeline(p);
+  pass.draw(3, 1, 10, 7);
+  pass.end();
+  dev().queue().submit(enc->finish());
+  Image img = read_back(dev(), t);
+  // The provoking vertex is the first one: vertex 10 of instance 7.
+  EXPECT_EQ(img.at(5, 5), (Rgba{10, 7, 0, 255}));
+  EXPECT_EQ(img.at(60, 60), (Rgba{10, 7, 0, 255}));
 }
 
 TEST_P(DeviceTest, AdapterOffersPushConstantsAndSampleCounts) {

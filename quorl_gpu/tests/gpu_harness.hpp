@@ -1,8 +1,7 @@
 #pragma once
 // Shared helpers of the GPU tests: devices on the software drivers with
 // validation on, 64x64 targets, quads in pixel coordinates and read-back.
-// The shaders are GLSL 4.50 until the WGSL translator joins; they are then
-// rewritten in WGSL.
+// The shaders are WGSL.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -154,20 +153,21 @@ inline void push_rect(std::vector<Vertex>& v, float x0, float y0, float x1, floa
   }
 }
 
-inline const char* kVertexShader = R"(#version 450
-layout(location = 0) in vec2 pos;
-layout(location = 1) in vec4 col;
-layout(location = 0) out vec4 v_col;
-void main() {
-  gl_Position = vec4(pos, 0.5, 1.0);
-  v_col = col;
+inline const char* kVertexShader = R"(
+struct VOut {
+  @builtin(position) pos: vec4f,
+  @location(0) col: vec4f,
+}
+@vertex fn main(@location(0) pos: vec2f, @location(1) col: vec4f) -> VOut {
+  var o: VOut;
+  o.pos = vec4f(pos, 0.5, 1.0);
+  o.col = col;
+  return o;
 }
 )";
 
-inline const char* kFragmentShader = R"(#version 450
-layout(location = 0) in vec4 v_col;
-layout(location = 0) out vec4 o_col;
-void main() { o_col = v_col; }
+inline const char* kFragmentShader = R"(
+@fragment fn main(@location(0) col: vec4f) -> @location(0) vec4f { return col; }
 )";
 
 inline VertexBufferLayout standard_vertex_layout() {

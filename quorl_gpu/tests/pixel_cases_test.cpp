@@ -1,8 +1,6 @@
 // A table of pixel cases drawn into 64x64 targets on each backend and read
 // back; the expected pictures are computed here. Flat colours must match
 // exactly, blends and filtering within 1/255.
-// Shaders are GLSL 4.50 until the WGSL translator joins; then they are
-// rewritten in WGSL.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -107,15 +105,17 @@ Drawn viewport_and_scissor(Ctx& c) {
           }}}};
 }
 
-const char* kInstanceVs = R"(#version 450
-layout(location = 0) in vec2 pos;
-layout(location = 1) in vec4 col;
-layout(location = 2) in vec2 offset;
-layout(location = 3) in vec4 tint;
-layout(location = 0) out vec4 v_col;
-void main() {
-  gl_Position = vec4(pos + offset, 0.5, 1.0);
-  v_col = col * tint;
+const char* kInstanceVs = R"(
+struct VOut {
+  @builtin(position) pos: vec4f,
+  @location(0) col: vec4f,
+}
+@vertex fn main(@location(0) pos: vec2f, @location(1) col: vec4f, @location(2) offset: vec2f,
+                @location(3) tint: vec4f) -> VOut {
+  var o: VOut;
+  o.pos = vec4f(pos + offset, 0.5, 1.0);
+  o.col = col * tint;
+  return o;
 }
 )";
 
@@ -199,11 +199,13 @@ Drawn indexed_draws(Ctx& c) {
           }}}};
 }
 
-const char* kPushFs = R"(#version 450
-layout(push_constant) uniform Push { vec4 pad; vec4 color; } pc;
-layout(location = 0) in vec4 v_col;
-layout(location = 0) out vec4 o_col;
-void main() { o_col = pc.color; }
+const char* kPushFs = R"(
+struct Push {
+  pad: vec4f,
+  color: vec4f,
+}
+var<immediate> pc: Push;
+@fragment fn main(@location(0) col: vec4f) -> @location(0) vec4f { return pc.color; }
 )";
 
 Drawn push_constants(Ctx& c) {
@@ -231,11 +233,12 @@ Drawn push_constants(Ctx& c) {
   return {{img}, {{[](int x, int) { return x < 32 ? Rgba{255, 0, 255, 255} : Rgba{0, 255, 255, 255}; }}}};
 }
 
-const char* kUniformFs = R"(#version 450
-layout(set = 0, binding = 0) uniform Block { vec4 color; } ub;
-layout(location = 0) in vec4 v_col;
-layout(location = 0) out vec4 o_col;
-void main() { o_col = ub.color; }
+const char* kUniformFs = R"(
+struct Block {
+  color: vec4f,
+}
+@group(0) @binding(0) var<uniform> ub: Block;
+@fragment fn main(@location(0) col: vec4f) -> @location(0) vec4f { return ub.color; }
 )";
 
 Drawn dynamic_offsets(Ctx& c) {
@@ -389,13 +392,16 @@ Drawn write_masks(Ctx& c) {
           }}}};
 }
 
-const char* kDepthVs = R"(#version 450
-layout(location = 0) in vec2 pos;
-layout(location = 1) in vec4 col;
-layout(location = 0) out vec4 v_col;
-void main() {
-  gl_Position = vec4(pos, col.a, 1.0);
-  v_col = vec4(col.rgb, 1.0);
+const char* kDepthVs = R"(
+struct VOut {
+  @builtin(position) pos: vec4f,
+  @location(0) col: vec4f,
+}
+@vertex fn main(@location(0) pos: vec2f, @location(1) col: vec4f) -> VOut {
+  var o: VOut;
+  o.pos = vec4f(pos, col.a, 1.0);
+  o.col = vec4f(col.rgb, 1.0);
+  return o;
 }
 )";
 
@@ -491,13 +497,16 @@ Drawn culling(Ctx& c) {
           }}}};
 }
 
-const char* kTwoTargetsFs = R"(#version 450
-layout(location = 0) in vec4 v_col;
-layout(location = 0) out vec4 o0;
-layout(location = 1) out vec4 o1;
-void main() {
-  o0 = v_col;
-  o1 = vec4(1.0) - v_col;
+const char* kTwoTargetsFs = R"(
+struct FOut {
+  @location(0) o0: vec4f,
+  @location(1) o1: vec4f,
+}
+@fragment fn main(@location(0) col: vec4f) -> FOut {
+  var o: FOut;
+  o.o0 = col;
+  o.o1 = vec4f(1.0) - col;
+  return o;
 }
 )";
 
@@ -530,20 +539,17 @@ Drawn two_targets(Ctx& c) {
 }
 
 // Texture sampling: uv from the pixel position, lod from push constants.
-const char* kSampleFs = R"(#version 450
-#ifdef VULKAN
-layout(set = 0, binding = 0) uniform texture2D tex;
-layout(set = 0, binding = 1) uniform sampler smp;
-#define TEX sampler2D(tex, smp)
-#else
-layout(set = 0, binding = 0) uniform sampler2D TEX;
-#endif
-layout(push_constant) uniform Push { vec4 uv_scale_bias; float lod; } pc;
-layout(location = 0) in vec4 v_col;
-layout(location = 0) out vec4 o_col;
-void main() {
-  vec2 uv = gl_FragCoord.xy / 64.0 * pc.uv_scale_bias.xy + pc.uv_scale_bias.zw;
-  o_col = textureLod(TEX, uv, pc.lod);
+const char* kSampleFs = R"(
+@group(0) @binding(0) var tex: texture_2d<f32>;
+@group(0) @binding(1) var smp: sampler;
+struct Push {
+  uv_scale_bias: vec4f,
+  lod: f32,
+}
+var<immediate> pc: Push;
+@fragment fn main(@builtin(position) pos: vec4f) -> @location(0) vec4f {
+  let uv = pos.xy / 64.0 * pc.uv_scale_bias.xy + pc.uv_scale_bias.zw;
+  return textureSampleLevel(tex, smp, uv, pc.lod);
 }
 )";
 
@@ -725,11 +731,11 @@ Drawn resolve(Ctx& c) {
           1};
 }
 
-const char* kStorageFs = R"(#version 450
-layout(set = 0, binding = 0, std430) readonly buffer Colors { vec4 c[]; } sb;
-layout(location = 0) in vec4 v_col;
-layout(location = 0) out vec4 o_col;
-void main() { o_col = sb.c[int(gl_FragCoord.x) / 16 + 4 * (int(gl_FragCoord.y) / 32)]; }
+const char* kStorageFs = R"(
+@group(0) @binding(0) var<storage, read> colors: array<vec4f>;
+@fragment fn main(@builtin(position) pos: vec4f) -> @location(0) vec4f {
+  return colors[i32(pos.x) / 16 + 4 * (i32(pos.y) / 32)];
+}
 )";
 
 Drawn storage_reads(Ctx& c) {
@@ -761,44 +767,32 @@ Drawn storage_reads(Ctx& c) {
 
 // Depth written by position and by the fragment shader, then read back
 // through texel loads (also from a multisampled depth texture).
-const char* kFragDepthFs = R"(#version 450
-layout(location = 0) in vec4 v_col;
-layout(location = 0) out vec4 o_col;
-void main() {
-  o_col = v_col;
-  gl_FragDepth = floor(gl_FragCoord.x) / 64.0;
+const char* kFragDepthFs = R"(
+struct FOut {
+  @location(0) col: vec4f,
+  @builtin(frag_depth) depth: f32,
+}
+@fragment fn main(@builtin(position) pos: vec4f, @location(0) col: vec4f) -> FOut {
+  var o: FOut;
+  o.col = col;
+  o.depth = floor(pos.x) / 64.0;
+  return o;
 }
 )";
 
-const char* kLoadDepthFs = R"(#version 450
-#ifdef VULKAN
-layout(set = 0, binding = 0) uniform texture2D dtex;
-layout(set = 0, binding = 1) uniform sampler smp;
-#define DTEX sampler2D(dtex, smp)
-#else
-layout(set = 0, binding = 0) uniform sampler2D DTEX;
-#endif
-layout(location = 0) in vec4 v_col;
-layout(location = 0) out vec4 o_col;
-void main() {
-  float z = texelFetch(DTEX, ivec2(gl_FragCoord.xy), 0).r;
-  o_col = vec4(z, 0.0, 0.0, 1.0);
+const char* kLoadDepthFs = R"(
+@group(0) @binding(0) var dtex: texture_depth_2d;
+@fragment fn main(@builtin(position) pos: vec4f) -> @location(0) vec4f {
+  let z = textureLoad(dtex, vec2i(pos.xy), 0);
+  return vec4f(z, 0.0, 0.0, 1.0);
 }
 )";
 
-const char* kLoadDepthMsFs = R"(#version 450
-#ifdef VULKAN
-layout(set = 0, binding = 0) uniform texture2DMS dtex;
-layout(set = 0, binding = 1) uniform sampler smp;
-#define DTEX sampler2DMS(dtex, smp)
-#else
-layout(set = 0, binding = 0) uniform sampler2DMS DTEX;
-#endif
-layout(location = 0) in vec4 v_col;
-layout(location = 0) out vec4 o_col;
-void main() {
-  float z = texelFetch(DTEX, ivec2(gl_FragCoord.xy), 3).r;
-  o_col = vec4(z, 0.0, 0.0, 1.0);
+const char* kLoadDepthMsFs = R"(
+@group(0) @binding(0) var dtex: texture_depth_multisampled_2d;
+@fragment fn main(@builtin(position) pos: vec4f) -> @location(0) vec4f {
+  let z = textureLoad(dtex, vec2i(pos.xy), 3);
+  return vec4f(z, 0.0, 0.0, 1.0);
 }
 )";
 

@@ -186,4 +186,10 @@ bool dbg() {
 }
 }  // namespace audio_switches
 
+namespace render_switches {
+std::optional<std::string> msaa() { return quorl::env::text("QUORL_MSAA"); }
+std::optional<std::string> render_scale() { return quorl::env::text("QUORL_RENDER_SCALE"); }
+std::optional<std::string> aspect() { return quorl::env::text("QUORL_ASPECT"); }
+}  // namespace render_switches
+
 }  // namespace quorl_engine::host

@@ -123,4 +123,12 @@ bool game_thread();
 bool dbg();
 }  // namespace audio_switches
 
+// The renderer's settings, read on every call: QUORL_MSAA,
+// QUORL_RENDER_SCALE and QUORL_ASPECT (text; see render/settings).
+namespace render_switches {
+std::optional<std::string> msaa();
+std::optional<std::string> render_scale();
+std::optional<std::string> aspect();
+}  // namespace render_switches
+
 }  // namespace quorl_engine::host

@@ -3,14 +3,14 @@
 // errors the job raised are reported on the caller's thread. Clip control
 // puts row 0 at the top and depth in 0..1, as on Vulkan.
 //
-// Shader text arrives in the Vulkan form of GLSL 4.50: descriptor sets are
-// flattened into GL binding points per resource kind in the pipeline
-// layout's order, and a combined sampler declared at (set,
-// binding) takes the texture there and the sampler at the next binding.
-// Push constants become a std140 uniform block at the binding after the
-// layout's uniform buffers (llvmpipe reads fragment storage blocks written
-// between draws as zero); members that std140 places differently from
-// push constants need explicit offsets in the text.
+// Shader text arrives as the translator's OpenGL flavour of GLSL 4.50: its
+// blocks and combined samplers carry no bindings, so after linking the
+// backend binds them by the names the translation lists. Buffers take GL
+// binding points per kind in the pipeline layout's order; each combined
+// sampler of the program takes a texture unit of its own, filled at draw
+// time with the texture and sampler it joins. Push constants are a std140
+// uniform block at the binding after the layout's uniform buffers (llvmpipe
+// reads fragment storage blocks written between draws as zero).
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GL/glcorearb.h>
@@ -24,7 +24,6 @@
 #include <future>
 #include <map>
 #include <mutex>
-#include <regex>
 #include <thread>
 
 #include "quorl_core/src/hash_constants.hpp"
@@ -48,6 +47,7 @@ namespace {
   X(PFNGLDISABLEIPROC, Disablei)                                               \
   X(PFNGLDEBUGMESSAGECALLBACKPROC, DebugMessageCallback)                       \
   X(PFNGLCLIPCONTROLPROC, ClipControl)                                         \
+  X(PFNGLPROVOKINGVERTEXPROC, ProvokingVertex)                                 \
   X(PFNGLFINISHPROC, Finish)                                                   \
   X(PFNGLPIXELSTOREIPROC, PixelStorei)                                         \
   X(PFNGLCREATEBUFFERSPROC, CreateBuffers)                                     \
@@ -89,6 +89,12 @@ namespace {
   X(PFNGLPROGRAMPARAMETERIPROC, ProgramParameteri)                             \
   X(PFNGLPROGRAMBINARYPROC, ProgramBinary)                                     \
   X(PFNGLGETPROGRAMBINARYPROC, GetProgramBinary)                               \
+  X(PFNGLGETUNIFORMBLOCKINDEXPROC, GetUniformBlockIndex)                       \
+  X(PFNGLUNIFORMBLOCKBINDINGPROC, UniformBlockBinding)                         \
+  X(PFNGLGETPROGRAMRESOURCEINDEXPROC, GetProgramResourceIndex)                 \
+  X(PFNGLSHADERSTORAGEBLOCKBINDINGPROC, ShaderStorageBlockBinding)             \
+  X(PFNGLGETUNIFORMLOCATIONPROC, GetUniformLocation)                           \
+  X(PFNGLPROGRAMUNIFORM1IPROC, ProgramUniform1i)                               \
   X(PFNGLCREATEVERTEXARRAYSPROC, CreateVertexArrays)                           \
   X(PFNGLVERTEXARRAYATTRIBFORMATPROC, VertexArrayAttribFormat)                 \
   X(PFNGLVERTEXARRAYATTRIBIFORMATPROC, VertexArrayAttribIFormat)               \
@@ -259,6 +265,8 @@ class GlThread {
       gl.DebugMessageCallback(&on_debug, nullptr);
     }
     gl.ClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
+    // WGSL's flat values come from a primitive's first vertex, as on Vulkan.
+    gl.ProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
     gl.Enable(GL_SCISSOR_TEST);
     GLint n = 0;
     gl.GetInternalformativ(GL_TEXTURE_2D_MULTISAMPLE, GL_RGBA8, GL_NUM_SAMPLE_COUNTS, 1, &n);
@@ -399,7 +407,7 @@ struct Slot {
 class GlLayout final : public PipelineLayout {
  public:
   explicit GlLayout(PipelineLayoutDesc d) : PipelineLayout(std::move(d)) {
-    GLuint ub = 0, sb = 0, tex = 0;
+    GLuint ub = 0, sb = 0;
     for (std::uint32_t g = 0; g < desc_.bind_group_layouts.size(); ++g) {
       auto entries = desc_.bind_group_layouts[g]->desc().entries;
       std::sort(entries.begin(), entries.end(), [](auto& a, auto& b) { return a.binding < b.binding; });
@@ -408,19 +416,13 @@ class GlLayout final : public PipelineLayout {
         switch (e.type) {
           case BindingType::uniform_buffer: point = ub++; break;
           case BindingType::storage_buffer: point = sb++; break;
-          case BindingType::texture: point = tex++; break;
-          case BindingType::sampler: point = 0; break;
+          case BindingType::texture:
+          case BindingType::sampler: break;  // units are the program's
         }
         slots.push_back({g, e.binding, e.type, point, e.has_dynamic_offset});
       }
     }
     push_point = ub;
-    // A sampler serves the texture declared just before it.
-    for (auto& s : slots) {
-      if (s.type != BindingType::sampler) continue;
-      for (const auto& t : slots)
-        if (t.type == BindingType::texture && t.group == s.group && t.binding + 1 == s.binding) s.point = t.point;
-    }
   }
   const Slot* find(std::uint32_t g, std::uint32_t b) const {
     for (const auto& s : slots)
@@ -519,41 +521,35 @@ class GlPipeline final : public RenderPipeline {
   }
   Ctx ctx;
   GLuint program = 0, vao = 0;
+  // Texture unit i: the combined sampler units[i] of the shaders.
+  std::vector<wgsl::CombinedSampler> units;
 };
 
-// The Vulkan form of the text in the GL form (see the file's head).
-std::string gl_text(std::string text, const GlLayout& layout) {
-  static const std::regex layout_re(R"(layout\s*\(([^)]*)\))");
-  static const std::regex set_re(R"(set\s*=\s*(\d+))");
-  static const std::regex binding_re(R"(binding\s*=\s*(\d+))");
-  static const std::regex push_re(R"(layout\s*\(\s*push_constant\s*\)\s*uniform)");
-  text = std::regex_replace(text, push_re, fmt::format("layout(std140, binding = {}) uniform", layout.push_point));
-  std::string out;
-  auto begin = std::sregex_iterator(text.begin(), text.end(), layout_re);
-  std::size_t last = 0;
-  for (auto it = begin; it != std::sregex_iterator(); ++it) {
-    const auto& m = *it;
-    std::string inner = m[1].str();
-    std::smatch sm, bm;
-    out += text.substr(last, static_cast<std::size_t>(m.position()) - last);
-    last = static_cast<std::size_t>(m.position() + m.length());
-    if (std::regex_search(inner, sm, set_re) && std::regex_search(inner, bm, binding_re)) {
-      const Slot* s = layout.find(static_cast<std::uint32_t>(std::stoul(sm[1].str())),
-                                  static_cast<std::uint32_t>(std::stoul(bm[1].str())));
-      std::string rest = std::regex_replace(inner, set_re, "");
-      rest = std::regex_replace(rest, binding_re, fmt::format("binding = {}", s ? s->point : 0));
-      // Drop the comma the removed set leaves behind.
-      rest = std::regex_replace(rest, std::regex(R"(^\s*,\s*|\s*,\s*$)"), "");
-      rest = std::regex_replace(rest, std::regex(R"(,\s*,)"), ",");
-      out += "layout(" + rest + ")";
-    } else {
-      out += m.str();
+// Binds the translation's blocks and combined samplers by name (after each
+// link and each binary load: neither keeps the bindings).
+void bind_by_name(Gl& gl, GLuint program, const GlLayout& layout, const std::vector<wgsl::GlslShader>& stages,
+                  const std::vector<wgsl::CombinedSampler>& units) {
+  for (const auto& st : stages) {
+    for (const auto& b : st.bindings) {
+      const Slot* s = layout.find(b.group, b.binding);
+      if (!s || b.block.empty()) continue;
+      if (b.kind == wgsl::BindingKind::uniform_buffer) {
+        GLuint i = gl.GetUniformBlockIndex(program, b.block.c_str());
+        if (i != GL_INVALID_INDEX) gl.UniformBlockBinding(program, i, s->point);
+      } else {
+        GLuint i = gl.GetProgramResourceIndex(program, GL_SHADER_STORAGE_BLOCK, b.block.c_str());
+        if (i != GL_INVALID_INDEX) gl.ShaderStorageBlockBinding(program, i, s->point);
+      }
+    }
+    if (!st.push_constant_block.empty()) {
+      GLuint i = gl.GetUniformBlockIndex(program, st.push_constant_block.c_str());
+      if (i != GL_INVALID_INDEX) gl.UniformBlockBinding(program, i, layout.push_point);
     }
   }
-  out += text.substr(last);
-  out = std::regex_replace(out, std::regex(R"(\bgl_VertexIndex\b)"), "gl_VertexID");
-  out = std::regex_replace(out, std::regex(R"(\bgl_InstanceIndex\b)"), "gl_InstanceID");
-  return out;
+  for (std::size_t u = 0; u < units.size(); ++u) {
+    GLint loc = gl.GetUniformLocation(program, units[u].name.c_str());
+    if (loc >= 0) gl.ProgramUniform1i(program, loc, static_cast<GLint>(u));
+  }
 }
 
 GLenum gl_compare(CompareFunction f) {
@@ -676,24 +672,31 @@ class GlDevice final : public Device {
 
   std::shared_ptr<RenderPipeline> do_create_render_pipeline(const RenderPipelineDesc& d) override {
     const auto& layout = static_cast<const GlLayout&>(*d.layout);
-    auto vs = entry_point_glsl(d.vertex.module->code(), d.vertex.entry_point, StageKind::vertex);
+    std::vector<wgsl::GlslShader> stages;
+    auto vs = entry_point_glsl(*d.vertex.module, d.vertex.entry_point, wgsl::Stage::vertex, wgsl::Target::opengl);
     if (!vs) {
-      raise(ErrorKind::validation, vs.error());
+      raise(ErrorKind::validation, fmt::format("pipeline \"{}\": {}", d.label, vs.error()));
       return nullptr;
     }
-    std::string fs_text;
+    stages.push_back(std::move(*vs));
+    std::string fs_text = "#version 450\nvoid main() {}\n";
     if (d.fragment) {
-      auto fs = entry_point_glsl(d.fragment->module->code(), d.fragment->entry_point, StageKind::fragment);
+      auto fs =
+          entry_point_glsl(*d.fragment->module, d.fragment->entry_point, wgsl::Stage::fragment, wgsl::Target::opengl);
       if (!fs) {
-        raise(ErrorKind::validation, fs.error());
+        raise(ErrorKind::validation, fmt::format("pipeline \"{}\": {}", d.label, fs.error()));
         return nullptr;
       }
-      fs_text = gl_text(*fs, layout);
-    } else {
-      fs_text = "#version 450\nvoid main() {}\n";
+      fs_text = fs->text;
+      stages.push_back(std::move(*fs));
     }
-    std::string vs_text = gl_text(*vs, layout);
+    const std::string& vs_text = stages[0].text;
     auto p = std::make_shared<GlPipeline>(d, ctx);
+    // One texture unit per combined sampler name; both stages name a shared one alike.
+    for (const auto& st : stages)
+      for (const auto& c : st.combined)
+        if (std::none_of(p->units.begin(), p->units.end(), [&](const auto& u) { return u.name == c.name; }))
+          p->units.push_back(c);
     std::string failure;
     auto* cache = static_cast<GlCache*>(d.cache.get());
     std::uint64_t key = quorl::fnv::fold64(quorl::fnv::fold64(quorl::fnv::offset64, vs_text), fs_text);
@@ -760,6 +763,7 @@ class GlDevice final : public Device {
           if (got > 0) cache->store(key, std::move(e));
         }
       }
+      bind_by_name(gl, p->program, layout, stages, p->units);
       gl.CreateVertexArrays(1, &p->vao);
       for (std::size_t i = 0; i < d.buffers.size(); ++i) {
         const auto& b = d.buffers[i];
@@ -849,6 +853,7 @@ class GlDevice final : public Device {
       gl.Enable(GL_CULL_FACE);
       gl.CullFace(d.cull_mode == CullMode::front ? GL_FRONT : GL_BACK);
     }
+    // Upper-left clip control also turns the winding test, so this is the winding with y up.
     gl.FrontFace(d.front_face == FrontFace::ccw ? GL_CCW : GL_CW);
     if (d.depth_stencil) {
       const auto& ds = *d.depth_stencil;
@@ -909,10 +914,24 @@ class GlDevice final : public Device {
                                static_cast<GLsizeiptr>(size));
             break;
           }
-          case BindingType::texture: gl.BindTextureUnit(s->point, static_cast<GlView*>(e.view.get())->name); break;
-          case BindingType::sampler: gl.BindSampler(s->point, static_cast<GlSampler*>(e.sampler.get())->name); break;
+          case BindingType::texture:
+          case BindingType::sampler: break;
         }
       }
+    }
+    // Each unit gets the texture and sampler its combined sampler joins.
+    auto entry = [&](std::uint32_t g, std::uint32_t b) -> const BindGroupEntry* {
+      if (g >= r.groups.size() || !r.groups[g]) return nullptr;
+      for (const auto& e : r.groups[g]->group->desc().entries)
+        if (e.binding == b) return &e;
+      return nullptr;
+    };
+    for (std::size_t u = 0; u < p.units.size(); ++u) {
+      const auto& c = p.units[u];
+      const auto* t = entry(c.texture_group, c.texture_binding);
+      if (t && t->view) gl.BindTextureUnit(static_cast<GLuint>(u), static_cast<GlView*>(t->view.get())->name);
+      const auto* sm = c.has_sampler ? entry(c.sampler_group, c.sampler_binding) : nullptr;
+      gl.BindSampler(static_cast<GLuint>(u), sm && sm->sampler ? static_cast<GlSampler*>(sm->sampler.get())->name : 0);
     }
     if (r.push_dirty) {
       gl.NamedBufferSubData(push_buffer_, 0, 64, r.push.data());
@@ -1204,7 +1223,7 @@ class GlAdapter final : public Adapter {
     info_.name = ctx_->renderer;
     info_.backend = Backend::gl;
     info_.driver = ctx_->version;
-    features_.push_constants = true;  // emulated with a storage block
+    features_.push_constants = true;  // a std140 uniform block
     features_.pipeline_cache = true;  // program binaries
     // GL names no device: the renderer text stands for it.
     info_.device_id = static_cast<std::uint32_t>(quorl::fnv::fold64(quorl::fnv::offset64, ctx_->renderer));

@@ -16,7 +16,7 @@
 #include "quorl_gpu/src/commands.hpp"
 #include "quorl_gpu/src/gpu.hpp"
 #include "quorl_gpu/src/shader_source.hpp"
-#include "quorl_gpu/src/spirv.hpp"
+#include "quorl_gpu/src/wgsl/spirv.hpp"
 
 namespace quorl_gpu {
 namespace {
@@ -571,14 +571,13 @@ class VkDeviceImpl final : public Device {
     return g;
   }
 
-  VkShaderModule make_module(const ShaderStageDesc& s, StageKind stage, const std::string& label) {
-    auto glsl = entry_point_glsl(s.module->code(), s.entry_point, stage);
+  VkShaderModule make_module(const ShaderStageDesc& s, wgsl::Stage stage, const std::string& label) {
+    auto glsl = entry_point_glsl(*s.module, s.entry_point, stage, wgsl::Target::vulkan);
     if (!glsl) {
-      raise(ErrorKind::validation,
-            fmt::format("shader \"{}\" entry {}: {}", s.module->label(), s.entry_point, glsl.error()));
+      raise(ErrorKind::validation, fmt::format("pipeline \"{}\": {}", label, glsl.error()));
       return VK_NULL_HANDLE;
     }
-    auto spirv = glsl_to_spirv(*glsl, stage);
+    auto spirv = wgsl::glsl_to_spirv(*glsl);
     if (!spirv) {
       raise(ErrorKind::validation,
             fmt::format("pipeline \"{}\", shader \"{}\": {}", label, s.module->label(), spirv.error()));
@@ -593,11 +592,11 @@ class VkDeviceImpl final : public Device {
   }
 
   std::shared_ptr<RenderPipeline> do_create_render_pipeline(const RenderPipelineDesc& d) override {
-    VkShaderModule vs = make_module(d.vertex, StageKind::vertex, d.label);
+    VkShaderModule vs = make_module(d.vertex, wgsl::Stage::vertex, d.label);
     if (!vs) return nullptr;
     VkShaderModule fs = VK_NULL_HANDLE;
     if (d.fragment) {
-      fs = make_module(*d.fragment, StageKind::fragment, d.label);
+      fs = make_module(*d.fragment, wgsl::Stage::fragment, d.label);
       if (!fs) {
         vkDestroyShaderModule(core->dev, vs, nullptr);
         return nullptr;
@@ -645,7 +644,7 @@ class VkDeviceImpl final : public Device {
     rs.cullMode = d.cull_mode == CullMode::front  ? VK_CULL_MODE_FRONT_BIT
                   : d.cull_mode == CullMode::back ? VK_CULL_MODE_BACK_BIT
                                                   : VK_CULL_MODE_NONE;
-    // The viewport's negative height mirrors y, which mirrors the winding too.
+    // The shader's negated clip y mirrors the winding in framebuffer space.
     rs.frontFace = d.front_face == FrontFace::ccw ? VK_FRONT_FACE_COUNTER_CLOCKWISE : VK_FRONT_FACE_CLOCKWISE;
     rs.lineWidth = 1.0f;
     if (d.depth_stencil && (d.depth_stencil->depth_bias != 0 || d.depth_stencil->depth_bias_slope_scale != 0)) {
@@ -880,8 +879,8 @@ class VkDeviceImpl final : public Device {
   }
 
   static void set_viewport(VkCommandBuffer cb, float x, float y, float w, float h, float mn, float mx) {
-    // A negative height puts normalised y = +1 at the top row.
-    VkViewport v{x, y + h, w, -h, mn, mx};
+    // The shader text negates clip y, so normalised y = +1 reaches the top row.
+    VkViewport v{x, y, w, h, mn, mx};
     vkCmdSetViewport(cb, 0, 1, &v);
   }
 

@@ -1,8 +1,6 @@
 // Window surfaces under a private X server: every present mode shows its
 // clear colour in the window, and a resize gives outdated, reconfigure,
 // present.
-// Shaders are GLSL 4.50 until the WGSL translator joins; then they are
-// rewritten in WGSL.
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xlib.h>
