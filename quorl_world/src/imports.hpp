@@ -19,7 +19,7 @@ QUORL_IMPORT_SLOT(ScriptGame_StageJoint, std::int32_t(std::int32_t joint));
 // Non-zero when the stage-switch layer handled the joint's update itself.
 QUORL_IMPORT_SLOT(ScriptGame_StageSlotJointUpdate, std::int32_t(std::int32_t joint));
 
-// --- Stage state (not built yet) ---
+// --- Stage state (filled at boot by the stage framework) ---
 // The kind of the loaded stage (the stage state's grkind).
 QUORL_IMPORT_SLOT(stage_info_grkind, std::int32_t(), quorl::link::not_built("stage state"));
 // The added-stage layer's surface row for a stage kind beyond the table.
@@ -37,3 +37,49 @@ QUORL_IMPORT_SLOT(mpIsland_DropScriptJoints, void(const std::uint8_t*, std::int3
 // --- Debug settings (not built yet) ---
 // The game's global debug level; above 2 the map checks line speeds.
 QUORL_IMPORT_SLOT(db_debug_level, std::int32_t(), quorl::link::not_built("debug settings"));
+
+// --- Stage framework: hooks filled at boot, calls into units not built yet ---
+struct StageCallbacks;
+struct GObj;
+// Added stages (neutral defaults at boot; mods replace them).
+QUORL_IMPORT_SLOT(Qel_GrInternalCount, std::int32_t());
+QUORL_IMPORT_SLOT(Qel_GrIsQel, std::int32_t(std::int32_t kind));
+QUORL_IMPORT_SLOT(Qel_GrRowCallbacks, StageCallbacks*(std::int32_t kind));
+QUORL_IMPORT_SLOT(Qel_GrFile, const char*(std::int32_t kind));
+QUORL_IMPORT_SLOT(Qel_GrFlags2, std::uint32_t(std::int32_t kind));
+QUORL_IMPORT_SLOT(Qel_GrOnInit, void());
+QUORL_IMPORT_SLOT(Qel_GrOnDemoInit, void(std::int32_t));
+QUORL_IMPORT_SLOT(Qel_GrOnLoad, void());
+QUORL_IMPORT_SLOT(Qel_GrOnStart, void());
+QUORL_IMPORT_SLOT(Qel_GrCallback4, std::int32_t(std::int32_t));
+QUORL_IMPORT_SLOT(Qel_GrOnTouchLine, void*(std::int32_t));
+QUORL_IMPORT_SLOT(Qel_GrOnCheckShadowRender, std::int32_t(void* pos, std::int32_t, void* jobj));
+QUORL_IMPORT_SLOT(Qel_GrSelect, void(std::int32_t kind));
+QUORL_IMPORT_SLOT(Qel_GrFunctionInit, void(void* archive, std::int32_t kind));
+QUORL_IMPORT_SLOT(Qel_GrCallbacks, StageCallbacks*());
+QUORL_IMPORT_SLOT(Qel_GrTrace, std::int32_t());
+QUORL_IMPORT_SLOT(Qel_GuestLr, void());
+QUORL_IMPORT_SLOT(Qel_GrBgmCount, std::int32_t(std::int32_t kind));
+QUORL_IMPORT_SLOT(Qel_GrBgmChance, std::int32_t(std::int32_t kind, std::int32_t j));
+QUORL_IMPORT_SLOT(Qel_GrBgmId, std::int32_t(std::int32_t kind, std::int32_t j));
+// Target-test platforms added by mods.
+QUORL_IMPORT_SLOT(TTMod_ForCharacter, std::int32_t(std::int32_t character));
+QUORL_IMPORT_SLOT(TTMod_PlatformCount, std::int32_t(std::int32_t character));
+QUORL_IMPORT_SLOT(StageSkin_ApplyForLoad, void(std::int32_t kind, const char* name, std::int32_t phase));
+// Scripted-content host's stage-slot hooks.
+QUORL_IMPORT_SLOT(ScriptGame_StageSlotGround, GObj*(std::int32_t row));
+QUORL_IMPORT_SLOT(ScriptGame_RefsGroundBorn, void(std::int32_t row, GObj* gobj));
+QUORL_IMPORT_SLOT(ScriptGame_StageSlotArchive, void*(std::int32_t row));
+QUORL_IMPORT_SLOT(ScriptGame_StageSlotRetailCaptureBegin, void());
+QUORL_IMPORT_SLOT(ScriptGame_StageSlotRetailCaptureResume, void(std::int32_t kind));
+QUORL_IMPORT_SLOT(ScriptGame_StageSlotRetailCaptureEnd, void());
+QUORL_IMPORT_SLOT(ScriptGame_StageSlotRetailLoading, std::int32_t());
+QUORL_IMPORT_SLOT(ScriptGame_StageSlotRetailCollision, void());
+QUORL_IMPORT_SLOT(ScriptGame_StagePrepare, void*(void* data));
+QUORL_IMPORT_SLOT(ScriptGame_StageReady, void());
+QUORL_IMPORT_SLOT(ScriptGame_StageSlotCollision, std::int32_t(std::int32_t row));
+// The mode's fighter record (its first byte is the character kind).
+QUORL_IMPORT_SLOT(gm_801B6320, void*());
+// Colour overlay library: set-up and one step (true at its end).
+QUORL_IMPORT_SLOT(lb_80014498, void(void* overlay));
+QUORL_IMPORT_SLOT(lb_80014258, std::int32_t(GObj* gobj, void* overlay, void* step));
