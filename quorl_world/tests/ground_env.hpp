@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "quorl_world/src/tu/grlib.hpp"
 #include "quorl_world/src/tu/ground.hpp"
 #include "quorl_world/tests/mp_env.hpp"
 
@@ -44,6 +45,11 @@ struct StageFixture {
   StageParam params[1]{};
   GroundParam param{};
   float platform_rate = 1.5f;
+  // Animation set 0 moves the platform (node 1) for 20 frames and loops.
+  quorl_types::gen::TKV_AObjDesc platform_anim{0, 20.0f, nullptr, nullptr};
+  TKV_AnimJoint nodes[7]{};
+  TKV_AnimJoint* sets[1] = {nodes};
+  std::uint8_t loops[1] = {1};
 
   StageFixture() {
     root.child = &platform;
@@ -62,6 +68,9 @@ struct StageFixture {
     rows[0].joint = &root;
     rows[0].unk20 = coll;
     rows[0].unk24 = 1;
+    nodes[1].aobjdesc = &platform_anim;
+    rows[0].anims = sets;
+    rows[0].anim_loops = loops;
     head.unk0 = &entry;
     head.count = 1;
     head.unk8 = rows;
@@ -102,8 +111,9 @@ struct Env : mptest::Env {
     auto& j = env().joints.emplace_back(std::make_unique<TKV_JObj>());
     TKV_JObj* out = j.get();
     out->parent = parent;
+    out->flags = 0x40;  // a new joint's matrix is stale
     if (d != nullptr) {
-      out->flags = d->flags;
+      out->flags |= d->flags;
       out->scale = d->scale;
       out->translate = d->position;
     } else {
@@ -160,8 +170,42 @@ struct Env : mptest::Env {
     }
   }
 
+  static TKV_AObj* new_aobj(const quorl_types::gen::TKV_AObjDesc* d) {
+    auto& a = env().aobjs.emplace_back(std::make_unique<TKV_AObj>());
+    a->end_frame = d->end_frame;
+    a->framerate = 1.0f;
+    return a.get();
+  }
+  // Attaches node i of the flat node array to the i-th joint in depth-first order.
+  static void add_anims(TKV_JObj* tree, TKV_AnimJoint* nodes) {
+    std::int32_t i = 0;
+    for (TKV_JObj* j = tree; j != nullptr && nodes != nullptr; j = Ground_NextJointDepthFirst(j), ++i) {
+      if (nodes[i].aobjdesc != nullptr) j->aobj = new_aobj(nodes[i].aobjdesc);
+    }
+  }
+
   Env() {
     namespace g = ground;
+    granime::TKV_JObjRemoveAnimAll.fn = [](TKV_JObj*) { env().log.push_back("remove anims"); };
+    granime::TKV_JObjAddAnimAll.fn = [](TKV_JObj* j, TKV_AnimJoint* an, TKV_MatAnimJoint*, TKV_ShapeAnimJoint*) {
+      add_anims(j, an);
+    };
+    granime::TKV_JObjAddAnim.fn = [](TKV_JObj* j, TKV_AnimJoint* an, TKV_MatAnimJoint*, TKV_ShapeAnimJoint*) {
+      if (an != nullptr && an->aobjdesc != nullptr) j->aobj = new_aobj(an->aobjdesc);
+    };
+    granime::TKV_JObjReqAnimAll.fn = [](TKV_JObj*, float) {};
+    granime::TKV_JObjAnimAll.fn = [](TKV_JObj*) {};
+    granime::TKV_JObjReqAnimAllByFlags.fn = [](TKV_JObj*, std::uint32_t mask, float frame) {
+      env().log.push_back("req all " + std::to_string(mask) + " " + std::to_string(static_cast<int>(frame)));
+    };
+    granime::TKV_JObjReqAnimByFlags.fn = [](TKV_JObj*, std::uint32_t mask, float frame) {
+      env().log.push_back("req " + std::to_string(mask) + " " + std::to_string(static_cast<int>(frame)));
+    };
+    granime::lb_JObjTreeSetSRTFromDesc.fn = [](TKV_JObj*, TKV_Joint*) {};
+    grlib::GObj_SetupGXLink.fn = [](GObj* gobj, GObj_RenderFunc cb, std::uint8_t link, std::uint8_t) {
+      gobj->render_cb = cb;
+      gobj->gx_link = link;
+    };
     g::TKV_MemAlloc.fn = [](std::int32_t size) -> void* {
       auto& b = env().ground_blocks.emplace_back(new std::uint8_t[static_cast<std::size_t>(size)]);
       std::fill_n(b.get(), size, std::uint8_t{0xA5});
@@ -182,6 +226,7 @@ struct Env : mptest::Env {
       return nullptr;
     };
     g::TKV_GObj_SetupProc.fn = setup_proc;
+    grlib::TKV_GObj_SetupProc.fn = setup_proc;
     mplib::TKV_GObj_SetupProc.fn = setup_proc;
     g::TKV_GObjProc_RemoveAllProcs.fn = [](GObj* gobj) {
       for (auto& p : env().procs) p.live = p.live && p.gobj != gobj;
@@ -210,9 +255,6 @@ struct Env : mptest::Env {
     g::TKV_JObjSetupMatrix.fn = &setup;
     mplib::TKV_JObjSetupMatrixSub.fn = &setup;
     g::TKV_JObjSetMtxDirtySub.fn = [](TKV_JObj*) {};
-    g::TKV_JObjReqAnimAllByFlags.fn = [](TKV_JObj*, std::uint32_t mask, float frame) {
-      env().log.push_back("req all " + std::to_string(mask) + " " + std::to_string(static_cast<int>(frame)));
-    };
     g::lbAudioAx_800237A8.fn = [](std::int32_t id, std::uint8_t, std::uint8_t) {
       std::int32_t h = env().next_handle++;
       env().playing[h] = true;
@@ -250,7 +292,14 @@ struct Env : mptest::Env {
     ScriptGame_RefsGroundBorn.fn = [](std::int32_t, GObj*) {};
     ScriptGame_StageSlotArchive.fn = [](std::int32_t) { return static_cast<void*>(nullptr); };
     ScriptGame_StageSlotCollision.fn = [](std::int32_t) { return 0; };
+    ScriptGame_StageSlotRetailCaptureBegin.fn = [] {};
+    ScriptGame_StageSlotRetailCaptureResume.fn = [](std::int32_t) {};
+    ScriptGame_StageSlotRetailCaptureEnd.fn = [] {};
+    ScriptGame_StageSlotRetailLoading.fn = [] { return 0; };
+    ScriptGame_StagePrepare.fn = [](void* d) { return d; };
+    ScriptGame_StageReady.fn = [] {};
     Qel_GrTrace.fn = [] { return 0; };
+    Qel_GrInternalCount.fn = [] { return 0; };
     mplib::Ground_GetGroundParamX0.fn = nullptr;
     stage_info_grkind.fn = [] { return stage_info.grkind; };
     stage_info = {};
@@ -260,6 +309,15 @@ struct Env : mptest::Env {
   }
   ~Env() {
     namespace g = ground;
+    granime::TKV_JObjRemoveAnimAll.fn = nullptr;
+    granime::TKV_JObjAddAnimAll.fn = nullptr;
+    granime::TKV_JObjAddAnim.fn = nullptr;
+    granime::TKV_JObjReqAnimAll.fn = nullptr;
+    granime::TKV_JObjAnimAll.fn = nullptr;
+    granime::TKV_JObjReqAnimAllByFlags.fn = nullptr;
+    granime::TKV_JObjReqAnimByFlags.fn = nullptr;
+    granime::lb_JObjTreeSetSRTFromDesc.fn = nullptr;
+    grlib::GObj_SetupGXLink.fn = nullptr;
     for (auto* s : {&g::GObj_Create}) s->fn = nullptr;
     mplib::GObj_Create.fn = nullptr;
     mplib::TKV_GObj_SetupProc.fn = nullptr;
@@ -267,6 +325,7 @@ struct Env : mptest::Env {
     g::TKV_MemAlloc.fn = nullptr;
     g::TKV_Free.fn = nullptr;
     g::TKV_GObj_SetupProc.fn = nullptr;
+    grlib::TKV_GObj_SetupProc.fn = nullptr;
     g::TKV_GObjProc_RemoveAllProcs.fn = nullptr;
     g::TKV_GObjFree.fn = nullptr;
     g::GObj_InitUserData.fn = nullptr;
@@ -276,7 +335,6 @@ struct Env : mptest::Env {
     g::TKV_JObjAnimAll.fn = nullptr;
     g::TKV_JObjSetupMatrix.fn = nullptr;
     g::TKV_JObjSetMtxDirtySub.fn = nullptr;
-    g::TKV_JObjReqAnimAllByFlags.fn = nullptr;
     g::lbAudioAx_800237A8.fn = nullptr;
     g::lbAudioAx_QueryDriverStub.fn = nullptr;
     g::lbAudioAx_IsSfxPlaying.fn = nullptr;
@@ -296,7 +354,14 @@ struct Env : mptest::Env {
     ScriptGame_RefsGroundBorn.fn = nullptr;
     ScriptGame_StageSlotArchive.fn = nullptr;
     ScriptGame_StageSlotCollision.fn = nullptr;
+    ScriptGame_StageSlotRetailCaptureBegin.fn = nullptr;
+    ScriptGame_StageSlotRetailCaptureResume.fn = nullptr;
+    ScriptGame_StageSlotRetailCaptureEnd.fn = nullptr;
+    ScriptGame_StageSlotRetailLoading.fn = nullptr;
+    ScriptGame_StagePrepare.fn = nullptr;
+    ScriptGame_StageReady.fn = nullptr;
     Qel_GrTrace.fn = nullptr;
+    Qel_GrInternalCount.fn = nullptr;
     grDatFiles_ClearSlots();
     stage_info = {};
     Ground_CollMarks = nullptr;

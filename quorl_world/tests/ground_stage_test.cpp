@@ -1,0 +1,339 @@
+// A stage through its lifecycle: an added stage at kind 72 is preloaded,
+// selected, set up, loaded and started; its object binds map points and its
+// platform's collision joint; the platform follows its animation and carries
+// its lines; objects are removed cleanly; the main process times its drops.
+#include <gtest/gtest.h>
+
+#include "quorl_world/tests/ground_env.hpp"
+
+namespace {
+
+using grtest::Env;
+using quorl::test::panic_text;
+
+struct AddedStage : Env {
+  static AddedStage& self() { return static_cast<AddedStage&>(env()); }
+  StageCallbacks rows[2] = {{&grLib_BindOnInit, &grLib_AnswerFalse, &grLib_CollisionProcEvent, nullptr, 0}, {}};
+  GObj* object = nullptr;
+  std::vector<std::string> order;
+
+  AddedStage() {
+    Ground_ForgetStageTable();
+    Qel_GrInternalCount.fn = [] { return 160; };
+    Qel_GrIsQel.fn = [](std::int32_t k) { return static_cast<std::int32_t>(k == 72); };
+    Qel_GrRowCallbacks.fn = [](std::int32_t) { return self().rows; };
+    Qel_GrFile.fn = [](std::int32_t) { return "/GrAdded.dat"; };
+    Qel_GrFlags2.fn = [](std::int32_t) { return 0u; };
+    Qel_GrSelect.fn = [](std::int32_t k) { self().order.push_back("select " + std::to_string(k)); };
+    Qel_GrFunctionInit.fn = [](void*, std::int32_t k) { self().order.push_back("function init " + std::to_string(k)); };
+    Qel_GrCallbacks.fn = [] { return static_cast<StageCallbacks*>(nullptr); };
+    Qel_GrOnInit.fn = [] {
+      auto& s = self();
+      s.order.push_back("on_init");
+      s.object = grModule_CreateObject(s.rows, 2, 0, "gradded.c", 40);
+      for (auto* cb :
+           {+[](GObj*) { self().order.push_back("start A"); }, +[](GObj*) { self().order.push_back("start B"); },
+            +[](GObj*) { self().order.push_back("start C"); }}) {
+        Ground_RegisterObject(s.object, cb);
+      }
+      Ground_UpdateLimitsA();
+      Ground_UpdateLimitsB();
+    };
+    Qel_GrOnLoad.fn = [] { self().order.push_back("on_load"); };
+    Qel_GrOnStart.fn = [] { self().order.push_back("on_start"); };
+    StageSkin_ApplyForLoad.fn = [](std::int32_t k, const char*, std::int32_t phase) {
+      self().order.push_back("skin " + std::to_string(k) + " " + std::to_string(phase));
+    };
+    grdatfiles::lbArchive_80016F80.fn = [](TKV_Archive** out, const char* name) {
+      self().order.push_back(std::string("load ") + name);
+      *out = reinterpret_cast<TKV_Archive*>(&self().stage);
+      return false;
+    };
+    TKV_ArchiveGetPublicAddress.fn = [](TKV_Archive*, const char* name) -> void* {
+      std::string n = name;
+      if (n == "map_head") return &self().stage.head;
+      if (n == "coll_data") return self().map->data;
+      if (n == "grGroundParam") return &self().stage.param;
+      return nullptr;
+    };
+    map = mptest::decode_map(quorl::fixtures::two_joint_map());
+  }
+  ~AddedStage() {
+    for (auto* s : {&Qel_GrInternalCount}) s->fn = nullptr;
+    Qel_GrIsQel.fn = nullptr;
+    Qel_GrRowCallbacks.fn = nullptr;
+    Qel_GrFile.fn = nullptr;
+    Qel_GrFlags2.fn = nullptr;
+    Qel_GrSelect.fn = nullptr;
+    Qel_GrFunctionInit.fn = nullptr;
+    Qel_GrCallbacks.fn = nullptr;
+    Qel_GrOnInit.fn = nullptr;
+    Qel_GrOnLoad.fn = nullptr;
+    Qel_GrOnStart.fn = nullptr;
+    StageSkin_ApplyForLoad.fn = nullptr;
+    grdatfiles::lbArchive_80016F80.fn = nullptr;
+    TKV_ArchiveGetPublicAddress.fn = nullptr;
+    Ground_ForgetStageTable();
+  }
+
+  void through_start() {
+    StageIdPair pair{72, 7};
+    Ground_801C06B8(72);
+    Ground_801C0754(&pair);
+    Ground_801C0800(72);
+    Ground_OnLoad(&pair);
+    Ground_801C0FB8(&pair);
+  }
+  float line_y(std::int32_t line) {
+    Vec3 v{};
+    mpLineGetV0Pos(line, &v);
+    return v.y;
+  }
+};
+
+TEST(GroundStage, AnAddedStageRunsItsLifecycleInOrder) {
+  AddedStage s;
+  s.through_start();
+  std::vector<std::string> want = {"skin 72 1",        "skin 72 2", "select 72", "load /GrAdded.dat",
+                                   "function init 72", "on_init",   "on_load",   "on_start",
+                                   "start C",          "start B",   "start A"};
+  EXPECT_EQ(s.order, want);
+  EXPECT_EQ(s.log.front(), "preload /GrAdded.dat");
+  // StageInfo from the archive.
+  EXPECT_EQ(stage_info.grkind, 72);
+  EXPECT_EQ(stage_info.coll_data, s.map->data);
+  EXPECT_EQ(stage_info.param, &s.stage.param);
+  EXPECT_EQ(stage_info.xA0, 2);
+  EXPECT_EQ(stage_info.x6A4, nullptr);
+  EXPECT_EQ(stage_info.cam_info.cam_vertical_tilt, 25.0f);
+  EXPECT_EQ(mpLib.coll_data, s.map->data);
+  // The object: slot 0, its row's process, map points, bounds from them.
+  ASSERT_NE(s.object, nullptr);
+  EXPECT_EQ(Ground_GetStageGObjBySlot(0), s.object);
+  EXPECT_NE(Ground_801C2CF4(148), nullptr);
+  EXPECT_EQ(stage_info.cam_info.cam_bounds.left, -100.0f);
+  EXPECT_EQ(stage_info.cam_info.cam_bounds.top, 80.0f);
+  EXPECT_EQ(stage_info.blast_zone.right, 200.0f);
+  EXPECT_EQ(stage_info.blast_zone.bottom, -120.0f);
+  EXPECT_EQ(mpLib.joint_table[1].jobj, Ground_GetNthJoint(s.object, 1));
+  EXPECT_EQ(Ground_CollMarks[0], 0);
+  // Processes: the map's, the object's three and the main one at 10.
+  std::vector<int> pri;
+  for (auto& p : s.procs) pri.push_back(p.pri);
+  std::vector<int> want_pri = {4, 1, 4, 4, 10};
+  EXPECT_EQ(pri, want_pri);
+}
+
+TEST(GroundStage, ThePlatformFollowsItsAnimationAndCarriesItsLines) {
+  AddedStage s;
+  s.through_start();
+  float y0 = s.line_y(1);
+  EXPECT_EQ(y0, 20.0f);
+  for (int f = 1; f <= 12; ++f) {
+    s.run_frame();
+    ASSERT_FLOAT_EQ(s.line_y(1), 20.0f + 1.5f * static_cast<float>(f)) << f;
+    Vec3 feet{0, s.line_y(1), 0};
+    Vec3 speed{};
+    ASSERT_TRUE(mpGetSpeed(1, &feet, &speed));
+    EXPECT_EQ(speed.x, 0.0f);
+    EXPECT_FLOAT_EQ(speed.y, 1.5f);  // the joint's displacement this frame
+  }
+  EXPECT_EQ(s.line_y(0), 0.0f);  // the ground never moves
+  // The loop set wraps at frame 20 and never stops.
+  EXPECT_EQ(grAnime_JointAnimWrapped(s.object, 1, GRANIME_JOINT), 0u);
+  for (int f = 0; f < 10; ++f) s.run_frame();
+  EXPECT_NE(grAnime_JointAnimWrapped(s.object, 1, GRANIME_JOINT), 0u);
+  EXPECT_EQ(grAnime_JointAnimStopped(s.object, 1, GRANIME_JOINT), 0u);
+}
+
+TEST(GroundStage, JointAnimationControls) {
+  AddedStage s;
+  s.through_start();
+  TKV_AObj* a = grAnime_FindJointAnim(s.object, 1, GRANIME_JOINT);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(grAnime_FindJointAnim(s.object, 0, GRANIME_JOINT), a);  // the subtree of the model root
+  EXPECT_EQ(grAnime_FindJointAnim(s.object, 1, 0), nullptr);        // flags 0 select nothing
+  EXPECT_EQ(grAnime_FindJointAnim(s.object, 40, GRANIME_JOINT), nullptr);
+  EXPECT_EQ(grAnime_JointAnimStopped(s.object, 40, GRANIME_JOINT), 0u);
+  grAnime_SetJointTreeAnimRate(s.object, 0, GRANIME_JOINT, 2.0f);
+  EXPECT_EQ(a->framerate, 2.0f);
+  grAnime_SetJointAnimRate(s.object, 0, GRANIME_JOINT, 3.0f);  // the root alone has no animation
+  EXPECT_EQ(a->framerate, 2.0f);
+  grAnime_ClearJointAnimLoop(s.object, 1, GRANIME_JOINT);
+  EXPECT_EQ(a->flags & 0x20000000, 0u);
+  grAnime_SetJointAnimLoopRange(s.object, 0, GRANIME_JOINT, 5.0f, 12.0f);
+  EXPECT_NE(a->flags & 0x20000000, 0u);
+  EXPECT_EQ(a->rewind_frame, 5.0f);
+  EXPECT_EQ(a->end_frame, 12.0f);
+  grAnime_ClearJointTreeAnimLoop(s.object, 0, GRANIME_JOINT);
+  for (int f = 0; f < 10; ++f) s.run_frame();  // 2 per frame from 0: stops at 12
+  EXPECT_NE(grAnime_JointAnimStopped(s.object, 1, GRANIME_JOINT), 0u);
+  grAnime_ReqJointTreeAnim(s.object, 1, GRANIME_JOINT | GRANIME_MATERIAL | GRANIME_SHAPE, 3.0f);
+  EXPECT_EQ(s.log.back(), "req all " + std::to_string(0x81 | 0x416 | 0x8) + " 3");
+}
+
+TEST(GroundStage, RemovalFreesSlotChannelsMarksAndPoints) {
+  AddedStage s;
+  s.through_start();
+  Ground* gp = Ground_Of(s.object);
+  Ground_PlayObjectSFX(gp, 3, 77);
+  ASSERT_NE(mpLib.joint_table[1].flags & MPJOINT_ACTIVE, 0u);
+  Ground_801C4A08(s.object);
+  EXPECT_EQ(Ground_GetStageGObjBySlot(0), nullptr);
+  EXPECT_EQ(gp->x20[3], -1);
+  EXPECT_EQ(Ground_CollMarks[0], 1);
+  EXPECT_EQ(mpLib.joint_table[1].flags & MPJOINT_ACTIVE, 0u);
+  for (int n = 148; n <= 152; ++n) EXPECT_EQ(Ground_801C2CF4(n), nullptr) << n;
+  // Disabling again does nothing; binding turns the row back on.
+  Ground_DisableSlotCollision(0);
+  EXPECT_EQ(Ground_CollMarks[0], 1);
+  EXPECT_FALSE(Ground_UpdateObjectCollision(s.object));
+  Ground_EnableSlotCollision(0);
+  EXPECT_EQ(Ground_CollMarks[0], 0);
+  EXPECT_NE(mpLib.joint_table[1].flags & MPJOINT_ACTIVE, 0u);
+}
+
+TEST(GroundStage, AnObjectWithoutItsRecordIsOnlyFreed) {
+  Env env;
+  GObj bare{};
+  Ground_801C4A08(&bare);
+  std::vector<std::string> want = {"free gobj"};
+  EXPECT_EQ(env.log, want);
+}
+
+TEST(GroundStage, ARowBeyondTheArchiveGetsABareJoint) {
+  Env env;
+  env.take_stage();
+  GObj* g = Ground_CreateStageObject(5);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(Ground_GetStageGObjBySlot(5), g);
+  TKV_JObj* root = Ground_RootJoint(g);
+  ASSERT_NE(root, nullptr);
+  ASSERT_NE(root->parent, nullptr);  // under the scale root
+  EXPECT_EQ(root->mtx[0], 1.0f);
+  EXPECT_EQ(env.procs.size(), 2u);
+  EXPECT_EQ(Ground_Of(g)->x20[7], -1);
+  EXPECT_EQ(Ground_Of(g)->x10_flags, GROUND_BORN | GROUND_OVERLAY_DONE);
+}
+
+TEST(GroundStage, SlotJointsAreFoundByRowAndSubId) {
+  Env env;
+  env.take_stage();
+  GrJoint statics[2] = {{3, 0, 1}, {4, 0, 2}};
+  StageData d{};
+  d.joints = statics;
+  d.joint_count = 2;
+  Ground_ForgetStageTable();
+  Ground_StageTable[60] = &d;
+  stage_info.grkind = 60;
+  EXPECT_EQ(Ground_FindSlotJoint(0, 1), 1);  // the archive's entry overrides
+  EXPECT_EQ(Ground_FindSlotJoint(0, 2), 4);
+  EXPECT_EQ(Ground_FindSlotJoint(1, 2), -1);
+  EXPECT_EQ(Ground_FindSlotJointSubId(0, 4), 2);
+  EXPECT_EQ(Ground_FindSlotJointSubId(0, 1), 1);
+  std::int32_t count = 0;
+  EXPECT_EQ(Ground_GetStageJoints(60, &count), statics);
+  EXPECT_EQ(count, 2);
+  Ground_ForgetStageTable();
+}
+
+TEST(GroundStage, RandomDropsWaitAndSpaceThemselves) {
+  Env env;
+  for (std::uint32_t f = 1; f <= 1300; ++f) {
+    env.frame = f;
+    Ground_801C0C2C(nullptr);
+  }
+  std::vector<std::uint32_t> want = {1201, 1232, 1263, 1294};
+  EXPECT_EQ(env.drops, want);
+  EXPECT_EQ(stage_info.x9C, 1294u);
+  env.drops.clear();
+  ground::Ground_ItemsForbidden.fn = [] { return true; };
+  env.frame = 2000;
+  Ground_801C0C2C(nullptr);
+  EXPECT_TRUE(env.drops.empty());
+}
+
+TEST(GroundStage, StartRunsDeferredCallbacksNewestFirst) {
+  Env env;
+  static std::vector<int> ran;
+  ran.clear();
+  GObj a{}, b{}, c{};
+  Ground_RegisterObject(&a, [](GObj* g) { ran.push_back(static_cast<int>(g->classifier)); });
+  Ground_RegisterObject(&b, [](GObj* g) { ran.push_back(static_cast<int>(g->classifier)); });
+  Ground_RegisterObject(&c, [](GObj* g) { ran.push_back(static_cast<int>(g->classifier)); });
+  a.classifier = 1;
+  b.classifier = 2;
+  c.classifier = 3;
+  Ground_ForgetStageTable();
+  Ground_InitStageTable();
+  StageData d = Ground_DummyStage;
+  Ground_StageTable[2] = &d;
+  StageIdPair pair{2, 0};
+  Ground_801C0FB8(&pair);
+  std::vector<int> want = {3, 2, 1};
+  EXPECT_EQ(ran, want);
+  EXPECT_EQ(stage_info.x6A4, nullptr);
+  EXPECT_EQ(env.frees, 3);
+  Ground_ForgetStageTable();
+}
+
+TEST(GroundStage, EmptySlotsDoNothingBeyondTheHooks) {
+  AddedStage s;
+  StageIdPair pair{23, 0};
+  Ground_801C06B8(23);
+  Ground_801C0754(&pair);
+  Ground_801C0800(23);
+  std::vector<std::string> want = {"skin 23 2", "select 23"};
+  EXPECT_EQ(s.order, want);
+  EXPECT_EQ(stage_info.grkind, -1);
+}
+
+TEST(GroundStage, ADamagedArchiveFailsTheSelectionWithTheArchiveText) {
+  AddedStage s;
+  grdatfiles::lbArchive_80016F80.fn = [](TKV_Archive**, const char*) -> bool {
+    quorl::panic("archive /GrAdded.dat: relocation table runs past the file");
+  };
+  StageIdPair pair{72, 7};
+  EXPECT_EQ(panic_text([&] { Ground_801C0754(&pair); }), "archive /GrAdded.dat: relocation table runs past the file");
+  for (auto& slot : grDatFiles_Slots) EXPECT_EQ(slot.archive, nullptr);
+  EXPECT_EQ(stage_info.coll_data, nullptr);
+  EXPECT_TRUE(s.gobjs.empty());
+}
+
+TEST(GroundStage, WindListStates) {
+  Env env;
+  lbWind_Sources = {};
+  lbWind_State = 0;
+  lbWind_Source& src = lbWind_Sources.entries[0];
+  src.kind = LBWIND_KIND_BOX;
+  src.strength = 0.5f;
+  src.extra = 0.25f;
+  src.lifetime = 0xFFFFFFFFu;
+  lbWind_Sources.used = &src;
+  std::vector<std::int32_t> states;
+  for (int i = 0; i < 4; ++i) states.push_back(lbWind_Update());
+  std::vector<std::int32_t> want = {1, 2, -1, 0};
+  EXPECT_EQ(states, want);
+  EXPECT_EQ(lbWind_Sources.used, &src);  // a lasting source stays
+  src.lifetime = 1;
+  lbWind_Update();
+  EXPECT_EQ(lbWind_Sources.used, nullptr);
+  EXPECT_EQ(lbWind_Sources.free, &src);
+  lbWind_Sources = {};
+  lbWind_State = 0;
+}
+
+TEST(GroundStage, PackedReferences) {
+  EXPECT_EQ(PackRef(nullptr), 0u);
+  EXPECT_EQ(PackRef(reinterpret_cast<void*>(0x1234)), 0x1234u);
+  auto* big = reinterpret_cast<void*>(static_cast<std::uintptr_t>(0x7F0000001000ull));
+  auto* big2 = reinterpret_cast<void*>(static_cast<std::uintptr_t>(0x7F0000002000ull));
+  std::uint32_t p = PackRef(big);
+  EXPECT_GE(p, 0xFFF00000u);
+  EXPECT_EQ(PackRef(big), p);
+  EXPECT_EQ(PackRef(big2), p + 1);
+  EXPECT_EQ(UnpackRef(p), big);
+  EXPECT_EQ(UnpackRef(0xFFFFFFF0u), nullptr);
+}
+
+}  // namespace
