@@ -59,7 +59,6 @@ const SeamSite stage_seams[] = {
     {seam_tag<::StageSkin_ApplyForLoad>, __FILE__},
     {seam_tag<::gm_801B6320>, __FILE__},
     {seam_tag<::lb_80014498>, __FILE__},
-    {seam_tag<::lb_80014258>, __FILE__},
 };
 
 }  // namespace

@@ -80,6 +80,5 @@ QUORL_IMPORT_SLOT(ScriptGame_StageReady, void());
 QUORL_IMPORT_SLOT(ScriptGame_StageSlotCollision, std::int32_t(std::int32_t row));
 // The mode's fighter record (its first byte is the character kind).
 QUORL_IMPORT_SLOT(gm_801B6320, void*());
-// Colour overlay library: set-up and one step (true at its end).
+// Colour overlay library: clears an overlay.
 QUORL_IMPORT_SLOT(lb_80014498, void(void* overlay));
-QUORL_IMPORT_SLOT(lb_80014258, std::int32_t(GObj* gobj, void* overlay, void* step));

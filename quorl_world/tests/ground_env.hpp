@@ -287,7 +287,6 @@ struct Env : mptest::Env {
     g::Player_GetFirstSlotEntity.fn = [] { return static_cast<GObj*>(nullptr); };
     g::Ground_FighterPosition.fn = [](GObj*, Vec3* out) { *out = {}; };
     lb_80014498.fn = [](void*) {};
-    lb_80014258.fn = [](GObj*, void*, void*) { return 0; };
     ScriptGame_StageSlotGround.fn = [](std::int32_t) { return static_cast<GObj*>(nullptr); };
     ScriptGame_RefsGroundBorn.fn = [](std::int32_t, GObj*) {};
     ScriptGame_StageSlotArchive.fn = [](std::int32_t) { return static_cast<void*>(nullptr); };
@@ -349,7 +348,6 @@ struct Env : mptest::Env {
     g::Player_GetFirstSlotEntity.fn = nullptr;
     g::Ground_FighterPosition.fn = nullptr;
     lb_80014498.fn = nullptr;
-    lb_80014258.fn = nullptr;
     ScriptGame_StageSlotGround.fn = nullptr;
     ScriptGame_RefsGroundBorn.fn = nullptr;
     ScriptGame_StageSlotArchive.fn = nullptr;

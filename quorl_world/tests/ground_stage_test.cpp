@@ -337,3 +337,37 @@ TEST(GroundStage, PackedReferences) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GroundStage, AColourAnimationRunsOnTheObjectsProcess) {
+  grtest::Env env;
+  env.take_stage();
+  GObj* g = Ground_CreateStageObject(5);
+  ASSERT_NE(g, nullptr);
+  auto be = [](std::vector<std::uint8_t>& out, std::uint32_t w) {
+    for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<std::uint8_t>(w >> s));
+  };
+  std::vector<std::uint8_t> script;
+  be(script, 18u << 26);
+  be(script, 0x11223344);
+  be(script, 21u << 26 | 0x80u << 18);  // the alpha event: 128
+  be(script, 11u << 26 | 2);
+  be(script, 10u << 26);
+  Ground* gp = Ground_Of(g);
+  grMaterial_StartColorAnim(g, script.data(), 0, 0);
+  EXPECT_EQ(gp->x10_flags & GROUND_OVERLAY_DONE, 0);
+  EXPECT_EQ(gp->color_overlay.x2C_hex.g, 0x22);
+  EXPECT_EQ(gp->xC0, 128.0f);
+  EXPECT_NE(gp->x10_flags & 0x02, 0);
+  env.run_frame();
+  EXPECT_EQ(gp->x10_flags & GROUND_OVERLAY_DONE, 0);
+  env.run_frame();
+  EXPECT_NE(gp->x10_flags & GROUND_OVERLAY_DONE, 0);
+  std::vector<std::uint8_t> bad;
+  be(bad, 22u << 26);
+  EXPECT_EQ(quorl::test::panic_text([&] { grMaterial_StartColorAnim(g, bad.data(), 0, 0); }),
+            "grmaterial.c: colour animation track 22 out of bounds");
+}
+
+}  // namespace

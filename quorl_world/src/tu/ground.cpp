@@ -138,7 +138,7 @@ std::int32_t Ground_GetKind() { return stage_info.grkind; }
 void Ground_801C1CD0(GObj* gobj) {
   Ground* gp = Ground_Of(gobj);
   ground::TKV_JObjAnimAll(Ground_RootJoint(gobj));
-  if (lb_80014258(gobj, &gp->color_overlay, nullptr) != 0) gp->x10_flags |= GROUND_OVERLAY_DONE;
+  if (ground::lb_80014258(gobj, &gp->color_overlay, &grMaterial_OnColorAnimEvent)) gp->x10_flags |= GROUND_OVERLAY_DONE;
   ++mpLib.coll_tick;
   if (gp->x8_callback != nullptr) gp->x8_callback(gobj);
 }

@@ -13,6 +13,7 @@
 #include "quorl_runtime/src/tu/gobjproc.hpp"
 #include "quorl_runtime/src/tu/gobjuserdata.hpp"
 #include "quorl_runtime/src/tu/jobj.hpp"
+#include "quorl_runtime/src/tu/lbcolor.hpp"
 #include "quorl_runtime/src/tu/memory.hpp"
 #include "quorl_runtime/src/tu/mtx.hpp"
 #include "quorl_runtime/src/tu/tkvrand.hpp"
@@ -29,7 +30,6 @@ using StageInfo = quorl_types::gen::StageInfo;
 using GroundParam = quorl_types::gen::GroundParam;
 using StageParam = quorl_types::gen::StageParam;
 using GrJoint = quorl_types::gen::GrJoint;
-using ColorOverlay = quorl_types::gen::ColorOverlay;
 using TKV_Joint = quorl_types::gen::TKV_Joint;
 
 inline constexpr std::int32_t Gr_CObj_Max = 4;
@@ -244,6 +244,17 @@ void Ground_801C0FB8(const StageIdPair* pair);
 void Ground_801C0C2C(GObj* gobj);
 void Ground_ReloadStage(const StageIdPair* pair, void* archive);
 
+// --- Materials and colour overlays ---
+// The stage's colour animation handler (opcodes from 21 on).
+void grMaterial_OnColorAnimEvent(void* gobj, ColorOverlay* overlay, std::int32_t track);
+void grMaterial_SetAlphaFromEvent(GObj* gobj, const std::uint8_t* event);
+void grMaterial_StartColorAnim(GObj* gobj, std::uint8_t* data, std::uint8_t priority, std::int32_t extra);
+void grMaterial_801C9698(GObj* gobj, std::int32_t b, std::int32_t c, std::int32_t extra);
+void grMaterial_801C95C4(GObj* gobj);
+void grMaterial_SetJointMObjFlags(TKV_JObj* joint, std::uint32_t bits);
+void grDisplay_SetTreeValue(TKV_JObj* joint, std::uint32_t bits);
+void grDisplay_ClearTreeValue(TKV_JObj* joint, std::uint32_t bits);
+
 // --- Callbacks and match queries ---
 void Ground_SetX98(std::int32_t v);
 std::int32_t Ground_GetX98();
@@ -293,6 +304,7 @@ QUORL_IMPORT(TKV_JObjReqAnimAllByFlags);
 QUORL_IMPORT(TKV_JObjReqAnimByFlags);
 QUORL_IMPORT(TKV_JObjResetRST);
 QUORL_IMPORT(TKV_Randi);
+QUORL_IMPORT(lb_80014258);
 QUORL_IMPORT(mpLibLoad);
 QUORL_IMPORT(mpLib_80058820);
 QUORL_IMPORT(mpLib_80055E9C);
