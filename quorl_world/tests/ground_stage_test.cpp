@@ -371,3 +371,45 @@ TEST(GroundStage, AColourAnimationRunsOnTheObjectsProcess) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GroundStage, TheMainProcessSearchesTheAreasAroundPlayerOne) {
+  grtest::Env env;
+  static GObj fighter{};
+  static bool asleep = false;
+  ground::Player_GetFirstSlotEntity.fn = [] { return &fighter; };
+  ground::ftLib_IsSleeping.fn = [](GObj*) { return asleep; };
+  ground::Ground_FighterPosition.fn = [](GObj*, Vec3* out) { *out = {10, 20, 0}; };
+  TKV_JObj a{}, b{}, c{};
+  auto place = [](TKV_JObj& j, float x, float y) {
+    j.translate = {x, y, 0};
+    j.scale = {1, 1, 1};
+  };
+  place(a, 30, 20);  // outside the box
+  place(b, 13, 22);  // inside, but refused by the predicate below
+  place(c, 7, 18);
+  Ground_SetPointJoint(153, &a);
+  Ground_SetPointJoint(160, &b);
+  Ground_SetPointJoint(170, &c);
+  Ground_SetPointJoint(195, &b);
+  Ground_SetCenterCallback([](Vec3* p, int) { return p->x < 10; }, 10, 10);
+  Ground_SetCenterCallbackB(nullptr, 10, 10);
+  asleep = true;
+  Ground_801C0C2C(nullptr);
+  EXPECT_EQ(stage_info.x714, -1);  // a sleeping fighter is not searched
+  asleep = false;
+  Ground_801C0C2C(nullptr);
+  EXPECT_EQ(stage_info.x714, 170);
+  EXPECT_EQ(stage_info.x720, 195);
+  EXPECT_EQ(stage_info.unk8C.bf_0 & (GR_8C_SEARCH_A | GR_8C_SEARCH_B), 0);
+  // A box edge does not count (strictly inside).
+  Ground_SetCenterCallbackB(nullptr, 6, 10);
+  Ground_801C0C2C(nullptr);
+  EXPECT_EQ(stage_info.x720, -1);
+  EXPECT_EQ(Ground_SetCenterCallback(nullptr, 1, 1), 170);
+  EXPECT_EQ(Ground_GetX6D0(), 170);
+  ground::ftLib_IsSleeping.fn = nullptr;
+}
+
+}  // namespace

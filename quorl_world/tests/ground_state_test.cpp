@@ -47,6 +47,22 @@ TEST(GroundState, ResetValues) {
   EXPECT_EQ(b, 0);
 }
 
+TEST(GroundState, WorkStateStartUpResetsTheDeviceRegistryAndMarks) {
+  Env env;
+  int owner = 0;
+  Ground_Devices.wind[0] = {&owner, 6, &owner};
+  Ground_Devices.catches[1].owner = &owner;
+  Ground_Devices.wind_count = 1;
+  Ground_Devices.catch_count = 2;
+  Ground_801C0378(64);
+  EXPECT_EQ(Ground_Devices.wind[0].owner, nullptr);
+  EXPECT_EQ(Ground_Devices.wind[0].value, 6);  // only the owners are cleared
+  EXPECT_EQ(Ground_Devices.catches[1].owner, nullptr);
+  EXPECT_EQ(Ground_Devices.wind_count, 0);
+  EXPECT_EQ(Ground_Devices.catch_count, 0);
+  for (int i = 0; i < 64; ++i) ASSERT_EQ(Ground_CollMarks[i], 0) << i;
+}
+
 TEST(GroundState, SlotsAndCameraSlots) {
   Env env;
   EXPECT_EQ(Ground_GetStageGObjBySlot(63), nullptr);
@@ -332,6 +348,118 @@ TEST(GroundParams, CameraFromParameters) {
   EXPECT_EQ(stage_info.cam_info.cam_pan_degrees, -5.0f);
   EXPECT_EQ(stage_info.cam_info.cam_zoom_rate, 90.0f);
   EXPECT_EQ(stage_info.cam_info.cam_max_depth, 1200.0f);
+}
+
+}  // namespace
+
+namespace {
+
+struct MusicEnv : grtest::Env {
+  static inline std::vector<std::int32_t> draws;
+  static inline std::vector<std::int32_t> asked;
+  MusicEnv() {
+    draws.clear();
+    asked.clear();
+    take_stage();
+    auto& e = stage.params[0];
+    e.x4 = 10;
+    e.x8 = 11;
+    e.xC = 20;
+    e.x10 = 21;
+    ground::TKV_Randi.fn = [](std::int32_t n) {
+      asked.push_back(n);
+      std::int32_t v = draws.empty() ? 0 : draws.front();
+      if (!draws.empty()) draws.erase(draws.begin());
+      return v;
+    };
+    ground::code_patch_active.fn = [](std::uint32_t, std::uint32_t) { return false; };
+    ground::gm_IsCKindUnlocked.fn = [](std::int32_t k) { return k == 9; };
+    ground::lbAudioAx_CharacterMusic.fn = [](std::int32_t c, std::int32_t v) { return 1000 + c * 10 + v; };
+    ground::Player_GetFirstSlotCharacter.fn = [] { return 4; };
+    Qel_GrBgmCount.fn = [](std::int32_t) { return 3; };
+    Qel_GrBgmId.fn = [](std::int32_t, std::int32_t j) { return j == 1 ? 0 : 50 + j; };
+    Qel_GrBgmChance.fn = [](std::int32_t, std::int32_t j) { return j == 0 ? 30 : 70; };
+  }
+  ~MusicEnv() {
+    ground::TKV_Randi.fn = nullptr;
+    ground::code_patch_active.fn = nullptr;
+    ground::gm_IsCKindUnlocked.fn = nullptr;
+    ground::lbAudioAx_CharacterMusic.fn = nullptr;
+    ground::Player_GetFirstSlotCharacter.fn = nullptr;
+    Qel_GrBgmCount.fn = nullptr;
+    Qel_GrBgmId.fn = nullptr;
+    Qel_GrBgmChance.fn = nullptr;
+  }
+};
+
+TEST(GroundMusic, RulesPickMainOrAlternate) {
+  struct Case {
+    const char* name;
+    std::int16_t rule, chance;
+    std::uint32_t flags;
+    std::vector<std::int32_t> draws;
+    std::int32_t id;
+    bool alternate;
+    std::uint8_t bit7;
+  };
+  const Case cases[] = {
+      {"rule 0 main", 0, 0, 0x04, {}, 10, false, 0},
+      {"rule 0 forced", 0, 0, 0x44, {}, 11, true, 0x80},
+      {"rule 1 one in twelve", 1, 0, 0x04, {0}, 11, true, 0x80},
+      {"rule 1 miss", 1, 0, 0x04, {3}, 10, false, 0},
+      {"rule 2 chance 0 never", 2, 0, 0x04, {0}, 10, false, 0},
+      {"rule 2 chance 0 forced", 2, 0, 0x44, {99}, 11, true, 0x80},
+      {"rule 3 unlocked", 3, 40, 0x04, {39}, 11, true, 0x80},
+      {"rule 4 locked", 4, 40, 0x04, {}, 10, false, 0},
+      {"rule 8 main", 8, 100, 0x44, {}, 10, false, 0},
+      {"second pair with 0x10", 0, 0, 0x54, {}, 21, true, 0},
+      {"second pair with 0x20", 0, 0, 0x64, {}, 21, true, 0x80},
+      {"decided main", 9, 0, 0x01, {}, 10, false, 0},
+  };
+  for (const Case& c : cases) {
+    MusicEnv env;
+    SCOPED_TRACE(c.name);
+    env.stage.params[0].x14 = c.rule;
+    env.stage.params[0].x16 = c.chance;
+    MusicEnv::draws = c.draws;
+    stage_info.unk8C.bf_0 = 0x80;
+    std::int32_t id = -99;
+    EXPECT_EQ(Ground_801C24F8(3, c.flags, &id), c.alternate);
+    EXPECT_EQ(id, c.id);
+    EXPECT_EQ(stage_info.unk8C.bf_0 & 0x80, c.bit7);
+  }
+}
+
+TEST(GroundMusic, AMissingAlternateGivesTheMainId) {
+  MusicEnv env;
+  env.stage.params[0].x8 = -1;
+  stage_info.unk8C.bf_0 = 0x80;
+  std::int32_t id = 0;
+  EXPECT_FALSE(Ground_801C24F8(3, 0x44, &id));
+  EXPECT_EQ(id, 10);
+  EXPECT_EQ(stage_info.unk8C.bf_0 & 0x80, 0);
+}
+
+TEST(GroundMusic, CharacterMusicAndAddedStageMusic) {
+  MusicEnv env;
+  env.stage.params[0].x4 = -2;
+  MusicEnv::draws = {1};
+  std::int32_t id = 0;
+  EXPECT_FALSE(Ground_801C24F8(3, 0x01, &id));
+  EXPECT_EQ(id, 1041);
+  // Without a decision the stage's own entry is skipped: the added-stage
+  // list (ids 50 and 52, chances 30 and 70; id 0 is not a choice).
+  MusicEnv::asked.clear();
+  MusicEnv::draws = {30};
+  EXPECT_FALSE(Ground_801C24F8(3, 0x00, &id));
+  EXPECT_EQ(id, 52);
+  std::vector<std::int32_t> want = {100};
+  EXPECT_EQ(MusicEnv::asked, want);
+  MusicEnv::draws = {29};
+  Ground_801C24F8(3, 0x00, &id);
+  EXPECT_EQ(id, 50);
+  Qel_GrBgmCount.fn = [](std::int32_t) { return 0; };
+  EXPECT_EQ(panic_text([&] { Ground_801C24F8(3, 0x00, &id); }), "ground.c:2242 TKV_ASSERT(2242, bgm!=BGM_Undefined)");
 }
 
 }  // namespace

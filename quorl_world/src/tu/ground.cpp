@@ -10,6 +10,7 @@
 
 QUORL_GBSS StageInfo stage_info;
 QUORL_GBSS std::uint8_t* Ground_CollMarks;
+QUORL_GBSS GroundDeviceRegistry Ground_Devices;
 
 namespace {
 
@@ -71,6 +72,13 @@ void Ground_801BFFB0() {
 }
 
 void Ground_801C0378(std::int32_t) {
+  Ground_Devices.wind_count = 0;
+  Ground_Devices.catch_count = 0;
+  Ground_Devices.collision_count = 0;
+  Ground_Devices.wind[0].owner = nullptr;
+  Ground_Devices.catches[0].owner = nullptr;
+  Ground_Devices.catches[1].owner = nullptr;
+  Ground_Devices.collision[0].owner = nullptr;
   Ground_CollMarks = static_cast<std::uint8_t*>(ground::TKV_MemAlloc(64));
   if (Ground_CollMarks == nullptr) quorl::panic("ground.c:1120 OSPanic");
   clear_marks();

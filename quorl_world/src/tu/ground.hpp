@@ -115,6 +115,22 @@ struct StageIdPair {
   std::int32_t id;
 };
 
+// The fighter device registry: the framework only resets it.
+struct GroundDevice {
+  void* owner;
+  std::int32_t value;
+  void* callback;
+};
+struct GroundDeviceRegistry {
+  GroundDevice wind[1];
+  GroundDevice catches[2];
+  GroundDevice collision[1];
+  std::int32_t wind_count;
+  std::int32_t catch_count;
+  std::int32_t collision_count;
+};
+extern GroundDeviceRegistry Ground_Devices;
+
 extern StageInfo stage_info;
 extern std::uint8_t* Ground_CollMarks;
 extern StageData* Ground_StageTable[GROUND_KINDS];
@@ -206,6 +222,8 @@ std::int32_t Ground_GetStageParamKey(std::int32_t stage_id);
 void Ground_801C28CC(std::int32_t* out, std::int32_t stage_id);
 std::int32_t* Ground_801C2AD8();
 void Ground_801C2AE8(std::int32_t stage_id, float* a, float* b);
+bool Ground_801C24F8(std::int32_t stage_id, std::uint32_t flags, std::int32_t* out);
+bool Ground_801C28AC(std::int32_t stage_id, std::uint32_t flags, std::int32_t* out);
 float Ground_GetGroundParamX0();
 void Ground_SetParamY(float y);
 // The camera description from the parameter record (stage set-up).
@@ -278,9 +296,18 @@ void it_8026BE84(void* request);
 bool Ground_801C0A70(Vec3* out);
 GObj* Player_GetFirstSlotEntity();
 void Ground_FighterPosition(GObj* fighter, Vec3* out);
+bool ftLib_IsSleeping(GObj* fighter);
 bool Ground_ItemsForbidden();
 std::uint32_t Ground_MatchFrame();
 void Ground_SetupTrophyStage();
+bool gm_IsCKindUnlocked(std::int32_t kind);
+bool Toy_803048C0(std::int32_t trophy);
+bool gm_80164ABC();
+bool gm_80164600();
+bool code_patch_active(std::uint32_t address, std::uint32_t value);
+// Player slot 0's character kind, and its music (variant 0 or 1).
+std::int32_t Player_GetFirstSlotCharacter();
+std::int32_t lbAudioAx_CharacterMusic(std::int32_t character, std::int32_t variant);
 
 namespace ground {
 
@@ -325,8 +352,16 @@ QUORL_IMPORT_SEAM(it_8026BE84);
 QUORL_IMPORT_SEAM(Ground_801C0A70);
 QUORL_IMPORT_SEAM(Player_GetFirstSlotEntity);
 QUORL_IMPORT_SEAM(Ground_FighterPosition);
+QUORL_IMPORT_SEAM(ftLib_IsSleeping);
 QUORL_IMPORT_SEAM(Ground_ItemsForbidden);
 QUORL_IMPORT_SEAM(Ground_MatchFrame);
 QUORL_IMPORT_SEAM(Ground_SetupTrophyStage);
+QUORL_IMPORT_SEAM(gm_IsCKindUnlocked);
+QUORL_IMPORT_SEAM(Toy_803048C0);
+QUORL_IMPORT_SEAM(gm_80164ABC);
+QUORL_IMPORT_SEAM(gm_80164600);
+QUORL_IMPORT_SEAM(code_patch_active);
+QUORL_IMPORT_SEAM(Player_GetFirstSlotCharacter);
+QUORL_IMPORT_SEAM(lbAudioAx_CharacterMusic);
 
 }  // namespace ground

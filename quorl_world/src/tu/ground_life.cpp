@@ -143,7 +143,7 @@ void Ground_801C0C2C(GObj* gobj) {
   StageInfo& si = stage_info;
   if ((si.unk8C.bf_0 & (GR_8C_SEARCH_A | GR_8C_SEARCH_B)) != 0) {
     GObj* fighter = ground::Player_GetFirstSlotEntity();
-    if (fighter != nullptr) {
+    if (fighter != nullptr && !ground::ftLib_IsSleeping(fighter)) {
       Vec3 at{};
       ground::Ground_FighterPosition(fighter, &at);
       if ((si.unk8C.bf_0 & GR_8C_SEARCH_A) != 0) {

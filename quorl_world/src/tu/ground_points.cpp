@@ -275,3 +275,100 @@ void Ground_SetCameraFromParams() {
                         static_cast<float>(p->x38), p->x3C, p->x40, p->x44, p->x48);
   Ground_SetFixedCamera(p->x50, p->x54, p->x58, p->x5C, p->x60, p->x64);
 }
+
+// --- Music choice ---
+
+namespace {
+
+enum class Outcome { none, main, alternate };
+
+Outcome decide(const StageParam& e, std::uint32_t flags) {
+  bool forced = (flags & 0x40) != 0;
+  auto chance = [&](std::int32_t c) {
+    std::int32_t r = ground::TKV_Randi(100);
+    return forced || r < c ? Outcome::alternate : Outcome::main;
+  };
+  switch (e.x14) {
+    case 0: return forced ? Outcome::alternate : Outcome::main;
+    case 1: {
+      std::int32_t r = ground::TKV_Randi(12);
+      return forced || r == 0 ? Outcome::alternate : Outcome::main;
+    }
+    case 2: return chance(ground::code_patch_active(0x801C26B0, 0x38000032) ? 50 : e.x16);
+    case 3: return ground::gm_IsCKindUnlocked(9) ? chance(e.x16) : Outcome::main;
+    case 4: return ground::gm_IsCKindUnlocked(21) ? chance(e.x16) : Outcome::main;
+    case 5: return ground::Toy_803048C0(282) ? chance(e.x16) : Outcome::main;
+    case 6:
+      if (!ground::gm_80164ABC()) return Outcome::main;
+      return chance(Qel_Enabled("stage_music_5050") != 0 ? 50 : e.x16);
+    case 7: return ground::gm_80164600() ? chance(e.x16) : Outcome::main;
+    case 8: return Outcome::main;
+    default: return Outcome::none;
+  }
+}
+
+std::int32_t added_stage_music() {
+  std::int32_t kind = stage_info.grkind;
+  std::int32_t n = Qel_GrBgmCount(kind);
+  if (n > 0) {
+    std::int32_t total = 0;
+    for (std::int32_t j = 0; j < n; ++j) {
+      if (Qel_GrBgmId(kind, j) >= 1) total += Qel_GrBgmChance(kind, j);
+    }
+    std::int32_t roll = total > 0 ? ground::TKV_Randi(total) : 0;
+    std::int32_t sum = 0;
+    for (std::int32_t j = 0; j < n; ++j) {
+      std::int32_t id = Qel_GrBgmId(kind, j);
+      if (id < 1) continue;
+      sum += Qel_GrBgmChance(kind, j);
+      if (total == 0 || roll < sum) return id;
+    }
+  }
+  quorl::panic("ground.c:2242 TKV_ASSERT(2242, bgm!=BGM_Undefined)");
+}
+
+}  // namespace
+
+bool Ground_801C24F8(std::int32_t stage_id, std::uint32_t flags, std::int32_t* out) {
+  StageParam* e = param_entry(Ground_GetStageParamKey(stage_id));
+  if (e != nullptr) {
+    if ((flags & 0x04) != 0) {
+      Outcome o = decide(*e, flags);
+      if (o == Outcome::alternate) flags |= 0x02;
+      if (o == Outcome::main) flags |= 0x01;
+    }
+    auto& bits = stage_info.unk8C.bf_0;
+    bool second_pair = (flags & 0x30) != 0;
+    std::int32_t first = second_pair ? static_cast<std::int32_t>(e->xC) : e->x4;
+    std::int32_t second = second_pair ? static_cast<std::int32_t>(e->x10) : e->x8;
+    std::int32_t id = -1;
+    bool alternate = false;
+    bool decided = true;
+    if ((flags & 0x01) != 0) {
+      id = first;
+    } else if ((flags & 0x02) != 0) {
+      alternate = second != -1;
+      id = alternate ? second : first;
+    } else {
+      decided = false;
+    }
+    if (decided) {
+      bool mark = (flags & 0x10) == 0 && alternate;
+      bits = static_cast<std::uint8_t>(mark ? bits | GR_8C_ALT_MUSIC : bits & ~GR_8C_ALT_MUSIC);
+      if (id != -1) {
+        if (id == -2) {
+          std::int32_t variant = ground::TKV_Randi(2);
+          id = ground::lbAudioAx_CharacterMusic(ground::Player_GetFirstSlotCharacter(), variant);
+        }
+        *out = id;
+        return alternate;
+      }
+    }
+  }
+  *out = added_stage_music();
+  return false;
+}
+
+bool Ground_801C28AC(std::int32_t stage_id, std::uint32_t flags, std::int32_t* out) {
+  return Ground_801C24F8(stage_id, flags, out);
+}
