@@ -4,6 +4,7 @@
 // its lines; objects are removed cleanly; the main process times its drops.
 #include <gtest/gtest.h>
 
+#include "quorl_runtime/src/tu/lbext.hpp"
 #include "quorl_world/tests/ground_env.hpp"
 
 namespace {
@@ -410,6 +411,119 @@ TEST(GroundStage, TheMainProcessSearchesTheAreasAroundPlayerOne) {
   EXPECT_EQ(Ground_SetCenterCallback(nullptr, 1, 1), 170);
   EXPECT_EQ(Ground_GetX6D0(), 170);
   ground::ftLib_IsSleeping.fn = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GroundStage, SplineOrientation) {
+  grtest::Env env;
+  static Vec3 tangent{};
+  ground::splGetSplinePoint.fn = [](float* out, const TKV_Spline*, float t) {
+    out[0] = t;
+    out[1] = 2 * t;
+    out[2] = 0;
+  };
+  ground::splGetSplineTangent.fn = [](Vec3* out, const TKV_Spline*, float) { *out = tangent; };
+  constexpr float pi = static_cast<float>(3.141592653589793);
+  struct Case {
+    Vec3 tangent;
+    Vec3 rot;
+  };
+  const Case cases[] = {
+      {{0, 0, 1}, {0, 0, 0}},
+      {{0, 0, -4}, {pi, 0, pi}},
+      {{3, 0, 0}, {0, quorl::fmath::console_asinf(1.0f), 0}},
+      {{0, 0, 0}, {0, 0, 0}},  // no tangent
+  };
+  for (const Case& c : cases) {
+    tangent = c.tangent;
+    Vec3 pos{}, rot{9, 9, 9};
+    Ground_801C4B50(nullptr, &pos, &rot, 0.5f);
+    EXPECT_EQ(pos.y, 1.0f);
+    EXPECT_FLOAT_EQ(rot.x, c.rot.x) << c.tangent.x << " " << c.tangent.z;
+    EXPECT_FLOAT_EQ(rot.y, c.rot.y);
+    EXPECT_FLOAT_EQ(rot.z, c.rot.z);
+  }
+  ground::splGetSplinePoint.fn = nullptr;
+  ground::splGetSplineTangent.fn = nullptr;
+}
+
+TEST(GroundStage, RowJointsAndSplinesOfTheArchive) {
+  grtest::Env env;
+  env.take_stage();
+  TKV_JObj* platform = Ground_801C13D0(0, 1);
+  ASSERT_NE(platform, nullptr);
+  EXPECT_EQ(platform->child, nullptr);
+  TKV_JObj* last = Ground_801C13D0(0, 6);
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last->translate.x, 200.0f);
+  EXPECT_EQ(Ground_801C13D0(0, 7), nullptr);
+  EXPECT_EQ(Ground_801C13D0(1, 0), nullptr);
+  EXPECT_EQ(Ground_801C247C(0, 0), nullptr);  // the stage has no splines
+  grDatFiles_ClearSlots();
+  EXPECT_EQ(quorl::test::panic_text([] { Ground_801C247C(0, 0); }), "ground.c:2017 TKV_ASSERT(2017, archive)");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GroundStage, TheRowCreatorAndTheStandardCallbacks) {
+  grtest::Env env;
+  env.take_stage();
+  static int inits = 0;
+  StageCallbacks rows[3] = {
+      {&grLib_Layer2OnInit, &grLib_AnswerFalse, nullptr, nullptr, 0},
+      {nullptr, nullptr, nullptr, nullptr, 0},
+      {[](GObj*) { ++inits; }, nullptr, &grLib_Nothing, &grLib_Nothing, 0},
+  };
+  std::size_t procs = env.procs.size();
+  GObj* a = grModule_CreateObject(rows, 3, 0, "grtest.c", 9);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(Ground_Of(a)->x11_flags & 0xE0, 0x40);
+  EXPECT_EQ(Ground_Of(a)->x1C_callback, nullptr);
+  EXPECT_EQ(env.procs.size(), procs + 2);  // no row process
+  EXPECT_EQ(a->gx_link, 3);
+  EXPECT_NE(Ground_RootJoint(a)->child->child->aobj, nullptr);  // set 0 applied
+  Ground_Of(a)->x11_flags = 0x1F;
+  grLib_Layer1OnInit(a);
+  EXPECT_EQ(Ground_Of(a)->x11_flags, 0x3F);  // the low five bits stay
+  GObj* c = grModule_CreateObject(rows, 3, 2, "grtest.c", 9);
+  EXPECT_EQ(inits, 1);
+  EXPECT_EQ(Ground_Of(c)->x1C_callback, &grLib_Nothing);
+  EXPECT_EQ(env.procs.back().pri, 4);
+  EXPECT_NE(quorl::test::panic_text([&] { grModule_CreateObject(rows, 3, 3, "grtest.c", 9); }), "");
+  ground::GObj_Create.fn = [](std::uint16_t, std::uint8_t, std::uint8_t) { return static_cast<GObj*>(nullptr); };
+  quorl_runtime::report::OSReport.fn = &os_report_tagged;
+  EXPECT_EQ(grModule_CreateObject(rows, 3, 1, "grtest.c", 271), nullptr);
+  quorl_runtime::report::OSReport.fn = nullptr;
+  EXPECT_NE(env.reports.find("grtest.c:271: couldn t get gobj(id=1)\n"), std::string::npos) << env.reports;
+}
+
+TEST(GroundStage, TheServiceTableEntriesAreCalledAfterTheLock) {
+  grtest::Env env;
+  env.take_stage();
+  static std::vector<std::string> calls;
+  calls.clear();
+  StageServiceTable saved = StageServices_Read();
+  StageServiceTable t = saved;
+  t.bind_collision = [](TKV_JObj*, std::int32_t row) {
+    StageServices_Read();  // the lock is not held any more
+    calls.push_back("bind " + std::to_string(row));
+    return true;
+  };
+  t.apply_anim_set = [](GObj*, std::int32_t row, std::int32_t k) {
+    calls.push_back("anim " + std::to_string(row) + " " + std::to_string(k));
+  };
+  StageServices_Write(t);
+  GObj* g = Ground_CreateStageObject(0);
+  stageGObj1_OnInit_fp2(g);
+  Ground_StageObjectOnInit(g);
+  StageServices_Write(saved);
+  std::vector<std::string> want = {"bind 0", "anim 0 0", "anim 0 0"};
+  EXPECT_EQ(calls, want);
 }
 
 }  // namespace

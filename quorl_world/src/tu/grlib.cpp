@@ -1,6 +1,7 @@
 #include "quorl_world/src/tu/grlib.hpp"
 
 #include <cmath>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,57 @@ std::int32_t grLib_CollisionProc(GObj* gobj) {
 }
 
 void grLib_CollisionProcEvent(GObj* gobj) { grLib_CollisionProc(gobj); }
+namespace {
+void set_layer(GObj* gobj, std::uint8_t layer) {
+  Ground* gp = Ground_Of(gobj);
+  gp->x11_flags = static_cast<std::uint8_t>((gp->x11_flags & 0x1F) | layer << 5);
+}
+void layer_init(GObj* gobj, std::uint8_t layer) {
+  stageGObj1_3_OnInit(gobj);
+  Ground_Of(gobj)->x8_callback = nullptr;
+  Ground_Of(gobj)->xC_callback = nullptr;
+  set_layer(gobj, layer);
+}
+
+struct ServiceTag {};
+struct Services {
+  std::shared_mutex lock;
+  StageServiceTable table{nullptr, &Ground_UpdateObjectCollision, &Ground_BindSlotCollisionJoints,
+                          &grAnime_ApplyAnimSet, &lbWind_Update};
+};
+Services& services() {
+  static Services s;
+  return s;
+}
+}  // namespace
+
+void grLib_Layer1OnInit(GObj* gobj) { layer_init(gobj, 1); }
+void grLib_Layer2OnInit(GObj* gobj) { layer_init(gobj, 2); }
+void grLib_BindLayer1OnInit(GObj* gobj) {
+  grLib_BindOnInit(gobj);
+  set_layer(gobj, 1);
+}
+void grLib_BindLayer2OnInit(GObj* gobj) {
+  grLib_BindOnInit(gobj);
+  set_layer(gobj, 2);
+}
+
+StageServiceTable StageServices_Read() {
+  std::shared_lock hold(services().lock);
+  return services().table;
+}
+
+void StageServices_Write(const StageServiceTable& table) {
+  std::unique_lock hold(services().lock);
+  services().table = table;
+}
+
+void stageGObj1_OnInit_fp2(GObj* gobj) {
+  StageServiceTable t = StageServices_Read();
+  t.bind_collision(Ground_RootJoint(gobj), Ground_Of(gobj)->map_id);
+  t.apply_anim_set(gobj, Ground_Of(gobj)->map_id, 0);
+}
+
 bool grLib_AnswerFalse(GObj*) { return false; }
 bool grLib_AnswerTrue(Vec3*, std::int32_t, TKV_JObj*) { return true; }
 void grLib_Nothing(GObj*) {}
@@ -117,7 +169,10 @@ void* UnpackRef(std::uint32_t packed) {
 
 // --- Callbacks and match queries ---
 
-void Ground_StageObjectOnInit(GObj* gobj) { grAnime_ApplyAnimSet(gobj, Ground_Of(gobj)->map_id, 0); }
+void Ground_StageObjectOnInit(GObj* gobj) {
+  auto apply = StageServices_Read().apply_anim_set;
+  apply(gobj, Ground_Of(gobj)->map_id, 0);
+}
 
 bool Ground_ShadowAbovePoint(Vec3* pos, std::int32_t, TKV_JObj* joint) {
   ground::TKV_JObjSetupMatrix(joint);

@@ -19,9 +19,27 @@ void stageGObj1_3_OnInit(GObj* gobj);
 void grLib_BindOnInit(GObj* gobj);
 std::int32_t grLib_CollisionProc(GObj* gobj);
 void grLib_CollisionProcEvent(GObj* gobj);
+// Layer variants (draw layer 1 or 2) and the binding variants.
+void grLib_Layer1OnInit(GObj* gobj);
+void grLib_Layer2OnInit(GObj* gobj);
+void grLib_BindLayer1OnInit(GObj* gobj);
+void grLib_BindLayer2OnInit(GObj* gobj);
+// Through the shared stage service table.
+void stageGObj1_OnInit_fp2(GObj* gobj);
 bool grLib_AnswerFalse(GObj* gobj);
 bool grLib_AnswerTrue(Vec3* pos, std::int32_t value, TKV_JObj* joint);
 void grLib_Nothing(GObj* gobj);
+
+// The shared stage service table: five routines behind a read-write lock.
+struct StageServiceTable {
+  GObj* (*create_generator)(std::int32_t);
+  bool (*update_collision)(GObj*);
+  bool (*bind_collision)(TKV_JObj*, std::int32_t);
+  void (*apply_anim_set)(GObj*, std::int32_t, std::int32_t);
+  std::int32_t (*wind_step)();
+};
+StageServiceTable StageServices_Read();
+void StageServices_Write(const StageServiceTable& table);
 
 // Wind list step: 1 began, 2 goes on, -1 ended, 0 none.
 std::int32_t lbWind_Update();

@@ -14,8 +14,10 @@
 #include "quorl_runtime/src/tu/gobjuserdata.hpp"
 #include "quorl_runtime/src/tu/jobj.hpp"
 #include "quorl_runtime/src/tu/lbcolor.hpp"
+#include "quorl_runtime/src/tu/lbvector.hpp"
 #include "quorl_runtime/src/tu/memory.hpp"
 #include "quorl_runtime/src/tu/mtx.hpp"
+#include "quorl_runtime/src/tu/spline.hpp"
 #include "quorl_runtime/src/tu/tkvrand.hpp"
 #include "quorl_types/gen/records_fighter_subrecords.hpp"
 #include "quorl_types/gen/records_model.hpp"
@@ -240,6 +242,9 @@ TKV_JObj* Ground_GetNthJoint(GObj* gobj, std::int32_t n);
 TKV_JObj* Ground_NextJointDepthFirst(TKV_JObj* joint);
 float Ground_GetAnimFrame(TKV_JObj* joint);
 void Ground_801C11AC(GObj* gobj);
+TKV_JObj* Ground_801C13D0(std::int32_t row, std::int32_t index);
+TKV_Spline* Ground_801C247C(std::int32_t row, std::int32_t index);
+void Ground_801C4B50(const TKV_Spline* spline, Vec3* pos, Vec3* rot, float t);
 std::int32_t Ground_801C4D70(GObj* gobj, const Vec3* pos, float value);
 std::int32_t Ground_801C4DA0(Vec3* pos, float* value);
 
@@ -331,6 +336,10 @@ QUORL_IMPORT(TKV_JObjReqAnimAllByFlags);
 QUORL_IMPORT(TKV_JObjReqAnimByFlags);
 QUORL_IMPORT(TKV_JObjResetRST);
 QUORL_IMPORT(TKV_Randi);
+QUORL_IMPORT(splGetSplinePoint);
+QUORL_IMPORT(splGetSplineTangent);
+QUORL_IMPORT(lbVector_Normalize);
+QUORL_IMPORT(lbVector_CrossprodNormalized);
 QUORL_IMPORT(lb_80014258);
 QUORL_IMPORT(mpLibLoad);
 QUORL_IMPORT(mpLib_80058820);

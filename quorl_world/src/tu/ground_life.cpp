@@ -85,8 +85,10 @@ void Ground_801C0800(std::int32_t kind) {
   Ground_SetCameraFromParams();
   Ground_UpdateLimitsA();
   Ground_UpdateLimitsB();
-  // Item tables, item scripts, particles and target-test platforms belong to
-  // units not built yet: the item engine takes no stage articles here.
+  // The item engine's stage tables wait for the item engine.
+  if (stage_info.map_ptcl != nullptr && stage_info.map_texg != nullptr) {
+    grdatfiles::psRegisterDataBank(30, stage_info.map_ptcl, stage_info.map_texg, nullptr, nullptr);
+  }
   std::int32_t kind_now = stage_info.grkind;
   if (kind_now >= 40 && kind_now <= 65) {
     auto* fighter = static_cast<std::uint8_t*>(gm_801B6320());

@@ -1,5 +1,8 @@
+#include <cmath>
+
 #include <cstring>
 #include <string>
+#include "quorl_core/src/console_math.hpp"
 
 #include "quorl_core/src/gstatic.hpp"
 #include "quorl_core/src/panic.hpp"
@@ -400,4 +403,62 @@ std::int32_t Ground_FindSlotJointSubId(std::int32_t row, std::int32_t joint) {
     }
   }
   return found;
+}
+
+// --- Row joints and splines ---
+
+TKV_JObj* Ground_801C13D0(std::int32_t row, std::int32_t index) {
+  grDatFiles_Slot* slot = ground::grDatFiles_FindRowArchive(row);
+  if (slot == nullptr || slot->map_head == nullptr || row >= slot->map_head->unkC) return nullptr;
+  // Depth first, child before sibling; the row's root description is 0.
+  TKV_Joint* stack[256];
+  std::int32_t depth = 0;
+  TKV_Joint* cur = slot->map_head->unk8[row].joint;
+  for (std::int32_t i = 0; cur != nullptr; ++i) {
+    if (i == index) return ground::TKV_JObjLoadJoint(cur);
+    if (cur->child != nullptr) {
+      if (cur->next != nullptr && depth < 256) stack[depth++] = cur->next;
+      cur = cur->child;
+    } else {
+      cur = cur->next != nullptr ? cur->next : depth > 0 ? stack[--depth] : nullptr;
+    }
+  }
+  return nullptr;
+}
+
+TKV_Spline* Ground_801C247C(std::int32_t row, std::int32_t index) {
+  grDatFiles_Slot* slot = ground::grDatFiles_FindRowArchive(row);
+  if (slot == nullptr || slot->map_head == nullptr) quorl::panic("ground.c:2017 TKV_ASSERT(2017, archive)");
+  UnkStageDat* head = slot->map_head;
+  return index < head->unk14 ? head->unk10[index] : nullptr;
+}
+
+void Ground_801C4B50(const TKV_Spline* spline, Vec3* pos, Vec3* rot, float t) {
+  constexpr double kPi = 3.141592653589793;
+  Vec3 tangent{0, 0, 0}, ref{0, 0, 0}, side{0, 0, 0};
+  ground::splGetSplinePoint(&pos->x, spline, t);
+  ground::splGetSplineTangent(&tangent, spline, t);
+  ground::lbVector_Normalize(&tangent);
+  ref = std::fabs(static_cast<double>(tangent.y)) > 0.9 ? Vec3{0, 0, 1} : Vec3{0, 1, 0};
+  ground::lbVector_CrossprodNormalized(&tangent, &ref, &side);
+  ground::lbVector_CrossprodNormalized(&side, &tangent, &ref);
+  float y = quorl::fmath::console_asinf(side.z);
+  float x, z;
+  if (std::fabs(side.z) >= 0.99999f) {
+    x = quorl::fmath::console_asinf(-tangent.y);
+    z = 0.0f;
+    if (tangent.x * quorl::fmath::console_cosf(x) * quorl::fmath::console_sinf(y) < 0.0f) {
+      x = static_cast<float>(kPi - static_cast<double>(x));
+    }
+  } else {
+    float cy = quorl::fmath::console_cosf(y);
+    x = quorl::fmath::console_asinf(ref.z / cy);
+    z = quorl::fmath::console_asinf(-side.y / cy);
+    float cx = quorl::fmath::console_cosf(x), cz = quorl::fmath::console_cosf(z);
+    bool flip_x = tangent.z * cx * cy < 0.0f;
+    bool flip_z = -side.x * cy * cz < 0.0f;
+    if (flip_x) x = static_cast<float>(kPi - static_cast<double>(x));
+    if (flip_z) z = static_cast<float>(kPi - static_cast<double>(z));
+  }
+  *rot = {x, y, z};
 }
