@@ -29,6 +29,7 @@ std::int32_t not_loading() { return 0; }
 void* same_data(void* data) { return data; }
 std::int32_t no_slot_collision(std::int32_t) { return 0; }
 std::int32_t stage_kind() { return Ground_GetKind(); }
+float same_bound(std::int32_t, float bound) { return bound; }
 
 // The added-stage, target-test and skin hooks: their neutral defaults.
 using quorl_link_abi::seam_tag;
@@ -69,6 +70,7 @@ void install_world() {
   ScriptGame_StageReady.fn = &nothing;
   ScriptGame_StageSlotCollision.fn = &no_slot_collision;
   stage_info_grkind.fn = &stage_kind;
+  ScriptGame_ArenaBound.fn = &same_bound;
 }
 
 }  // namespace quorl_link

@@ -78,6 +78,8 @@ QUORL_IMPORT_SLOT(ScriptGame_StageSlotRetailCollision, void());
 QUORL_IMPORT_SLOT(ScriptGame_StagePrepare, void*(void* data));
 QUORL_IMPORT_SLOT(ScriptGame_StageReady, void());
 QUORL_IMPORT_SLOT(ScriptGame_StageSlotCollision, std::int32_t(std::int32_t row));
+// (bound kind 0..7, stored bound plus the stage offset) -> the arena's bound.
+QUORL_IMPORT_SLOT(ScriptGame_ArenaBound, float(std::int32_t kind, float bound));
 // The mode's fighter record (its first byte is the character kind).
 QUORL_IMPORT_SLOT(gm_801B6320, void*());
 // Colour overlay library: clears an overlay.

@@ -527,3 +527,66 @@ TEST(GroundStage, TheServiceTableEntriesAreCalledAfterTheLock) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GroundStage, SmallEntries) {
+  grtest::Env env;
+  env.take_stage();
+  GObj* g = Ground_CreateStageObject(0);
+  EXPECT_EQ(ground_801c1d38(g), 0);
+  Ground_Of(g)->xC_callback = [](GObj* o) { Ground_Of(o)->x0 = 5; };
+  EXPECT_EQ(ground_801c1d38(g), 1);
+  EXPECT_EQ(Ground_Of(g)->x0, 5);
+  // Walk arguments by kind.
+  TKV_AObj a{};
+  TKV_JObj j{};
+  j.aobj = &a;
+  float rate = 2.5f;
+  std::uint64_t word = 0;
+  std::memcpy(&word, &rate, sizeof rate);
+  grAnime_ForeachAnim(
+      &j, false, 0x20,
+      [](TKV_AObj* o, void*, std::int32_t, const void* arg) { o->framerate = *static_cast<const float*>(arg); }, 5,
+      &word, 1);
+  EXPECT_EQ(a.framerate, 2.5f);
+  EXPECT_NE(quorl::test::panic_text([&] { grAnime_ForeachAnim(&j, false, 0x20, nullptr, 1, nullptr, 0); }), "");
+  quorl_runtime::report::OSReport.fn = &os_report_tagged;
+  EXPECT_EQ(quorl::test::panic_text([&] { grAnime_ForeachAnim(&j, false, 0x20, nullptr, 12, nullptr, 0); }),
+            "__assert: line 879: 0");
+  quorl_runtime::report::OSReport.fn = nullptr;
+  EXPECT_NE(env.reports.find("unexpected argument format.\n"), std::string::npos);
+  // File records.
+  static std::vector<void*> freed;
+  granime::lbMemFreeToHeap.fn = [](std::int32_t heap, void* block) {
+    EXPECT_EQ(heap, 0);
+    freed.push_back(block);
+  };
+  int block = 0;
+  grAnime_FileRecord rec{&block, 7, 1};
+  grAnime_ReleaseFileRecord(&rec);
+  EXPECT_EQ(rec.handle, nullptr);
+  EXPECT_EQ(rec.unused, 0u);
+  grAnime_FileRecord none{reinterpret_cast<void*>(~std::uintptr_t{0}), 0, 1};
+  grAnime_ReleaseFileRecord(&none);
+  ASSERT_EQ(freed.size(), 1u);
+  EXPECT_EQ(freed[0], &block);
+  granime::lbMemFreeToHeap.fn = nullptr;
+  // The wind device takes one registration.
+  Ground_RegisterWindDevice(g, 6, nullptr);
+  EXPECT_EQ(Ground_Devices.wind_count, 1);
+  EXPECT_EQ(quorl::test::panic_text([&] { Ground_RegisterWindDevice(g, 6, nullptr); }),
+            "fighter chk device wind func num over!");
+  // Camera bounds through the arena hook.
+  ScriptGame_ArenaBound.fn = [](std::int32_t kind, float v) { return v + static_cast<float>(kind) * 1000; };
+  stage_info.cam_info.cam_x_offset = 5;
+  stage_info.cam_info.cam_y_offset = -3;
+  EXPECT_EQ(Stage_GetCamBoundsLeftOffset(), -165.0f);
+  EXPECT_EQ(Stage_GetCamBoundsRightOffset(), 1175.0f);
+  EXPECT_EQ(Stage_GetCamBoundsTopOffset(), 2117.0f);
+  EXPECT_EQ(Stage_GetCamBoundsBottomOffset(), 2937.0f);
+  EXPECT_EQ(Stage_GetCamInfo(), &stage_info.cam_info);
+  ScriptGame_ArenaBound.fn = nullptr;
+}
+
+}  // namespace

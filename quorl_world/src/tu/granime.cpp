@@ -1,10 +1,12 @@
 #include "quorl_world/src/tu/granime.hpp"
 
+#include <cstring>
 #include <string>
 
 #include "quorl_core/src/gstatic.hpp"
 #include "quorl_core/src/panic.hpp"
 #include "quorl_runtime/src/tu/lb_00B0.hpp"
+#include "quorl_runtime/src/tu/lbext.hpp"
 #include "quorl_runtime/src/tu/robj.hpp"
 
 using quorl_types::gen::UnkStageDat_x8_t;
@@ -256,4 +258,43 @@ std::uint32_t grAnime_JointAnimStopped(GObj* gobj, std::int32_t n, std::uint32_t
 
 std::uint32_t grAnime_JointAnimWrapped(GObj* gobj, std::int32_t n, std::uint32_t flags) {
   return TKV_AObjGetFlags(grAnime_FindJointAnim(gobj, n, flags)) & 0x04000000;
+}
+
+void grAnime_ForeachAnim(TKV_JObj* joint, bool recurse, std::uint32_t mask, grAnime_Callback cb, std::int32_t kind,
+                         const std::uint64_t* args, std::int32_t count) {
+  if (kind < 0 || kind > 11) {
+    OSReport("unexpected argument format.\n");
+    quorl::panic("__assert: line 879: 0");
+  }
+  bool none = kind % 4 == 0;
+  if (!none && count == 0) quorl::panic("grAnime_ForeachAnim: argument index 0 out of bounds");
+  float f = 0.0f;
+  std::uintptr_t p = 0;
+  std::uint32_t w = 0;
+  const void* arg = nullptr;
+  switch (kind % 4) {
+    case 1:
+      std::memcpy(&f, &args[0], sizeof f);
+      arg = &f;
+      break;
+    case 2:
+      p = static_cast<std::uintptr_t>(args[0]);
+      arg = &p;
+      break;
+    case 3:
+      w = static_cast<std::uint32_t>(args[0]);
+      arg = &w;
+      break;
+    default: break;
+  }
+  grAnime_ForeachJointAnim(joint, mask, cb, arg, recurse);
+}
+
+void grAnime_ReleaseFileRecord(grAnime_FileRecord* record) {
+  if (record == nullptr) return;
+  if (reinterpret_cast<std::uintptr_t>(record->handle) != ~std::uintptr_t{0}) {
+    if (record->kind == 0) granime::lbArchive_80016EFC(static_cast<TKV_Archive*>(record->handle));
+    if (record->kind == 1) granime::lbMemFreeToHeap(0, record->handle);
+  }
+  *record = {};
 }

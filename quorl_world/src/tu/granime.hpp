@@ -7,6 +7,8 @@
 
 #include "quorl_runtime/src/tu/aobj.hpp"
 #include "quorl_runtime/src/tu/lb_00B0.hpp"
+#include "quorl_runtime/src/tu/lbarchive.hpp"
+#include "quorl_runtime/src/tu/lbheap.hpp"
 #include "quorl_world/src/tu/ground.hpp"
 
 // Animation request flags.
@@ -31,6 +33,17 @@ std::uint32_t grAnime_RequestMask(std::uint32_t flags);
 // One joint's selected animation objects, and with recurse its subtree.
 void grAnime_ForeachJointAnim(TKV_JObj* joint, std::uint32_t mask, grAnime_Callback cb, const void* arg, bool recurse);
 
+// The walk with an argument of a kind (0..11: none, float, pointer or word).
+void grAnime_ForeachAnim(TKV_JObj* joint, bool recurse, std::uint32_t mask, grAnime_Callback cb, std::int32_t kind,
+                         const std::uint64_t* args, std::int32_t count);
+// A loaded-file record: {handle, unused word, kind}.
+struct grAnime_FileRecord {
+  void* handle;
+  std::uint32_t unused;
+  std::int32_t kind;
+};
+void grAnime_ReleaseFileRecord(grAnime_FileRecord* record);
+
 void grAnime_SetJointTreeAnimLoop(GObj* gobj, std::int32_t n, std::uint32_t flags);
 void grAnime_SetJointAnimLoop(GObj* gobj, std::int32_t n, std::uint32_t flags);
 void grAnime_ClearJointTreeAnimLoop(GObj* gobj, std::int32_t n, std::uint32_t flags);
@@ -53,4 +66,6 @@ QUORL_IMPORT(TKV_JObjReqAnimByFlags);
 QUORL_IMPORT(TKV_JObjReqAnimAllByFlags);
 QUORL_IMPORT(TKV_JObjResetRST);
 QUORL_IMPORT(lb_JObjTreeSetSRTFromDesc);
+QUORL_IMPORT(lbArchive_80016EFC);
+QUORL_IMPORT(lbMemFreeToHeap);
 }  // namespace granime

@@ -210,3 +210,27 @@ void Ground_SetSwitch40(std::int32_t v) {
 }
 std::int32_t Ground_GetSwitch40() { return (stage_info.unk8C.bf_0 >> 6) & 1; }
 float Ground_GetX724Delta() { return stage_info.x724 - stage_info.x728; }
+
+void Ground_RegisterWindDevice(GObj* gobj, std::int32_t value, void* callback) {
+  if (Ground_Devices.wind[0].owner != nullptr) quorl::panic("fighter chk device wind func num over!");
+  Ground_Devices.wind[0] = {gobj, value, callback};
+  ++Ground_Devices.wind_count;
+}
+
+float Stage_GetCamBoundsLeftOffset() {
+  const auto& c = stage_info.cam_info;
+  return ScriptGame_ArenaBound(0, c.cam_bounds.left + c.cam_x_offset);
+}
+float Stage_GetCamBoundsRightOffset() {
+  const auto& c = stage_info.cam_info;
+  return ScriptGame_ArenaBound(1, c.cam_bounds.right + c.cam_x_offset);
+}
+float Stage_GetCamBoundsTopOffset() {
+  const auto& c = stage_info.cam_info;
+  return ScriptGame_ArenaBound(2, c.cam_bounds.top + c.cam_y_offset);
+}
+float Stage_GetCamBoundsBottomOffset() {
+  const auto& c = stage_info.cam_info;
+  return ScriptGame_ArenaBound(3, c.cam_bounds.bottom + c.cam_y_offset);
+}
+quorl_types::gen::StageCameraInfo* Stage_GetCamInfo() { return &stage_info.cam_info; }

@@ -46,6 +46,16 @@ std::int32_t lbWind_Update();
 extern std::int32_t lbWind_State;
 void mpJointSyncPrevPositions(std::int32_t joint);
 
+// The fighter wind device: one stage object registers itself.
+void Ground_RegisterWindDevice(GObj* gobj, std::int32_t value, void* callback);
+// Camera-bound entries: the stored bound plus the stage offset through the
+// arena hook (kinds 0 left, 1 right, 2 top, 3 bottom).
+float Stage_GetCamBoundsLeftOffset();
+float Stage_GetCamBoundsRightOffset();
+float Stage_GetCamBoundsTopOffset();
+float Stage_GetCamBoundsBottomOffset();
+quorl_types::gen::StageCameraInfo* Stage_GetCamInfo();
+
 // Packed references.
 std::uint32_t PackRef(const void* ref);
 void* UnpackRef(std::uint32_t packed);

@@ -156,6 +156,13 @@ void Ground_801C1D38(GObj* gobj) {
   if (gp->xC_callback != nullptr) gp->xC_callback(gobj);
 }
 
+std::int32_t ground_801c1d38(GObj* gobj) {
+  Ground* gp = Ground_Of(gobj);
+  if (gp->xC_callback == nullptr) return 0;
+  gp->xC_callback(gobj);
+  return 1;
+}
+
 // --- Stage table ---
 
 namespace {

@@ -162,6 +162,8 @@ std::int32_t Ground_GetX6D0();
 void Ground_GetStageValuePair(std::int32_t* a, std::int32_t* b);
 void Ground_801C1CD0(GObj* gobj);
 void Ground_801C1D38(GObj* gobj);
+// The name table's second entry of the priority-4 process: 0 without a callback.
+std::int32_t ground_801c1d38(GObj* gobj);
 // The stage kind of the loaded stage.
 std::int32_t Ground_GetKind();
 
