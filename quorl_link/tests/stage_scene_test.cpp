@@ -146,6 +146,11 @@ TEST(StageScene, TwoProcessesAtDifferentAddressesAgree) {
 TEST(StageScene, ADamagedStageArchiveFailsTheLoad) {
   quorl::test::TempDir dir;
   setenv("QUORL_ENGINE_HEADLESS", "1", 1);
+  // A fresh process's statics (other tests of this binary may have booted).
+  state = {};
+  mpLib = {};
+  stage_info = {};
+  grDatFiles_ClearSlots();
   std::string text = quorl::test::panic_text([&] { (void)stage::boot(dir.path / "game.iso", true); });
   // The archive layer's stop, and no stage half made: no archive slot, no
   // collision data, no map, no object.

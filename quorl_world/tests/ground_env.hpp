@@ -299,6 +299,7 @@ struct Env : mptest::Env {
     ScriptGame_StageReady.fn = [] {};
     Qel_GrTrace.fn = [] { return 0; };
     Qel_GrInternalCount.fn = [] { return 0; };
+    gm_801B6320.fn = [] { return static_cast<void*>(nullptr); };
     mplib::Ground_GetGroundParamX0.fn = nullptr;
     stage_info_grkind.fn = [] { return stage_info.grkind; };
     stage_info = {};
@@ -360,6 +361,7 @@ struct Env : mptest::Env {
     ScriptGame_StageReady.fn = nullptr;
     Qel_GrTrace.fn = nullptr;
     Qel_GrInternalCount.fn = nullptr;
+    gm_801B6320.fn = nullptr;
     grDatFiles_ClearSlots();
     stage_info = {};
     Ground_CollMarks = nullptr;

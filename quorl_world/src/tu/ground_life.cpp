@@ -83,18 +83,16 @@ void Ground_801C0800(std::int32_t kind) {
   if (d == nullptr) return;
   ScriptGame_StageSlotRetailCaptureResume(kind);
   Ground_SetCameraFromParams();
-  Ground_UpdateLimitsA();
-  Ground_UpdateLimitsB();
   // The item engine's stage tables wait for the item engine.
   if (stage_info.map_ptcl != nullptr && stage_info.map_texg != nullptr) {
     grdatfiles::psRegisterDataBank(30, stage_info.map_ptcl, stage_info.map_texg, nullptr, nullptr);
   }
+  auto* fighter = static_cast<std::uint8_t*>(gm_801B6320());
+  // Target-test platforms are added by a unit not built yet; the count is
+  // asked as the stage would.
   std::int32_t kind_now = stage_info.grkind;
-  if (kind_now >= 40 && kind_now <= 65) {
-    auto* fighter = static_cast<std::uint8_t*>(gm_801B6320());
-    if (fighter != nullptr && TTMod_ForCharacter(fighter[0]) >= 0) {
-      TTMod_PlatformCount(fighter[0]);
-    }
+  if (kind_now >= 40 && kind_now <= 65 && fighter != nullptr && TTMod_ForCharacter(fighter[0]) >= 0) {
+    TTMod_PlatformCount(fighter[0]);
   }
   if (ScriptGame_StageSlotRetailLoading() != 0) {
     ScriptGame_StageSlotRetailCollision();
