@@ -373,6 +373,7 @@ struct Env : mptest::Env {
     stage_info.param = &stage.param;
     map = mptest::decode_map(quorl::fixtures::two_joint_map());
     stage_info.coll_data = map->data;
+    mpLibLoad(map->data);
   }
 
   // One frame: every live process, by priority, in creation order.

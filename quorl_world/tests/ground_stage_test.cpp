@@ -590,3 +590,44 @@ TEST(GroundStage, SmallEntries) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GroundStage, ARowWithItsOwnCameraGetsAStageCamera) {
+  grtest::Env env;
+  env.take_stage();
+  static int cobj = 0;
+  static int gx_max = 0;
+  ground::TKV_CObjLoadDesc.fn = [](TKV_CObjDesc*) { return reinterpret_cast<TKV_CObj*>(&cobj); };
+  ground::GObj_SetupGXLinkMax.fn = [](GObj*, GObj_RenderFunc cb, std::uint8_t pri) {
+    EXPECT_EQ(cb, &TKV_GObj_803910D8);
+    gx_max = pri;
+  };
+  quorl_types::gen::TKV_CObjDesc desc{};
+  env.stage.rows[0].x10 = &desc;
+  StageCallbacks rows[1] = {{nullptr, nullptr, nullptr, nullptr, STAGE_ROW_CAMERA}};
+  StageData d{};
+  d.callbacks = rows;
+  Ground_ForgetStageTable();
+  Ground_StageTable[61] = &d;
+  stage_info.grkind = 61;
+  GObj* g = Ground_CreateStageObject(0);
+  GObj* cam = Ground_Of(g)->x18;
+  ASSERT_NE(cam, nullptr);
+  EXPECT_EQ(cam->classifier, 17);
+  EXPECT_EQ(cam->p_link, 19);
+  EXPECT_EQ(cam->gxlink_prios, 8u);
+  EXPECT_EQ(gx_max, 5);
+  EXPECT_TRUE(Ground_IsCameraSlot(&cobj));
+  Ground_801C4A08(g);
+  EXPECT_FALSE(Ground_IsCameraSlot(&cobj));
+  // Without the row flag no camera is made.
+  rows[0].x10 = 0;
+  GObj* h = Ground_CreateStageObject(0);
+  EXPECT_EQ(Ground_Of(h)->x18, nullptr);
+  ground::TKV_CObjLoadDesc.fn = nullptr;
+  ground::GObj_SetupGXLinkMax.fn = nullptr;
+  Ground_ForgetStageTable();
+}
+
+}  // namespace

@@ -7,10 +7,13 @@
 
 #include "quorl_link_abi/src/game_link.hpp"
 #include "quorl_link_abi/src/seam_site.hpp"
+#include "quorl_runtime/src/tu/cobj.hpp"
 #include "quorl_runtime/src/tu/gobj.hpp"
+#include "quorl_runtime/src/tu/gobjgxlink.hpp"
 #include "quorl_runtime/src/tu/gobjobject.hpp"
 #include "quorl_runtime/src/tu/gobjplink.hpp"
 #include "quorl_runtime/src/tu/gobjproc.hpp"
+#include "quorl_runtime/src/tu/gobjrun.hpp"
 #include "quorl_runtime/src/tu/gobjuserdata.hpp"
 #include "quorl_runtime/src/tu/jobj.hpp"
 #include "quorl_runtime/src/tu/lbcolor.hpp"
@@ -327,6 +330,8 @@ QUORL_IMPORT(TKV_GObjProc_RemoveAllProcs);
 QUORL_IMPORT(GObj_InitUserData);
 QUORL_IMPORT(TKV_GObjObject_80390A70);
 QUORL_IMPORT(TKV_JObjLoadJoint);
+QUORL_IMPORT(TKV_CObjLoadDesc);
+QUORL_IMPORT(GObj_SetupGXLinkMax);
 QUORL_IMPORT(TKV_JObjAlloc);
 QUORL_IMPORT(TKV_JObjAnimAll);
 QUORL_IMPORT(TKV_JObjSetupMatrix);

@@ -71,6 +71,19 @@ void add_processes(GObj* gobj) {
   ground::TKV_GObj_SetupProc(gobj, &Ground_801C1D38, 4);
 }
 
+// The row's own camera: drawn from the extra render list, in the stage's
+// camera slots.
+GObj* make_stage_camera(TKV_CObjDesc* desc) {
+  GObj* cam = ground::GObj_Create(17, 19, 0);
+  if (cam == nullptr) return nullptr;
+  TKV_CObj* cobj = ground::TKV_CObjLoadDesc(desc);
+  ground::TKV_GObjObject_80390A70(cam, tkv_gobj_camera_kind(), cobj);
+  ground::GObj_SetupGXLinkMax(cam, &TKV_GObj_803910D8, 5);
+  cam->gxlink_prios = 8;
+  Ground_AddCameraSlot(cobj);
+  return cam;
+}
+
 TKV_JObj* topmost(TKV_JObj* j) {
   while (j->parent != nullptr) j = j->parent;
   return j;
@@ -180,6 +193,8 @@ GObj* Ground_CreateStageObject(std::int32_t row) {
     Ground_801C34AC(row, tree, rec.joint);
     TKV_JObj* root = scale_root();
     if (tree != nullptr) link_child(root, tree);
+    StageCallbacks* rows = rec.x10 != nullptr ? Ground_GetStageRows(stage_info.grkind) : nullptr;
+    if (rows != nullptr && (rows[row].x10 & STAGE_ROW_CAMERA) != 0) gp->x18 = make_stage_camera(rec.x10);
     ground::TKV_GObjObject_80390A70(gobj, tkv_gobj_jobj_kind(), root);
     for (std::int32_t i = 0; i < rec.x30 && rec.x2C != nullptr; ++i) {
       TKV_JObj* j = Ground_GetNthJoint(gobj, rec.x2C[i]);
