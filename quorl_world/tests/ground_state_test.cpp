@@ -463,3 +463,50 @@ TEST(GroundMusic, CharacterMusicAndAddedStageMusic) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GroundPoints, CameraClipFromTheSixPoints) {
+  grtest::Env env;
+  static Vec3 eye_vector{};
+  ground::TKV_CObjGetEyeVector.fn = [](TKV_CObj*, Vec3* out) {
+    *out = eye_vector;
+    return 1;
+  };
+  ground::TKV_CObjGetEyePosition.fn = [](TKV_CObj*, Vec3* out) { *out = {0, 0, 100}; };
+  TKV_JObj j[6]{};
+  const float z[6] = {0, 50, 90, 40, 80, 20};
+  for (int i = 0; i < 6; ++i) {
+    j[i].translate = {0, 0, z[i]};
+    j[i].scale = {1, 1, 1};
+  }
+  Ground_SetLimitsFromJoints(&j[0], &j[1], &j[2], &j[3], &j[4], &j[5]);
+  TKV_CObj clip{};
+  GObj cam{};
+  cam.tkv_obj = &clip;
+  Ground holder_ground{};
+  holder_ground.x18 = &cam;
+  GObj holder{};
+  holder.user_data = &holder_ground;
+  stage_info.x12C = reinterpret_cast<quorl_types::gen::TKV_GObj*>(&holder);
+  eye_vector = {-1, 0, 0};  // pair (x148, x154): distances 10 and 60
+  Ground_UpdateCameraClipFromPoints(nullptr);
+  EXPECT_EQ(clip.near, 10.0f);
+  EXPECT_EQ(clip.far, 60.0f);
+  eye_vector = {1, 0, 0};  // pair (x160, x16C): 20 and 80
+  Ground_UpdateCameraClipFromPoints(nullptr);
+  EXPECT_EQ(clip.near, 20.0f);
+  EXPECT_EQ(clip.far, 80.0f);
+  eye_vector = {0.6f, 0, -0.8f};  // blended with the first two points
+  Ground_UpdateCameraClipFromPoints(nullptr);
+  EXPECT_NEAR(clip.near, 100.0f - (80.0f * 0.6f + 0.0f * 0.8f), 1e-3);
+  EXPECT_NEAR(clip.far, clip.near + 1.0f, 1e-3);  // 48 would lie before near
+  stage_info.unk8C.bf_0 = 0;
+  clip = {};
+  Ground_UpdateCameraClipFromPoints(nullptr);
+  EXPECT_EQ(clip.near, 0.0f);  // without the six points nothing changes
+  ground::TKV_CObjGetEyeVector.fn = nullptr;
+  ground::TKV_CObjGetEyePosition.fn = nullptr;
+}
+
+}  // namespace

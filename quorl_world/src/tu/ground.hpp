@@ -195,6 +195,8 @@ void Ground_UpdateLimitsB();
 std::int32_t Ground_SetCenterCallback(bool (*pred)(Vec3*, int), float width, float height);
 std::int32_t Ground_SetCenterCallbackB(bool (*pred)(Vec3*, int), float width, float height);
 void Ground_SetLimitsFromJoints(TKV_JObj* j0, TKV_JObj* j1, TKV_JObj* j2, TKV_JObj* j3, TKV_JObj* j4, TKV_JObj* j5);
+// Near and far planes of the stage object x12C's camera from the six points.
+void Ground_UpdateCameraClipFromPoints(TKV_CObj* camera);
 void Ground_801C38BC(float x, float y);
 void Ground_SetLimitsATop(float v);
 void Ground_SetLimitsABottom(float v);
@@ -331,6 +333,8 @@ QUORL_IMPORT(GObj_InitUserData);
 QUORL_IMPORT(TKV_GObjObject_80390A70);
 QUORL_IMPORT(TKV_JObjLoadJoint);
 QUORL_IMPORT(TKV_CObjLoadDesc);
+QUORL_IMPORT(TKV_CObjGetEyeVector);
+QUORL_IMPORT(TKV_CObjGetEyePosition);
 QUORL_IMPORT(GObj_SetupGXLinkMax);
 QUORL_IMPORT(TKV_JObjAlloc);
 QUORL_IMPORT(TKV_JObjAnimAll);

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <string>
 
+#include "quorl_core/src/console_math.hpp"
 #include "quorl_core/src/fmath.hpp"
 #include "quorl_core/src/panic.hpp"
 #include "quorl_world/src/tu/ground.hpp"
@@ -158,6 +159,36 @@ void Ground_SetLimitsFromJoints(TKV_JObj* j0, TKV_JObj* j1, TKV_JObj* j2, TKV_JO
   world_position(j3, &si.x154);
   world_position(j4, &si.x160);
   world_position(j5, &si.x16C);
+}
+
+void Ground_UpdateCameraClipFromPoints(TKV_CObj* camera) {
+  auto& si = stage_info;
+  if ((si.unk8C.bf_0 & GR_8C_POINTS) == 0) return;
+  Vec3 v{};
+  ground::TKV_CObjGetEyeVector(camera, &v);
+  Vec3 p0 = v.x < 0.0f ? si.x148 : si.x160;
+  Vec3 p1 = v.x < 0.0f ? si.x154 : si.x16C;
+  if (v.z < 0.0f) {
+    float f = quorl::fmath::console_sqrtf(quorl::fmath::fused(v.z, v.z, v.x * v.x));
+    float a = std::fabs(v.x) / f;
+    float b = std::fabs(v.z) / f;
+    p0 = {p0.x * a + si.x130.x * b, p0.y * a + si.x130.y * b, p0.z * a + si.x130.z * b};
+    p1 = {p1.x * a + si.x13C.x * b, p1.y * a + si.x13C.y * b, p1.z * a + si.x13C.z * b};
+  }
+  Vec3 eye{};
+  ground::TKV_CObjGetEyePosition(camera, &eye);
+  auto* holder = reinterpret_cast<GObj*>(si.x12C);
+  if (holder == nullptr || holder->user_data == nullptr) return;
+  GObj* cam = Ground_Of(holder)->x18;
+  if (cam == nullptr || cam->tkv_obj == nullptr) return;
+  auto dist = [&](const Vec3& p) {
+    float dx = p.x - eye.x, dy = p.y - eye.y, dz = p.z - eye.z;
+    return quorl::fmath::console_sqrtf(quorl::fmath::fused(dz, dz, quorl::fmath::fused(dy, dy, dx * dx)));
+  };
+  auto* c = static_cast<TKV_CObj*>(cam->tkv_obj);
+  c->near = std::max(5.0f, dist(p0));
+  c->far = std::max(10.0f, dist(p1));
+  if (c->far < c->near) c->far = c->near + 1.0f;
 }
 
 void Ground_801C38BC(float x, float y) {
