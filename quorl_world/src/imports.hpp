@@ -82,5 +82,12 @@ QUORL_IMPORT_SLOT(ScriptGame_StageSlotCollision, std::int32_t(std::int32_t row))
 QUORL_IMPORT_SLOT(ScriptGame_ArenaBound, float(std::int32_t kind, float bound));
 // The mode's fighter record (its first byte is the character kind).
 QUORL_IMPORT_SLOT(gm_801B6320, void*());
+// Item engine hooks the stage's items go through (not installed anywhere yet).
+QUORL_IMPORT_SLOT(Item_8026A8EC, void(GObj* item));
+QUORL_IMPORT_SLOT(it_802725D4, void(GObj* item, std::int32_t state));
+QUORL_IMPORT_SLOT(Item_80268E5C, void(GObj* item, std::int32_t state, std::int32_t flags));
+// (Ground record, 0, variant, joint, none, 0, three callbacks) -> item.
+QUORL_IMPORT_SLOT(it_802E6AEC, GObj*(void* ground, std::int32_t zero, std::int32_t variant, void* joint, void* none,
+                                     std::int32_t zero2, void* cb0, void* cb1, void* cb2));
 // Colour overlay library: clears an overlay.
 QUORL_IMPORT_SLOT(lb_80014498, void(void* overlay));

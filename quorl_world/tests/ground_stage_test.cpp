@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "quorl_runtime/src/tu/lbext.hpp"
+#include "quorl_types/gen/records_item_image.hpp"
 #include "quorl_world/tests/ground_env.hpp"
 
 namespace {
@@ -628,6 +629,42 @@ TEST(GroundStage, ARowWithItsOwnCameraGetsAStageCamera) {
   ground::TKV_CObjLoadDesc.fn = nullptr;
   ground::GObj_SetupGXLinkMax.fn = nullptr;
   Ground_ForgetStageTable();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GroundStage, StageItemEntries) {
+  grtest::Env env;
+  auto item = std::make_unique<quorl_types::gen::Item>();
+  GObj g{};
+  g.user_data = item.get();
+  item->xD0C = 7;
+  item->xAC8_hurtboxNum = 2;
+  item->xACC_itemHurtbox[0].bf_24 = 0xFF;
+  item->xACC_itemHurtbox[1].bf_24 = 0x80;
+  grMaterial_801C8E08(&g);
+  EXPECT_EQ(item->xD0C, 0);
+  EXPECT_EQ(item->xACC_itemHurtbox[0].bf_24, 0x7F);
+  EXPECT_EQ(item->xACC_itemHurtbox[1].bf_24, 0x00);
+  EXPECT_EQ(item->xDAA, 0x40);
+  grMaterial_801C8E28(&g);
+  EXPECT_EQ(item->xD0C, 2);
+  item->xAC8_hurtboxNum = 3;
+  EXPECT_NE(quorl::test::panic_text([&] { grMaterial_801C8E08(&g); }), "");
+  static std::vector<std::string> calls;
+  it_802725D4.fn = [](GObj*, std::int32_t s) { calls.push_back("state " + std::to_string(s)); };
+  Item_80268E5C.fn = [](GObj*, std::int32_t s, std::int32_t f) {
+    calls.push_back("change " + std::to_string(s) + " " + std::to_string(f));
+  };
+  grMaterial_SetItemState(&g, 4);
+  std::vector<std::string> want = {"state 4", "change 4 2"};
+  EXPECT_EQ(calls, want);
+  it_802725D4.fn = nullptr;
+  Item_80268E5C.fn = nullptr;
+  EXPECT_EQ(quorl::test::panic_text([&] { grMaterial_CreateItem(1, nullptr, nullptr, nullptr, nullptr, nullptr); }),
+            "TODO: it_802E6AEC is not ported");
 }
 
 }  // namespace

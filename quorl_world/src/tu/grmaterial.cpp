@@ -3,6 +3,7 @@
 #include "quorl_core/src/gstatic.hpp"
 #include "quorl_core/src/panic.hpp"
 #include "quorl_runtime/src/tu/dobj.hpp"
+#include "quorl_types/gen/records_item_image.hpp"
 #include "quorl_types/gen/records_material.hpp"
 #include "quorl_world/src/tu/ground.hpp"
 
@@ -80,4 +81,31 @@ void grDisplay_SetTreeValue(TKV_JObj* joint, std::uint32_t bits) {
 void grDisplay_ClearTreeValue(TKV_JObj* joint, std::uint32_t bits) {
   each_material(joint, [&](TKV_MObj* m) { m->rendermode &= ~bits; });
   each_tree_material(joint->child, [&](TKV_MObj* m) { m->rendermode &= ~bits; });
+}
+
+// --- Stage items ---
+
+namespace {
+quorl_types::gen::Item* item_of(GObj* item) { return static_cast<quorl_types::gen::Item*>(item->user_data); }
+}  // namespace
+
+void grMaterial_801C8CDC(GObj* item) { Item_8026A8EC(item); }
+
+void grMaterial_801C8E08(GObj* item) {
+  auto* ip = item_of(item);
+  ip->xD0C = 0;
+  if (ip->xAC8_hurtboxNum > 2) quorl::panic("grmaterial.c: hurt capsule index out of bounds");
+  for (std::uint8_t i = 0; i < ip->xAC8_hurtboxNum; ++i) ip->xACC_itemHurtbox[i].bf_24 &= 0x7F;
+  ip->xDAA |= 0x40;
+}
+
+void grMaterial_801C8E28(GObj* item) { item_of(item)->xD0C = 2; }
+
+void grMaterial_SetItemState(GObj* item, std::int32_t state) {
+  it_802725D4(item, state);
+  Item_80268E5C(item, state, 2);
+}
+
+GObj* grMaterial_CreateItem(std::int32_t variant, Ground* gp, TKV_JObj* joint, void* cb0, void* cb1, void* cb2) {
+  return it_802E6AEC(gp, 0, variant, joint, nullptr, 0, cb0, cb1, cb2);
 }

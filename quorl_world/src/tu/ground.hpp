@@ -284,6 +284,12 @@ void grMaterial_801C95C4(GObj* gobj);
 void grMaterial_SetJointMObjFlags(TKV_JObj* joint, std::uint32_t bits);
 void grDisplay_SetTreeValue(TKV_JObj* joint, std::uint32_t bits);
 void grDisplay_ClearTreeValue(TKV_JObj* joint, std::uint32_t bits);
+// Stage items.
+void grMaterial_801C8CDC(GObj* item);
+void grMaterial_801C8E08(GObj* item);
+void grMaterial_801C8E28(GObj* item);
+void grMaterial_SetItemState(GObj* item, std::int32_t state);
+GObj* grMaterial_CreateItem(std::int32_t variant, Ground* gp, TKV_JObj* joint, void* cb0, void* cb1, void* cb2);
 
 // --- Callbacks and match queries ---
 void Ground_SetX98(std::int32_t v);
