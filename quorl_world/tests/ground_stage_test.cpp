@@ -126,6 +126,36 @@ TEST(GroundStage, AnAddedStageRunsItsLifecycleInOrder) {
   EXPECT_EQ(pri, want_pri);
 }
 
+TEST(GroundStage, AReloadRunsTheWholeLifecycleFromAGivenArchive) {
+  AddedStage s;
+  s.through_start();
+  s.order.clear();
+  static std::vector<std::string> refresh;
+  refresh.clear();
+  ground::ftCo_8009F4A4.fn = [] { refresh.push_back("fighters adapt"); };
+  ground::TKV_StateInvalidate.fn = [](std::int32_t m) { refresh.push_back("invalidate " + std::to_string(m)); };
+  int archive = 0;
+  StageIdPair pair{72, 7};
+  Ground_ReloadStage(&pair, &archive);
+  std::vector<std::string> want = {"function init 72", "on_init", "on_load", "on_start",
+                                   "start C",          "start B", "start A"};
+  EXPECT_EQ(s.order, want);
+  std::vector<std::string> want_refresh = {"fighters adapt", "invalidate -1"};
+  EXPECT_EQ(refresh, want_refresh);
+  EXPECT_EQ(grDatFiles_Slots[0].archive, reinterpret_cast<TKV_Archive*>(&archive));
+  EXPECT_EQ(grDatFiles_Slots[1].archive, nullptr);
+  EXPECT_EQ(stage_info.coll_data, s.map->data);
+  ground::ftCo_8009F4A4.fn = nullptr;
+  ground::TKV_StateInvalidate.fn = nullptr;
+  // The demo set-up of an added stage goes to its hook.
+  EXPECT_EQ(panic_text([&] { Ground_DemoInit(&pair, 3); }), "TODO: Qel_GrOnDemoInit is not ported");
+  static std::int32_t demo = 0;
+  Qel_GrOnDemoInit.fn = [](std::int32_t v) { demo = v; };
+  Ground_DemoInit(&pair, 3);
+  EXPECT_EQ(demo, 3);
+  Qel_GrOnDemoInit.fn = nullptr;
+}
+
 TEST(GroundStage, ThePlatformFollowsItsAnimationAndCarriesItsLines) {
   AddedStage s;
   s.through_start();

@@ -8,6 +8,7 @@
 #include "quorl_link_abi/src/game_link.hpp"
 #include "quorl_link_abi/src/seam_site.hpp"
 #include "quorl_runtime/src/tu/cobj.hpp"
+#include "quorl_runtime/src/tu/dobj.hpp"
 #include "quorl_runtime/src/tu/gobj.hpp"
 #include "quorl_runtime/src/tu/gobjgxlink.hpp"
 #include "quorl_runtime/src/tu/gobjobject.hpp"
@@ -314,6 +315,7 @@ void it_8026BE84(void* request);
 bool Ground_801C0A70(Vec3* out);
 GObj* Player_GetFirstSlotEntity();
 void Ground_FighterPosition(GObj* fighter, Vec3* out);
+void ftCo_8009F4A4();
 bool ftLib_IsSleeping(GObj* fighter);
 bool Ground_ItemsForbidden();
 std::uint32_t Ground_MatchFrame();
@@ -378,6 +380,8 @@ QUORL_IMPORT_SEAM(it_8026BE84);
 QUORL_IMPORT_SEAM(Ground_801C0A70);
 QUORL_IMPORT_SEAM(Player_GetFirstSlotEntity);
 QUORL_IMPORT_SEAM(Ground_FighterPosition);
+QUORL_IMPORT_SEAM(ftCo_8009F4A4);
+QUORL_IMPORT_SEAM(TKV_StateInvalidate);
 QUORL_IMPORT_SEAM(ftLib_IsSleeping);
 QUORL_IMPORT_SEAM(Ground_ItemsForbidden);
 QUORL_IMPORT_SEAM(Ground_MatchFrame);

@@ -178,6 +178,11 @@ void Ground_ReloadStage(const StageIdPair* pair, void* archive) {
   read_archive(d, archive);
   after_read(d, pair);
   Ground_801C0800(pair->kind);
+  // The fighters adapt to the new stage.
+  ScriptGame_StageSlotRetailCaptureResume(pair->kind);
+  ground::ftCo_8009F4A4();
+  ScriptGame_StageSlotRetailCaptureEnd();
+  ground::TKV_StateInvalidate(-1);
   Ground_OnLoad(pair);
   Ground_801C0FB8(pair);
 }
