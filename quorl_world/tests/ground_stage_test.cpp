@@ -698,3 +698,41 @@ TEST(GroundStage, StageItemEntries) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GroundStage, TheTargetTestStageOfKind43SetsItselfUp) {
+  grtest::Env env;
+  env.take_stage();
+  static std::vector<std::string> calls;
+  calls.clear();
+  grlib::Ground_SetupExtObject.fn = [](GObj* g, const StageCallbacks* row) {
+    calls.push_back("ext " + std::to_string(Ground_Of(g)->map_id) + (row != nullptr ? " row" : " none"));
+  };
+  grlib::Ground_SetupTargets.fn = [] { calls.push_back("targets"); };
+  grlib::Ground_SpawnPointItems.fn = [] { calls.push_back("items"); };
+  static int made = 0;
+  made = 0;
+  grlib::Ground_CreateStageObject.fn = [](std::int32_t row) -> GObj* {
+    if (++made == 2) return nullptr;  // the second object cannot be made
+    return Ground_CreateStageObject(row);
+  };
+  quorl_runtime::report::OSReport.fn = &os_report_tagged;
+  stage_info.grkind = 43;
+  Ground_ForgetStageTable();
+  Ground_InitStageTable();
+  stage_info.unk8C.bf_0 = 0x0C;
+  grTHurnok_OnInit();
+  quorl_runtime::report::OSReport.fn = nullptr;
+  EXPECT_EQ(stage_info.unk8C.bf_0, 0x04);
+  std::vector<std::string> want = {"ext 0 none", "ext 2 none", "targets", "items"};
+  EXPECT_EQ(calls, want);
+  EXPECT_NE(env.reports.find("grthurnok.c:195: couldn t get gobj(id=1)\n"), std::string::npos) << env.reports;
+  grlib::Ground_SetupExtObject.fn = nullptr;
+  grlib::Ground_SetupTargets.fn = nullptr;
+  grlib::Ground_SpawnPointItems.fn = nullptr;
+  grlib::Ground_CreateStageObject.fn = nullptr;
+  Ground_ForgetStageTable();
+}
+
+}  // namespace

@@ -234,3 +234,20 @@ float Stage_GetCamBoundsBottomOffset() {
   return ScriptGame_ArenaBound(3, c.cam_bounds.bottom + c.cam_y_offset);
 }
 quorl_types::gen::StageCameraInfo* Stage_GetCamInfo() { return &stage_info.cam_info; }
+
+void grTHurnok_OnInit() {
+  stage_info.unk8C.bf_0 = static_cast<std::uint8_t>((stage_info.unk8C.bf_0 & 0xF3) | 0x04);
+  StageCallbacks* rows = Ground_GetStageRows(stage_info.grkind);
+  for (std::int32_t i = 0; i < 3; ++i) {
+    GObj* gobj = grlib::Ground_CreateStageObject(i);
+    if (gobj != nullptr) {
+      grlib::Ground_SetupExtObject(gobj, rows != nullptr ? &rows[i] : nullptr);
+    } else {
+      OSReport("%s:%d: couldn t get gobj(id=%d)\n", "grthurnok.c", 195, i);
+    }
+  }
+  Ground_UpdateLimitsA();
+  Ground_UpdateLimitsB();
+  grlib::Ground_SetupTargets();
+  grlib::Ground_SpawnPointItems();
+}

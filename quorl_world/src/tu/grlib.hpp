@@ -56,6 +56,10 @@ float Stage_GetCamBoundsTopOffset();
 float Stage_GetCamBoundsBottomOffset();
 quorl_types::gen::StageCameraInfo* Stage_GetCamInfo();
 
+// The on_init of the target-test stage of kind 43: three objects set up as
+// added-stage objects, the bounds, the targets and the point items.
+void grTHurnok_OnInit();
+
 // Packed references.
 std::uint32_t PackRef(const void* ref);
 void* UnpackRef(std::uint32_t packed);
@@ -81,9 +85,17 @@ float Ground_GetX724Delta();
 // The stage objects' draw callback, with the display unit.
 void grDisplay_DrawWithSurface(GObj* gobj, std::int32_t pass);
 
+// Units not built yet (stage modules, item spawns and targets).
+void Ground_SetupExtObject(GObj* gobj, const StageCallbacks* row);
+void Ground_SetupTargets();
+void Ground_SpawnPointItems();
+
 namespace grlib {
 QUORL_IMPORT(GObj_SetupGXLink);
 QUORL_IMPORT(Ground_CreateStageObject);
 QUORL_IMPORT(TKV_GObj_SetupProc);
 QUORL_IMPORT_MISSING(grDisplay_DrawWithSurface);
+QUORL_IMPORT_SEAM(Ground_SetupExtObject);
+QUORL_IMPORT_SEAM(Ground_SetupTargets);
+QUORL_IMPORT_SEAM(Ground_SpawnPointItems);
 }  // namespace grlib
