@@ -510,3 +510,54 @@ TEST(GroundPoints, CameraClipFromTheSixPoints) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GroundQueries, StageWideValuesAndCallbacks) {
+  grtest::Env env;
+  Ground_SetX724(5.0f);
+  Ground_SetX724(8.0f);
+  EXPECT_EQ(Ground_GetX724(), 8.0f);
+  EXPECT_EQ(Ground_GetX724Delta(), 3.0f);
+  Ground_SetSwitch40(3);
+  EXPECT_EQ(Ground_GetSwitch40(), 1);
+  EXPECT_EQ(stage_info.unk8C.bf_0 & 0x40, 0x40);
+  Ground_SetSwitch40(2);
+  EXPECT_EQ(Ground_GetSwitch40(), 0);
+  Ground_SetX6D8(4);
+  EXPECT_EQ(Ground_GetX6D8(), 4);
+  Ground_ClearX6D8();
+  EXPECT_EQ(Ground_GetX6D8(), 0);
+  stage_info.x6DC = -2;
+  EXPECT_EQ(Ground_GetX6DC(), -2);
+  Ground_SetX740(9);
+  EXPECT_EQ(Ground_GetX740(), 9);
+  // Touch lines through the stage's callback.
+  EXPECT_EQ(Ground_OnTouchLine(1, 2, 3), nullptr);
+  static int hit = 0;
+  stage_info.on_touch_line = reinterpret_cast<void*>(+[](std::int32_t a) -> void* {
+    hit = a;
+    return &hit;
+  });
+  EXPECT_EQ(Ground_OnTouchLine(7, 2, 3), &hit);
+  EXPECT_EQ(hit, 7);
+  // The shadow predicate: above the joint.
+  TKV_JObj j{};
+  j.translate = {0, 10, 0};
+  j.scale = {1, 1, 1};
+  Vec3 above{0, 11, 0}, below{0, 10, 0};
+  EXPECT_TRUE(Ground_ShadowAbovePoint(&above, 0, &j));
+  EXPECT_FALSE(Ground_ShadowAbovePoint(&below, 0, &j));
+  // Descriptor queries.
+  Ground_ForgetStageTable();
+  Ground_InitStageTable();
+  EXPECT_EQ(Ground_GetStageFlags2(1), 1u);
+  EXPECT_EQ(Ground_GetStageFlags2(23), 0u);
+  std::int32_t count = 9;
+  EXPECT_EQ(Ground_GetStageJoints(23, &count), nullptr);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(Ground_GetStageJoints(300, &count), nullptr);
+  Ground_ForgetStageTable();
+}
+
+}  // namespace
