@@ -69,6 +69,8 @@ struct StageFixture {
     rows[0].unk20 = coll;
     rows[0].unk24 = 1;
     nodes[1].aobjdesc = &platform_anim;
+    nodes[0].child = &nodes[1];
+    for (int i = 1; i < 6; ++i) nodes[i].next = &nodes[i + 1];
     rows[0].anims = sets;
     rows[0].anim_loops = loops;
     head.unk0 = &entry;

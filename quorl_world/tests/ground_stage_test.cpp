@@ -736,3 +736,54 @@ TEST(GroundStage, TheTargetTestStageOfKind43SetsItselfUp) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GroundStage, AttachingASetToOneJoint) {
+  grtest::Env env;
+  env.take_stage();
+  static std::vector<std::unique_ptr<TKV_AObj>> made;
+  static std::vector<std::unique_ptr<TKV_FObj>> curves;
+  made.clear();
+  curves.clear();
+  granime::TKV_AObjRemove.fn = [](TKV_AObj*) {};
+  granime::TKV_AObjLoadDesc.fn = [](const TKV_AObjDesc* d) {
+    auto& a = made.emplace_back(std::make_unique<TKV_AObj>());
+    a->end_frame = d->end_frame;
+    TKV_FObj** link = &a->fobj;
+    for (std::uint8_t type : {5, 12, 6, 12}) {
+      auto& f = curves.emplace_back(std::make_unique<TKV_FObj>());
+      f->obj_type = type;
+      *link = f.get();
+      link = &f->next;
+    }
+    return a.get();
+  };
+  GObj* g = Ground_CreateStageObject(0);
+  env.stage.loops[0] = 0;
+  grAnime_SetJointAnimSet(g, 1, GRANIME_JOINT, 0, 4.0f, 0.5f);
+  TKV_JObj* platform = Ground_GetNthJoint(g, 1);
+  ASSERT_NE(platform->aobj, nullptr);
+  std::vector<int> order;
+  for (TKV_FObj* f = platform->aobj->fobj; f != nullptr; f = f->next) order.push_back(f->obj_type);
+  std::vector<int> want = {12, 5, 6, 12};
+  EXPECT_EQ(order, want);
+  EXPECT_EQ(platform->aobj->framerate, 0.5f);
+  EXPECT_EQ(platform->aobj->flags & 0x20000000, 0u);  // the set does not loop now
+  EXPECT_EQ(env.log.back(), "req 129 4");
+  // Index -1 and a joint beyond the tree change nothing.
+  std::size_t before = made.size();
+  grAnime_SetJointAnimSet(g, 1, GRANIME_JOINT, -1, 0, 1);
+  grAnime_SetJointAnimSet(g, 40, GRANIME_JOINT, 0, 0, 1);
+  EXPECT_EQ(made.size(), before);
+  // The tree form from the model root reaches the platform through the nodes.
+  env.stage.loops[0] = 1;
+  grAnime_SetJointTreeAnimSet(g, 0, GRANIME_JOINT, 0, 0.0f, 2.0f);
+  EXPECT_EQ(made.size(), before + 1);
+  EXPECT_EQ(platform->aobj->framerate, 2.0f);
+  EXPECT_NE(platform->aobj->flags & 0x20000000, 0u);
+  granime::TKV_AObjRemove.fn = nullptr;
+  granime::TKV_AObjLoadDesc.fn = nullptr;
+}
+
+}  // namespace

@@ -124,10 +124,90 @@ void grAnime_ApplyAnimSet(GObj* gobj, std::int32_t row, std::int32_t k) {
 }
 
 namespace {
-// The node at depth-first index n of an animation node tree laid out flat.
+
+// A new animation object from the description in place of the old one; the
+// first curve of track type 12 goes to the front.
+TKV_AObj* replace_aobj(TKV_AObj* old, TKV_AObjDesc* desc) {
+  granime::TKV_AObjRemove(old);
+  TKV_AObj* a = granime::TKV_AObjLoadDesc(desc);
+  if (a == nullptr) return a;
+  TKV_FObj** link = &a->fobj;
+  while (*link != nullptr && (*link)->obj_type != 12) link = &(*link)->next;
+  if (*link != nullptr && link != &a->fobj) {
+    TKV_FObj* f = *link;
+    *link = f->next;
+    f->next = a->fobj;
+    a->fobj = f;
+  }
+  return a;
+}
+
+}  // namespace
+
+void grAnime_AttachMatAnims(TKV_MObj* mobj, quorl_types::gen::_TKV_MatAnim* entry) {
+  if (mobj == nullptr || entry == nullptr) return;
+  if (entry->aobjdesc != nullptr) mobj->aobj = replace_aobj(mobj->aobj, entry->aobjdesc);
+  for (TKV_TObj* t = mobj->tobj; t != nullptr; t = t->next) {
+    for (auto* ta = entry->texanim; ta != nullptr; ta = ta->next) {
+      if (ta->id != t->id) continue;
+      if (ta->aobjdesc != nullptr) {
+        t->aobj = replace_aobj(t->aobj, ta->aobjdesc);
+        t->imagetbl = ta->imagetbl;
+        t->tluttbl = reinterpret_cast<decltype(t->tluttbl)>(ta->tluttbl);
+      }
+      break;
+    }
+  }
+}
+
+void grAnime_AttachJointAnims(TKV_JObj* joint, TKV_AnimJoint* jn, TKV_MatAnimJoint* mn, TKV_ShapeAnimJoint*) {
+  if (jn != nullptr && jn->aobjdesc != nullptr) joint->aobj = replace_aobj(joint->aobj, jn->aobjdesc);
+  if (jn != nullptr) {
+    auto* ra = jn->robj_anim;
+    for (TKV_RObj* r = joint->robj; r != nullptr && ra != nullptr; r = r->next, ra = ra->next) {
+      if (ra->aobjdesc != nullptr) r->aobj = replace_aobj(r->aobj, ra->aobjdesc);
+    }
+  }
+  if ((joint->flags & kNoDObjs) != 0) return;
+  // Shape animations wait for the polygon layout's shape set.
+  auto* m = mn != nullptr ? mn->matanim : nullptr;
+  for (TKV_DObj* d = joint->u.dobj; d != nullptr; d = d->next) {
+    grAnime_AttachMatAnims(d->mobj, m);
+    m = m != nullptr ? m->next : nullptr;
+  }
+}
+
+void grAnime_AttachTreeAnims(TKV_JObj* joint, TKV_AnimJoint* jn, TKV_MatAnimJoint* mn, TKV_ShapeAnimJoint* sn) {
+  grAnime_AttachJointAnims(joint, jn, mn, sn);
+  if ((joint->flags & kInstance) != 0) return;
+  TKV_AnimJoint* jc = jn != nullptr ? jn->child : nullptr;
+  TKV_MatAnimJoint* mc = mn != nullptr ? mn->child : nullptr;
+  TKV_ShapeAnimJoint* sc = sn != nullptr ? sn->child : nullptr;
+  for (TKV_JObj* c = joint->child; c != nullptr; c = c->next) {
+    grAnime_AttachTreeAnims(c, jc, mc, sc);
+    jc = jc != nullptr ? jc->next : nullptr;
+    mc = mc != nullptr ? mc->next : nullptr;
+    sc = sc != nullptr ? sc->next : nullptr;
+  }
+}
+
+namespace {
+// The node at depth-first index n of an animation node tree (the order the
+// archive lays them out in).
 template <class Node>
-Node* nth_node(Node* base, std::int32_t n) {
-  return base == nullptr ? nullptr : base + n;
+Node* nth_node(Node* node, std::int32_t n) {
+  Node* stack[256];
+  std::int32_t depth = 0;
+  for (std::int32_t i = 0; node != nullptr; ++i) {
+    if (i == n) return node;
+    if (node->child != nullptr) {
+      if (node->next != nullptr && depth < 256) stack[depth++] = node->next;
+      node = node->child;
+    } else {
+      node = node->next != nullptr ? node->next : depth > 0 ? stack[--depth] : nullptr;
+    }
+  }
+  return nullptr;
 }
 }  // namespace
 
@@ -155,11 +235,19 @@ void grAnime_AttachJointAnimSet(TKV_JObj* joint, std::int32_t row, std::int32_t 
     req |= 0x8;
   }
   bool tree = subtree && (joint->flags & kInstance) == 0;
+  grAnime_AttachJointAnims(joint, jn, mn, sn);
   if (tree) {
-    granime::TKV_JObjAddAnimAll(joint, jn, mn, sn);
+    TKV_AnimJoint* jc = jn != nullptr ? jn->child : nullptr;
+    TKV_MatAnimJoint* mc = mn != nullptr ? mn->child : nullptr;
+    TKV_ShapeAnimJoint* sc = sn != nullptr ? sn->child : nullptr;
+    for (TKV_JObj* c = joint->child; c != nullptr; c = c->next) {
+      grAnime_AttachTreeAnims(c, jc, mc, sc);
+      jc = jc != nullptr ? jc->next : nullptr;
+      mc = mc != nullptr ? mc->next : nullptr;
+      sc = sc != nullptr ? sc->next : nullptr;
+    }
     granime::TKV_JObjReqAnimAllByFlags(joint, req, frame);
   } else {
-    granime::TKV_JObjAddAnim(joint, jn, mn, sn);
     granime::TKV_JObjReqAnimByFlags(joint, req, frame);
   }
   grAnime_ForeachJointAnim(joint, walk, &set_rate, &rate, tree);

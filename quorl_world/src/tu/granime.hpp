@@ -27,6 +27,11 @@ void grAnime_SetJointAnimSet(GObj* gobj, std::int32_t n, std::uint32_t flags, st
 void grAnime_ResetJointFromDesc(std::int32_t row, GObj* gobj, std::int32_t n);
 TKV_Joint* grAnime_NthDescNode(TKV_Joint* node, std::int32_t n);
 void grDisplay_UpdateTreeJoints(TKV_JObj* joint, std::int32_t skip);
+// Attaches the three nodes to one joint, and with the tree form to its
+// children in step with the nodes' children.
+void grAnime_AttachJointAnims(TKV_JObj* joint, TKV_AnimJoint* jn, TKV_MatAnimJoint* mn, TKV_ShapeAnimJoint* sn);
+void grAnime_AttachTreeAnims(TKV_JObj* joint, TKV_AnimJoint* jn, TKV_MatAnimJoint* mn, TKV_ShapeAnimJoint* sn);
+void grAnime_AttachMatAnims(TKV_MObj* mobj, quorl_types::gen::_TKV_MatAnim* entry);
 // The walk mask of request flags.
 std::uint32_t grAnime_WalkMask(std::uint32_t flags);
 std::uint32_t grAnime_RequestMask(std::uint32_t flags);
@@ -58,6 +63,8 @@ std::uint32_t grAnime_JointAnimWrapped(GObj* gobj, std::int32_t n, std::uint32_t
 
 namespace granime {
 QUORL_IMPORT(TKV_JObjAddAnim);
+QUORL_IMPORT(TKV_AObjRemove);
+QUORL_IMPORT(TKV_AObjLoadDesc);
 QUORL_IMPORT(TKV_JObjAddAnimAll);
 QUORL_IMPORT(TKV_JObjRemoveAnimAll);
 QUORL_IMPORT(TKV_JObjReqAnimAll);
