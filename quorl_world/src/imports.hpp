@@ -82,6 +82,11 @@ QUORL_IMPORT_SLOT(ScriptGame_StageSlotCollision, std::int32_t(std::int32_t row))
 QUORL_IMPORT_SLOT(ScriptGame_ArenaBound, float(std::int32_t kind, float bound));
 // The mode's fighter record (its first byte is the character kind).
 QUORL_IMPORT_SLOT(gm_801B6320, void*());
+// Collision replacements of adventure maps and imported bosses; each is
+// asked only when installed.
+QUORL_IMPORT_SLOT(AdvMap_StageCollision, void*());
+QUORL_IMPORT_SLOT(Boss_StageCollision, void*(void* data));
+QUORL_IMPORT_SLOT(Boss_StageCollisionLoaded, void(void* data));
 // Item engine hooks the stage's items go through (not installed anywhere yet).
 QUORL_IMPORT_SLOT(Item_8026A8EC, void(GObj* item));
 QUORL_IMPORT_SLOT(it_802725D4, void(GObj* item, std::int32_t state));

@@ -787,3 +787,42 @@ TEST(GroundStage, AttachingASetToOneJoint) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GroundStage, CollisionReplacementsAtSetUp) {
+  grtest::Env env;
+  env.take_stage();
+  auto other = mptest::decode_map(quorl::fixtures::flat_room_map());
+  static MapCollData* boss_map = nullptr;
+  static std::vector<std::string> calls;
+  calls.clear();
+  boss_map = other->data;
+  StageData d = Ground_DummyStage;
+  Ground_ForgetStageTable();
+  Ground_InitStageTable();
+  Ground_StageTable[2] = &d;
+  stage_info.grkind = 2;
+  AdvMap_StageCollision.fn = [] {
+    calls.push_back("map");
+    return static_cast<void*>(nullptr);
+  };
+  Boss_StageCollision.fn = [](void*) {
+    calls.push_back("boss");
+    return static_cast<void*>(boss_map);
+  };
+  Boss_StageCollisionLoaded.fn = [](void* data) { calls.push_back(data == boss_map ? "loaded boss" : "loaded?"); };
+  Ground_801C0800(2);
+  EXPECT_EQ(mpLib.coll_data, boss_map);
+  std::vector<std::string> want = {"map", "boss", "loaded boss"};
+  EXPECT_EQ(calls, want);
+  // Without the hooks the stage's own data is loaded.
+  AdvMap_StageCollision.fn = nullptr;
+  Boss_StageCollision.fn = nullptr;
+  Boss_StageCollisionLoaded.fn = nullptr;
+  Ground_801C0800(2);
+  EXPECT_EQ(mpLib.coll_data, env.map->data);
+  Ground_ForgetStageTable();
+}
+
+}  // namespace

@@ -97,8 +97,20 @@ void Ground_801C0800(std::int32_t kind) {
   if (ScriptGame_StageSlotRetailLoading() != 0) {
     ScriptGame_StageSlotRetailCollision();
   } else {
-    void* data = ScriptGame_StagePrepare(stage_info.coll_data);
+    void* data = stage_info.coll_data;
+    bool boss = false;
+    if (AdvMap_StageCollision.fn != nullptr) {
+      if (void* replaced = AdvMap_StageCollision()) data = replaced;
+    }
+    if (Boss_StageCollision.fn != nullptr) {
+      if (void* replaced = Boss_StageCollision(data)) {
+        data = replaced;
+        boss = true;
+      }
+    }
+    data = ScriptGame_StagePrepare(data);
     ground::mpLibLoad(static_cast<MapCollData*>(data));
+    if (boss && Boss_StageCollisionLoaded.fn != nullptr) Boss_StageCollisionLoaded(data);
   }
   ScriptGame_StageReady();
   ground::mpLib_80058820();
