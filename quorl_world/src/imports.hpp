@@ -87,6 +87,13 @@ QUORL_IMPORT_SLOT(gm_801B6320, void*());
 QUORL_IMPORT_SLOT(AdvMap_StageCollision, void*());
 QUORL_IMPORT_SLOT(Boss_StageCollision, void*(void* data));
 QUORL_IMPORT_SLOT(Boss_StageCollisionLoaded, void(void* data));
+// The item engine's stage article table (30 entries, item kinds 208..237).
+QUORL_IMPORT_SLOT(Item_StageArticleTable, void**(), quorl::link::not_built("item engine"));
+// Optional hooks of the stage's item kinds: the whole table step, each entry,
+// and the item kinds added by mods (from 5000).
+QUORL_IMPORT_SLOT(Ground_ItemTableHook, void());
+QUORL_IMPORT_SLOT(Ground_ItemEntryHook, void(void* article, std::int32_t kind));
+QUORL_IMPORT_SLOT(Qel_AddedStageItem, void(void* article, std::int32_t kind));
 // Item engine hooks the stage's items go through (not installed anywhere yet).
 QUORL_IMPORT_SLOT(Item_8026A8EC, void(GObj* item));
 QUORL_IMPORT_SLOT(it_802725D4, void(GObj* item, std::int32_t state));

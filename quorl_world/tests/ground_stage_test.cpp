@@ -826,3 +826,39 @@ TEST(GroundStage, CollisionReplacementsAtSetUp) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GroundStage, TheStagesItemKindsGoToTheArticleTable) {
+  grtest::Env env;
+  env.take_stage();
+  static void* table[30];
+  static std::vector<std::string> added;
+  added.clear();
+  for (auto& t : table) t = &added;
+  Item_StageArticleTable.fn = [] { return table; };
+  Qel_AddedStageItem.fn = [](void*, std::int32_t k) { added.push_back("added " + std::to_string(k)); };
+  int a = 0, b = 0, c = 0;
+  quorl_types::gen::GroundItemData rows[3] = {{208, reinterpret_cast<quorl_types::gen::Article*>(&a)},
+                                              {237, reinterpret_cast<quorl_types::gen::Article*>(&b)},
+                                              {5003, reinterpret_cast<quorl_types::gen::Article*>(&c)}};
+  quorl_types::gen::GroundItemData* list[4] = {&rows[0], &rows[1], &rows[2], nullptr};
+  stage_info.itemdata = list;
+  StageData d = Ground_DummyStage;
+  Ground_ForgetStageTable();
+  Ground_InitStageTable();
+  Ground_StageTable[2] = &d;
+  Ground_801C0800(2);
+  EXPECT_EQ(table[0], &a);
+  EXPECT_EQ(table[29], &b);
+  EXPECT_EQ(table[5], nullptr);  // cleared first
+  std::vector<std::string> want = {"added 3"};
+  EXPECT_EQ(added, want);
+  rows[0].gr_itkind = 238;
+  EXPECT_NE(quorl::test::panic_text([] { Ground_801C0800(2); }), "");
+  Item_StageArticleTable.fn = nullptr;
+  Qel_AddedStageItem.fn = nullptr;
+  Ground_ForgetStageTable();
+}
+
+}  // namespace

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <string>
 
 #include "quorl_core/src/panic.hpp"
 #include "quorl_world/src/tu/ground.hpp"
@@ -54,6 +55,29 @@ void after_read(StageData* d, const StageIdPair* pair) {
   ground::Ground_SetupTrophyStage();
 }
 
+// The stage's item kinds go into the item engine's article table.
+void stage_items() {
+  void** table = Item_StageArticleTable();
+  if (Ground_ItemTableHook.fn != nullptr) {
+    Ground_ItemTableHook();
+  } else if (table != nullptr) {
+    for (int i = 0; i < 30; ++i) table[i] = nullptr;
+  }
+  for (auto** e = stage_info.itemdata; e != nullptr && *e != nullptr; ++e) {
+    auto kind = static_cast<std::int32_t>((*e)->gr_itkind);
+    void* article = (*e)->article_data;
+    if (Ground_ItemEntryHook.fn != nullptr) {
+      Ground_ItemEntryHook(article, kind);
+    } else if (kind <= 4999) {
+      std::int32_t i = kind - 208;
+      if (i < 0 || i >= 30) quorl::panic("ground.c: stage item index " + std::to_string(i) + " out of bounds");
+      if (table != nullptr) table[i] = article;
+    } else if (Qel_AddedStageItem.fn != nullptr) {
+      Qel_AddedStageItem(article, kind - 5000);
+    }
+  }
+}
+
 }  // namespace
 
 void Ground_801C06B8(std::int32_t kind) {
@@ -83,7 +107,7 @@ void Ground_801C0800(std::int32_t kind) {
   if (d == nullptr) return;
   ScriptGame_StageSlotRetailCaptureResume(kind);
   Ground_SetCameraFromParams();
-  // The item engine's stage tables wait for the item engine.
+  stage_items();
   if (stage_info.map_ptcl != nullptr && stage_info.map_texg != nullptr) {
     grdatfiles::psRegisterDataBank(30, stage_info.map_ptcl, stage_info.map_texg, nullptr, nullptr);
   }
