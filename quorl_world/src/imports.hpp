@@ -57,6 +57,8 @@ QUORL_IMPORT_SLOT(Qel_GrOnCheckShadowRender, std::int32_t(void* pos, std::int32_
 QUORL_IMPORT_SLOT(Qel_GrSelect, void(std::int32_t kind));
 QUORL_IMPORT_SLOT(Qel_GrFunctionInit, void(void* archive, std::int32_t kind));
 QUORL_IMPORT_SLOT(Qel_GrCallbacks, StageCallbacks*());
+// A row routine as an added stage binds it (null: none).
+QUORL_IMPORT_SLOT(Qel_GrBind, void*(void* routine));
 QUORL_IMPORT_SLOT(Qel_GrTrace, std::int32_t());
 QUORL_IMPORT_SLOT(Qel_GuestLr, void());
 QUORL_IMPORT_SLOT(Qel_GrBgmCount, std::int32_t(std::int32_t kind));

@@ -862,3 +862,32 @@ TEST(GroundStage, TheStagesItemKindsGoToTheArticleTable) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GroundStage, TheBindingCreatorTakesTheRoutinesTheHookGives) {
+  grtest::Env env;
+  env.take_stage();
+  static int inits = 0;
+  inits = 0;
+  StageCallbacks rows[1] = {{[](GObj*) { ++inits; }, nullptr, &grLib_Nothing, &grLib_Nothing, 0}};
+  // The hook gives each routine back.
+  Qel_GrBind.fn = [](void* r) { return r; };
+  std::size_t procs = env.procs.size();
+  GObj* a = grModule_CreateObjectBound(rows, 1, 0, "grbound.c", 1);
+  EXPECT_EQ(inits, 1);
+  EXPECT_EQ(Ground_Of(a)->x1C_callback, &grLib_Nothing);
+  EXPECT_EQ(env.procs.size(), procs + 3);
+  // A hook that gives nothing: no routine is installed or called.
+  Qel_GrBind.fn = [](void*) { return static_cast<void*>(nullptr); };
+  procs = env.procs.size();
+  GObj* b = grModule_CreateObjectBound(rows, 1, 0, "grbound.c", 1);
+  EXPECT_EQ(inits, 1);
+  EXPECT_EQ(Ground_Of(b)->x1C_callback, nullptr);
+  EXPECT_EQ(env.procs.size(), procs + 2);
+  Qel_GrBind.fn = nullptr;
+  EXPECT_EQ(quorl::test::panic_text([&] { grModule_CreateObjectBound(rows, 1, 0, "grbound.c", 1); }),
+            "TODO: Qel_GrBind is not ported");
+}
+
+}  // namespace

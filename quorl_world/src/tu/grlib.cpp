@@ -37,6 +37,38 @@ GObj* grModule_CreateObject(const StageCallbacks* rows, std::int32_t row_count, 
   return gobj;
 }
 
+namespace {
+template <class F>
+F bound(F routine) {
+  return reinterpret_cast<F>(Qel_GrBind(reinterpret_cast<void*>(routine)));
+}
+}  // namespace
+
+GObj* grModule_CreateObjectBound(const StageCallbacks* rows, std::int32_t row_count, std::int32_t n, const char* file,
+                                 std::int32_t line) {
+  if (n < 0 || n >= row_count) quorl::panic(std::string(file) + ": object row " + std::to_string(n) + " out of bounds");
+  GObj* gobj = grlib::Ground_CreateStageObject(n);
+  if (gobj == nullptr) {
+    OSReport("%s:%d: couldn t get gobj(id=%d)\n", file, line, n);
+    return nullptr;
+  }
+  Ground* gp = Ground_Of(gobj);
+  gp->x8_callback = nullptr;
+  gp->xC_callback = nullptr;
+  grlib::GObj_SetupGXLink(gobj, &draw_forwarder, 3, 0);
+  const StageCallbacks& row = rows[n];
+  if (row.callback3 != nullptr) {
+    if (auto cb = bound(row.callback3)) gp->x1C_callback = cb;
+  }
+  if (row.on_init != nullptr) {
+    if (auto init = bound(row.on_init)) init(gobj);
+  }
+  if (row.gobj_proc != nullptr) {
+    if (auto proc = bound(row.gobj_proc)) grlib::TKV_GObj_SetupProc(gobj, proc, 4);
+  }
+  return gobj;
+}
+
 void stageGObj1_3_OnInit(GObj* gobj) { grAnime_ApplyAnimSet(gobj, Ground_Of(gobj)->map_id, 0); }
 
 void grLib_BindOnInit(GObj* gobj) {

@@ -14,6 +14,11 @@
 // is a bounds stop); on failure the report names the module's file and line.
 GObj* grModule_CreateObject(const StageCallbacks* rows, std::int32_t row_count, std::int32_t n, const char* file,
                             std::int32_t line);
+// The binding variant: every routine of the row goes through Qel_GrBind
+// first; a routine the hook does not give is not installed (an on_init so
+// lost is not called).
+GObj* grModule_CreateObjectBound(const StageCallbacks* rows, std::int32_t row_count, std::int32_t n, const char* file,
+                                 std::int32_t line);
 // Standard row callbacks.
 void stageGObj1_3_OnInit(GObj* gobj);
 void grLib_BindOnInit(GObj* gobj);
