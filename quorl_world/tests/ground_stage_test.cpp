@@ -891,3 +891,34 @@ TEST(GroundStage, TheBindingCreatorTakesTheRoutinesTheHookGives) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GroundStage, ReinitMakesAnObjectTheStageObjectOfASlotAgain) {
+  grtest::Env env;
+  env.take_stage();
+  GObj* g = Ground_CreateStageObject(0);
+  Ground* gp = Ground_Of(g);
+  gp->x8_callback = &grLib_Nothing;
+  gp->xC0 = 3.0f;
+  gp->x20[2] = 55;
+  static std::vector<std::int32_t> born;
+  born.clear();
+  ScriptGame_RefsGroundBorn.fn = [](std::int32_t n, GObj*) { born.push_back(n); };
+  Ground_ReinitStageObject(g, 9);
+  EXPECT_EQ(gp->map_id, 9);
+  EXPECT_EQ(gp->gobj, g);
+  EXPECT_EQ(gp->x8_callback, nullptr);
+  EXPECT_EQ(gp->xC0, 0.0f);
+  EXPECT_EQ(gp->x20[2], -1);
+  EXPECT_EQ(gp->x10_flags, GROUND_BORN | GROUND_OVERLAY_DONE);
+  EXPECT_EQ(Ground_GetStageGObjBySlot(9), g);
+  std::vector<std::int32_t> want = {9};
+  EXPECT_EQ(born, want);
+  int live = 0;
+  for (auto& p : env.procs) live += p.live && p.gobj == g;
+  EXPECT_EQ(live, 2);  // the old processes went, the two new ones came
+  EXPECT_NE(quorl::test::panic_text([&] { Ground_ReinitStageObject(g, 64); }), "");
+}
+
+}  // namespace
