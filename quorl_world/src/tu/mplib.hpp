@@ -379,7 +379,7 @@ QUORL_IMPORT(TKV_GObj_SetupProc);
 QUORL_IMPORT(TKV_JObjSetupMatrixSub);
 QUORL_IMPORT(PSVECNormalize);
 QUORL_IMPORT(PSMTXMultVec);
-QUORL_IMPORT_SEAM(Ground_GetGroundParamX0);
+QUORL_IMPORT(Ground_GetGroundParamX0);
 QUORL_IMPORT_SEAM(grDynamicAttr_Init);
 QUORL_IMPORT_SEAM(grDynamicAttr_Update);
 
