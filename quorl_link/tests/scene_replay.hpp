@@ -28,7 +28,9 @@ struct ReplayPlan {
   int frames = 0;
   int save_at = 0;
   std::function<std::string()> row;  // the state compared, read after each frame
-  // Optional: called after each frame of the first pass and of the replay.
+  // Optional: called once booted, and after each frame of the first pass and
+  // of the replay.
+  std::function<void()> after_boot;
   std::function<void(int frame)> after_first;
   std::function<void(int frame)> after_replayed;
   std::function<void()> after_load;  // optional: right after the load
@@ -58,6 +60,7 @@ inline Replay run_and_replay(const BootScene& boot, const ReplayPlan& plan) {
   if (!engine) return {};
   Replay run;
   run.block = host::Host::get().block_start();
+  if (plan.after_boot) plan.after_boot();
   auto snap = quorl_engine::snapshot::capture(host::snapshot_ranges());
   quorl_engine::snapshot::StatePtr saved;
   for (int f = 0; f < plan.frames; ++f) {

@@ -14,9 +14,7 @@
 
 #include "quorl_engine/src/host/frame.hpp"
 #include "quorl_engine/src/host/host.hpp"
-#include "quorl_engine/src/host/ranges.hpp"
-#include "quorl_engine/src/snapshot/snapshot.hpp"
-#include "quorl_link/tests/two_processes.hpp"
+#include "quorl_link/tests/scene_replay.hpp"
 #include "quorl_world/src/tu/ground.hpp"
 #include "tests/fixtures/scene/stage_scene.hpp"
 #include "tests/support/panic_text.hpp"
@@ -25,7 +23,6 @@
 namespace {
 
 namespace host = quorl_engine::host;
-namespace snapshot = quorl_engine::snapshot;
 namespace stage = quorl::fixtures::scene::stage;
 using stage::state;
 
@@ -59,28 +56,11 @@ std::string row() {
   return out.str();
 }
 
-struct Passes {
-  std::vector<std::string> first, again;
-  std::uintptr_t block = 0;
-};
-
-Passes run_stage() {
-  quorl::test::TempDir dir;
-  setenv("QUORL_ENGINE_HEADLESS", "1", 1);
-  auto booted = stage::boot(dir.path / "game.iso");
-  if (!booted) {
-    ADD_FAILURE() << booted.error();
-    return {};
-  }
-  host::Engine engine = *booted;
-  Passes run;
-  run.block = host::Host::get().block_start();
-  auto snap = snapshot::capture(host::snapshot_ranges());
-  snapshot::StatePtr saved;
-  float before = platform_joint()->mtx[7];
-  for (int f = 0; f < frames_total; ++f) {
-    if (f == save_at) saved = snap->save();
-    EXPECT_EQ(host::step_frame(engine) & 0xFF, 1u) << "frame " << f;
+quorl_link_test::Replay run_stage() {
+  float before = 0;
+  quorl_link_test::ReplayPlan plan{.frames = frames_total, .save_at = save_at, .row = &row};
+  plan.after_boot = [&] { before = platform_joint()->mtx[7]; };
+  plan.after_first = [&](int f) {
     // The platform's floor rides on its joint; its speed is the joint's move.
     float y = platform_joint()->mtx[7];
     EXPECT_EQ(line_y(1), 20.0f + y) << "frame " << f;
@@ -88,15 +68,8 @@ Passes run_stage() {
     EXPECT_TRUE(mpGetSpeed(1, &feet, &speed));
     EXPECT_EQ(speed.y, y - before) << "frame " << f;
     before = y;
-    if (f >= save_at) run.first.push_back(row());
-  }
-  snap->load_default(saved);
-  engine.frame = save_at;
-  for (int f = save_at; f < frames_total; ++f) {
-    host::step_frame(engine);
-    run.again.push_back(row());
-  }
-  return run;
+  };
+  return quorl_link_test::run_and_replay([](const std::filesystem::path& image) { return stage::boot(image); }, plan);
 }
 
 TEST(StageScene, TheAddedStageIsSetUpFromItsArchive) {
@@ -123,17 +96,14 @@ TEST(StageScene, TheAddedStageIsSetUpFromItsArchive) {
 }
 
 TEST(StageScene, ThePlatformRunsAndALoadReplaysIt) {
-  Passes run = run_stage();
+  quorl_link_test::Replay run = run_stage();
   ASSERT_EQ(run.first.size(), static_cast<std::size_t>(frames_total - save_at));
   EXPECT_EQ(run.first, run.again);
   EXPECT_NE(run.first[0], run.first[1]);
 }
 
 TEST(StageSceneChild, WriteRows) {
-  if (!quorl_link_test::write_child_rows("QUORL_STAGE_SCENE_OUT", "QUORL_STAGE_SCENE_SHIFT", [] {
-        Passes p = run_stage();
-        return quorl_link_test::Rows{p.block, p.first};
-      })) {
+  if (!quorl_link_test::write_replay_rows("QUORL_STAGE_SCENE_OUT", "QUORL_STAGE_SCENE_SHIFT", &run_stage)) {
     GTEST_SKIP() << "run by StageScene.TwoProcessesAtDifferentAddressesAgree";
   }
 }
