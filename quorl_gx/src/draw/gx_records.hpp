@@ -107,6 +107,35 @@ struct IndStage {
 };
 
 using SwapRow = std::array<std::uint32_t, 4>;
+using Mtx34 = std::array<std::array<float, 4>, 3>;
+using Vec4 = std::array<float, 4>;
+
+// Each member in its own 16 bytes, as the uniform block holds it.
+struct Light {
+  Vec4 pos{}, dir{}, color{}, cos_att{}, dist_att{};
+};
+
+struct ChannelColors {
+  Vec4 mat{};
+  Vec4 amb{};
+  std::uint32_t light_mask = 0;
+};
+
+struct IndMtx {
+  std::array<float, 6> m{};  // ma, mb, mc, md, me, mf
+  std::int8_t scale_exp = 0;
+  std::uint8_t scale_bits = 0;
+};
+
+struct TexCoordScale {
+  std::uint16_t s_size = 0, t_size = 0;
+  bool s_bias = false, t_bias = false, s_cyl = false, t_cyl = false, line_offset = false, point_offset = false;
+};
+
+struct MatrixSlot {
+  Mtx34 pos{};
+  Mtx34 nrm{};
+};
 
 // The shader configuration of one draw: the shader key up to `ztex`, then
 // the fixed-function tail.
@@ -205,21 +234,32 @@ struct GxState {
   std::array<ArrayBinding, 26> arrays{};
   SharedPalette palette;
 
+  std::array<MatrixSlot, 10> mtx_slots{};
+  std::array<Mtx34, 10> tex_mtx{};
+  std::array<Mtx34, 20> post_mtx{};
+  std::array<float, 16> proj{};
+  std::uint32_t proj_type = 0;
   std::uint32_t cur_mtx = 0;
   std::array<std::uint32_t, 10> mtx_tags{};
   std::uint32_t pose = 0;
 
   std::array<ColorChannelConfig, 4> channels{};
+  std::array<ChannelColors, 4> channel_colors{};
+  std::array<Light, 8> lights{};
   std::uint8_t num_chans = 0;
 
   std::array<TcgConfig, 8> texgens{};
   std::uint8_t num_tex_gens = 0;
+  std::array<TexCoordScale, 8> tc_scale{};
 
   std::array<TevStage, 16> tev_stages{};
   std::uint8_t num_tev_stages = 0;
+  std::array<Vec4, 4> tev_regs{};
+  std::array<Vec4, 4> konst{};
   std::array<SwapRow, 4> swap_table{SwapRow{0, 1, 2, 3}, SwapRow{0, 0, 0, 3}, SwapRow{1, 1, 1, 3}, SwapRow{2, 2, 2, 3}};
   std::array<IndStage, 4> ind_stages{};
   std::uint8_t num_ind_stages = 0;
+  std::array<IndMtx, 3> ind_mtx{};
 
   std::array<TexMapBinding, 8> tex_maps{};
   std::vector<TlutBinding> tluts = std::vector<TlutBinding>(20);
@@ -229,6 +269,9 @@ struct GxState {
   std::array<std::int32_t, 4> scissor_raw{0, 0, 640, 480};
   std::array<std::int32_t, 4> scissor{0, 0, 640, 480};
   std::uint32_t cull = 2;
+  std::uint8_t line_width = 0, point_size = 0;
+  std::uint32_t line_tex_offset = 0, point_tex_offset = 0;
+  bool line_half_aspect = false;
   bool z_test = true;
   std::uint32_t z_func = 3;
   bool z_update = true;
@@ -241,6 +284,10 @@ struct GxState {
   std::array<float, 5> depth_bias{};
 
   std::uint32_t fog_type = 0;
+  float fog_a = 0, fog_b = 0.5f, fog_c = 0;
+  Vec4 fog_color{0, 0, 0, 1};
+  std::array<std::uint16_t, 10> fog_range_k{};
+  std::int16_t fog_range_center = 0;
   bool fog_range_enabled = false;
 
   std::optional<ConfigSlot> config_slot;

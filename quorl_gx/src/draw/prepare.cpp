@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "quorl_gx/src/shader/config.hpp"
+#include "quorl_gx/src/shader/uniforms.hpp"
 
 namespace quorl_gx::draw {
 
@@ -121,12 +122,13 @@ std::optional<DrawRecord> prepare_draw(GxState& state, std::uint32_t primitive, 
   }
 
   if (!state.config_slot || !(*state.config_slot->config == *config)) {
-    // The uniform analysis fills the layout once it is built; until then
-    // the slot keeps an empty one.
-    state.config_slot = ConfigSlot{std::make_shared<const PipelineConfig>(std::move(*config)), UniformLayout{}};
+    auto layout = shader::uniform_layout(*config);
+    if (!layout) return drop(layout.error());
+    state.config_slot = ConfigSlot{std::make_shared<const PipelineConfig>(std::move(*config)), *layout};
   }
   r.config = state.config_slot->config;
   r.layout = state.config_slot->layout;
+  r.uniforms = shader::pack_uniforms(state, r.layout, state.tex_maps);
   r.vertices.assign(vertices.begin(), vertices.end());
   if (indices) r.indices = std::move(*indices);
   r.tluts = state.tluts;
