@@ -54,9 +54,9 @@ struct TKV_psAppSRT {
   std::uint8_t frameNum;
   std::uint16_t usedCount;
   float mmtx[12];
-  float ssx;
-  float ssy;
-  float x4C[12];  // the view-space matrix's remaining words and the two lengths
+  float vm[12];  // the view-space matrix the display keeps (from ssx on)
+  float x94;     // its x and y scale
+  float x98;
   void (*freefunc)(TKV_psAppSRT* srt);
   std::uint16_t idnum;
   std::uint8_t xA2;  // a generator's own record
