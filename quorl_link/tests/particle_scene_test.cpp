@@ -164,6 +164,14 @@ TEST(ParticleScene, TheBanksComeFromTheArchivesInTheWidenedLayout) {
   TKV_PSTexGroup* ci8 = psGetTexGroup(particles::stage_slot, 2);
   EXPECT_EQ(ci8->palflag, 1);
   EXPECT_EQ(marker(psTexWord(ci8, 2)), 0xC0DE0202u);  // the one shared palette
+  // The engine turned the big-endian operand switch on at boot: the first
+  // frames' sparks read their size target from the stream.
+  EXPECT_EQ(psState.bigEndianOperands, 1);
+  host::Engine engine = *booted;
+  ASSERT_EQ(host::step_frame(engine) & 0xFF, 1u);
+  ASSERT_NE(psState.particles[0], nullptr);
+  EXPECT_EQ(psState.particles[0]->sizeTarget, 0.25f);
+  EXPECT_EQ(psState.particles[0]->primColTarget[0], 0x40);
   // Generators on links 0 to 3; the link-3 one follows the arm joint.
   std::vector<int> links;
   for (TKV_Generator* g = psState.generators; g != nullptr; g = g->next) links.push_back(g->linkNo);

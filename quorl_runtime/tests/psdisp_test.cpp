@@ -309,6 +309,21 @@ TEST(ParticleGeometry, MotionTurnedQuadGetsAQuarterTurn) {
   EXPECT_NEAR(y, 1, 1e-5);
 }
 
+TEST(ParticleGeometry, StreakWithoutForm) {
+  Fixture f;
+  f.rec.projection[0] = 1;  // orthographic: the streak's angle from its velocity
+  TKV_Particle* p = f.add(0x100000, {0, 0, 0}, 1);
+  p->vel = Vec3{0, 2, 0};
+  p->trail = 0.25f;
+  f.draw();
+  // Straight up the screen: angle 0, corners L − A, P − B, P + A, L + B.
+  EXPECT_EQ(f.rec.matching("GXPosition3f32"), (Calls{"GXPosition3f32(-1, -3, 0)", "GXPosition3f32(-1, 1, 0)",
+                                                     "GXPosition3f32(1, 1, 0)", "GXPosition3f32(1, -3, 0)"}));
+  EXPECT_EQ(f.rec.matching("GXColor4u8"), (Calls{"GXColor4u8(255, 255, 255, 63)", "GXColor4u8(255, 255, 255, 255)",
+                                                 "GXColor4u8(255, 255, 255, 255)", "GXColor4u8(255, 255, 255, 63)"}));
+  EXPECT_EQ(f.rec.count("GXBegin(0x80, 3, 4)"), 1u);
+}
+
 TEST(ParticleGeometry, StreakFormAlpha) {
   Fixture f;
   // One form group of two vertices: (0.5, 0) and (0.5, 1).
