@@ -92,6 +92,17 @@ TEST(ParticleDisplay, FirstQuadSendsTheWholeContract) {
   EXPECT_EQ(f.draw(), want);
 }
 
+TEST(ParticleDisplay, StateIsSentOnlyOnChange) {
+  Fixture f;
+  for (int i = 0; i < 3; ++i) f.add(0x400, {static_cast<float>(i), 0, 0});
+  f.draw();
+  EXPECT_EQ(f.rec.count("GXBegin"), 3u);
+  for (const char* once : {"GXSetBlendMode", "GXSetAlphaCompare", "GXSetNumTevStages", "GXSetChanCtrl", "GXSetZMode",
+                           "GXInitTexObj(", "GXLoadTexObj", "GXLoadTexMtxImm", "GXSetNumChans"})
+    EXPECT_EQ(f.rec.count(once), 1u) << once;
+  EXPECT_EQ(f.rec.count("TKV_StateInvalidate"), 1u);
+}
+
 TEST(ParticleDisplay, PassZeroAndTheStamp) {
   Fixture f;
   f.add(0);
