@@ -32,6 +32,7 @@
 #include "quorl_runtime/src/tu/lbmemory.hpp"
 #include "quorl_runtime/src/tu/memory.hpp"
 #include "quorl_runtime/src/tu/padlib.hpp"
+#include "quorl_runtime/src/tu/particle.hpp"
 #include "quorl_runtime/src/tu/tkvrand.hpp"
 #include "quorl_types/src/custom/imports.hpp"
 
@@ -227,6 +228,9 @@ void install_init_links() {
     display::set_wide_projection(true);
     quorl_runtime::view::View_ProjectionScaleBits.fn = &display::fixed_wide_scale_bits;
   };
+  // Particle command operands are big-endian from boot on.
+  imports::set_particles_ready.fn = &psSetBigEndianOperands;
+  imports::set_particle_trace.fn = &psSetTrace;
   imports::install_digest_hook.fn = [] { gmscene::gm_FrameDigestHook.fn = &quorl_engine::console::digest_hook; };
   imports::install_link_groups.fn = [] { quorl_link::install_link_groups(); };
   imports::install_game_tables.fn = [](const quorl_engine::disc::tcm::Disc& disc) -> quorl::Result<void> {

@@ -17,6 +17,7 @@
 #include "quorl_link/src/dispatch_native.hpp"
 #include "quorl_link_abi/src/seam_site.hpp"
 #include "quorl_os/src/file.hpp"
+#include "quorl_runtime/src/tu/generator.hpp"
 #include "quorl_runtime/src/tu/jobj.hpp"
 #include "quorl_runtime/src/tu/lb_00F9.hpp"
 #include "quorl_runtime/src/tu/lbarchive.hpp"
@@ -132,6 +133,7 @@ std::uint64_t run_row(NativeRow row, const std::uint64_t* words, std::uint64_t c
       return 0;
     }
     case NativeRow::DVDConvertPathToEntrynum: return dispatch_native::disc_entry(words[0]);
+    case NativeRow::TKV_StageSlotParticlesClear: TKV_StageSlotParticlesClear(); return 0;
     case NativeRow::TKV_JObjRemoveAll: TKV_JObjRemoveAll(quorl_link_abi::from_word<TKV_JObj*>(words[0])); return 0;
     case NativeRow::TKV_JObjReqAnim:
       TKV_JObjReqAnim(quorl_link_abi::from_word<TKV_JObj*>(words[0]), quorl_link_abi::from_word<float>(words[1]));

@@ -12,6 +12,7 @@
 #include "quorl_link/src/seams.hpp"
 #include "quorl_link_abi/src/by_name.hpp"
 #include "quorl_link_abi/src/seam_site.hpp"
+#include "quorl_runtime/src/tu/generator.hpp"
 #include "quorl_runtime/src/tu/gobjplink.hpp"
 #include "quorl_runtime/src/tu/jobj.hpp"
 #include "quorl_runtime/src/tu/lb_00F9.hpp"
@@ -203,6 +204,26 @@ TEST_F(ByName, JointRemoveAllReachesItsBody) {
   EXPECT_EQ(first.object.ref_count, 0);
   EXPECT_EQ(second.object.ref_count, 0);
   EXPECT_EQ(quorl::test::panic_text([] { call("TKV_JObjRemoveAll", {0}); }), "");
+}
+
+TEST_F(ByName, StageSlotParticlesClearReachesItsBody) {
+  // A stage generator whose particles still live is deferred; another
+  // link's generator is left alone.
+  TKV_Generator stage{}, other{};
+  stage.linkNo = 3;
+  stage.numChild = 1;
+  stage.random = -1;
+  other.linkNo = 0;
+  other.random = -1;
+  stage.next = &other;
+  TKV_Generator* saved = psState.generators;
+  psState.generators = &stage;
+  EXPECT_EQ(quorl::test::panic_text([] { call("TKV_StageSlotParticlesClear"); }), "");
+  psState.generators = saved;
+  EXPECT_EQ(stage.genLife, 1);
+  EXPECT_EQ(stage.random, 0.0f);
+  EXPECT_EQ(other.genLife, 0);
+  EXPECT_EQ(other.random, -1.0f);
 }
 
 struct ForeachSeen {
