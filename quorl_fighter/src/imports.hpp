@@ -20,4 +20,10 @@ QUORL_IMPORT_SLOT(gmDecisionGetType, std::int32_t(std::int32_t kind));
 QUORL_IMPORT_SLOT(ScriptGame_PlayerAttackRatio, float(std::int32_t slot));
 QUORL_IMPORT_SLOT(ScriptGame_PlayerDefenseRatio, float(std::int32_t slot));
 
+// --- Fighter definitions ---
+// (kind >= 33) true for a defined fighter; asked only when installed.
+QUORL_IMPORT_SLOT(Vuru_IsDefinedKind, bool(std::int32_t kind));
+// The base kind of a defined fighter.
+QUORL_IMPORT_SLOT(Vuru_DefineBaseKind, std::int32_t(std::int32_t kind));
+
 }  // namespace quorl_fighter::imports

@@ -10,4 +10,9 @@ std::optional<std::int32_t> nh_dump() {
   return v ? quorl::text::parse_i32(*v) : std::nullopt;
 }
 
+bool tag_inplace() {
+  static quorl::env::Switch<bool> on{[] { return quorl::env::starts_with_1("QUORL_TAG_INPLACE"); }};
+  return on.get();
+}
+
 }  // namespace quorl_fighter::switches

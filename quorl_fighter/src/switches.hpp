@@ -11,4 +11,8 @@ namespace quorl_fighter::switches {
 // runs inside the frame.
 std::optional<std::int32_t> nh_dump();
 
+// QUORL_TAG_INPLACE: in-place tag swaps when the value begins with "1".
+// Read once.
+bool tag_inplace();
+
 }  // namespace quorl_fighter::switches

@@ -394,6 +394,7 @@ void Player_SetEntityPos(std::uint32_t slot, std::int32_t entity, const Vec3* ve
 }
 
 void Player_MoveEntities(std::uint32_t slot, const Vec3* vec) {
+  QUORL_OVERRIDE(Player_MoveEntities, slot, vec);
   StaticPlayer& p = slot_of(slot);
   p.player_poses[bounded(p.transformed[0], 4)] = *vec;
   p.player_poses[bounded(p.transformed[1], 4)] = *vec;

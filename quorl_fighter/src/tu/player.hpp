@@ -9,8 +9,12 @@
 #include "quorl_link_abi/src/game_link.hpp"
 #include "quorl_link_abi/src/seam_site.hpp"
 #include "quorl_runtime/src/tu/gobj.hpp"
+#include "quorl_runtime/src/tu/gobjplink.hpp"
+#include "quorl_runtime/src/tu/lbarchive.hpp"
+#include "quorl_runtime/src/tu/objalloc.hpp"
 #include "quorl_types/gen/records_common.hpp"
 #include "quorl_types/gen/records_fighter_cpu_damage.hpp"
+#include "quorl_types/gen/records_player_constants.hpp"
 
 using Vec3 = quorl_types::gen::Vec3;
 
@@ -252,6 +256,15 @@ void ftCo_800A101C(quorl_types::gen::Fighter* fp, std::int32_t kind, std::int32_
 void Fighter_UpdateModelScale(GObj* gobj);
 void ftCommon_ScaleHeldItems(GObj* gobj);
 void ftlib_80087140(GObj* gobj);
+GObj* Fighter_Create(plAllocInfo* info);
+void Fighter_800679B0();  // the fighter library's start-up
+void ftData_SetupQelKinds();
+void ftData_800855C8(std::int32_t kind, std::uint8_t costume);  // preload request
+void ftCommon_RemoveFromPlay(GObj* gobj, std::int32_t arg);
+void ftCo_800D4F24(GObj* gobj, std::int32_t arg);
+void ftCo_800D4FF4(GObj* gobj);  // placed for entry
+void Fighter_ResetInputData_80068854(GObj* gobj);
+void ifStatus_InitPlayerHud(std::int32_t slot);
 
 namespace player {
 
@@ -265,6 +278,17 @@ QUORL_IMPORT_MISSING(ftPartSetRotY);
 QUORL_IMPORT_MISSING(ftCo_800A101C);
 QUORL_IMPORT_MISSING(Fighter_UpdateModelScale);
 QUORL_IMPORT_MISSING(ftlib_80087140);
+QUORL_IMPORT_MISSING(Fighter_Create);
+QUORL_IMPORT_MISSING(Fighter_800679B0);
+QUORL_IMPORT_MISSING(ftData_SetupQelKinds);
+QUORL_IMPORT_MISSING(ftData_800855C8);
+QUORL_IMPORT_MISSING(ftCommon_RemoveFromPlay);
+QUORL_IMPORT_MISSING(ftCo_800D4FF4);
+QUORL_IMPORT_MISSING(Fighter_ResetInputData_80068854);
+QUORL_IMPORT_SEAM(ifStatus_InitPlayerHud);
+QUORL_IMPORT(TKV_ObjAllocInit);
+QUORL_IMPORT(TKV_GObjFree);
+QUORL_IMPORT(lbArchive_LoadSymbols);
 
 extern StaticPlayer player_slots[PL_SLOT_MAX];
 extern pl_CharacterKindRow ckind_table[PL_CKIND_ROWS];
@@ -403,6 +427,61 @@ GObj* Player_GetEntityAtIndex(std::uint32_t slot, std::int32_t entity);
 void Player_SetStructFunc(std::uint32_t slot, PlayerStructFunc fn);
 plActionStats* Player_GetActionStats(std::uint32_t slot);
 StaleMoveTable* Player_GetStaleMoveTableIndexPtr(std::uint32_t slot);
+
+// Slot fighters.
+inline constexpr int PL_TAG_PORTS = 4;
+
+struct plPendingPartner {
+  std::uint32_t pending;
+  plAllocInfo info;
+};
+
+// Per port: character kinds, -1 for none.
+extern std::int8_t tag_partner[PL_TAG_PORTS];
+extern std::int8_t tag_inplace_partner[PL_TAG_PORTS];
+extern std::int8_t wave_next[PL_TAG_PORTS];
+extern std::int8_t wave_queue[PL_TAG_PORTS][3];
+// Per slot 0..3.
+extern std::uint8_t tag_pending[PL_TAG_PORTS];
+extern std::uint32_t tag_swap_timer[PL_TAG_PORTS];
+extern plPendingPartner pending_partner[PL_TAG_PORTS];
+extern std::uint8_t tag_defer_partner;
+extern std::uint8_t tag_row_rewritten[PL_CKIND_ROWS];
+
+extern TKV_ObjAllocData player_pool_small;
+extern TKV_ObjAllocData player_pool_large;
+extern quorl_types::gen::pl_804D6470_t* pl_804D6470;
+
+void Player_CreateFighters(std::uint32_t slot);
+GObj* Player_CreateEntity(std::uint32_t slot, std::uint32_t entity, std::int32_t ckind);
+bool Player_CreatePendingPartners();
+void Player_80031CB0(std::int32_t ckind, std::uint8_t costume);
+void Player_80036DA4();
+void Player_80036DD8();
+void Player_RemoveFighters(std::uint32_t slot);
+void Player_ForgetEntity(std::uint32_t slot, std::uint32_t position);
+void Player_ForgetEntities();
+void Player_PlaceForEntry(std::uint32_t slot, std::int32_t follow);
+bool Player_8003219C(std::uint32_t slot);
+void Player_80031790(std::uint32_t slot);
+void Player_80031848(std::uint32_t slot);
+void Player_80031900();
+void Player_SetEntitiesVisible(std::uint32_t slot, std::int32_t visible);
+void Player_80036844(std::uint32_t slot, std::int32_t value);
+void Player_SetEntitiesPos(std::uint32_t slot, const Vec3* vec);
+float Player_80032BB0(std::uint32_t slot);
+bool Player_80036058(std::uint32_t slot);
+std::int32_t Player_80036394(std::uint32_t slot);
+std::int32_t Player_80036428(std::uint32_t slot);
+
+QUORL_OVERRIDE_SLOT(Player_CreateFighters);
+QUORL_OVERRIDE_SLOT(Player_80031CB0);
+QUORL_OVERRIDE_SLOT(Player_SetEntitiesPos);
+QUORL_OVERRIDE_SLOT(Player_MoveEntities);
+QUORL_OVERRIDE_SLOT(Player_80032BB0);
+QUORL_OVERRIDE_SLOT(Player_80036058);
+QUORL_OVERRIDE_SLOT(Player_80036394);
+QUORL_OVERRIDE_SLOT(Player_80036428);
 
 // Reset.
 void Player_InitOrResetPlayer(std::uint32_t slot);
