@@ -7,6 +7,11 @@
 #include "quorl_core/src/link/missing.hpp"
 #include "quorl_core/src/link/slot.hpp"
 
+struct GObj;
+namespace quorl_types::gen {
+struct Fighter;
+}
+
 namespace quorl_fighter::imports {
 
 // --- Game mode ---
@@ -19,6 +24,33 @@ QUORL_IMPORT_SLOT(gmDecisionGetType, std::int32_t(std::int32_t kind));
 // replaces the slot's own ---
 QUORL_IMPORT_SLOT(ScriptGame_PlayerAttackRatio, float(std::int32_t slot));
 QUORL_IMPORT_SLOT(ScriptGame_PlayerDefenseRatio, float(std::int32_t slot));
+
+// --- Stage state (not built yet) ---
+// The kind of the loaded stage.
+QUORL_IMPORT_SLOT(stage_grkind, std::int32_t(), quorl::link::not_built("stage state"));
+
+// --- Hooks of the fighter object, called only when installed ---
+// (no arguments) before a fighter is created.
+QUORL_IMPORT_SLOT(Fighter_CreateHook, void());
+// (kind) the kind's effect bank.
+QUORL_IMPORT_SLOT(Fighter_EffectBankHook, std::int32_t(std::int32_t kind));
+// (gobj) the fighter's lights instead of the built-in ones.
+QUORL_IMPORT_SLOT(Fighter_LightHook, void(GObj* gobj));
+// (row, kind, gobj, table entry) runs instead of a per-kind row's dispatch.
+QUORL_IMPORT_SLOT(Fighter_KindDispatchHook,
+                  void(std::uint32_t row, std::int32_t kind, GObj* gobj, void (*entry)(GObj*)));
+// (kind) the entry to run as the kind's start-up, or null.
+QUORL_IMPORT_SLOT(Fighter_KindStartupHook, void (*(std::int32_t kind))());
+// (event, slot, three values) the fighter event observer.
+QUORL_IMPORT_SLOT(Fighter_EventObserver,
+                  void(std::int32_t event, std::int32_t slot, std::int32_t a, std::int32_t b, std::int32_t c));
+// (fighter) whether the computer player drives it this frame.
+QUORL_IMPORT_SLOT(Fighter_CpuTestHook, bool(quorl_types::gen::Fighter* fp));
+// (console address, gobj) runs a machine-code mod's replacement of the
+// routine at that address; false when none replaces it.
+QUORL_IMPORT_SLOT(Qjw_RunReplaced, bool(std::uint32_t address, GObj* gobj));
+// (console address, patched word) whether the enabled codes patch it.
+QUORL_IMPORT_SLOT(Qel_CodeWordPatched, bool(std::uint32_t address, std::uint32_t word));
 
 // --- Fighter definitions ---
 // (kind >= 33) true for a defined fighter; asked only when installed.
