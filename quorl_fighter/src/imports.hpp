@@ -52,6 +52,11 @@ QUORL_IMPORT_SLOT(Qjw_RunReplaced, bool(std::uint32_t address, GObj* gobj));
 // (console address, patched word) whether the enabled codes patch it.
 QUORL_IMPORT_SLOT(Qel_CodeWordPatched, bool(std::uint32_t address, std::uint32_t word));
 
+// (fighter, n) the bone index of generic part n.
+QUORL_IMPORT_SLOT(ftParts_BoneIndexHook, std::uint8_t(quorl_types::gen::Fighter* fp, std::int32_t n));
+// (fighter gobj) the base kind of a fighter.
+QUORL_IMPORT_SLOT(ft_BaseKindHook, std::int32_t(GObj* gobj));
+
 // --- Fighter definitions ---
 // (kind >= 33) true for a defined fighter; asked only when installed.
 QUORL_IMPORT_SLOT(Vuru_IsDefinedKind, bool(std::int32_t kind));

@@ -65,21 +65,53 @@ GObj the_gobj;
 std::vector<std::pair<TKV_GObjEvent, std::uint8_t>> procs;
 quorl_types::gen::ftCommonData common;
 
-#define FIGHTER_STEPS(X)                                                                                               \
-  X(ftData_8008572C)                                                                                                   \
-  X(Fighter_UnkInitLoad_80068914)                                                                                      \
-  X(efAsync_LoadSync) X(ftData_80085820) X(Fighter_UnkUpdateCostumeJoint_800686E4) X(ftData_80085B10)                  \
-      X(ftParts_SetupParts) X(ftAnim_80070308) X(ftco_800c884c) X(ftParts_800749CC) X(ftAnim_8007077C)                 \
-          X(ftCo_8009CF84) X(ftAnim_8006FE48) X(Fighter_UnkUpdateVecFromBones_8006876C) X(lb_80011AC4)                 \
-              X(Fighter_Create_Inline2) X(ftcoll_8007b320) X(Camera_80029020) X(lbShadow_Init) X(Fighter_Spawn)        \
-                  X(ftJq_MS_341_8014FE10) X(ftJt_Init_80155FCC) X(ftco_800bfd04) X(ftCo_800C61B0) X(ftCommon_8007D92C) \
-                      X(ftlib_disableinput) X(ScriptGame_OnePSpawn) X(ftEffect_ReleaseQueued) X(it_8026B7F8)           \
-                          X(Camera_FreeSubject) X(ftDynamics_ReleaseSets) X(ft_80088c5c) X(lbShadow_Release)           \
-                              X(ftData_UnloadFighter) X(TKV_LObjRemoveAll) X(Player_ForgetEntity)                      \
-                                  X(ScriptGame_HitRuleRetire) X(ftData_SetupQelKinds) X(ftData_BindDefinedKinds)       \
-                                      X(ftData_ResetKindState) X(Fighter_InstallCommonData)                            \
-                                          X(ftDrawCommon_CreateLight) X(ftCo_LoadMetalMaterial)                        \
-                                              X(ftCo_PrepareSubstituteMaterial)
+// clang-format off
+#define FIGHTER_STEPS(X) \
+  X(ftData_8008572C) \
+  X(Fighter_UnkInitLoad_80068914) \
+  X(efAsync_LoadSync) \
+  X(ftData_80085820) \
+  X(Fighter_UnkUpdateCostumeJoint_800686E4) \
+  X(ftData_80085B10) \
+  X(ftParts_SetupParts) \
+  X(ftAnim_80070308) \
+  X(ftco_800c884c) \
+  X(ftParts_800749CC) \
+  X(ftAnim_8007077C) \
+  X(ftCo_8009CF84) \
+  X(ftAnim_8006FE48) \
+  X(Fighter_UnkUpdateVecFromBones_8006876C) \
+  X(lb_80011AC4) \
+  X(Fighter_Create_Inline2) \
+  X(ftcoll_8007b320) \
+  X(Camera_80029020) \
+  X(lbShadow_Init) \
+  X(Fighter_Spawn) \
+  X(ftJq_MS_341_8014FE10) \
+  X(ftJt_Init_80155FCC) \
+  X(ftco_800bfd04) \
+  X(ftCo_800C61B0) \
+  X(ftCommon_8007D92C) \
+  X(ftlib_disableinput) \
+  X(ScriptGame_OnePSpawn) \
+  X(ftEffect_ReleaseQueued) \
+  X(it_8026B7F8) \
+  X(Camera_FreeSubject) \
+  X(ftDynamics_ReleaseSets) \
+  X(ft_80088c5c) \
+  X(lbShadow_Release) \
+  X(ftData_UnloadFighter) \
+  X(TKV_LObjRemoveAll) \
+  X(Player_ForgetEntity) \
+  X(ScriptGame_HitRuleRetire) \
+  X(ftData_SetupQelKinds) \
+  X(ftData_BindDefinedKinds) \
+  X(ftData_ResetKindState) \
+  X(Fighter_InstallCommonData) \
+  X(ftDrawCommon_CreateLight) \
+  X(ftCo_LoadMetalMaterial) \
+  X(ftCo_PrepareSubstituteMaterial)
+// clang-format on
 
 class FighterCreateTest : public ::testing::Test {
  protected:
