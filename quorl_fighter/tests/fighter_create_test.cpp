@@ -343,7 +343,7 @@ TEST_F(FighterCreateTest, StartUpOrder) {
   fighter::ft_KindStartups[4] = [] { started.push_back(4); };
   fighter::ft_KindStartups[30] = [] { started.push_back(30); };
   fighter::spawn_counter = 9;
-  fighter::ftData_RefCounts[12] = 3;
+  ftdata::ftData_RefCounts[12] = 3;
   fighter::Fighter_FirstInitialize_80067A84();
   EXPECT_EQ(steps, (std::vector<std::string>{"ftData_SetupQelKinds", "ftData_BindDefinedKinds", "ftData_ResetKindState",
                                              "Fighter_InstallCommonData", "ftDrawCommon_CreateLight",
@@ -358,7 +358,7 @@ TEST_F(FighterCreateTest, StartUpOrder) {
   };
   EXPECT_EQ(pool_inits, want);
   EXPECT_EQ(fighter::spawn_counter, 1);
-  EXPECT_EQ(fighter::ftData_RefCounts[12], 0);
+  EXPECT_EQ(ftdata::ftData_RefCounts[12], 0);
   EXPECT_EQ(started, (std::vector<std::int32_t>{4, 30}));
 
   // The code patch widens the record by one word; a start-up hook replaces

@@ -19,10 +19,7 @@ QUORL_GBSS TKV_ObjAllocData dobj_list_pool;
 QUORL_GBSS TKV_ObjAllocData x203C_list_pool;
 QUORL_GBSS TKV_ObjAllocData work_buffer_pool;
 QUORL_GBSS std::uint8_t code_patch_on;
-QUORL_GBSS std::int32_t ftData_RefCounts[FT_KINDS];
 QUORL_GBSS std::int32_t spawn_counter;
-// Effect bank of each kind; the per-kind tables fill the game kinds' entries.
-QUORL_GBSS std::uint8_t ft_EffectBanks[FT_KINDS];
 QUORL_GBSS FighterKindOverride ft_KindOverrides[FT_OVERRIDE_TABLES][FT_KINDS];
 QUORL_GBSS std::uint8_t ft_KindOverrideGuards[FT_OVERRIDE_TABLES][FT_KINDS];
 QUORL_GBSS KindStartup ft_KindStartups[FT_KINDS];
@@ -101,7 +98,7 @@ void Fighter_800679B0() {
   ftData_BindDefinedKinds();
   ftData_ResetKindState();
   Fighter_InstallCommonData();
-  for (std::int32_t& count : ftData_RefCounts) count = 0;
+  for (std::int32_t& count : ftdata::ftData_RefCounts) count = 0;
   ftDrawCommon_CreateLight();
   ftCo_LoadMetalMaterial();
   ftCo_PrepareSubstituteMaterial();
@@ -176,7 +173,7 @@ GObj* Fighter_Create(plAllocInfo* info) {
     bank = Fighter_EffectBankHook(kind);
   } else {
     if (kind < 0 || kind >= FT_KINDS) player::index_stop(FT_KINDS, static_cast<std::uint32_t>(kind));
-    bank = ft_EffectBanks[kind];
+    bank = ftdata::ftData_EffectBank[kind];
   }
   efAsync_LoadSync(bank);
   ftData_80085820(kind, fp->costume_id);

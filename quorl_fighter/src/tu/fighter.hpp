@@ -5,6 +5,7 @@
 // the dispatch of the per-kind callback rows with their override grid.
 #include <cstdint>
 
+#include "quorl_fighter/src/tu/ftdata.hpp"
 #include "quorl_fighter/src/tu/player.hpp"
 #include "quorl_link_abi/src/callbacks.hpp"
 #include "quorl_link_abi/src/game_link.hpp"
@@ -81,8 +82,6 @@ void ftDynamics_ReleaseSets(quorl_types::gen::Fighter* fp);
 void ft_80088c5c(GObj* gobj);
 void ftData_UnloadFighter(quorl_types::gen::Fighter* fp);
 // Start-up.
-void ftData_BindDefinedKinds();
-void ftData_ResetKindState();
 void Fighter_InstallCommonData();
 void ftDrawCommon_CreateLight();
 void ftCo_LoadMetalMaterial();
@@ -106,9 +105,7 @@ extern TKV_ObjAllocData dobj_list_pool;
 extern TKV_ObjAllocData x203C_list_pool;
 extern TKV_ObjAllocData work_buffer_pool;
 extern std::uint8_t code_patch_on;
-extern std::int32_t ftData_RefCounts[FT_KINDS];
 extern std::int32_t spawn_counter;
-extern std::uint8_t ft_EffectBanks[FT_KINDS];
 extern FighterKindOverride ft_KindOverrides[FT_OVERRIDE_TABLES][FT_KINDS];
 extern std::uint8_t ft_KindOverrideGuards[FT_OVERRIDE_TABLES][FT_KINDS];
 using KindStartup = void (*)();
@@ -176,9 +173,9 @@ QUORL_IMPORT_SEAM(it_8026B7F8);
 QUORL_IMPORT_MISSING(ftDynamics_ReleaseSets);
 QUORL_IMPORT_SEAM(ft_80088c5c);
 QUORL_IMPORT_MISSING(ftData_UnloadFighter);
-QUORL_IMPORT_MISSING(ftData_SetupQelKinds);
-QUORL_IMPORT_MISSING(ftData_BindDefinedKinds);
-QUORL_IMPORT_MISSING(ftData_ResetKindState);
+QUORL_IMPORT_SEAM(ftData_SetupQelKinds);
+QUORL_IMPORT_SEAM(ftData_BindDefinedKinds);
+QUORL_IMPORT_NS(ftdata, ftData_ResetKindState);
 QUORL_IMPORT_MISSING(Fighter_InstallCommonData);
 QUORL_IMPORT_SEAM(ftDrawCommon_CreateLight);
 QUORL_IMPORT_MISSING(ftCo_LoadMetalMaterial);

@@ -6,6 +6,7 @@
 // operations, never by position.
 #include <cstdint>
 
+#include "quorl_fighter/src/tu/ftdata.hpp"
 #include "quorl_link_abi/src/game_link.hpp"
 #include "quorl_link_abi/src/seam_site.hpp"
 #include "quorl_runtime/src/tu/gobj.hpp"
@@ -259,7 +260,6 @@ void ftlib_80087140(GObj* gobj);
 GObj* Fighter_Create(plAllocInfo* info);
 void Fighter_800679B0();  // the fighter library's start-up
 void ftData_SetupQelKinds();
-void ftData_800855C8(std::int32_t kind, std::uint8_t costume);  // preload request
 void ftCommon_RemoveFromPlay(GObj* gobj, std::int32_t arg);
 void ftCo_800D4F24(GObj* gobj, std::int32_t arg);
 void ftCo_800D4FF4(GObj* gobj);  // placed for entry
@@ -280,8 +280,8 @@ QUORL_IMPORT_MISSING(Fighter_UpdateModelScale);
 QUORL_IMPORT_MISSING(ftlib_80087140);
 QUORL_IMPORT_MISSING(Fighter_Create);
 QUORL_IMPORT_MISSING(Fighter_800679B0);
-QUORL_IMPORT_MISSING(ftData_SetupQelKinds);
-QUORL_IMPORT_MISSING(ftData_800855C8);
+QUORL_IMPORT_SEAM(ftData_SetupQelKinds);
+QUORL_IMPORT_NS(ftdata, ftData_800855C8);
 QUORL_IMPORT_MISSING(ftCommon_RemoveFromPlay);
 QUORL_IMPORT_MISSING(ftCo_800D4FF4);
 QUORL_IMPORT_MISSING(Fighter_ResetInputData_80068854);
