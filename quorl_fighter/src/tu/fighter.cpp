@@ -24,6 +24,7 @@ QUORL_GBSS FighterKindOverride ft_KindOverrides[FT_OVERRIDE_TABLES][FT_KINDS];
 QUORL_GBSS std::uint8_t ft_KindOverrideGuards[FT_OVERRIDE_TABLES][FT_KINDS];
 QUORL_GBSS KindStartup ft_KindStartups[FT_KINDS];
 QUORL_GBSS LightList** ftDrawCommon_LightDesc;
+QUORL_GBSS FighterJumpOverride ft_JumpOverrides[12];
 
 QUORL_GBSS quorl_types::gen::ftCommonData* p_ftCommonData;
 
@@ -153,6 +154,39 @@ void Fighter_KindTableDispatch(std::uint32_t table, std::int32_t kind, void* arg
     }
   }
   if (fallback != nullptr) fallback(static_cast<GObj*>(arg));
+}
+
+std::int32_t Fighter_PlayerNumber(const Fighter* fp) {
+  QUORL_OVERRIDE(Fighter_PlayerNumber, fp);
+  if (fp == nullptr) return 0;
+  GObj* head = TKV_GObjLib.plink_head != nullptr ? TKV_GObjLib.plink_head[8] : nullptr;
+  auto listed = [&](GObj* target) {
+    for (GObj* g = head; g != nullptr; g = g->next) {
+      if (g == target) return true;
+    }
+    return false;
+  };
+  for (std::int32_t position = 0; position < 2; ++position) {
+    for (std::int32_t slot = 0; slot < static_cast<std::int32_t>(PL_SLOT_MAX); ++slot) {
+      const StaticPlayer& p = player::player_slots[slot];
+      std::uint8_t entity = p.transformed[position];
+      if (entity > 1) continue;
+      GObj* g = p.player_entity[entity];
+      if (g != nullptr && listed(g) && g->user_data == fp) return position * 6 + slot + 1;
+    }
+  }
+  return 0;
+}
+
+std::int32_t Fighter_MaxJumps(const Fighter* fp) {
+  QUORL_OVERRIDE(Fighter_MaxJumps, fp);
+  if (fp == nullptr) return 0;
+  std::int32_t n = Fighter_PlayerNumber(fp);
+  if (n > 0) {
+    const FighterJumpOverride& o = ft_JumpOverrides[n - 1];
+    if (o.set != 0 && o.value >= 0) return o.value + 1;
+  }
+  return fp->co_attrs.max_jumps;
 }
 
 GObj* Fighter_Create(plAllocInfo* info) {

@@ -124,11 +124,25 @@ void Fighter_Unload_8006DABC(void* record);
 void Fighter_DispatchKindRow(std::uint32_t row, std::int32_t kind, GObj* gobj);
 void Fighter_KindTableDispatch(std::uint32_t table, std::int32_t kind, void* arg, TKV_GObjEvent fallback);
 
+// Air-jump count overrides of scripted content, by player number 1..12.
+struct FighterJumpOverride {
+  std::int32_t set;
+  std::int32_t value;
+  std::int32_t x8;
+};
+extern FighterJumpOverride ft_JumpOverrides[12];
+// 1..6: the fighter slot n-1 selects first; 7..12: the one slot n-7 selects
+// second; 0 otherwise.
+std::int32_t Fighter_PlayerNumber(const Fighter* fp);
+std::int32_t Fighter_MaxJumps(const Fighter* fp);
+
 QUORL_OVERRIDE_SLOT(Fighter_800679B0);
 QUORL_OVERRIDE_SLOT(Fighter_FirstInitialize_80067A84);
 QUORL_OVERRIDE_SLOT(Fighter_Create);
 QUORL_OVERRIDE_SLOT(Fighter_Unload_8006DABC);
 QUORL_OVERRIDE_SLOT(Fighter_KindTableDispatch);
+QUORL_OVERRIDE_SLOT(Fighter_PlayerNumber);
+QUORL_OVERRIDE_SLOT(Fighter_MaxJumps);
 
 QUORL_IMPORT(GObj_Create);
 QUORL_IMPORT(GObj_SetupGXLink);
