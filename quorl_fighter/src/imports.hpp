@@ -11,6 +11,9 @@ struct GObj;
 namespace quorl_types::gen {
 struct Fighter;
 }
+namespace quorl_fighter {
+struct MotionState;
+}
 
 namespace quorl_fighter::imports {
 
@@ -57,10 +60,23 @@ QUORL_IMPORT_SLOT(ftParts_BoneIndexHook, std::uint8_t(quorl_types::gen::Fighter*
 // (fighter gobj) the base kind of a fighter.
 QUORL_IMPORT_SLOT(ft_BaseKindHook, std::int32_t(GObj* gobj));
 
+// (slot) the ground speed limit at the end of a TransN motion.
+QUORL_IMPORT_SLOT(Fighter_DashLimitHook, float(std::int32_t slot));
+// (kind) a substitute record carrying the kind's animation tables.
+QUORL_IMPORT_SLOT(ft_ThrowBank, quorl_types::gen::Fighter*(std::int32_t kind));
+
 // --- Fighter definitions ---
 // (kind >= 33) true for a defined fighter; asked only when installed.
 QUORL_IMPORT_SLOT(Vuru_IsDefinedKind, bool(std::int32_t kind));
 // The base kind of a defined fighter.
 QUORL_IMPORT_SLOT(Vuru_DefineBaseKind, std::int32_t(std::int32_t kind));
+// (kind) whether a defined fighter has no package of its own.
+QUORL_IMPORT_SLOT(Vuru_DefineIsNone, bool(std::int32_t kind));
+// (kind) the kind whose animations a thrower of this kind lends; (kind, row)
+// the same for the four throw rows.
+QUORL_IMPORT_SLOT(Vuru_DefineThrownAs, std::int32_t(std::int32_t kind));
+QUORL_IMPORT_SLOT(Vuru_DefineThrownAsRow, std::int32_t(std::int32_t kind, std::int32_t row));
+// (fighter, id) the row of a defined fighter's own state (ids from 1024).
+QUORL_IMPORT_SLOT(Vuru_MotionRow, const quorl_fighter::MotionState*(GObj* gobj, std::int32_t id));
 
 }  // namespace quorl_fighter::imports

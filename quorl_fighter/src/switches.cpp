@@ -15,4 +15,12 @@ bool tag_inplace() {
   return on.get();
 }
 
+bool log_motion() {
+  static quorl::env::Switch<bool> on{[] {
+    std::optional<std::string> v = quorl::env::raw("QUORL_LOG_MOTION");
+    return v.has_value() && (v->empty() || (*v)[0] != '0');
+  }};
+  return on.get();
+}
+
 }  // namespace quorl_fighter::switches

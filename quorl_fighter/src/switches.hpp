@@ -15,4 +15,8 @@ std::optional<std::int32_t> nh_dump();
 // Read once.
 bool tag_inplace();
 
+// QUORL_LOG_MOTION: the motion log, on when set and not beginning with "0"
+// (an empty value counts as set). Read once.
+bool log_motion();
+
 }  // namespace quorl_fighter::switches
