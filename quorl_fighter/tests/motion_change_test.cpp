@@ -10,6 +10,7 @@
 #include "quorl_fighter/src/tables_motion.hpp"
 #include "quorl_fighter/src/tu/fighter.hpp"
 #include "quorl_fighter/src/tu/fighter_motion.hpp"
+#include "quorl_fighter/src/tu/player.hpp"
 #include "quorl_runtime/src/imports.hpp"
 #include "quorl_types/gen/records_fighter.hpp"
 #include "quorl_types/gen/records_fighter_common.hpp"
@@ -241,7 +242,7 @@ TEST_F(MotionChangeTest, FlagGroupsKeepTheirPieces) {
 }
 
 TEST_F(MotionChangeTest, AttackInstances) {
-  fighter_motion::ft_AttackInstanceCounter = 0xFFFE;
+  player::ftLib_AttackInstance = 0xFFFF;
   fighter_motion::Fighter_ChangeMotionState(&gobj_, 0, 0, 0.0f, 1.0f, 0.0f, nullptr);
   EXPECT_EQ(fp_.x206C_attack_instance, 0xFFFF);
   fighter_motion::Fighter_ChangeMotionState(&gobj_, 2, 0, 0.0f, 1.0f, 0.0f, nullptr);  // same move: kept

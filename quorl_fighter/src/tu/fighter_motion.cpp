@@ -9,15 +9,13 @@
 #include "quorl_fighter/src/switches.hpp"
 #include "quorl_fighter/src/tables_motion.hpp"
 #include "quorl_fighter/src/tu/fighter.hpp"
+#include "quorl_fighter/src/tu/player.hpp"
 #include "quorl_runtime/src/tu/lbext.hpp"
 #include "quorl_types/gen/records_fighter.hpp"
 #include "quorl_types/gen/records_fighter_common.hpp"
 #include "quorl_types/gen/records_fighter_image.hpp"
 
 namespace fighter_motion {
-
-// The process-wide attack-instance counter; it skips 0 when it wraps.
-QUORL_GBSS std::uint16_t ft_AttackInstanceCounter;
 
 namespace {
 
@@ -262,8 +260,10 @@ void Fighter_ChangeMotionState(GObj* gobj, std::int32_t id, std::uint32_t flags,
   std::memcpy(&previous_attack, &fp->x2070, sizeof previous_attack);
   if (row->x8.move_id == 1 || row->x8.move_id != fp->x2068_attackID) {
     fp->x2068_attackID = row->x8.move_id;
-    if (++ft_AttackInstanceCounter == 0) ft_AttackInstanceCounter = 1;
-    fp->x206C_attack_instance = ft_AttackInstanceCounter;
+    // The counter the player slots start at 1; it skips 0 when it wraps.
+    std::uint16_t& counter = player::ftLib_AttackInstance;
+    fp->x206C_attack_instance = counter;
+    if (++counter == 0) counter = 1;
   }
   ftParts_ApplyStateFlags(fp, quorl_fighter::state_flags(*row));
   if ((row->x8.x9 & 0x80) != 0) {

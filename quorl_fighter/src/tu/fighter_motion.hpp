@@ -100,8 +100,6 @@ namespace fighter_motion {
 
 using quorl_types::gen::Fighter;
 
-extern std::uint16_t ft_AttackInstanceCounter;
-
 void Fighter_ChangeMotionState(GObj* gobj, std::int32_t id, std::uint32_t flags, float start, float speed, float blend,
                                GObj* other);
 // The row of state `id` of a fighter.
