@@ -20,6 +20,8 @@ namespace quorl_fighter::imports {
 // --- Game mode ---
 // The match frame counter.
 QUORL_IMPORT_SLOT(gm_GetFrameCount, std::uint32_t());
+// (four words) the game mode's step the player slots forward to.
+QUORL_IMPORT_SLOT(gm_8016C5C0, void(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d));
 // The decision type of a bonus statistic: 0 flag, 1 point count.
 QUORL_IMPORT_SLOT(gmDecisionGetType, std::int32_t(std::int32_t kind));
 

@@ -6,8 +6,12 @@
 
 #include "quorl_core/src/panic.hpp"
 #include "quorl_fighter/src/imports.hpp"
+#include "quorl_fighter/src/tu/ftparts.hpp"
+#include "quorl_fighter/src/tu/ftplayer.hpp"
 #include "quorl_fighter/src/tu/player.hpp"
+#include "quorl_types/gen/records_fighter.hpp"
 #include "quorl_types/gen/records_fighter_image.hpp"
+#include "quorl_types/gen/records_fighter_runtime.hpp"
 
 namespace {
 
@@ -289,6 +293,83 @@ TEST_F(PlayerFightersTest, DataLoading) {
   tag_partner[0] = 0;     // tags are not in place: not loaded
   Player_80031CB0(18, 3);
   EXPECT_EQ(calls, (std::vector<std::string>{"setup", "load 19 3", "load 7 3", "load 10 3", "load 0 3", "load 1 3"}));
+}
+
+TEST_F(PlayerFightersTest, NameTagHeightAndPartJoint) {
+  set_up_slot(0, 8);
+  Player_CreateFighters(0);
+  static quorl_types::gen::ftData data;
+  static quorl_types::gen::ftCo_DatAttrs attrs;
+  attrs.name_tag_height = 9.0f;
+  data.x0 = &attrs;
+  fighters[0].ft_data = &data;
+  fighters[0].co_attrs.name_tag_height = 12.0f;
+  EXPECT_EQ(Player_800360D8(0), 12.0f);
+  fighters[0].bf_221c[2] = 0x80;  // invisible: the data's own value
+  EXPECT_EQ(Player_800360D8(0), 9.0f);
+
+  EXPECT_EQ(Player_80036EA0(1), nullptr);
+  static quorl_types::gen::FighterBone bones[8];
+  static TKV_JObj joint;
+  bones[6].joint = &joint;
+  fighters[0].parts = bones;
+  quorl_fighter::imports::ftParts_BoneIndexHook.fn = [](Fighter*, std::int32_t n) -> std::uint8_t {
+    return static_cast<std::uint8_t>(n + 2);
+  };
+  EXPECT_EQ(Player_80036EA0(0), &joint);
+  quorl_fighter::imports::ftParts_BoneIndexHook.fn = nullptr;
+  try {
+    Player_80036EA0(0);
+    FAIL();
+  } catch (const quorl::Panic& p) {
+    EXPECT_EQ(p.message(), "ftPartsTable not loaded");
+  }
+}
+
+TEST_F(PlayerFightersTest, FighterModuleCopies) {
+  auto text = [](auto&& fn) -> std::string {
+    try {
+      fn();
+    } catch (const quorl::Panic& p) {
+      return p.message();
+    }
+    return "no stop";
+  };
+  EXPECT_EQ(text([] { ftplayer::Player_80031790(6); }), "cant get player struct! 6");
+  EXPECT_EQ(text([] { ftplayer::Player_ForgetEntity(7, 0); }), "cant get player struct! 7");
+  EXPECT_EQ(text([] { ftplayer::Player_80032BB0(9); }), "cant get player struct! 9");
+  Vec3 at{1.0f, 2.0f, 3.0f};
+  EXPECT_EQ(text([&] { ftplayer::Player_SetEntitiesPos(6, &at); }), "cant get player struct! 6");
+
+  set_up_slot(0, 14);
+  Player_CreateFighters(0);
+  fighters[1].bf_221c[3] = 0x10;
+  ftplayer::ftCo_800D4F24.fn = [](GObj* g, std::int32_t arg) {
+    calls.push_back(fmt::format("out {} {}", index_of(g), arg));
+  };
+  ftplayer::TKV_GObjFree.fn = [](GObj* g) { calls.push_back("free " + std::to_string(index_of(g))); };
+  ftplayer::Player_RemoveFighters(0);
+  EXPECT_EQ(calls, (std::vector<std::string>{"out 0 1", "free 0", "free 1"}));
+  ftplayer::ftCo_800D4F24.fn = nullptr;
+  ftplayer::TKV_GObjFree.fn = nullptr;
+
+  ftplayer::Player_80032768(0, &at);
+  EXPECT_EQ(player_slots[0].player_poses[0].z, 3.0f);
+  ftplayer::Player_ForgetEntity(0, 1);
+  EXPECT_EQ(Player_GetEntityAtIndex(0, 1), nullptr);
+
+  calls.clear();
+  player::ftQh_SpecialN_800EED50.fn = [](std::int32_t a, std::int32_t b) {
+    calls.push_back(fmt::format("hat {} {}", a, b));
+  };
+  quorl_fighter::imports::gm_8016C5C0.fn = [](std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d) {
+    calls.push_back(fmt::format("gm {} {} {} {}", a, b, c, d));
+  };
+  ftplayer::Player_80031DA8(1, 2);
+  Player_80033BB8(3, 4, 5, 6);
+  EXPECT_EQ(calls, (std::vector<std::string>{"hat 1 2", "gm 3 4 5 6"}));
+  player::ftQh_SpecialN_800EED50.fn = nullptr;
+  quorl_fighter::imports::gm_8016C5C0.fn = nullptr;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "quorl_core/src/panic.hpp"
 #include "quorl_fighter/src/imports.hpp"
+#include "quorl_types/gen/records_fighter_image.hpp"
 
 namespace ftplayer {
 
@@ -64,6 +65,62 @@ void plBonus_SetStat(std::uint32_t slot, std::int32_t kind, std::uint32_t value)
   }
   StaticPlayer& p = slot_of(slot);
   p.stale_moves.x904[bounded(static_cast<std::uint32_t>(kind), PL_BONUS_STATS)] = value;
+}
+
+// The copies check the slot with their own text, then run the slot layer's
+// steps.
+void Player_80031790(std::uint32_t slot) {
+  QUORL_OVERRIDE(Player_80031790, slot);
+  slot_of(slot);
+  player::Player_80031790(slot);
+}
+
+void Player_80031848(std::uint32_t slot) {
+  QUORL_OVERRIDE(Player_80031848, slot);
+  slot_of(slot);
+  player::Player_80031848(slot);
+}
+
+void Player_80031DA8(std::int32_t a, std::int32_t b) {
+  QUORL_OVERRIDE(Player_80031DA8, a, b);
+  player::Player_80031DA8(a, b);
+}
+
+void Player_RemoveFighters(std::uint32_t slot) {
+  QUORL_OVERRIDE(Player_RemoveFighters, slot);
+  StaticPlayer& p = slot_of(slot);
+  for (std::uint32_t i = 0; i < 2; ++i) {
+    GObj* g = p.player_entity[bounded(p.transformed[i], 2)];
+    if (g == nullptr) continue;
+    // is_sleeping: 0x10 of x221F.
+    bool sleeping = (static_cast<const quorl_types::gen::Fighter*>(g->user_data)->bf_221c[3] & 0x10) != 0;
+    if (!sleeping) ftCo_800D4F24(g, 1);
+    TKV_GObjFree(g);
+  }
+}
+
+void Player_ForgetEntity(std::uint32_t slot, std::uint32_t position) {
+  QUORL_OVERRIDE(Player_ForgetEntity, slot, position);
+  slot_of(slot);
+  player::Player_ForgetEntity(slot, position);
+}
+
+void Player_80032768(std::uint32_t slot, const Vec3* vec) {
+  QUORL_OVERRIDE(Player_80032768, slot, vec);
+  slot_of(slot);
+  player::Player_80032768(slot, vec);
+}
+
+void Player_SetEntitiesPos(std::uint32_t slot, const Vec3* vec) {
+  QUORL_OVERRIDE(Player_SetEntitiesPos, slot, vec);
+  slot_of(slot);
+  player::Player_SetEntitiesPos(slot, vec);
+}
+
+float Player_80032BB0(std::uint32_t slot) {
+  QUORL_OVERRIDE(Player_80032BB0, slot);
+  slot_of(slot);
+  return player::Player_80032BB0(slot);
 }
 
 }  // namespace ftplayer

@@ -11,6 +11,7 @@
 #include "quorl_link_abi/src/seam_site.hpp"
 #include "quorl_runtime/src/tu/gobj.hpp"
 #include "quorl_runtime/src/tu/gobjplink.hpp"
+#include "quorl_runtime/src/tu/jobj.hpp"
 #include "quorl_runtime/src/tu/lbarchive.hpp"
 #include "quorl_runtime/src/tu/objalloc.hpp"
 #include "quorl_types/gen/records_common.hpp"
@@ -265,6 +266,7 @@ void ftCo_800D4F24(GObj* gobj, std::int32_t arg);
 void ftCo_800D4FF4(GObj* gobj);  // placed for entry
 void Fighter_ResetInputData_80068854(GObj* gobj);
 void ifStatus_InitPlayerHud(std::int32_t slot);
+void ftQh_SpecialN_800EED50(std::int32_t a, std::int32_t b);
 
 namespace player {
 
@@ -286,6 +288,7 @@ QUORL_IMPORT_MISSING(ftCommon_RemoveFromPlay);
 QUORL_IMPORT_MISSING(ftCo_800D4FF4);
 QUORL_IMPORT_MISSING(Fighter_ResetInputData_80068854);
 QUORL_IMPORT_SEAM(ifStatus_InitPlayerHud);
+QUORL_IMPORT_MISSING(ftQh_SpecialN_800EED50);
 QUORL_IMPORT(TKV_ObjAllocInit);
 QUORL_IMPORT(TKV_GObjFree);
 QUORL_IMPORT(lbArchive_LoadSymbols);
@@ -473,6 +476,10 @@ float Player_80032BB0(std::uint32_t slot);
 bool Player_80036058(std::uint32_t slot);
 std::int32_t Player_80036394(std::uint32_t slot);
 std::int32_t Player_80036428(std::uint32_t slot);
+float Player_800360D8(std::uint32_t slot);
+TKV_JObj* Player_80036EA0(std::uint32_t slot);
+void Player_80031DA8(std::int32_t a, std::int32_t b);
+void Player_80033BB8(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d);
 
 QUORL_OVERRIDE_SLOT(Player_CreateFighters);
 QUORL_OVERRIDE_SLOT(Player_80031CB0);
@@ -482,6 +489,10 @@ QUORL_OVERRIDE_SLOT(Player_80032BB0);
 QUORL_OVERRIDE_SLOT(Player_80036058);
 QUORL_OVERRIDE_SLOT(Player_80036394);
 QUORL_OVERRIDE_SLOT(Player_80036428);
+QUORL_OVERRIDE_SLOT(Player_800360D8);
+QUORL_OVERRIDE_SLOT(Player_80036EA0);
+QUORL_OVERRIDE_SLOT(Player_80031DA8);
+QUORL_OVERRIDE_SLOT(Player_80033BB8);
 
 // Reset.
 void Player_InitOrResetPlayer(std::uint32_t slot);

@@ -4,6 +4,7 @@
 #include "quorl_core/src/panic.hpp"
 #include "quorl_fighter/src/imports.hpp"
 #include "quorl_fighter/src/switches.hpp"
+#include "quorl_fighter/src/tu/ftparts.hpp"
 #include "quorl_fighter/src/tu/player.hpp"
 #include "quorl_types/gen/records_fighter.hpp"
 #include "quorl_types/gen/records_fighter_image.hpp"
@@ -295,6 +296,31 @@ std::int32_t Player_80036428(std::uint32_t slot) {
   GObj* g = entity_ref(slot_of(slot), 0);
   if (g == nullptr) return PL_SLOT_NONE;
   return fighter_of(g)->dmg.x18c4_source_ply;
+}
+
+float Player_800360D8(std::uint32_t slot) {
+  QUORL_OVERRIDE(Player_800360D8, slot);
+  Fighter* fp = fighter_of(entity_ref(slot_of(slot), 0));
+  if ((fp->bf_221c[x221E] & INVISIBLE) != 0) return fp->ft_data->x0->name_tag_height;
+  return fp->co_attrs.name_tag_height;
+}
+
+TKV_JObj* Player_80036EA0(std::uint32_t slot) {
+  QUORL_OVERRIDE(Player_80036EA0, slot);
+  GObj* g = entity_ref(slot_of(slot), 0);
+  if (g == nullptr) return nullptr;
+  Fighter* fp = fighter_of(g);
+  return fp->parts[ftparts::ftParts_LookupBoneEntry(fp, 4)].joint;
+}
+
+void Player_80031DA8(std::int32_t a, std::int32_t b) {
+  QUORL_OVERRIDE(Player_80031DA8, a, b);
+  ftQh_SpecialN_800EED50(a, b);
+}
+
+void Player_80033BB8(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d) {
+  QUORL_OVERRIDE(Player_80033BB8, a, b, c, d);
+  quorl_fighter::imports::gm_8016C5C0(a, b, c, d);
 }
 
 }  // namespace player
