@@ -30,6 +30,10 @@ QUORL_IMPORT_SLOT(gmDecisionGetType, std::int32_t(std::int32_t kind));
 QUORL_IMPORT_SLOT(ScriptGame_PlayerAttackRatio, float(std::int32_t slot));
 QUORL_IMPORT_SLOT(ScriptGame_PlayerDefenseRatio, float(std::int32_t slot));
 
+// --- Game heaps ---
+// (heap 0..6) the largest free gap in bytes; 0 for a heap not set up.
+QUORL_IMPORT_SLOT(heap_largest_free_gap, std::uint32_t(std::int32_t heap));
+
 // --- Stage state (not built yet) ---
 // The kind of the loaded stage.
 QUORL_IMPORT_SLOT(stage_grkind, std::int32_t(), quorl::link::not_built("stage state"));

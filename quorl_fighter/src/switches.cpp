@@ -15,6 +15,11 @@ bool tag_inplace() {
   return on.get();
 }
 
+bool envoy_wave_old() {
+  static quorl::env::Switch<bool> on{[] { return quorl::env::present("QUORL_ENVOY_WAVE_OLD"); }};
+  return on.get();
+}
+
 bool log_motion() {
   static quorl::env::Switch<bool> on{[] {
     std::optional<std::string> v = quorl::env::raw("QUORL_LOG_MOTION");

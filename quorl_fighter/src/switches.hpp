@@ -15,6 +15,9 @@ std::optional<std::int32_t> nh_dump();
 // Read once.
 bool tag_inplace();
 
+// QUORL_ENVOY_WAVE_OLD: the older wave swap when set to anything. Read once.
+bool envoy_wave_old();
+
 // QUORL_LOG_MOTION: the motion log, on when set and not beginning with "0"
 // (an empty value counts as set). Read once.
 bool log_motion();

@@ -6,12 +6,14 @@
 
 #include "quorl_core/src/panic.hpp"
 #include "quorl_fighter/src/imports.hpp"
+#include "quorl_fighter/src/tables_kind.hpp"
 #include "quorl_fighter/src/tu/ftparts.hpp"
 #include "quorl_fighter/src/tu/ftplayer.hpp"
 #include "quorl_fighter/src/tu/player.hpp"
 #include "quorl_types/gen/records_fighter.hpp"
 #include "quorl_types/gen/records_fighter_image.hpp"
 #include "quorl_types/gen/records_fighter_runtime.hpp"
+#include "tests/support/capture_stderr.hpp"
 
 namespace {
 
@@ -370,6 +372,56 @@ TEST_F(PlayerFightersTest, FighterModuleCopies) {
   EXPECT_EQ(calls, (std::vector<std::string>{"hat 1 2", "gm 3 4 5 6"}));
   player::ftQh_SpecialN_800EED50.fn = nullptr;
   quorl_fighter::imports::gm_8016C5C0.fn = nullptr;
+}
+
+TEST_F(PlayerFightersTest, WaveSwap) {
+  set_up_slot(0, 8);
+  Player_CreateFighters(0);
+  auto swap = [](std::int32_t ckind) {
+    bool ok = false;
+    std::string err = quorl::test::capture_stderr([&] { ok = Player_EnvoyWaveSwap(0, ckind); });
+    return std::pair{ok, err};
+  };
+  EXPECT_EQ(swap(14),
+            (std::pair{false, std::string("envoy: wave swap slot 0: no (a sub-fighter character, 8 -> 14)\n")}));
+  EXPECT_EQ(swap(2), (std::pair{false, std::string("envoy: wave swap slot 0: no (fighter null false / partner slot "
+                                                   "taken false / awake)\n")}));
+  fighters[0].bf_221c[3] = 0x10;  // asleep
+  fighters[0].kind = 0;
+  quorl_fighter::imports::heap_largest_free_gap.fn = [](std::int32_t) -> std::uint32_t { return 0x1000; };
+  player::lbFileGetSize.fn = [](const char*) -> std::uint32_t { return 0x10; };
+  const char* saved = quorl_fighter::ftData_803C1F40[1].file;
+  quorl_fighter::ftData_803C1F40[1].file = nullptr;  // no archive: the fixed need
+  EXPECT_EQ(swap(2), (std::pair{false, std::string("envoy: wave swap slot 0: no (heap 1 gap 0x1000 < 0x300000)\n")}));
+  quorl_fighter::ftData_803C1F40[1].file = "PlQb.dat";
+  EXPECT_EQ(swap(2), (std::pair{false, std::string("envoy: wave swap slot 0: no (heap 1 gap 0x1000 < 0x40010)\n")}));
+  quorl_fighter::ftData_803C1F40[1].file = saved;
+
+  quorl_fighter::imports::heap_largest_free_gap.fn = [](std::int32_t) -> std::uint32_t { return 0x800000; };
+  player::ftCommon_SwapTransformedEntity.fn = [](GObj* g, void (*)(std::int32_t, std::int32_t)) {
+    calls.push_back("swap " + std::to_string(index_of(g)));
+    player::Player_SwapTransformedStates(0, 0, 1);
+  };
+  player::TKV_GObjFree.fn = [](GObj* g) { calls.push_back("free " + std::to_string(index_of(g))); };
+  player::ftData_ReleaseKindAnims.fn = [](std::int32_t kind, GObj*) {
+    calls.push_back("release " + std::to_string(kind));
+    return true;
+  };
+  auto [ok, err] = swap(2);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(err, "envoy: wave respawn slot 0: bank of kind 0 released, heap 1 largest gap 0x800000 -> 0x800000\n");
+  EXPECT_EQ(calls, (std::vector<std::string>{"swap 0", "free 0", "release 0"}));
+  EXPECT_EQ(made.back().kind, 1);
+  EXPECT_EQ(made.back().x6, 0xC0);
+  EXPECT_EQ(Player_GetEntity(0), &gobjs[1]);
+  EXPECT_EQ(Player_GetEntityAtIndex(0, 1), nullptr);
+  EXPECT_EQ(Player_GetPlayerCharacter(0), 2);
+  EXPECT_EQ(wave_next[0], 8);
+  quorl_fighter::imports::heap_largest_free_gap.fn = nullptr;
+  player::lbFileGetSize.fn = nullptr;
+  player::ftCommon_SwapTransformedEntity.fn = nullptr;
+  player::TKV_GObjFree.fn = nullptr;
+  player::ftData_ReleaseKindAnims.fn = nullptr;
 }
 
 }  // namespace

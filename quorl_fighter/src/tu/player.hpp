@@ -13,6 +13,7 @@
 #include "quorl_runtime/src/tu/gobjplink.hpp"
 #include "quorl_runtime/src/tu/jobj.hpp"
 #include "quorl_runtime/src/tu/lbarchive.hpp"
+#include "quorl_runtime/src/tu/lbfile.hpp"
 #include "quorl_runtime/src/tu/objalloc.hpp"
 #include "quorl_types/gen/records_common.hpp"
 #include "quorl_types/gen/records_fighter_cpu_damage.hpp"
@@ -267,6 +268,8 @@ void ftCo_800D4FF4(GObj* gobj);  // placed for entry
 void Fighter_ResetInputData_80068854(GObj* gobj);
 void ifStatus_InitPlayerHud(std::int32_t slot);
 void ftQh_SpecialN_800EED50(std::int32_t a, std::int32_t b);
+void ftCommon_SwapTransformedEntity(GObj* gobj, void (*free_entity)(std::int32_t slot, std::int32_t entity));
+bool ftData_ReleaseKindAnims(std::int32_t kind, GObj* gobj);
 
 namespace player {
 
@@ -289,6 +292,9 @@ QUORL_IMPORT_MISSING(ftCo_800D4FF4);
 QUORL_IMPORT_MISSING(Fighter_ResetInputData_80068854);
 QUORL_IMPORT_SEAM(ifStatus_InitPlayerHud);
 QUORL_IMPORT_MISSING(ftQh_SpecialN_800EED50);
+QUORL_IMPORT_MISSING(ftCommon_SwapTransformedEntity);
+QUORL_IMPORT_MISSING(ftData_ReleaseKindAnims);
+QUORL_IMPORT(lbFileGetSize);
 QUORL_IMPORT(TKV_ObjAllocInit);
 QUORL_IMPORT(TKV_GObjFree);
 QUORL_IMPORT(lbArchive_LoadSymbols);
@@ -477,6 +483,10 @@ bool Player_80036058(std::uint32_t slot);
 std::int32_t Player_80036394(std::uint32_t slot);
 std::int32_t Player_80036428(std::uint32_t slot);
 float Player_800360D8(std::uint32_t slot);
+// Frees the slot's entity (by entity index) and forgets it.
+void Player_FreeEntity(std::int32_t slot, std::int32_t entity);
+// Replaces the slot's character during a match; refusals are reported.
+bool Player_EnvoyWaveSwap(std::uint32_t slot, std::int32_t ckind);
 TKV_JObj* Player_80036EA0(std::uint32_t slot);
 void Player_80031DA8(std::int32_t a, std::int32_t b);
 void Player_80033BB8(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d);
@@ -490,6 +500,7 @@ QUORL_OVERRIDE_SLOT(Player_80036058);
 QUORL_OVERRIDE_SLOT(Player_80036394);
 QUORL_OVERRIDE_SLOT(Player_80036428);
 QUORL_OVERRIDE_SLOT(Player_800360D8);
+QUORL_OVERRIDE_SLOT(Player_FreeEntity);
 QUORL_OVERRIDE_SLOT(Player_80036EA0);
 QUORL_OVERRIDE_SLOT(Player_80031DA8);
 QUORL_OVERRIDE_SLOT(Player_80033BB8);

@@ -1,4 +1,10 @@
+#include <fmt/format.h>
+
 #include <cstdio>
+#include <string>
+
+#include "quorl_core/src/streams.hpp"
+#include "quorl_fighter/src/tables_kind.hpp"
 
 #include "quorl_core/src/gstatic.hpp"
 #include "quorl_core/src/panic.hpp"
@@ -311,6 +317,60 @@ TKV_JObj* Player_80036EA0(std::uint32_t slot) {
   if (g == nullptr) return nullptr;
   Fighter* fp = fighter_of(g);
   return fp->parts[ftparts::ftParts_LookupBoneEntry(fp, 4)].joint;
+}
+
+void Player_FreeEntity(std::int32_t slot, std::int32_t entity) {
+  QUORL_OVERRIDE(Player_FreeEntity, slot, entity);
+  StaticPlayer& p = slot_of(static_cast<std::uint32_t>(slot));
+  GObj*& ref = p.player_entity[bounded(static_cast<std::uint32_t>(entity), 2)];
+  if (ref != nullptr) TKV_GObjFree(ref);
+  ref = nullptr;
+}
+
+bool Player_EnvoyWaveSwap(std::uint32_t slot, std::int32_t ckind) {
+  StaticPlayer& p = slot_of(slot);
+  auto refuse = [&](const std::string& why) {
+    quorl::streams::to_stderr(fmt::format("envoy: wave swap slot {}: no ({})\n", slot, why));
+    return false;
+  };
+  const pl_CharacterKindRow& next = row_of(ckind);
+  const pl_CharacterKindRow& now = row_of(p.ckind);
+  if (next.kind[0] < 0 || next.kind[1] >= 0 || now.kind[1] >= 0) {
+    return refuse(fmt::format("a sub-fighter character, {} -> {}", p.ckind, ckind));
+  }
+  GObj* active = entity_ref(p, 0);
+  std::uint8_t other_index = p.transformed[1];
+  bool taken = p.player_entity[bounded(other_index, 2)] != nullptr;
+  if (active == nullptr || taken || !is_sleeping(active)) {
+    return refuse(fmt::format("fighter null {} / partner slot taken {} / awake", active == nullptr, taken));
+  }
+  std::int32_t kind = next.kind[0];
+  if (ftdata::ftData_Loaded[kind] == nullptr) {
+    const char* file = quorl_fighter::ftData_803C1F40[kind].file;
+    std::uint32_t size = file != nullptr ? lbFileGetSize(file) : 0;
+    std::uint32_t required = size != 0 ? size + 0x40000 : 0x300000;
+    std::uint32_t gap = quorl_fighter::imports::heap_largest_free_gap(1);
+    if (gap < required) return refuse(fmt::format("heap 1 gap {:#x} < {:#x}", gap, required));
+  }
+  std::int32_t old_kind = fighter_of(active)->kind;
+  if (Player_CreateEntity(slot, other_index, ckind) == nullptr) return false;
+  ftCommon_SwapTransformedEntity(active, &Player_FreeEntity);
+  Player_FreeEntity(static_cast<std::int32_t>(slot), p.transformed[1]);
+  if (old_kind != kind && !quorl_fighter::switches::envoy_wave_old()) {
+    std::uint32_t before = quorl_fighter::imports::heap_largest_free_gap(1);
+    if (ftData_ReleaseKindAnims(old_kind, nullptr)) {
+      std::uint32_t after = quorl_fighter::imports::heap_largest_free_gap(1);
+      quorl::streams::to_stderr(
+          fmt::format("envoy: wave respawn slot {}: bank of kind {} released, heap 1 largest gap {:#x} -> {:#x}\n",
+                      slot, old_kind, before, after));
+    }
+  }
+  if (!quorl_fighter::switches::envoy_wave_old() && slot < PL_TAG_PORTS) {
+    wave_next[slot] = static_cast<std::int8_t>(p.ckind);
+  }
+  p.ckind = ckind;
+  Player_80031848(slot);
+  return true;
 }
 
 void Player_80031DA8(std::int32_t a, std::int32_t b) {
