@@ -10,4 +10,22 @@ std::optional<std::int32_t> nh_dump() {
   return v ? quorl::text::parse_i32(*v) : std::nullopt;
 }
 
+bool tag_inplace() {
+  static quorl::env::Switch<bool> on{[] { return quorl::env::starts_with_1("QUORL_TAG_INPLACE"); }};
+  return on.get();
+}
+
+bool envoy_wave_old() {
+  static quorl::env::Switch<bool> on{[] { return quorl::env::present("QUORL_ENVOY_WAVE_OLD"); }};
+  return on.get();
+}
+
+bool log_motion() {
+  static quorl::env::Switch<bool> on{[] {
+    std::optional<std::string> v = quorl::env::raw("QUORL_LOG_MOTION");
+    return v.has_value() && (v->empty() || (*v)[0] != '0');
+  }};
+  return on.get();
+}
+
 }  // namespace quorl_fighter::switches

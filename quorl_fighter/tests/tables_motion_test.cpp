@@ -105,9 +105,12 @@ TEST_F(Installed, CommonTotalsAndRules) {
   EXPECT_EQ(nops, 84);
   EXPECT_EQ(functions, 341 * 5 - 69 - 84);
   // The rule: ftCo_<name>_<slot> and the one camera routine for all.
-  EXPECT_EQ(common[14].anim_cb, unbuilt_callback<"ftCo_Wait_Anim">);
-  EXPECT_EQ(common[14].input_cb, unbuilt_callback<"ftCo_Wait_IASA">);
+  EXPECT_EQ(common[18].anim_cb, unbuilt_callback<"ftCo_Turn_Anim">);
+  EXPECT_EQ(common[18].input_cb, unbuilt_callback<"ftCo_Turn_IASA">);
   EXPECT_EQ(common[14].cam_cb, unbuilt_callback<"ftCamera_UpdateCameraBox">);
+  // Wait's own callbacks are built: their entries run the bodies.
+  EXPECT_NE(common[14].anim_cb, unbuilt_callback<"ftCo_Wait_Anim">);
+  EXPECT_NE(common[14].input_cb, unbuilt_callback<"ftCo_Wait_IASA">);
   EXPECT_EQ(common[340].cam_cb, common[14].cam_cb);
   EXPECT_EQ(common[120].anim_cb, unbuilt_callback<"ftco_batswing_anim">);
   EXPECT_EQ(common[252].cam_cb, unbuilt_callback<"ftco_cliff_cam">);

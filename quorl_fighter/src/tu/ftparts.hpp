@@ -1,0 +1,51 @@
+#pragma once
+// The per-kind parts table and the other loaded fighter tables, with their
+// accessors, the remap of a joint between two kinds' skeletons, the base
+// kind of a fighter, and small shared call points.
+#include <cstdint>
+
+#include "quorl_link_abi/src/game_link.hpp"
+#include "quorl_runtime/src/tu/gobj.hpp"
+#include "quorl_runtime/src/tu/tkvrand.hpp"
+
+namespace quorl_types::gen {
+struct Fighter;
+struct FighterPartsTable;
+struct Fighter_804D6540_t;
+struct Fighter_ShakeTable_t;
+}  // namespace quorl_types::gen
+
+namespace ftparts {
+
+using quorl_types::gen::Fighter;
+using quorl_types::gen::FighterPartsTable;
+
+inline constexpr std::uint8_t FT_PART_NONE = 255;
+
+// Set when the common fighter data is installed; one row per kind.
+extern FighterPartsTable** ftPartsTable;
+extern quorl_types::gen::Fighter_804D6540_t** Fighter_804D6540;
+extern quorl_types::gen::Fighter_ShakeTable_t* Fighter_KravvChargeShakeTable;
+
+FighterPartsTable** ftParts_GetTable();
+std::uint8_t ftParts_LookupBoneEntry(Fighter* fp, std::int32_t n);
+std::uint8_t ftParts_GetBoneIndex(Fighter* fp, std::int32_t n);
+std::uint8_t ftPartsRemap(std::int32_t to_kind, std::int32_t from_kind, std::uint32_t entry);
+quorl_types::gen::Fighter_804D6540_t** Fighter_Get804D6540();
+quorl_types::gen::Fighter_ShakeTable_t* Fighter_GetKravvChargeShakeTable();
+std::int32_t ft_GetBaseKind(GObj* gobj);
+std::int32_t ft_Randi(std::int32_t n);
+std::int32_t ft_CommonHitFrames(float x, std::int32_t a, std::int32_t b);
+void ftco_800c703c(GObj* gobj);
+
+QUORL_OVERRIDE_SLOT(ftParts_GetTable);
+QUORL_OVERRIDE_SLOT(ftParts_GetBoneIndex);
+QUORL_OVERRIDE_SLOT(ftPartsRemap);
+QUORL_OVERRIDE_SLOT(ft_GetBaseKind);
+QUORL_OVERRIDE_SLOT(ft_Randi);
+QUORL_OVERRIDE_SLOT(ft_CommonHitFrames);
+QUORL_OVERRIDE_SLOT(ftco_800c703c);
+
+QUORL_IMPORT(TKV_Randi);
+
+}  // namespace ftparts
