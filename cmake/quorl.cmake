@@ -57,6 +57,23 @@ function(quorl_tests lib)
   gtest_discover_tests(${t} PROPERTIES LABELS "${Q_LABELS}" DISCOVERY_TIMEOUT 60)
 endfunction()
 
+# quorl_realtime_tests(<library> [DEPS <targets>...])
+# Tests that measure real time (audio devices, mixer threads): a binary of
+# their own whose tests run alone, so other tests' load cannot starve them.
+function(quorl_realtime_tests lib)
+  cmake_parse_arguments(Q "" "" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/realtime/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  set(t ${lib}_realtime_tests)
+  add_executable(${t} ${srcs})
+  target_link_libraries(${t} PRIVATE ${lib} ${Q_DEPS} quorl_alloc quorl_test_support GTest::gtest GTest::gtest_main
+                                     GTest::gmock)
+  quorl_test_pch(${t})
+  gtest_discover_tests(${t} PROPERTIES LABELS realtime RUN_SERIAL TRUE DISCOVERY_TIMEOUT 60)
+endfunction()
+
 # quorl_process_tests(<library> [DEPS <targets>...])
 # Tests that run the quorl executable; they find it through QUORL_EXE.
 function(quorl_process_tests lib)
