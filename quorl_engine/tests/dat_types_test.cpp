@@ -34,6 +34,8 @@ TEST(DatTypes, NamesPickTheirTypesExactNamesFirstThenRulesInOrder) {
       {"itemdata", Kind::custom, "ptrtable_itemdata"},
       {"ScGamRegStaffrollNames_scene_modelset", Kind::custom, "ptrtable_dynmodel"},
       {"sqEventInitDataLevelTbl", Kind::custom, "eventlevels"},
+      {"map_ptcl", Kind::custom, "ptclcmd"},
+      {"map_texg", Kind::custom, "ptcltex"},
       // "eff" is the one 3-character name with a type; the exact name wins
       // over the "eff" prefix.
       {"eff", Kind::custom, "efdat"},

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -17,18 +18,17 @@
 #include "quorl_core/src/hash_constants.hpp"
 #include "quorl_engine/src/host/frame.hpp"
 #include "quorl_engine/src/host/host.hpp"
-#include "quorl_engine/src/host/ranges.hpp"
-#include "quorl_engine/src/snapshot/snapshot.hpp"
-#include "quorl_link/tests/two_processes.hpp"
+#include "quorl_link/tests/scene_replay.hpp"
+#include "quorl_runtime/src/imports.hpp"
 #include "quorl_runtime/src/tu/generator.hpp"
 #include "quorl_runtime/src/tu/particle.hpp"
+#include "tests/fixtures/particle_bank.hpp"
 #include "tests/fixtures/scene/particle_scene.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace {
 
 namespace host = quorl_engine::host;
-namespace snapshot = quorl_engine::snapshot;
 namespace particles = quorl::fixtures::scene::particles;
 using particles::state;
 
@@ -67,23 +67,12 @@ void add_generator(Digest& d, const TKV_Generator* g) {
   d.add(g->numChild), d.add(g->aux.tornado);
 }
 
-struct Counts {
-  std::uint32_t particles[4] = {};
-  std::uint32_t generators = 0;
-};
-
-std::string row(Counts* counts) {
+std::string row() {
   Digest d;
   for (int link = 0; link < PS_LINKS; ++link) {
-    for (const TKV_Particle* p = psState.particles[link]; p != nullptr; p = p->next) {
-      add_particle(d, p);
-      if (link < 4) ++counts->particles[link];
-    }
+    for (const TKV_Particle* p = psState.particles[link]; p != nullptr; p = p->next) add_particle(d, p);
   }
-  for (const TKV_Generator* g = psState.generators; g != nullptr; g = g->next) {
-    add_generator(d, g);
-    ++counts->generators;
-  }
+  for (const TKV_Generator* g = psState.generators; g != nullptr; g = g->next) add_generator(d, g);
   d.add(psState.numParticle), d.add(psState.numGenerator), d.add(TKV_RandSeed());
   std::ostringstream out;
   out << std::hex << d.h << ' ' << psState.numParticle << ' ' << psState.numGenerator << " | ";
@@ -91,42 +80,39 @@ std::string row(Counts* counts) {
   return out.str();
 }
 
+struct Counts {
+  std::uint32_t particles[4] = {};
+  std::uint32_t generators = 0;
+};
+
+void count(Counts* counts) {
+  for (int link = 0; link < 4; ++link) {
+    for (const TKV_Particle* p = psState.particles[link]; p != nullptr; p = p->next) ++counts->particles[link];
+  }
+  for (const TKV_Generator* g = psState.generators; g != nullptr; g = g->next) ++counts->generators;
+}
+
 struct Passes {
-  std::vector<std::string> first, again;
-  std::uintptr_t block = 0;
-  Counts counts;
+  quorl_link_test::Replay replay;
+  Counts counts;  // over every frame of the first pass
   std::uint32_t peak_particles = 0;
 };
 
 Passes run_particles() {
-  quorl::test::TempDir dir;
-  setenv("QUORL_ENGINE_HEADLESS", "1", 1);
-  auto booted = particles::boot(dir.path / "game.iso");
-  if (!booted) {
-    ADD_FAILURE() << booted.error();
-    return {};
-  }
-  host::Engine engine = *booted;
   Passes run;
-  run.block = host::Host::get().block_start();
-  auto snap = snapshot::capture(host::snapshot_ranges());
-  snapshot::StatePtr saved;
-  for (int f = 0; f < frames_total; ++f) {
-    if (f == save_at) saved = snap->save();
-    EXPECT_EQ(host::step_frame(engine) & 0xFF, 1u) << "frame " << f;
-    std::string r = row(&run.counts);
-    if (f >= save_at) run.first.push_back(r);
-  }
-  run.peak_particles = psState.peakParticle;
-  snap->load_default(saved);
-  engine.frame = save_at;
-  Counts ignored;
-  for (int f = save_at; f < frames_total; ++f) {
-    host::step_frame(engine);
-    run.again.push_back(row(&ignored));
-  }
+  auto after_first = [&](int f) {
+    count(&run.counts);
+    if (f == frames_total - 1) run.peak_particles = psState.peakParticle;
+  };
+  run.replay = quorl_link_test::run_and_replay(
+      &particles::boot, {.frames = frames_total, .save_at = save_at, .row = &row, .after_first = after_first});
   EXPECT_EQ(state.render_moved_seed, 0u);
   return run;
+}
+
+bool inside(const TKV_Archive* archive, const void* p) {
+  const auto* b = static_cast<const std::uint8_t*>(p);
+  return b >= archive->data && b < archive->data + archive->header.data_size;
 }
 
 TEST(ParticleScene, TheBanksComeFromTheArchivesInTheWidenedLayout) {
@@ -137,6 +123,16 @@ TEST(ParticleScene, TheBanksComeFromTheArchivesInTheWidenedLayout) {
   ASSERT_NE(state.cmd_public, nullptr);
   ASSERT_NE(state.tex_public, nullptr);
   ASSERT_NE(state.eff_public, nullptr);
+  // The publics are the native banks the archive service decoded on load,
+  // not the archives' bytes.
+  ASSERT_NE(state.stage, nullptr);
+  ASSERT_NE(state.effect, nullptr);
+  EXPECT_EQ(TKV_ArchiveGetPublicAddress(state.stage, quorl::fixtures::stage_cmd_symbol), state.cmd_public);
+  EXPECT_EQ(TKV_ArchiveGetPublicAddress(state.stage, quorl::fixtures::stage_tex_symbol), state.tex_public);
+  EXPECT_EQ(TKV_ArchiveGetPublicAddress(state.effect, particles::effect_symbol), state.eff_public);
+  EXPECT_FALSE(inside(state.stage, state.cmd_public));
+  EXPECT_FALSE(inside(state.stage, state.tex_public));
+  EXPECT_FALSE(inside(state.effect, state.eff_public));
   EXPECT_EQ(psState.genNum[particles::stage_slot], 6u);
   EXPECT_EQ(psState.texNum[particles::stage_slot], 3u);
   EXPECT_EQ(psState.genNum[particles::effect_slot], 1u);
@@ -181,19 +177,17 @@ TEST(ParticleScene, TheBanksComeFromTheArchivesInTheWidenedLayout) {
 
 TEST(ParticleScene, SixHundredFramesAndALoadReplaysThem) {
   Passes run = run_particles();
-  ASSERT_EQ(run.first.size(), static_cast<std::size_t>(frames_total - save_at));
-  EXPECT_EQ(run.first, run.again);
-  EXPECT_NE(run.first[0], run.first[1]);
+  ASSERT_EQ(run.replay.first.size(), static_cast<std::size_t>(frames_total - save_at));
+  EXPECT_EQ(run.replay.first, run.replay.again);
+  EXPECT_NE(run.replay.first[0], run.replay.first[1]);
   for (int link = 0; link < 4; ++link) EXPECT_GT(run.counts.particles[link], 0u) << link;
   EXPECT_GT(run.peak_particles, 20u);
 }
 
 // Runs in a child process (started by the test below).
 TEST(ParticleSceneChild, WriteRows) {
-  if (!quorl_link_test::write_child_rows("QUORL_PTCL_SCENE_OUT", "QUORL_PTCL_SCENE_SHIFT", [] {
-        Passes p = run_particles();
-        return quorl_link_test::Rows{p.block, p.first};
-      })) {
+  if (!quorl_link_test::write_replay_rows("QUORL_PTCL_SCENE_OUT", "QUORL_PTCL_SCENE_SHIFT",
+                                          [] { return run_particles().replay; })) {
     GTEST_SKIP() << "run by ParticleScene.TwoProcessesAtDifferentAddressesAgree";
   }
 }
