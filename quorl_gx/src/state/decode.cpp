@@ -110,7 +110,9 @@ class Decoder {
     }
     std::vector<std::uint8_t> bytes(r_.b.begin() + r_.pos, r_.b.begin() + r_.pos + need);
     r_.pos += need;
-    auto rec = prepare_draw(s_, prim, fmt, n, std::move(bytes), indices);
+    // The slot always has its body: no missing-function rule applies here.
+    auto* prepare = prepare_draw.fn ? prepare_draw.fn : &basic_draw_record;
+    auto rec = prepare(s_, prim, fmt, n, std::move(bytes), indices);
     if (rec) s_.draws.push_back(std::move(*rec));
   }
 
