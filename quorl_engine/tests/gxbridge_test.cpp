@@ -166,3 +166,53 @@ TEST(GxBridgeTest, DisplayListOfNothingRecordsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GxBridgeTest, TextureSizesFollowTheTiles) {
+  EXPECT_EQ(e::texture_size(1, 10, 10, false), 192u);
+  EXPECT_EQ(e::texture_size(6, 4, 4, true), 192u);
+  EXPECT_EQ(e::texture_size(14, 16, 16, false), 128u);
+  EXPECT_EQ(e::texture_size(61, 3, 3, false), 9u * 32u);
+  // Eleven levels at most.
+  std::uint64_t sum = 0;
+  for (std::uint32_t s = 4096, i = 0; i < 11; s /= 2, ++i) sum += e::texture_size(4, s, s, false);
+  EXPECT_EQ(e::texture_size(4, 4096, 4096, true), sum);
+}
+
+TEST(GxBridgeTest, TextureObjectsAreKeptByAddress) {
+  drain();
+  static std::uint8_t image[512];
+  static std::uint8_t game_obj[32];
+  image[0] = 0xAB;
+  gb::register_region(reinterpret_cast<std::uintptr_t>(image), sizeof image);
+  EXPECT_EQ(e::GXGetTexObjWidth(game_obj), 0u);
+  e::GXInitTexObj(game_obj, image, 8, 8, 6, 0, 0, 0);
+  EXPECT_EQ(e::GXGetTexObjWidth(game_obj), 8u);
+  EXPECT_EQ(e::GXGetTexObjHeight(game_obj), 8u);
+  EXPECT_EQ(e::GXGetTexObjFmt(game_obj), 6u);
+  e::GXLoadTexObj(game_obj, 3);
+  gb::copy_disp(true);
+  const auto& map = gb::open_context().decoder.tex_maps[3];
+  ASSERT_TRUE(map.data);
+  EXPECT_EQ(map.data.size, 256u);
+  EXPECT_EQ(map.data.span()[0], 0xAB);
+  EXPECT_EQ(map.width, 8u);
+  EXPECT_EQ(map.format, 6u);
+}
+
+TEST(GxBridgeTest, UnknownPalettesLoadNothingAndBadPaletteCountsAreSkipped) {
+  drain();
+  quorl_gx::api::GxContext& c = gb::gx_context();
+  c.buf.clear();
+  static std::uint8_t unknown[8];
+  e::GXLoadTlut(unknown, 1);
+  std::uint32_t words[24 * 65] = {};
+  e::GXAuroraLoadPalette(0, 0, words);
+  e::GXAuroraLoadPalette(65, 0, words);
+  EXPECT_TRUE(c.buf.empty());
+  e::GXAuroraLoadPalette(1, 0, words);
+  EXPECT_EQ(c.buf.size(), 3u + 2 + 4 + 24 * 4);
+}
+
+}  // namespace

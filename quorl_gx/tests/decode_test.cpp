@@ -346,7 +346,15 @@ TEST(GxDecodeTest, CopyEntriesNeedAPreparedDraw) {
   GxState s;
   run(s, copy);
   EXPECT_TRUE(s.draws.empty());
-  s.config_cache = ConfigCache{};
+  // Any prepared draw fills the slot.
+  s.vtx_desc[9] = 1;
+  s.vtx_fmt[0][9] = {1, 4, 0};
+  Bytes draw{0x90, 0x00, 0x01};
+  draw.resize(draw.size() + 12, 0);
+  run(s, draw);
+  ASSERT_EQ(s.draws.size(), 1u);
+  EXPECT_TRUE(s.config_cache.has_value());
+  s.draws.clear();
   s.pixel_format = 1;
   s.clear_z = 0;
   run(s, copy);

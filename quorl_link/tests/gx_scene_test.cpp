@@ -56,6 +56,10 @@ std::string draw_row(const gxbridge::Frame& frame) {
   out << std::hex;
   if (!frame) return "none";
   for (const auto& d : *frame) {
+    if (d.copy) {
+      out << "copy " << d.copy->src_width << 'x' << d.copy->src_height << ' ' << d.copy->format << '|';
+      continue;
+    }
     out << d.primitive << ' ' << d.vtx_fmt << ' ' << d.count << ' ' << d.cur_mtx << ':';
     for (std::uint8_t b : d.vertices) out << unsigned(b) << ',';
     out << '|';
@@ -104,7 +108,14 @@ TEST(GxScene, EachFrameComesBackAsItsDrawRecords) {
     gxbridge::take_frame(frame);
     ASSERT_TRUE(frame) << "frame " << f;
     const std::uint32_t drawn = scene::state.frames - 1;
-    ASSERT_EQ(frame->size(), 1u) << "frame " << f;
+    ASSERT_EQ(frame->size(), 2u) << "frame " << f;
+    const auto& copy = (*frame)[1];
+    ASSERT_TRUE(copy.copy);
+    EXPECT_EQ(copy.copy->dest, reinterpret_cast<std::uintptr_t>(&scene::state.copy_target));
+    EXPECT_EQ(copy.copy->src_width, 320u);
+    EXPECT_EQ(copy.copy->dst_width, 160u);
+    EXPECT_TRUE(copy.copy->clear);
+    EXPECT_TRUE(copy.vertices.empty());
     const auto& d = (*frame)[0];
     EXPECT_EQ(d.primitive, 0x80u);
     EXPECT_EQ(d.vtx_fmt, 0u);

@@ -1,5 +1,6 @@
 #include "quorl_engine/src/gxbridge/entries.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_map>
 
@@ -296,6 +297,270 @@ void GXCallDisplayList(const void* list, u32 size) {
   }
   SharedBytes view = memory_view(reinterpret_cast<std::uintptr_t>(list), size, false);
   with_context([&](api::GxContext& c) { api::GXCallDisplayList(c, view.span()); });
+}
+
+void GXInvalidateVtxCache() {
+  with_context([](api::GxContext& c) { api::GXInvalidateVtxCache(c); });
+}
+void GXSetTevColor(u32 reg, GXColor color) {
+  with_context([&](api::GxContext& c) { api::GXSetTevColor(c, reg, host(color)); });
+}
+void GXSetTevKColor(u32 reg, GXColor color) {
+  with_context([&](api::GxContext& c) { api::GXSetTevKColor(c, reg, host(color)); });
+}
+void GXSetTevSwapModeTable(u32 table, u32 r, u32 g, u32 b, u32 a) {
+  with_context([&](api::GxContext& c) { api::GXSetTevSwapModeTable(c, table, r, g, b, a); });
+}
+void GXSetAlphaCompare(u32 comp0, u8 ref0, u32 op, u32 comp1, u8 ref1) {
+  with_context([&](api::GxContext& c) { api::GXSetAlphaCompare(c, comp0, ref0, op, comp1, ref1); });
+}
+void GXSetZTexture(u32 op, u32 fmt, u32 bias) {
+  with_context([&](api::GxContext& c) { api::GXSetZTexture(c, op, fmt, bias); });
+}
+void GXSetTevClampMode() {
+  with_context([](api::GxContext&) {});
+}
+void GXSetNumIndStages(u8 count) {
+  with_context([&](api::GxContext& c) { api::GXSetNumIndStages(c, count); });
+}
+void GXSetIndTexOrder(u32 stage, u32 coord, u32 map) {
+  with_context([&](api::GxContext& c) { api::GXSetIndTexOrder(c, stage, coord, map); });
+}
+void GXSetIndTexCoordScale(u32 stage, u32 s, u32 t) {
+  with_context([&](api::GxContext& c) { api::GXSetIndTexCoordScale(c, stage, s, t); });
+}
+void GXSetIndTexMtx(u32 id, const float (*m)[3], std::int8_t scale_exp) {
+  with_context([&](api::GxContext& c) { api::GXSetIndTexMtx(c, id, m, scale_exp); });
+}
+void GXSetTevIndirect(u32 stage, u32 ind_stage, u32 format, u32 bias, u32 matrix, u32 wrap_s, u32 wrap_t, u8 add_prev,
+                      u8 utc_lod, u32 alpha) {
+  with_context([&](api::GxContext& c) {
+    api::GXSetTevIndirect(c, stage, ind_stage, format, bias, matrix, wrap_s, wrap_t, add_prev != 0, utc_lod != 0,
+                          alpha);
+  });
+}
+void GXSetTevDirect(u32 stage) {
+  with_context([&](api::GxContext& c) { api::GXSetTevDirect(c, stage); });
+}
+void GXSetTexCoordGen2(u32 coord, u32 func, u32 src, u32 mtx, u8 normalize, u32 post_mtx) {
+  with_context([&](api::GxContext& c) { api::GXSetTexCoordGen2(c, coord, func, src, mtx, normalize != 0, post_mtx); });
+}
+void GXEnableTexOffsets(u32 coord, u8 line, u8 point) {
+  with_context([&](api::GxContext& c) { api::GXEnableTexOffsets(c, coord, line != 0, point != 0); });
+}
+void GXSetColorUpdate(u8 on) {
+  with_context([&](api::GxContext& c) { api::GXSetColorUpdate(c, on != 0); });
+}
+void GXSetAlphaUpdate(u8 on) {
+  with_context([&](api::GxContext& c) { api::GXSetAlphaUpdate(c, on != 0); });
+}
+void GXSetDither(u8 on) {
+  with_context([&](api::GxContext& c) { api::GXSetDither(c, on != 0); });
+}
+void GXSetDstAlpha(u8 on, u8 alpha) {
+  with_context([&](api::GxContext& c) { api::GXSetDstAlpha(c, on != 0, alpha); });
+}
+void GXSetZCompLoc(u8 before_tex) {
+  with_context([&](api::GxContext& c) { api::GXSetZCompLoc(c, before_tex != 0); });
+}
+void GXSetCoPlanar(u8 on) {
+  with_context([&](api::GxContext& c) { api::GXSetCoPlanar(c, on != 0); });
+}
+void GXSetPointSize(u8 size, u32 tex_offsets) {
+  with_context([&](api::GxContext& c) { api::GXSetPointSize(c, size, tex_offsets); });
+}
+void GXSetFog(u32 type, float start_z, float end_z, float near_z, float far_z, GXColor color) {
+  with_context([&](api::GxContext& c) { api::GXSetFog(c, type, start_z, end_z, near_z, far_z, host(color)); });
+}
+void GXSetFogRangeAdj(u8 on, u16 center, const u16* table) {
+  with_context([&](api::GxContext& c) { api::GXSetFogRangeAdj(c, on != 0, center, table); });
+}
+void GXSetTexCopySrc(u16 left, u16 top, u16 width, u16 height) {
+  with_context([&](api::GxContext& c) { api::GXSetTexCopySrc(c, left, top, width, height); });
+}
+void GXSetTexCopyDst(u16 width, u16 height, u32 format, u8 mipmap) {
+  with_context([&](api::GxContext& c) { api::GXSetTexCopyDst(c, width, height, format, mipmap != 0); });
+}
+void GXCopyTex(void* dest, u8 clear) {
+  // The destination is only a key for the copy's texture.
+  with_context([&](api::GxContext& c) { api::GXCopyTex(c, reinterpret_cast<std::uintptr_t>(dest), clear != 0); });
+}
+void GXInvalidateTexAll() {
+  with_context([](api::GxContext&) {});
+}
+void GXGetViewportv(float* out) {
+  with_context([&](api::GxContext& c) { std::copy(c.viewport.begin(), c.viewport.end(), out); });
+}
+void GXGetProjectionv(float* out) {
+  with_context([&](api::GxContext& c) { api::GXGetProjectionv(c, out); });
+}
+void GXNormal3f32(float x, float y, float z) {
+  with_open([&](api::GxContext& c) { api::GXNormal3f32(c, x, y, z); });
+}
+void GXTexCoord2f32(float s, float t) {
+  with_open([&](api::GxContext& c) { api::GXTexCoord2f32(c, s, t); });
+}
+void GXColor3u8(u8 r, u8 g, u8 b) {
+  with_open([&](api::GxContext& c) { api::GXColor3u8(c, r, g, b); });
+}
+void GXTexCoord2u8(u8 s, u8 t) {
+  with_open([&](api::GxContext& c) { api::GXTexCoord2u8(c, s, t); });
+}
+void GXColor1x8(u8 v) {
+  with_open([&](api::GxContext& c) { api::GXColor1x8(c, v); });
+}
+void GXTexCoord1u8(u8 v) {
+  with_open([&](api::GxContext& c) { api::GXTexCoord1u8(c, v); });
+}
+void GXTexCoord1x8(u8 v) {
+  with_open([&](api::GxContext& c) { api::GXTexCoord1x8(c, v); });
+}
+void GXColor1u16(u16 v) {
+  with_open([&](api::GxContext& c) { api::GXColor1u16(c, v); });
+}
+void GXColor1x16(u16 v) {
+  with_open([&](api::GxContext& c) { api::GXColor1x16(c, v); });
+}
+void GXTexCoord1x16(u16 v) {
+  with_open([&](api::GxContext& c) { api::GXTexCoord1x16(c, v); });
+}
+void GXAuroraLoadPalette(u16 count, u32 slot, const u32* words) {
+  if (count < 1 || count > 64 || words == nullptr) return;
+  with_context([&](api::GxContext& c) { api::GXAuroraLoadPalette(c, count, slot, words); });
+}
+void GXAuroraEndPalette() {
+  with_context([](api::GxContext& c) { api::GXAuroraEndPalette(c); });
+}
+
+namespace {
+
+struct TextureRecord {
+  api::GXTexObj native;
+  const void* image = nullptr;
+  TextureRecord() {
+    native.image0 = 0xFFFFFFFF;
+    native.format = 0xFFFFFFFF;
+  }
+};
+std::unordered_map<const void*, TextureRecord>& textures() {
+  static std::unordered_map<const void*, TextureRecord> m;
+  return m;
+}
+TextureRecord& texture_of(const void* obj) { return textures()[obj]; }
+std::unordered_map<const void*, api::GXTlutObj>& tluts() {
+  static std::unordered_map<const void*, api::GXTlutObj> m;
+  return m;
+}
+
+struct Tile {
+  u32 w, h;
+};
+Tile tile_of(u32 format) {
+  switch (format) {
+    case 0:
+    case 8:
+    case 14:
+    case 32:
+    case 48: return {8, 8};
+    case 1:
+    case 2:
+    case 9:
+    case 17:
+    case 34:
+    case 39:
+    case 40:
+    case 41:
+    case 42:
+    case 57:
+    case 58: return {8, 4};
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 10:
+    case 19:
+    case 22:
+    case 35:
+    case 43:
+    case 44:
+    case 60: return {4, 4};
+    default: return {1, 1};
+  }
+}
+
+void init_tex(const void* obj, const void* image, u16 width, u16 height, u32 format, u32 wrap_s, u32 wrap_t, u8 mipmap,
+              const u32* tlut_name) {
+  InEngine mark;
+  quorl::alloc::routing::SuspendScope outside_arena;
+  std::uint64_t size = texture_size(format, width, height, mipmap != 0);
+  SharedBytes view = memory_view(reinterpret_cast<std::uintptr_t>(image), std::max<std::uint64_t>(size, 32), true);
+  TextureRecord& r = texture_of(obj);
+  api::GxContext& c = gx_context();
+  if (tlut_name) {
+    api::GXInitTexObjCI(c, r.native, view, width, height, format, wrap_s, wrap_t, mipmap != 0, *tlut_name);
+  } else {
+    api::GXInitTexObj(c, r.native, view, width, height, format, wrap_s, wrap_t, mipmap != 0);
+  }
+  r.image = image;
+}
+
+}  // namespace
+
+std::uint64_t texture_size(u32 format, u32 width, u32 height, bool mipmap) {
+  Tile t = tile_of(format);
+  std::uint64_t tile_bytes = (format == 6 || format == 22) ? 64 : 32;
+  auto level = [&](u32 w, u32 h) { return std::uint64_t((w + t.w - 1) / t.w) * ((h + t.h - 1) / t.h) * tile_bytes; };
+  if (!mipmap) return level(width, height);
+  std::uint64_t total = 0;
+  for (int i = 0; i < 11; ++i) {
+    total += level(width, height);
+    if (width <= 1 && height <= 1) break;
+    width = std::max(width / 2, 1u);
+    height = std::max(height / 2, 1u);
+  }
+  return total;
+}
+
+void GXInitTexObj(const void* obj, const void* image, u16 width, u16 height, u32 format, u32 wrap_s, u32 wrap_t,
+                  u8 mipmap) {
+  init_tex(obj, image, width, height, format, wrap_s, wrap_t, mipmap, nullptr);
+}
+void GXInitTexObjCI(const void* obj, const void* image, u16 width, u16 height, u32 format, u32 wrap_s, u32 wrap_t,
+                    u8 mipmap, u32 tlut_name) {
+  init_tex(obj, image, width, height, format, wrap_s, wrap_t, mipmap, &tlut_name);
+}
+void GXInitTexObjLOD(const void* obj, u32 min_filter, u32 mag_filter, float min_lod, float max_lod, float lod_bias,
+                     u8 bias_clamp, u8 edge_lod, u32 max_aniso) {
+  with_context([&](api::GxContext&) {
+    api::GXInitTexObjLOD(texture_of(obj).native, min_filter, mag_filter, min_lod, max_lod, lod_bias, bias_clamp != 0,
+                         edge_lod != 0, max_aniso);
+  });
+}
+void GXLoadTexObj(const void* obj, u32 map) {
+  with_context([&](api::GxContext& c) { api::GXLoadTexObj(c, texture_of(obj).native, map); });
+}
+u32 GXGetTexObjFmt(const void* obj) {
+  auto it = textures().find(obj);
+  return it == textures().end() ? 0 : it->second.native.format;
+}
+u16 GXGetTexObjWidth(const void* obj) {
+  auto it = textures().find(obj);
+  return it == textures().end() ? 0 : u16(it->second.native.width);
+}
+u16 GXGetTexObjHeight(const void* obj) {
+  auto it = textures().find(obj);
+  return it == textures().end() ? 0 : u16(it->second.native.height);
+}
+void GXInitTlutObj(const void* obj, const void* table, u32 format, u16 count) {
+  InEngine mark;
+  quorl::alloc::routing::SuspendScope outside_arena;
+  SharedBytes view = memory_view(reinterpret_cast<std::uintptr_t>(table), std::uint64_t(count) * 2, false);
+  api::GXInitTlutObj(gx_context(), tluts()[obj], view, format, count);
+}
+void GXLoadTlut(const void* obj, u32 name) {
+  auto it = tluts().find(obj);
+  if (it == tluts().end()) return;
+  with_context([&](api::GxContext& c) { api::GXLoadTlut(c, it->second, name); });
 }
 
 }  // namespace quorl_engine::gxbridge::entries

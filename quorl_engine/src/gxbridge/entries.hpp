@@ -73,4 +73,66 @@ void GXSetCurrentMtx(u32 id);
 void GXSetArray(u32 attr, const void* data, u8 stride);
 void GXCallDisplayList(const void* list, u32 size);
 
+void GXInvalidateVtxCache();
+void GXSetTevColor(u32 reg, GXColor color);
+void GXSetTevKColor(u32 reg, GXColor color);
+void GXSetTevSwapModeTable(u32 table, u32 r, u32 g, u32 b, u32 a);
+void GXSetAlphaCompare(u32 comp0, u8 ref0, u32 op, u32 comp1, u8 ref1);
+void GXSetZTexture(u32 op, u32 fmt, u32 bias);
+void GXSetTevClampMode();
+void GXSetNumIndStages(u8 count);
+void GXSetIndTexOrder(u32 stage, u32 coord, u32 map);
+void GXSetIndTexCoordScale(u32 stage, u32 s, u32 t);
+void GXSetIndTexMtx(u32 id, const float (*m)[3], std::int8_t scale_exp);
+void GXSetTevIndirect(u32 stage, u32 ind_stage, u32 format, u32 bias, u32 matrix, u32 wrap_s, u32 wrap_t, u8 add_prev,
+                      u8 utc_lod, u32 alpha);
+void GXSetTevDirect(u32 stage);
+void GXSetTexCoordGen2(u32 coord, u32 func, u32 src, u32 mtx, u8 normalize, u32 post_mtx);
+void GXEnableTexOffsets(u32 coord, u8 line, u8 point);
+void GXSetColorUpdate(u8 on);
+void GXSetAlphaUpdate(u8 on);
+void GXSetDither(u8 on);
+void GXSetDstAlpha(u8 on, u8 alpha);
+void GXSetZCompLoc(u8 before_tex);
+void GXSetCoPlanar(u8 on);
+void GXSetPointSize(u8 size, u32 tex_offsets);
+void GXSetFog(u32 type, float start_z, float end_z, float near_z, float far_z, GXColor color);
+void GXSetFogRangeAdj(u8 on, u16 center, const u16* table);
+void GXSetTexCopySrc(u16 left, u16 top, u16 width, u16 height);
+void GXSetTexCopyDst(u16 width, u16 height, u32 format, u8 mipmap);
+void GXCopyTex(void* dest, u8 clear);
+void GXInvalidateTexAll();
+void GXGetViewportv(float* out);
+void GXGetProjectionv(float* out);
+void GXNormal3f32(float x, float y, float z);
+void GXTexCoord2f32(float s, float t);
+void GXColor3u8(u8 r, u8 g, u8 b);
+void GXTexCoord2u8(u8 s, u8 t);
+void GXColor1x8(u8 v);
+void GXTexCoord1u8(u8 v);
+void GXTexCoord1x8(u8 v);
+void GXColor1u16(u16 v);
+void GXColor1x16(u16 v);
+void GXTexCoord1x16(u16 v);
+void GXAuroraLoadPalette(u16 count, u32 slot, const u32* entries);
+void GXAuroraEndPalette();
+
+// Texture and palette objects are game memory the API cannot keep: each gets
+// a native object in a map keyed by the game object's address.
+void GXInitTexObj(const void* obj, const void* image, u16 width, u16 height, u32 format, u32 wrap_s, u32 wrap_t,
+                  u8 mipmap);
+void GXInitTexObjCI(const void* obj, const void* image, u16 width, u16 height, u32 format, u32 wrap_s, u32 wrap_t,
+                    u8 mipmap, u32 tlut_name);
+void GXInitTexObjLOD(const void* obj, u32 min_filter, u32 mag_filter, float min_lod, float max_lod, float lod_bias,
+                     u8 bias_clamp, u8 edge_lod, u32 max_aniso);
+void GXLoadTexObj(const void* obj, u32 map);
+u32 GXGetTexObjFmt(const void* obj);
+u16 GXGetTexObjWidth(const void* obj);
+u16 GXGetTexObjHeight(const void* obj);
+void GXInitTlutObj(const void* obj, const void* table, u32 format, u16 count);
+void GXLoadTlut(const void* obj, u32 name);
+
+// Bytes of a texture of the console's format, with its mipmap levels.
+std::uint64_t texture_size(u32 format, u32 width, u32 height, bool mipmap);
+
 }  // namespace quorl_engine::gxbridge::entries

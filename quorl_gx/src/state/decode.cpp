@@ -645,6 +645,9 @@ std::optional<DrawRecord> basic_draw_record(GxState& s, std::uint32_t primitive,
       return std::nullopt;
     }
   }
+  // A prepared draw: copies that follow have a draw to follow (its slot
+  // holds no shader configuration here).
+  if (!s.config_cache) s.config_cache.emplace();
   DrawRecord d;
   d.vertices = std::move(vertices);
   if (indices) d.indices = *indices;
