@@ -5,6 +5,7 @@
 
 #include "quorl_gx/src/api/gx.hpp"
 #include "quorl_gx/src/state/decode.hpp"
+#include "tests/fixtures/gx_stream.hpp"
 
 namespace {
 
@@ -491,6 +492,54 @@ TEST(GxDecodeTest, FogCoefficients) {
   EXPECT_NEAR(s.fog_b, 1000.0 / 999.0, 1e-6);
   EXPECT_NEAR(s.fog_a, 1000.0 / (90.0 * 999.0), 1e-5);
   EXPECT_EQ(s.fog_color, (Vec4{1, 0, 0, 1}));
+}
+
+}  // namespace
+
+namespace {
+
+using quorl::fixtures::GxStream;
+using namespace quorl_gx::state;
+
+// A display list as a game's archive would carry it, written by the fixture
+// writer: vertex format, an indexed position array, a tag, a draw, a copy.
+TEST(GxDecodeTest, AWrittenDisplayListDecodesToItsRecords) {
+  std::vector<std::uint8_t> positions(48);
+  for (std::size_t i = 0; i < 12; ++i) {
+    std::uint32_t f = std::bit_cast<std::uint32_t>(float(i));
+    for (int k = 0; k < 4; ++k) positions[4 * i + k] = std::uint8_t(f >> (24 - 8 * k));
+  }
+  ResourceTable t;
+  std::uint64_t id = t.intern(SharedBytes::owned(positions));
+  const std::uint8_t indices[] = {0, 1, 2, 3};
+  const std::uint8_t vertex_data[] = {0, 1, 2};
+  GxStream s;
+  s.cp(0x50, 2u << 9)
+      .cp(0x70, 0x00000009)
+      .set_array(0, id, 48, false, 0)
+      .cp(0xB0, 12)
+      .set_tag(1, 77)
+      .set_pose(5)
+      .draw(0xB8, 0, 3, vertex_data)
+      .copy_tex(0x1234, 0, 0, 64, 64, 32, 32, 6, false, true)
+      .draw(0x98, 0, 4, indices);
+  GxState st;
+  command_processor(st, s.bytes(), t);
+  EXPECT_TRUE(st.messages.empty());
+  ASSERT_EQ(st.draws.size(), 3u);
+  const DrawRecord& points = st.draws[0];
+  EXPECT_EQ(points.primitive, 0xB8u);
+  EXPECT_EQ(points.instances, 3u);
+  EXPECT_EQ(points.vertices, (std::vector<std::uint8_t>{0, 1, 2}));
+  EXPECT_EQ(points.mtx_tags[1], 77u);
+  EXPECT_EQ(points.pose, 5u);
+  EXPECT_EQ(points.arrays[0].size, 48u);
+  ASSERT_TRUE(points.arrays[0].data);
+  ASSERT_TRUE(st.draws[1].copy);
+  EXPECT_EQ(st.draws[1].copy->dest, 0x1234u);
+  EXPECT_EQ(st.draws[2].primitive, 0x98u);
+  EXPECT_EQ(st.draws[2].count, 4u);
+  EXPECT_EQ(st.arrays[9].stride, 12);
 }
 
 }  // namespace
