@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <bit>
 #include <cmath>
@@ -7,6 +8,7 @@
 
 #include "quorl_engine/src/gxbridge/bridge.hpp"
 #include "quorl_engine/src/gxbridge/entries.hpp"
+#include "tests/support/capture_stderr.hpp"
 
 namespace {
 
@@ -213,6 +215,19 @@ TEST(GxBridgeTest, UnknownPalettesLoadNothingAndBadPaletteCountsAreSkipped) {
   EXPECT_TRUE(c.buf.empty());
   e::GXAuroraLoadPalette(1, 0, words);
   EXPECT_EQ(c.buf.size(), 3u + 2 + 4 + 24 * 4);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GxBridgeTest, DepthTextureCallsAreLoggedWhenAsked) {
+  drain();
+  EXPECT_EQ(quorl::test::capture_stderr([] { e::GXSetZTexture(1, 0x11, 5); }), "");
+  setenv("QUORL_GX_ZTEX_LOG", "", 1);
+  EXPECT_EQ(quorl::test::capture_stderr([] { e::GXSetZTexture(1, 0x11, 5); }),
+            "gx: GXSetZTexture op 1 fmt 17 bias 5\n");
+  unsetenv("QUORL_GX_ZTEX_LOG");
 }
 
 }  // namespace

@@ -129,6 +129,7 @@ InEngine::~InEngine() { in_engine_flag = saved_; }
 
 api::GxContext& open_context() {
   // Everything the graphics code allocates lives outside the game arena.
+  InEngine mark;
   quorl::alloc::routing::SuspendScope outside_arena;
   auto& c = context_cell();
   if (!c) c = api::make_context();
@@ -136,6 +137,8 @@ api::GxContext& open_context() {
 }
 
 api::GxContext& gx_context() {
+  InEngine mark;
+  quorl::alloc::routing::SuspendScope outside_arena;
   api::GxContext& c = open_context();
   if (packet_open) {
     packet_open = false;

@@ -1,10 +1,14 @@
 #include "quorl_engine/src/gxbridge/entries.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <unordered_map>
 
 #include "quorl_core/src/alloc/routing.hpp"
+#include "quorl_core/src/env.hpp"
 #include "quorl_engine/src/gxbridge/bridge.hpp"
 
 namespace quorl_engine::gxbridge::entries {
@@ -315,6 +319,8 @@ void GXSetAlphaCompare(u32 comp0, u8 ref0, u32 op, u32 comp1, u8 ref1) {
   with_context([&](api::GxContext& c) { api::GXSetAlphaCompare(c, comp0, ref0, op, comp1, ref1); });
 }
 void GXSetZTexture(u32 op, u32 fmt, u32 bias) {
+  if (quorl::env::present("QUORL_GX_ZTEX_LOG"))
+    fmt::print(stderr, "gx: GXSetZTexture op {} fmt {} bias {}\n", op, fmt, bias);
   with_context([&](api::GxContext& c) { api::GXSetZTexture(c, op, fmt, bias); });
 }
 void GXSetTevClampMode() {
