@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "quorl_core/src/alloc/routing.hpp"
+#include "quorl_engine/src/host/archives.hpp"
 #include "quorl_engine/src/host/host.hpp"
 
 namespace quorl_engine::gxbridge {
@@ -74,6 +75,12 @@ std::optional<std::pair<std::uintptr_t, std::uint64_t>> region_of(std::uintptr_t
     if (address >= start && address - start < length) return std::make_pair(start, length);
   }
   return std::nullopt;
+}
+
+// A registered region, else a parsed archive's image.
+std::optional<std::pair<std::uintptr_t, std::uint64_t>> container_of(std::uintptr_t address) {
+  if (auto r = region_of(address)) return r;
+  return host::archive_image_containing(address);
 }
 
 // Drops the oldest entries until the cache holds three quarters of its
@@ -196,7 +203,7 @@ SharedBytes memory_view(std::uintptr_t address, std::uint64_t length, bool) {
   if (address == 0 || length == 0) return {};
   quorl::alloc::routing::SuspendScope outside_arena;
   std::uint64_t available = 0;
-  if (auto r = region_of(address)) {
+  if (auto r = container_of(address)) {
     available = std::min(r->first + r->second - address, length);
   } else if (auto block = host::host_block();
              block && address >= block->start && address - block->start < block->length) {
@@ -212,7 +219,8 @@ void bind_array(std::uint32_t attr, std::uintptr_t address, std::uint8_t stride)
   quorl::alloc::routing::SuspendScope outside_arena;
   api::GxContext& c = gx_context();
   if (address != 0) {
-    if (auto r = region_of(address)) {
+    auto r = container_of(address);
+    if (r && address - r->first < (1ull << 32)) {
       SharedBytes whole = cached(1, {r->first, r->second});
       api::GXSetArray(c, attr, whole, std::uint32_t(address - r->first), stride);
       return;
