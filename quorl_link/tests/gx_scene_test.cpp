@@ -8,15 +8,18 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "quorl_engine/src/gxbridge/bridge.hpp"
+#include "quorl_engine/src/host/archives.hpp"
 #include "quorl_engine/src/host/frame.hpp"
 #include "quorl_engine/src/host/host.hpp"
 #include "quorl_link/tests/two_processes.hpp"
 #include "tests/fixtures/scene/gx_scene.hpp"
+#include "tests/fixtures/scene/joint_scene.hpp"
 #include "tests/support/run_process.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -130,6 +133,29 @@ TEST(GxScene, EachFrameComesBackAsItsDrawRecords) {
   }
   gxbridge::take_frame(frame);
   EXPECT_FALSE(frame);
+}
+
+TEST(GxScene, ArchiveImagesAreViewedAndCopiedWhole) {
+  quorl::test::TempDir dir;
+  setenv("QUORL_ENGINE_HEADLESS", "1", 1);
+  namespace joints = quorl::fixtures::scene::joints;
+  auto booted = joints::boot(dir.path / "game.iso");
+  ASSERT_TRUE(booted) << booted.error();
+  const std::uint8_t* data = joints::state.archive->data;
+  auto at = reinterpret_cast<std::uintptr_t>(data);
+  auto image = host::archive_image_containing(at);
+  ASSERT_TRUE(image);
+  gxbridge::SharedBytes view = gxbridge::memory_view(at, 16, false);
+  ASSERT_TRUE(view);
+  EXPECT_EQ(view.size, 16u);
+  EXPECT_EQ(std::memcmp(view.data.get(), data, 16), 0);
+  gxbridge::CacheStats before = gxbridge::cache_stats();
+  gxbridge::bind_array(9, at + 8, 12);
+  gxbridge::bind_array(10, at + 20, 12);
+  gxbridge::CacheStats after = gxbridge::cache_stats();
+  EXPECT_EQ(after.region_copies - before.region_copies, 1u);
+  EXPECT_EQ(after.region_bytes - before.region_bytes, image->second);
+  unsetenv("QUORL_ENGINE_HEADLESS");
 }
 
 // Runs in a child process (started by the tests below).
