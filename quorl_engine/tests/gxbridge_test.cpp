@@ -231,3 +231,34 @@ TEST(GxBridgeTest, DepthTextureCallsAreLoggedWhenAsked) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GxBridgeTest, AFullCacheEvictsTheOldestQuarter) {
+  constexpr std::uint64_t mib = 1u << 20;
+  static std::vector<std::uint8_t> memory(56 * mib);
+  auto base = reinterpret_cast<std::uintptr_t>(memory.data());
+  gb::register_region(base, memory.size());
+  gb::release_recent_copies();
+  gb::CacheStats start = gb::cache_stats();
+  ASSERT_EQ(start.copy_bytes, 0u);
+  std::vector<gb::SharedBytes> views;
+  for (std::uint64_t i = 0; i < 6; ++i) views.push_back(gb::memory_view(base + i * 8 * mib, 8 * mib, false));
+  EXPECT_EQ(gb::cache_stats().copy_bytes, 48 * mib);
+  // The oldest is used again, so the next oldest go first.
+  gb::memory_view(base, 8 * mib, false);
+  gb::memory_view(base + 48 * mib, 8 * mib, false);
+  gb::CacheStats after = gb::cache_stats();
+  // Down to three quarters of the budget less the new copy, then the new copy.
+  EXPECT_EQ(after.evictions - start.evictions, 3u);
+  EXPECT_EQ(after.copy_bytes, 32 * mib);
+  // The evicted ranges are copied again; the kept one is not.
+  std::uint64_t copied = after.copied_total;
+  gb::memory_view(base, 8 * mib, false);
+  EXPECT_EQ(gb::cache_stats().copied_total, copied);
+  gb::memory_view(base + 8 * mib, 8 * mib, false);
+  EXPECT_EQ(gb::cache_stats().copied_total, copied + 8 * mib);
+  gb::release_recent_copies();
+}
+
+}  // namespace
