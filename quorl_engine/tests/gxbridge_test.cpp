@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 
 #include <bit>
 #include <cmath>
@@ -258,6 +259,27 @@ TEST(GxBridgeTest, AFullCacheEvictsTheOldestQuarter) {
   EXPECT_EQ(gb::cache_stats().copied_total, copied);
   gb::memory_view(base + 8 * mib, 8 * mib, false);
   EXPECT_EQ(gb::cache_stats().copied_total, copied + 8 * mib);
+  gb::release_recent_copies();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GxBridgeTest, ProbedViewsReadOnlyMappedMemory) {
+  std::vector<std::uint8_t> outside(64, 0x5A);
+  auto at = reinterpret_cast<std::uintptr_t>(outside.data());
+  EXPECT_FALSE(gb::memory_view(at, 64, false));
+  gb::SharedBytes probed = gb::memory_view(at, 64, true);
+  ASSERT_TRUE(probed);
+  EXPECT_EQ(probed.size, 64u);
+  EXPECT_EQ(probed.span()[63], 0x5A);
+  void* hole = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(hole, MAP_FAILED);
+  EXPECT_FALSE(gb::probe_readable(reinterpret_cast<std::uintptr_t>(hole), 16));
+  EXPECT_FALSE(gb::memory_view(reinterpret_cast<std::uintptr_t>(hole), 16, true));
+  munmap(hole, 4096);
+  EXPECT_FALSE(gb::memory_view(0x100, 16, true));
   gb::release_recent_copies();
 }
 

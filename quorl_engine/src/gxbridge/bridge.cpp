@@ -9,6 +9,7 @@
 #include "quorl_core/src/alloc/routing.hpp"
 #include "quorl_engine/src/host/archives.hpp"
 #include "quorl_engine/src/host/host.hpp"
+#include "quorl_os/src/maps.hpp"
 
 namespace quorl_engine::gxbridge {
 
@@ -199,7 +200,17 @@ void register_region(std::uintptr_t start, std::uint64_t length) {
   regions.emplace_back(start, length);
 }
 
-SharedBytes memory_view(std::uintptr_t address, std::uint64_t length, bool) {
+bool probe_readable(std::uintptr_t address, std::uint64_t length) {
+  std::uintptr_t end = address + length;
+  for (std::uintptr_t a = address; a < end;) {
+    quorl_os::maps::Mapping m = quorl_os::maps::containing(a);
+    if (!m.readable || m.end <= a) return false;
+    a = m.end;
+  }
+  return true;
+}
+
+SharedBytes memory_view(std::uintptr_t address, std::uint64_t length, bool probe) {
   if (address == 0 || length == 0) return {};
   quorl::alloc::routing::SuspendScope outside_arena;
   std::uint64_t available = 0;
@@ -209,8 +220,16 @@ SharedBytes memory_view(std::uintptr_t address, std::uint64_t length, bool) {
              block && address >= block->start && address - block->start < block->length) {
     available = std::min({length, block->start + block->length - address, host_view_limit});
   }
-  // Memory outside every container is not read: without a checked read
-  // of the process's own memory, an unmapped address would fault.
+  if (probe && available < length) {
+    Bridge& b = bridge();
+    ++b.use_stamp;
+    if (auto it = b.copies.find({address, length}); it != b.copies.end()) {
+      it->second.stamp = b.use_stamp;
+      return it->second.bytes;
+    }
+    // Outside the containers only memory the process maps readable is read.
+    if (address > 0xFFFF && address + length > address && probe_readable(address, length)) available = length;
+  }
   if (available == 0) return {};
   return cached(0, {address, available});
 }

@@ -58,6 +58,8 @@ quorl_gx::api::KonstUse used_konst_colors();
 void register_region(std::uintptr_t start, std::uint64_t length);
 // A shared copy of game memory, or none (null or unviewable address).
 SharedBytes memory_view(std::uintptr_t address, std::uint64_t length, bool probe);
+// Whether the process maps all of [address, address + length) readable.
+bool probe_readable(std::uintptr_t address, std::uint64_t length);
 // Binds the vertex array of one attribute to a copy of its memory.
 void bind_array(std::uint32_t attr, std::uintptr_t address, std::uint8_t stride);
 
