@@ -11,6 +11,7 @@
 #include "quorl/src/prof/sampler.hpp"
 #include "quorl_core/src/alloc/tracking.hpp"
 #include "quorl_core/src/fileio.hpp"
+#include "quorl_engine/src/gxbridge/bridge.hpp"
 #include "quorl_engine/src/host/archives.hpp"
 #include "quorl_engine/src/host/host.hpp"
 
@@ -173,7 +174,10 @@ ProcessMemory parse_process_memory(std::string_view status) {
   return {status_kb(status, "VmRSS") * 1024, status_kb(status, "VmData") * 1024};
 }
 
-GxCacheFigures gx_data_cache_figures() { return {}; }
+GxCacheFigures gx_data_cache_figures() {
+  auto [entries, bytes] = quorl_engine::gxbridge::cache_totals();
+  return {entries, bytes};
+}
 
 ArchiveFigures archive_figures() {
   if (!quorl_engine::host::booted()) return {};

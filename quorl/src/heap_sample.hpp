@@ -49,7 +49,7 @@ struct ProcessMemory {
 // From the text of /proc/self/status; missing lines count 0.
 ProcessMemory parse_process_memory(std::string_view status);
 
-// The graphics bridge's data caches: not built yet, so they hold nothing.
+// The graphics bridge's data caches: entries and bytes of both together.
 struct GxCacheFigures {
   std::uint64_t entries = 0;
   std::uint64_t bytes = 0;

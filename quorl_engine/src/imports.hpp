@@ -167,6 +167,8 @@ QUORL_IMPORT_SLOT(install_custom_fighter_host, void(), not_built("custom-fighter
 // FighterControls_Apply, Replay_ControlsRaw, the tap-jump query,
 // FighterControls_MatchBegin and Vuru_ScriptAddressValid in the game's slots.
 QUORL_IMPORT_SLOT(install_control_entries, void(), not_built("fighter controls"));
+// The graphics bridge's entries in the runtime's graphics slots.
+QUORL_IMPORT_SLOT(install_gx_bridge, void(), not_built("graphics bridge"));
 // The fallback call-by-name slot at the seam dispatcher.
 QUORL_IMPORT_SLOT(install_seam_defaults, void());
 // LCStoreData (console::LCStoreData) and LCQueueWait (a no-op) where

@@ -6,6 +6,7 @@
 
 #include "quorl_core/src/gstatic.hpp"
 #include "quorl_core/src/link/missing.hpp"
+#include "quorl_engine/src/console/overrides.hpp"
 #include "quorl_engine/src/console/seam_entries.hpp"
 #include "quorl_engine/src/display/view_aspect.hpp"
 #include "quorl_engine/src/host/async.hpp"
@@ -17,6 +18,7 @@
 #include "quorl_fighter/gen/kind_tables.hpp"
 #include "quorl_fighter/src/ftdigest.hpp"
 #include "quorl_fighter/src/tables_kind.hpp"
+#include "quorl_link/src/install_gx.hpp"
 #include "quorl_link/src/install_runtime.hpp"
 #include "quorl_link/src/seams.hpp"
 #include "quorl_link/src/shims.hpp"
@@ -184,11 +186,10 @@ bool load_one_symbol(void* out, const char* file, void* slot, const char* symbol
                                    1);
 }
 
-// The engine's answers in the runtime's slots; GXProject has no slot until
-// the graphics units exist.
+// The engine's answers in the runtime's slots, GXProject among them.
 void install_engine_overrides() {
   quorl_link::install_engine_overrides();
-  quorl::link::note_not_built("GXProject");
+  quorl_runtime::gx::GXProject.fn = &quorl_engine::console::gx_project;
 }
 
 // The console pad calls, and the scene driver's reads of the controller
@@ -239,6 +240,7 @@ void install_init_links() {
     install_game_tables(*data);
     return {};
   };
+  imports::install_gx_bridge.fn = &quorl_link::install_gx_bridge;
   imports::install_seams.fn = [] { seams_gen::install_defaults(); };
   imports::install_seam_defaults.fn = [] { seams_gen::install_defaults(); };
   imports::install_primary_dispatch.fn = &seams_gen::install_primary;

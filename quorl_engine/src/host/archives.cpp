@@ -355,6 +355,19 @@ const NativeImage* registered_image(const TKV_Archive* record) {
   return entry ? entry->native.get() : nullptr;
 }
 
+std::optional<std::pair<std::uintptr_t, std::uint64_t>> archive_image_containing(std::uintptr_t address) {
+  if (!booted()) return std::nullopt;
+  Host& h = Host::get();
+  auto holds = [&](const HostArchive& e) { return address >= e.image && address - e.image < e.length; };
+  for (const auto& [key, entry] : h.archives) {
+    if (holds(entry)) return std::make_pair(entry.image, std::uint64_t(entry.length));
+  }
+  for (const HostArchive& e : h.retired_archives) {
+    if (holds(e)) return std::make_pair(e.image, std::uint64_t(e.length));
+  }
+  return std::nullopt;
+}
+
 ArchiveStats archive_stats() {
   Host& h = Host::get();
   ArchiveStats s;

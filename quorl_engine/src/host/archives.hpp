@@ -11,6 +11,7 @@
 // again from the archive's bytes, which the game keeps in its own memory.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -80,6 +81,11 @@ std::pair<bool, void*> archive_symbol_typed(const TKV_Archive* record, std::stri
 bool archive_set_extern(const TKV_Archive* record, std::string_view name, std::uint32_t value);
 // The native image registered under `record`, or null.
 const NativeImage* registered_image(const TKV_Archive* record);
+
+// The raw image (start, length) of a registered or retired archive that
+// holds `address`: registered ones first, then the retired in list order.
+// None before a boot.
+std::optional<std::pair<std::uintptr_t, std::uint64_t>> archive_image_containing(std::uintptr_t address);
 
 struct ArchiveStats {
   std::uint64_t registered = 0;

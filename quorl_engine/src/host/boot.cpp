@@ -16,6 +16,7 @@
 #include "quorl_engine/src/console/overrides.hpp"
 #include "quorl_engine/src/console/seam_entries.hpp"
 #include "quorl_engine/src/console/services.hpp"
+#include "quorl_engine/src/gxbridge/bridge.hpp"
 #include "quorl_engine/src/host/async.hpp"
 #include "quorl_engine/src/host/host.hpp"
 #include "quorl_engine/src/host/hwwatch.hpp"
@@ -38,8 +39,9 @@ void read_executable_block(const disc::tcm::Disc& disc) {
   auto bytes = disc::tcm::read_pvx_memory(disc, executable_block_at, executable_block_size);
   if (!bytes) return;
   keep_executable_block(std::move(bytes).value());
-  // The graphics bridge is to learn of the range.
-  quorl::link::note_not_built("graphics bridge");
+  // The game addresses this data directly: vertex arrays in it are copied whole.
+  std::span<const std::uint8_t> block = executable_block();
+  gxbridge::register_region(reinterpret_cast<std::uintptr_t>(block.data()), block.size());
 }
 
 void read_reclaim_switch() { set_reclaim_flag(quorl_engine::host::no_reclaim() ? 0 : 1); }
@@ -115,7 +117,7 @@ quorl::Result<void> init_engine(disc::tcm::Disc disc, std::uint64_t size, std::u
   set_pad_reader(std::move(pads));
   imports::install_pad_entries();
   imports::install_seams();
-  if (bridge() && !headless()) quorl::link::note_not_built("graphics bridge");
+  if (bridge() && !headless()) imports::install_gx_bridge();
   imports::install_custom_fighter_host();
   imports::install_control_entries();
   quorl::link::note_not_built("hosted snapshot service");

@@ -1,4 +1,5 @@
 #include "quorl_engine/src/host/frame.hpp"
+#include "quorl_engine/src/gxbridge/bridge.hpp"
 
 #include <fmt/format.h>
 
@@ -69,7 +70,7 @@ std::uint8_t timed_scene_frame(const Engine& engine) {
 
 void end_frame(Engine& engine, std::uint8_t go_on) {
   if (go_on == 1 && bridge() && !headless()) {
-    quorl::link::note_not_built("graphics bridge");
+    gxbridge::end_frame();
     return;
   }
   imports::display_frame_end();

@@ -7,6 +7,7 @@
 #include "quorl_core/src/alloc/routing.hpp"
 #include "quorl_core/src/gstatic.hpp"
 #include "quorl_core/src/panic.hpp"
+#include "quorl_engine/src/gxbridge/bridge.hpp"
 #include "quorl_engine/src/snapshot/internal.hpp"
 #include "quorl_engine/src/snapshot/snapshot.hpp"
 
@@ -130,8 +131,8 @@ std::pair<StatePtr, std::uint64_t> Snapshotter::save_from(const StatePtr& base) 
 
 void Snapshotter::load(const StatePtr& state, bool incremental) {
   OperationScope scope;
-  // Dropping the graphics bridge's recent frame copies belongs here once the
-  // bridge exists: the load may rewrite their memory.
+  // The load may rewrite the memory of the graphics bridge's recent copies.
+  gxbridge::release_recent_copies();
   refresh(WatchQuery::keep);
 
   // The routing switch keeps its value across the load.
