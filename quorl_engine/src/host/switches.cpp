@@ -184,6 +184,10 @@ bool dbg() {
   static const bool on = quorl::env::present("QUORL_AUDIO_DBG");
   return on;
 }
+std::optional<std::string> sfx_log() {
+  static const std::optional<std::string> path = quorl::env::text("QUORL_SFX_LOG");
+  return path;
+}
 }  // namespace audio_switches
 
 }  // namespace quorl_engine::host

@@ -121,6 +121,8 @@ std::optional<std::string> device_id();
 bool nofx();
 bool game_thread();
 bool dbg();
+// QUORL_SFX_LOG (text): the sound-effect log's file, read once.
+std::optional<std::string> sfx_log();
 }  // namespace audio_switches
 
 }  // namespace quorl_engine::host
