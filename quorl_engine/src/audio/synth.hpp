@@ -4,6 +4,7 @@
 // each) that play the sounds of those files over the AX voices.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -105,6 +106,10 @@ struct DriverEntry {
   std::uint32_t state() const { return control >> entry_bit::state_shift; }
 };
 
+struct HeldSound {
+  std::int32_t on = 0, countdown = 0, volume = 0, vid = -1;
+};
+
 struct SynthEngine {
   explicit SynthEngine(AxState& ax_state);
 
@@ -150,6 +155,25 @@ struct SynthEngine {
   bool started = false;
   bool in_driver = false;
   std::optional<std::vector<std::string>> trace;
+
+  // The bank catalogue's tables (entry 55 is "no bank") and the disc.
+  std::shared_ptr<const DiscImage> fs;
+  std::array<std::int32_t, 56> request, planned, bank_state, bank_entry;
+  std::uint32_t capacity = 0;
+  std::int32_t language = -1;
+  std::string prefix = "/audio/us/";
+
+  // Levels and per-frame state.
+  std::int32_t master_level = 127, channel1_level = 127, effects_level = 127, level_scale = 127;
+  float master_factor = 1, pause_p1 = 1, pause_p2 = 1, duck = 1;
+  std::int32_t aux_level = 1;
+  float last_master = 0;
+  std::int32_t last_c23 = 127, last_c4567 = 127, last_c8 = 127, last_c1 = 127, last_aux = -1;
+  bool paused = false, flush = false;
+  HeldSound held_a, held_b;
+  std::array<std::pair<std::int32_t, std::int32_t>, 16> recent;  // id (540000 empty), countdown
+  std::int32_t stream_voice = -1;
+  std::array<std::uint8_t, 2> ax_master{255, 255};
 };
 
 // Carves the silent buffer, the bank area of `total` bytes and the stream area.
@@ -218,6 +242,44 @@ std::int32_t SynthPlayChannel(SynthEngine& e, std::int32_t id, std::int32_t chan
 std::int32_t SynthPlayUiSound(SynthEngine& e, std::int32_t index);
 // A vid that names a running entry, or none.
 std::optional<std::uint8_t> synth_valid_vid(const SynthEngine& e, std::int32_t vid);
+
+// The bank catalogue and the planner.
+inline constexpr std::uint64_t resident_banks = 1ull << 0 | 1ull << 1 | 1ull << 51 | 1ull << 54;
+const char* bank_file_name(std::int32_t bank);
+std::uint8_t bank_group_flag(std::int32_t bank);
+std::uint8_t bank_eviction_class(std::int32_t bank);
+quorl::Result<std::int32_t> SynthLoadBankPath(SynthEngine& e, std::string_view path, std::uint32_t region);
+quorl::Result<void> SynthLoadScript(SynthEngine& e, std::string_view path);
+void SynthLoadBank(SynthEngine& e, std::int32_t bank, std::uint32_t region);
+void SynthLoadLanguage(SynthEngine& e, std::int32_t language, bool first_screen);
+void SynthUnrequestGroups(SynthEngine& e, std::uint32_t flags);
+void SynthRequestGroups(SynthEngine& e, std::uint32_t flags, std::uint64_t mask);
+void SynthRequestMatchBanks(SynthEngine& e, std::span<const std::int32_t> kinds, std::int32_t b, std::int32_t stage);
+void SynthPlanBanks(SynthEngine& e);
+std::int32_t SynthPlayLoadingBank(SynthEngine& e, std::int32_t id);
+
+// Start-up, levels and the per-frame state.
+inline constexpr std::uint32_t aux_a_owner = 0x5A0001, aux_b_owner = 0x5A0002;  // the synth's effect slots
+quorl::Result<void> SynthStart(SynthEngine& e, std::shared_ptr<const DiscImage> fs);
+void SynthReset(SynthEngine& e, std::uint32_t total);
+void SynthResetMixState(SynthEngine& e);
+void SynthSetLanguage(SynthEngine& e, std::int32_t id, std::int32_t language);
+void SynthSetMasterLevel(SynthEngine& e, std::int32_t v);
+void SynthSetChannel1Level(SynthEngine& e, std::int32_t v);
+void SynthSetEffectsLevel(SynthEngine& e, std::int32_t v);
+void SynthSetAuxLevel(SynthEngine& e, std::int32_t v);
+void SynthSetAuxLevelFromStage(SynthEngine& e, std::uint32_t index, std::int32_t stage);
+void SynthUpdateVolumes(SynthEngine& e, bool force);
+void SynthPauseGame(SynthEngine& e, bool pause);
+void SynthMuteAll(SynthEngine& e);
+void SynthUnmuteAll(SynthEngine& e);
+void SynthResetSounds(SynthEngine& e);
+void SynthResetSoundsDeferred(SynthEngine& e);
+void SynthStopAll(SynthEngine& e);
+void SynthFrame(SynthEngine& e);
+// Starts an id as the frame update and the language switch do: ids above
+// 540000 as the silent id at volume 0, others at 254; pan 128, channel 7.
+std::int32_t SynthStartPlain(SynthEngine& e, std::int32_t id, std::int32_t group = 0);
 
 // The inter-aural delay of a pan: (left shift, right shift).
 std::pair<std::int32_t, std::int32_t> synth_pan_delays(std::uint8_t pan);

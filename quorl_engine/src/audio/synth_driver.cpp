@@ -94,6 +94,11 @@ void start_note(SynthEngine& e, std::uint8_t i) {
 }  // namespace
 
 SynthEngine::SynthEngine(AxState& ax_state) : ax(&ax_state) {
+  request.fill(-1);
+  planned.fill(-1);
+  bank_state.fill(-1);
+  bank_entry.fill(-1);
+  recent.fill({540000, 0});
   for (int i = 0; i < driver_entries; ++i) push_front(*this, free_head, std::uint8_t(i));
 }
 
