@@ -67,6 +67,12 @@ TEST(AudioSim, EmptySlotAnswers) {
   audio::sim_frame_update();
   audio::sim_reset_mix_state();
   audio::sim_pause_all(true);
+  audio::sim_positional_update();
+  EXPECT_EQ(audio::sim_positional_add(1, nullptr, 6, 1, 1, 1, 0, 0, 1, 0, -1), 0u);
+  EXPECT_EQ(audio::sim_positional_find(1), -1);
+  EXPECT_EQ(audio::sim_positional_remove(nullptr), 0);
+  EXPECT_EQ(audio::sim_positional_remove_one(nullptr, 1), 0);
+  audio::sim_set_positional_callbacks({});
   EXPECT_EQ(audio::sim_take(), nullptr);
 }
 
@@ -158,6 +164,37 @@ TEST(AudioSim, AStartedSoundReachesTheMixWithItsToneAndPan) {
     EXPECT_NEAR(rms(v, 1) / rms(v, 0), std::sqrt(p / (255 - p)), 0.03 * std::sqrt(p / (255 - p))) << c.pan;
     EXPECT_GT(rms(v, 0) + rms(v, 1), 3000);
   }
+}
+
+float object_x = 0;
+
+TEST(AudioSim, APositionalSoundsRatioFollowsItsObject) {
+  Installed in;
+  static const int fighter = 4;
+  audio::PositionalCallbacks cb;
+  cb.owner_kind = [](void*, const void* owner) { return *static_cast<const int*>(owner); };
+  cb.fighter_position = [](void*, const void*, float* xyz) { xyz[0] = object_x, xyz[1] = xyz[2] = 0; };
+  cb.screen_bounds = [](void*, float* b) { b[0] = -160, b[1] = 0, b[2] = 160; };
+  audio::sim_set_positional_callbacks(cb);
+  audio::with_synth([](audio::SynthEngine& s) { audio::TKV_SynthSetSoundMode(s, 0); });
+  const std::uint64_t serial = audio::sim_positional_add(1, &fighter, 0, 0, 127, 127, 0, 127, 1000, 0, -1);
+  ASSERT_EQ(serial, 1u);
+  EXPECT_GE(audio::sim_positional_find(1), 0);
+  capture(2);
+  double last = 0;
+  for (float x : {-120.0f, -40.0f, 0.0f, 40.0f, 120.0f}) {
+    object_x = x;
+    audio::sim_frame_update();
+    capture(12);  // the pan's delay settles
+    const auto v = capture(10);
+    const double ratio = rms(v, 1) / rms(v, 0);
+    // The pan the record computed, on the game's scale, doubled.
+    const double p = 2.0 * (x > 0 ? 64 + std::floor(63 * x / 160) : 64 - std::floor(64 * -x / 160 + 0.0));
+    EXPECT_NEAR(ratio, std::sqrt(p / (255 - p)), 0.03 * std::sqrt(p / (255 - p))) << x;
+    EXPECT_GT(ratio, last) << x;
+    last = ratio;
+  }
+  EXPECT_EQ(audio::sim_positional_remove(&fighter), 1);
 }
 
 }  // namespace

@@ -121,7 +121,49 @@ void sim_request_match_banks(std::span<const std::int32_t> kinds, std::int32_t b
 }
 
 void sim_frame_update() {
-  with_synth([](SynthEngine& s) { SynthFrame(s); });
+  with_synth([](SynthEngine& s) {
+    if (!s.positional_ran) SynthPositionalFrame(s);
+    s.positional_ran = false;
+    SynthFrame(s);
+  });
+}
+
+void sim_positional_update() {
+  with_synth([](SynthEngine& s) {
+    s.positional_ran = true;
+    SynthPositionalFrame(s);
+  });
+}
+
+std::uint64_t sim_positional_add(float direction, const void* owner, std::int32_t kind, std::int32_t id,
+                                 std::int32_t start_vol, std::int32_t end_vol, std::int32_t pan_left,
+                                 std::int32_t pan_right, std::int32_t end_frame, std::int32_t track, std::int32_t vid) {
+  return on_synth(std::uint64_t(0), [&](SynthEngine& s) {
+    return SynthAddPositional(s, direction, owner, kind, id, start_vol, end_vol, pan_left, pan_right, end_frame, track,
+                              vid)
+        .second;
+  });
+}
+
+std::int32_t sim_positional_find(std::int64_t serial) {
+  return on_synth(-1, [&](SynthEngine& s) {
+    if (serial < 1) return -1;
+    for (const PositionalSound& r : s.positional)
+      if (r.serial == std::uint64_t(serial)) return r.voice_id;
+    return -1;
+  });
+}
+
+std::int32_t sim_positional_remove(const void* owner) {
+  return on_synth(0, [&](SynthEngine& s) { return SynthKillPositionalOwner(s, owner) ? 1 : 0; });
+}
+
+std::int32_t sim_positional_remove_one(const void* owner, std::int32_t vid) {
+  return on_synth(0, [&](SynthEngine& s) { return SynthKillPositional(s, owner, vid) ? 1 : 0; });
+}
+
+void sim_set_positional_callbacks(const PositionalCallbacks& callbacks) {
+  with_synth([&](SynthEngine& s) { s.callbacks = callbacks; });
 }
 
 void sim_reset_mix_state() {

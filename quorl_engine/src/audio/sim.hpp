@@ -32,6 +32,16 @@ void sim_frame_update();
 void sim_reset_mix_state();
 void sim_pause_all(bool pause);
 std::int32_t sim_stop_stream_voice();
+void sim_positional_update();
+// The new record's serial, 0 when none was added.
+std::uint64_t sim_positional_add(float direction, const void* owner, std::int32_t kind, std::int32_t id,
+                                 std::int32_t start_vol, std::int32_t end_vol, std::int32_t pan_left,
+                                 std::int32_t pan_right, std::int32_t end_frame, std::int32_t track, std::int32_t vid);
+// The vid kept with the record of that serial; -1 when none.
+std::int32_t sim_positional_find(std::int64_t serial);
+std::int32_t sim_positional_remove(const void* owner);
+std::int32_t sim_positional_remove_one(const void* owner, std::int32_t vid);
+void sim_set_positional_callbacks(const PositionalCallbacks& callbacks);
 
 // Runs `fn` on the installed synthesizer under the lock; false without one.
 template <class Fn>

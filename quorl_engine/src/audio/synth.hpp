@@ -106,6 +106,32 @@ struct DriverEntry {
   std::uint32_t state() const { return control >> entry_bit::state_shift; }
 };
 
+// A sound tied to an object or a timed sweep of pan or volume.
+struct PositionalSound {
+  std::uint64_t serial = 0;
+  const void* owner = nullptr;
+  std::int32_t kind = 0;
+  std::int32_t id = 0;
+  std::int32_t start_vol = 0, end_vol = 0, vol = 0;
+  std::int32_t pan_left = 0, pan_right = 0, pan = 64;
+  std::int32_t voice_id = -1;
+  std::int32_t current_frame = 0, end_frame = 0;
+  float direction = 1;
+  std::int32_t track = 0;
+  std::uint8_t done = 0;
+};
+
+// The game side's answers about owners: kind 4 fighter, 6 item; positions
+// as x, y, z; the screen's left, middle and right x; the random draw.
+struct PositionalCallbacks {
+  void* param = nullptr;
+  std::int32_t (*owner_kind)(void* param, const void* owner) = nullptr;
+  void (*fighter_position)(void* param, const void* owner, float* xyz) = nullptr;
+  void (*item_position)(void* param, const void* owner, float* xyz) = nullptr;
+  void (*screen_bounds)(void* param, float* lmr) = nullptr;
+  std::int32_t (*random)(void* param, std::int32_t n) = nullptr;
+};
+
 struct HeldSound {
   std::int32_t on = 0, countdown = 0, volume = 0, vid = -1;
 };
@@ -173,6 +199,10 @@ struct SynthEngine {
   HeldSound held_a, held_b;
   std::array<std::pair<std::int32_t, std::int32_t>, 16> recent;  // id (540000 empty), countdown
   std::int32_t stream_voice = -1;
+  std::vector<PositionalSound> positional;
+  std::uint64_t positional_serial = 0;
+  PositionalCallbacks callbacks;
+  bool positional_ran = false;  // this game frame
   std::array<std::uint8_t, 2> ax_master{255, 255};
 };
 
@@ -280,6 +310,15 @@ void SynthFrame(SynthEngine& e);
 // Starts an id as the frame update and the language switch do: ids above
 // 540000 as the silent id at volume 0, others at 254; pan 128, channel 7.
 std::int32_t SynthStartPlain(SynthEngine& e, std::int32_t id, std::int32_t group = 0);
+
+// Positional sound.
+std::pair<bool, std::uint64_t> SynthAddPositional(SynthEngine& e, float direction, const void* owner, std::int32_t kind,
+                                                  std::int32_t id, std::int32_t start_vol, std::int32_t end_vol,
+                                                  std::int32_t pan_left, std::int32_t pan_right, std::int32_t end_frame,
+                                                  std::int32_t track, std::int32_t vid);
+void SynthPositionalFrame(SynthEngine& e);
+bool SynthKillPositionalOwner(SynthEngine& e, const void* owner);
+bool SynthKillPositional(SynthEngine& e, const void* owner, std::int32_t vid);
 
 // The inter-aural delay of a pan: (left shift, right shift).
 std::pair<std::int32_t, std::int32_t> synth_pan_delays(std::uint8_t pan);
