@@ -128,6 +128,14 @@ void sim_frame_update() {
   });
 }
 
+std::int32_t sim_music_play(std::int32_t track) {
+  return on_synth(1, [&](SynthEngine& s) { return SynthPlayMusic(s, track); });
+}
+
+void sim_music_pause(bool pause) {
+  with_synth([&](SynthEngine& s) { SynthPauseMusic(s, pause); });
+}
+
 void sim_positional_update() {
   with_synth([](SynthEngine& s) {
     s.positional_ran = true;

@@ -32,6 +32,8 @@ void sim_frame_update();
 void sim_reset_mix_state();
 void sim_pause_all(bool pause);
 std::int32_t sim_stop_stream_voice();
+std::int32_t sim_music_play(std::int32_t track);
+void sim_music_pause(bool pause);
 void sim_positional_update();
 // The new record's serial, 0 when none was added.
 std::uint64_t sim_positional_add(float direction, const void* owner, std::int32_t kind, std::int32_t id,

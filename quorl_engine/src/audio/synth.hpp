@@ -203,6 +203,15 @@ struct SynthEngine {
   std::uint64_t positional_serial = 0;
   PositionalCallbacks callbacks;
   bool positional_ran = false;  // this game frame
+
+  // The music stream and its ring of three blocks in the stream area.
+  std::shared_ptr<const DiscFileSource> stream_reader;
+  std::int32_t stream_entry = -1;
+  std::array<std::array<std::uint8_t, 32>, 3> stream_headers{};
+  std::uint32_t ring_w = 0, ring_r = 0, ring_k = 0, ring_c = 0;
+  bool stream_busy = false, stream_parsed = false;
+  std::string current_track;
+  std::vector<std::string> music_tracks;  // the disc's /audio/*.hps, ascending
   std::array<std::uint8_t, 2> ax_master{255, 255};
 };
 
@@ -319,6 +328,21 @@ std::pair<bool, std::uint64_t> SynthAddPositional(SynthEngine& e, float directio
 void SynthPositionalFrame(SynthEngine& e);
 bool SynthKillPositionalOwner(SynthEngine& e, const void* owner);
 bool SynthKillPositional(SynthEngine& e, const void* owner, std::int32_t vid);
+
+// Music streams.
+inline constexpr int music_track_count = 98;
+inline constexpr std::uint32_t stream_block_bytes = 0x10000;
+// The music track table: the .hps files of the disc's /audio/ folder in
+// ascending byte order.
+std::vector<std::string> music_track_names(const DiscImage& disc);
+std::int32_t SynthPlayMusic(SynthEngine& e, std::int32_t track);
+bool TKV_AudioPStreamStartChParam(SynthEngine& e, std::string_view path, std::uint8_t volume, std::uint8_t channel);
+std::int32_t TKV_SynthPStreamStart(SynthEngine& e, std::shared_ptr<const DiscFileSource> reader, std::int32_t entry,
+                                   std::uint8_t script_volume, std::uint8_t game_volume, std::uint8_t channel);
+void SynthPauseMusic(SynthEngine& e, bool pause);
+std::int32_t SynthStopMusic(SynthEngine& e);
+// The block ring: the last part of the driver frame.
+void SynthStreamFrame(SynthEngine& e);
 
 // The inter-aural delay of a pan: (left shift, right shift).
 std::pair<std::int32_t, std::int32_t> synth_pan_delays(std::uint8_t pan);

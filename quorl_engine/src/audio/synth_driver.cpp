@@ -357,6 +357,7 @@ void AXDriverCallback(SynthEngine& e) {
   e.in_driver = true;
   SynthNodeFrame(e);
   if (e.started) SynthEntryFrame(e);
+  SynthStreamFrame(e);
   e.in_driver = false;
 }
 

@@ -114,6 +114,7 @@ void SynthReset(SynthEngine& e, std::uint32_t total) {
 
 quorl::Result<void> SynthStart(SynthEngine& e, std::shared_ptr<const DiscImage> fs) {
   e.fs = std::move(fs);
+  e.music_tracks = e.fs ? music_track_names(*e.fs) : std::vector<std::string>{};
   const auto s = aram_budget();
   const std::uint32_t x = largest_four_fighter_banks();
   SynthReset(e, s[0] + s[1] + s[2] + x);
@@ -255,10 +256,7 @@ void SynthResetSoundsDeferred(SynthEngine& e) {
 
 void SynthStopAll(SynthEngine& e) {
   TKV_AudioSFXKeyOffAll(e);
-  if (e.stream_voice != -1) {
-    TKV_SynthSFXKeyOff(e, e.stream_voice);
-    e.stream_voice = -1;
-  }
+  SynthStopMusic(e);
   SynthResetSounds(e);
 }
 
