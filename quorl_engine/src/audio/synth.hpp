@@ -157,7 +157,8 @@ struct SynthEngine {
   std::array<ChannelVolume, 16> channels{};
   std::uint16_t fading_channels = 0;
   float master = 1;
-  std::uint8_t sound_mode = 0;  // 1 stereo, 0 mono
+  std::uint8_t sound_mode = 0;    // 1 stereo, 0 mono
+  std::uint8_t mode_compare = 0;  // the value the mode switch compares with
   std::array<std::optional<std::uint8_t>, synth_nodes> entry_link;
   bool links_on = false;
   std::array<std::int32_t, 256> tracks{};

@@ -143,6 +143,7 @@ void SynthResetMixState(SynthEngine& e) {
   e.held_a = HeldSound{};
   e.held_b = HeldSound{};
   e.recent.fill({silent_sound_id, 0});
+  e.mode_compare = e.sound_mode;
   SynthUpdateVolumes(e, true);
   e.prefix = "/audio/us/";
   if (e.language == -1) {
