@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -28,7 +29,7 @@ std::shared_ptr<const audio::DiscImage> hook_disc() {
   std::vector<std::vector<std::uint32_t>> programs(200, {0x01000000u, 200, 0x0F000000u});
   d.file("audio/us/kravv2.sem", fx::sem_file(fx::sem_with_programs({0}, programs)));
   for (int t = 0; t < 9; ++t) d.file(fmt::format("audio/t{}.hps", t), fx::hps_file(fx::hps_tone(300, 1400, 2, 8000)));
-  const std::string path = ::testing::TempDir() + "quorl_hooks.iso";
+  const std::string path = fmt::format("{}quorl_hooks_{}.iso", ::testing::TempDir(), getpid());
   d.write(path);
   made = *audio::open_disc_image(path);
   return made;

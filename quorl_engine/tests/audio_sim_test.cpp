@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 
@@ -28,7 +29,7 @@ std::shared_ptr<const audio::DiscImage> sim_disc() {
     programs.push_back(k < 2 ? std::vector<std::uint32_t>{0x01000000u | k, 300, 0x0F000000u}
                              : std::vector<std::uint32_t>{0x0F000000u});
   d.file("audio/us/kravv2.sem", fx::sem_file(fx::sem_with_programs({0}, programs)));
-  const std::string path = ::testing::TempDir() + "quorl_sim.iso";
+  const std::string path = fmt::format("{}quorl_sim_{}.iso", ::testing::TempDir(), getpid());
   d.write(path);
   auto image = audio::open_disc_image(path);
   EXPECT_TRUE(image) << image.error();

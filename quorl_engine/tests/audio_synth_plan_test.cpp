@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "quorl_engine/src/audio/bank_tables.hpp"
 #include "quorl_engine/src/audio/synth.hpp"
@@ -40,7 +41,7 @@ std::shared_ptr<const audio::DiscImage> disc(const std::vector<int>& missing = {
   for (int b = 0; b < audio::bank_count; ++b)
     if (std::find(missing.begin(), missing.end(), b) == missing.end())
       d.file(std::string("audio/us/") + audio::bank_file_name(b), bank_file(b));
-  const std::string path = ::testing::TempDir() + "quorl_synth_plan_" + std::to_string(made.size()) + ".iso";
+  const std::string path = fmt::format("{}quorl_synth_plan_{}_{}.iso", ::testing::TempDir(), getpid(), made.size());
   d.write(path);
   auto image = audio::open_disc_image(path);
   EXPECT_TRUE(image) << image.error();

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 
@@ -29,7 +30,7 @@ std::shared_ptr<const audio::DiscImage> stream_disc() {
   d.file("audio/B_loop.hps", fx::hps_file(loop));                                         // track 0
   d.file("audio/b_stereo.hps", fx::hps_file(fx::hps_tone(440, per_block, 2, 10000, 2)));  // track 2
   d.file("audio/notes.txt", fx::bytes_of("not a stream"));
-  const std::string path = ::testing::TempDir() + "quorl_stream.iso";
+  const std::string path = fmt::format("{}quorl_stream_{}.iso", ::testing::TempDir(), getpid());
   d.write(path);
   auto image = audio::open_disc_image(path);
   EXPECT_TRUE(image) << image.error();

@@ -125,6 +125,8 @@ bool dbg();
 // by the game's audio hooks.
 std::optional<std::string> backtrace_id();
 bool dbg_now();
+// QUORL_AUDIO_HIDDEN_DEVICE (text), read on every call.
+std::optional<std::string> hidden_device();
 // QUORL_SFX_LOG (text): the sound-effect log's file, read once.
 std::optional<std::string> sfx_log();
 }  // namespace audio_switches
