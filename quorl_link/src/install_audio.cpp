@@ -5,6 +5,7 @@
 #include "quorl_modes/gen/mode_forwarders.hpp"
 #include "quorl_modes/src/tu/ext_hook.hpp"
 #include "quorl_modes/src/tu/lb_0195.hpp"
+#include "quorl_runtime/src/tu/lbcollision.hpp"
 
 namespace quorl_link {
 
@@ -19,6 +20,11 @@ quorl_link_abi::DispatchAnswer by_name(const char* name, std::uint64_t length, c
   return quorl_link_abi::DispatchAnswer{1, value};
 }
 
+// The hit sounds' entry: the group comes from the id, 525's from the extra word.
+std::int32_t play_mapped(std::int32_t sfx, std::uint8_t volume, std::uint8_t pan, std::int32_t extra) {
+  return hooks::lbAudioAx_PlayMapped(sfx, volume, pan, extra);
+}
+
 }  // namespace
 
 void install_audio_hooks() {
@@ -27,6 +33,7 @@ void install_audio_hooks() {
   ext_hook::audio::native::lbAudioAx_800237A8.fn = &hooks::lbAudioAx_800237A8;
   ext_hook::audio::native::lbAudioAx_80024030.fn = &hooks::lbAudioAx_80024030;
   lb_0195::lbAudioAx_80027DBC.fn = &hooks::lbAudioAx_80027DBC;
+  lbcollision::lbAudioAx_80024184.fn = &play_mapped;
 }
 
 void remove_audio_hooks() {
@@ -35,6 +42,7 @@ void remove_audio_hooks() {
   ext_hook::audio::native::lbAudioAx_800237A8.fn = nullptr;
   ext_hook::audio::native::lbAudioAx_80024030.fn = nullptr;
   lb_0195::lbAudioAx_80027DBC.fn = nullptr;
+  lbcollision::lbAudioAx_80024184.fn = nullptr;
 }
 
 }  // namespace quorl_link
