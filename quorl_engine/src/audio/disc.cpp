@@ -97,6 +97,40 @@ std::optional<DiscFileEntry> find_disc_file(std::span<const std::uint8_t> bytes,
   return std::nullopt;
 }
 
+std::vector<std::string> list_disc_dir(std::span<const std::uint8_t> bytes, std::string_view dir) {
+  const Fst fst(bytes);
+  std::vector<std::string> out;
+  std::uint32_t begin = 1, end = fst.count;
+  while (!dir.empty() && dir.front() == '/') dir.remove_prefix(1);
+  while (!dir.empty() && dir.back() == '/') dir.remove_suffix(1);
+  while (!dir.empty()) {
+    const std::size_t slash = dir.find('/');
+    const std::string_view part = dir.substr(0, slash);
+    dir = slash == std::string_view::npos ? std::string_view{} : dir.substr(slash + 1);
+    std::uint32_t i = begin;
+    bool found = false;
+    while (i < end) {
+      if (fst.is_dir(i) && same_name(fst.name(i), part)) {
+        found = true;
+        break;
+      }
+      i = fst.is_dir(i) ? std::max(fst.field(i, 2), i + 1) : i + 1;
+    }
+    if (!found) return out;
+    begin = i + 1;
+    end = std::min(fst.field(i, 2), fst.count);
+  }
+  for (std::uint32_t i = begin; i < end;) {
+    if (fst.is_dir(i)) {
+      i = std::max(fst.field(i, 2), i + 1);
+      continue;
+    }
+    out.emplace_back(fst.name(i));
+    ++i;
+  }
+  return out;
+}
+
 quorl::Result<std::vector<std::uint8_t>> read_disc_region(const DiscImage& image, std::uint64_t offset,
                                                           std::uint32_t size) {
   std::vector<std::uint8_t> out(size);

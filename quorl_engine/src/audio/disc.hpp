@@ -31,6 +31,8 @@ quorl::Result<std::shared_ptr<DiscImage>> open_disc_image(const std::string& pat
 // ASCII letters compare without regard to case; a bare name is found in any
 // directory (the first in table order).
 std::optional<DiscFileEntry> find_disc_file(std::span<const std::uint8_t> fst, std::string_view path);
+// Names of the files directly inside a directory of the table, in table order.
+std::vector<std::string> list_disc_dir(std::span<const std::uint8_t> fst, std::string_view dir);
 quorl::Result<std::vector<std::uint8_t>> read_disc_region(const DiscImage& image, std::uint64_t offset,
                                                           std::uint32_t size);
 // b bytes: the file's bytes from a, zero past its end.

@@ -46,6 +46,12 @@ void install_engine(std::size_t memory_bytes) {
   shared().engine = std::move(e);
 }
 
+std::unique_ptr<Engine> exchange_engine(std::unique_ptr<Engine> e) {
+  auto guard = sound_lock();
+  std::swap(shared().engine, e);
+  return e;
+}
+
 void remove_engine() {
   auto guard = sound_lock();
   shared().engine.reset();
@@ -56,8 +62,13 @@ const Frame& render_engine_frame(Engine& e) {
     e.in_callback = true;
     e.callback();
     e.in_callback = false;
+  } else if (e.synth && e.synth->started) {
+    e.in_callback = true;
+    AXDriverCallback(*e.synth);
+    e.in_callback = false;
   }
   ++e.frames;
+  if (e.synth) return e.ax->render_frame(e.synth->memory.bytes);
   return e.ax->render_frame(e.memory);
 }
 

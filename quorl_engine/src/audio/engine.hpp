@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "quorl_engine/src/audio/ax.hpp"
+#include "quorl_engine/src/audio/synth.hpp"
 
 namespace quorl_engine::audio {
 
@@ -22,7 +23,11 @@ struct Engine {
   DriverCallback callback = nullptr;
   bool in_callback = false;
   std::uint64_t frames = 0;
-  bool callback_registered() const { return callback != nullptr; }
+  // The sound-effect synthesizer over this AX state, when the game's audio
+  // runs on it; its driver frame is then the frame callback and its sample
+  // memory the one the voices read.
+  std::unique_ptr<SynthEngine> synth;
+  bool callback_registered() const { return callback != nullptr || (synth && synth->started); }
 };
 
 // Holds the sound lock; with QUORL_AUDIO_DBG a hold of 8 ms or more is
@@ -48,6 +53,8 @@ SoundGuard sound_lock(std::source_location where = std::source_location::current
 // earlier one is dropped); `remove_engine` drops it.
 void install_engine(std::size_t memory_bytes);
 void remove_engine();
+// Puts `e` in the slot and answers the engine it replaces.
+std::unique_ptr<Engine> exchange_engine(std::unique_ptr<Engine> e);
 
 // One frame of the engine: the game's frame callback (marked as inside it),
 // the frame counter, the DSP frame. Under the sound lock.

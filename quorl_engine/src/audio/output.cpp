@@ -191,7 +191,7 @@ AudioOutput::AudioOutput(AudioConfig config, Backend backend)
       ring_(std::make_shared<OutputRing>(config_.cushion_frames, config_.cushion_max)),
       gain_(std::make_shared<GainCell>()),
       host_seen_(host_volume_counter()) {
-  channel_ = spawn_audio_open(std::move(backend), ring_, gain_, config_.buffer_ms, config_.device);
+  if (config_.enabled) channel_ = spawn_audio_open(std::move(backend), ring_, gain_, config_.buffer_ms, config_.device);
 }
 
 std::unique_ptr<AudioOutput> AudioOutput::create(AudioConfig config, Backend backend) {

@@ -27,6 +27,7 @@ struct AudioConfig {
   bool low_latency = false;
   bool no_effects = false;
   bool game_thread = false;
+  bool enabled = true;  // off: no device is opened (the dump and clock still run)
 };
 
 AudioConfig audio_config_from_env();

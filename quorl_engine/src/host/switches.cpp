@@ -184,6 +184,13 @@ bool dbg() {
   static const bool on = quorl::env::present("QUORL_AUDIO_DBG");
   return on;
 }
+std::optional<std::string> backtrace_id() { return quorl::env::text("QUORL_AUDIO_BT"); }
+bool dbg_now() { return quorl::env::present("QUORL_AUDIO_DBG"); }
+std::optional<std::string> hidden_device() { return quorl::env::text("QUORL_AUDIO_HIDDEN_DEVICE"); }
+std::optional<std::string> sfx_log() {
+  static const std::optional<std::string> path = quorl::env::text("QUORL_SFX_LOG");
+  return path;
+}
 }  // namespace audio_switches
 
 namespace render_switches {

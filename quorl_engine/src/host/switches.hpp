@@ -121,6 +121,14 @@ std::optional<std::string> device_id();
 bool nofx();
 bool game_thread();
 bool dbg();
+// QUORL_AUDIO_BT (text) and QUORL_AUDIO_DBG (presence), read on every call
+// by the game's audio hooks.
+std::optional<std::string> backtrace_id();
+bool dbg_now();
+// QUORL_AUDIO_HIDDEN_DEVICE (text), read on every call.
+std::optional<std::string> hidden_device();
+// QUORL_SFX_LOG (text): the sound-effect log's file, read once.
+std::optional<std::string> sfx_log();
 }  // namespace audio_switches
 
 // The renderer's settings, read on every call: QUORL_MSAA,
