@@ -6,6 +6,8 @@
 #include <filesystem>
 
 #include "quorl/src/hash_table.hpp"
+#include "quorl_core/src/fileio.hpp"
+#include "quorl_engine/src/snapshot/snapmask.hpp"
 #include "tests/support/run_process.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -66,7 +68,6 @@ TEST_F(Quorl, CommandLineOutcomes) {
       {{"golden", "--iso", "D"}, 2, "quorl: golden is not available in this build yet\n"},
       {{"spectate", "--iso", "D"}, 2, "quorl: play is not available in this build yet\n"},
       {{"cosmetics"}, 2, "quorl: cosmetics is not available in this build yet\n"},
-      {{"--write-snapmask"}, 1, "snapmask: the snapshot mask writer is not available in this build yet\n"},
       {{"golden", "--write-snapmask"}, 2, "quorl: golden is not available in this build yet\n"},
       {{"play", "--codes", "x"}, 2, "quorl: gameplay codes are not available in this build yet\n"},
       {{"play", "--iso\xff"}, 2, "quorl: argument 2 is not valid UTF-8: \"--iso\xEF\xBF\xBD\"\n"},
@@ -111,6 +112,23 @@ TEST_F(Quorl, VersionFileBesideTheExecutable) {
     EXPECT_EQ(o.out, c.line);
     EXPECT_EQ(o.err, "");
   }
+}
+
+TEST_F(Quorl, WriteSnapmaskBesideTheExecutable) {
+  fs::path exe = dir_.path / "bin" / "quorl";
+  fs::create_directories(exe.parent_path());
+  fs::copy_file(QUORL_EXE, exe);
+  auto image = quorl::fileio::read_file(exe.string());
+  ASSERT_TRUE(image);
+  auto spans = quorl_engine::snapshot::snapmask::game_spans(*image);
+  ASSERT_TRUE(spans);
+  EXPECT_FALSE(spans->empty());
+  Outcome o = ::quorl::test::run(exe.string(), {"--write-snapmask"}, {}, dir_.path);
+  EXPECT_EQ(o.exit_code, 0);
+  EXPECT_EQ(o.out, fmt::format("snapmask: {} game spans written\n", spans->size()));
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(read_file(exe.parent_path() / "quorl.snapmask"),
+            quorl_engine::snapshot::snapmask::mask_file_bytes(image->size(), *spans));
 }
 
 // A table as the golden run writes it: every hash follows from its words.

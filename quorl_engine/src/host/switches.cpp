@@ -147,6 +147,7 @@ bool snap_dbg() { return quorl::env::present("QUORL_SNAP_DBG"); }
 bool snap_static_scan() { return quorl::env::present("QUORL_SNAP_STATIC_SCAN"); }
 bool snap_noinc() { return quorl::env::present("QUORL_SNAP_NOINC"); }
 bool snap_check_poke() { return quorl::env::present("QUORL_SNAP_CHECK_POKE"); }
+bool snap_check_nomask() { return quorl::env::present("QUORL_SNAP_CHECK_NOMASK"); }
 bool hash_verify() { return quorl::env::present("QUORL_HASH_VERIFY"); }
 bool snap_stats() { return quorl::env::present("QUORL_SNAP_STATS"); }
 

@@ -85,13 +85,15 @@ bool arena_live();
 // Snapshots: QUORL_SNAP_CHECK (text; see snapshot), QUORL_SNAP_BGCOPY ("0":
 // the base copy is made in place), and by presence QUORL_SNAP_DBG (ranges
 // listed), QUORL_SNAP_STATIC_SCAN, QUORL_SNAP_NOINC, QUORL_SNAP_CHECK_POKE,
-// QUORL_HASH_VERIFY and QUORL_SNAP_STATS.
+// QUORL_SNAP_CHECK_NOMASK (no host-only mask), QUORL_HASH_VERIFY and
+// QUORL_SNAP_STATS.
 std::optional<std::string> snap_check();
 bool snap_bgcopy_off();
 bool snap_dbg();
 bool snap_static_scan();
 bool snap_noinc();
 bool snap_check_poke();
+bool snap_check_nomask();
 bool hash_verify();
 bool snap_stats();
 
