@@ -259,4 +259,15 @@ QUORL_IMPORT_SLOT(store_fighter_art, void(const disc::fighter_art::FighterArt& a
 // The string setting "audio_device" of the settings store; none while unset.
 QUORL_IMPORT_SLOT(audio_device_setting, std::optional<std::string>(), not_built("settings store"));
 
+// --- Hosted snapshot hooks ---
+// The hosted snapshot service's entries for the fighter-definition
+// self-tests: snap_open, snap_save and snap_load, pointed at boot both into
+// the custom-fighter units' own slots and into their by-name slots.
+struct SnapHooks {
+  std::int32_t (*open)() = nullptr;
+  void (*save)(std::int32_t id) = nullptr;
+  std::int32_t (*load)(std::int32_t id) = nullptr;
+};
+QUORL_IMPORT_SLOT(install_snap_hooks, void(SnapHooks hooks), not_built("custom-fighter snapshot hooks"));
+
 }  // namespace quorl_engine::imports
