@@ -208,6 +208,8 @@ bool leak_alloc() { return env::present("QUORL_LEAK_ALLOC"); }
 std::optional<std::string> guard_alloc() { return env::raw("QUORL_GUARD_ALLOC"); }
 std::optional<std::uint64_t> big_alloc() { return raw_number("QUORL_BIG_ALLOC"); }
 std::optional<std::uint64_t> alloc_sample() { return raw_number("QUORL_ALLOC_SAMPLE"); }
+std::optional<std::string> engine_minutes() { return env::text("QUORL_ENGINE_MINUTES"); }
+std::optional<std::string> scenario_tsv() { return env::raw("QUORL_SCENARIO_TSV"); }
 std::optional<std::string> user_profile() { return env::raw("USERPROFILE"); }
 std::optional<std::string> home() { return env::raw("HOME"); }
 std::optional<std::string> user_name() { return env::raw("USERNAME"); }

@@ -112,6 +112,8 @@ bool leak_alloc();                            // QUORL_LEAK_ALLOC, presence
 std::optional<std::string> guard_alloc();     // QUORL_GUARD_ALLOC, raw (present: guard mode)
 std::optional<std::uint64_t> big_alloc();     // QUORL_BIG_ALLOC, raw
 std::optional<std::uint64_t> alloc_sample();  // QUORL_ALLOC_SAMPLE, raw
+std::optional<std::string> engine_minutes();  // QUORL_ENGINE_MINUTES, text
+std::optional<std::string> scenario_tsv();    // QUORL_SCENARIO_TSV, raw
 // The user's names and folder, which crash reports leave out; raw.
 std::optional<std::string> user_profile();  // USERPROFILE
 std::optional<std::string> home();          // HOME

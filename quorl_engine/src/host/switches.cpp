@@ -12,6 +12,7 @@
 #include "quorl_core/src/guarded.hpp"
 #include "quorl_engine/src/host/flags.hpp"
 #include "quorl_engine/src/host/frame.hpp"
+#include "quorl_os/src/process.hpp"
 #include "quorl_os/src/time.hpp"
 
 namespace quorl_engine::host {
@@ -129,6 +130,12 @@ std::optional<std::uint32_t> test_seed() {
 
 std::optional<std::uint32_t> pre_draws() {
   return read_outside_arena([] { return quorl::env::u32("QUORL_ENGINE_PRE_DRAWS"); });
+}
+
+bool pre_draws_present() { return quorl::env::raw("QUORL_ENGINE_PRE_DRAWS").has_value(); }
+
+void default_pre_draws(const std::string& value) {
+  if (!pre_draws_present()) quorl_os::process::set_env("QUORL_ENGINE_PRE_DRAWS", value);
 }
 
 bool no_reclaim() { return quorl::env::present("QUORL_NO_RECLAIM"); }

@@ -63,6 +63,10 @@ bool engine_no_wide();
 // the random seed at boot and the draws taken before the first frame.
 std::optional<std::uint32_t> test_seed();
 std::optional<std::uint32_t> pre_draws();
+// Sets QUORL_ENGINE_PRE_DRAWS to `value` unless it is set already (a value
+// the user set wins).
+void default_pre_draws(const std::string& value);
+bool pre_draws_present();
 // QUORL_NO_RECLAIM (presence): archive blocks are not reclaimed.
 bool no_reclaim();
 // QUORL_DAT_LIST, QUORL_DAT_ISSUES, QUORL_ARCHIVE_LOG, QUORL_RECLAIM_LOG
