@@ -210,6 +210,17 @@ std::optional<std::uint64_t> big_alloc() { return raw_number("QUORL_BIG_ALLOC");
 std::optional<std::uint64_t> alloc_sample() { return raw_number("QUORL_ALLOC_SAMPLE"); }
 std::optional<std::string> engine_minutes() { return env::text("QUORL_ENGINE_MINUTES"); }
 std::optional<std::string> scenario_tsv() { return env::raw("QUORL_SCENARIO_TSV"); }
+std::optional<std::string> no_tc_adapter() { return env::text("QUORL_NO_TC_ADAPTER"); }
+std::optional<std::string> plovit_np_port() { return env::text("QUORL_PLOVIT_NP_PORT"); }
+std::optional<std::string> plovit_udp_port() { return env::text("VANDRIX_PLOVIT_UDP_PORT"); }
+std::optional<std::string> pad_script() { return env::text("QUORL_PAD_SCRIPT"); }
+std::optional<std::string> window_hidden() { return env::text("QUORL_WINDOW_HIDDEN"); }
+std::optional<std::string> launcher_test() { return env::text("QUORL_LAUNCHER_TEST"); }
+std::optional<std::string> plovit_mm_url() { return env::text("QUORL_PLOVIT_MM_URL"); }
+std::optional<std::string> plovit_test_code() { return env::text("QUORL_PLOVIT_TEST_CODE"); }
+std::optional<std::string> plovit_user_json() { return env::text("VANDRIX_PLOVIT_USER_JSON"); }
+std::optional<std::string> plovit_np_max_seconds() { return env::text("QUORL_PLOVIT_NP_MAX_SECONDS"); }
+std::optional<std::string> card_import() { return env::text("QUORL_CARD_IMPORT"); }
 std::optional<std::string> user_profile() { return env::raw("USERPROFILE"); }
 std::optional<std::string> home() { return env::raw("HOME"); }
 std::optional<std::string> user_name() { return env::raw("USERNAME"); }

@@ -45,8 +45,6 @@ TEST_F(Quorl, Banner) {
 }
 
 TEST_F(Quorl, CommandLineOutcomes) {
-  const std::string launcher_refusal =
-      "launcher-compat: not supported by the Vesk engine yet: the launcher command line\n";
   struct Case {
     Args args;
     int code;
@@ -57,9 +55,6 @@ TEST_F(Quorl, CommandLineOutcomes) {
        2,
        "quorl: unknown command frobnicate (selftest | hashlog | golden | diff | view-golden)\n"},
       {{"--iso=D"}, 2, "quorl: unknown command --iso=D (selftest | hashlog | golden | diff | view-golden)\n"},
-      {{"--iso", "D"}, 3, launcher_refusal},
-      {{"play", "--iso", "D", "--launcher-compat"}, 3, launcher_refusal},
-      {{"play", "--launcher-compat"}, 3, launcher_refusal},
       {{"play", "--engine", "legacy"},
        2,
        "quorl: --engine legacy was removed with the vs_match model (consolidation step 19); the engine is the only "
@@ -129,6 +124,62 @@ TEST_F(Quorl, WriteSnapmaskBesideTheExecutable) {
   EXPECT_EQ(o.err, "");
   EXPECT_EQ(read_file(exe.parent_path() / "quorl.snapmask"),
             quorl_engine::snapshot::snapmask::mask_file_bytes(image->size(), *spans));
+}
+
+// The launcher's form: the notes and the mapped command land in the log file
+// beside the run, and the mapped command goes through the ordinary dispatch.
+TEST_F(Quorl, LauncherFormRunsTheMappedCommand) {
+  struct Case {
+    Args args;
+    Env env;
+    int code;
+    std::string log_file;
+    std::string log;
+  };
+  const Case cases[] = {
+      {{"--iso", "D.iso", "--hidden", "--fps", "144"},
+       {},
+       2,
+       "quorl_port.log",
+       "launcher-compat: --fps 144 -> fps cap 144\n"
+       "launcher-compat: quorl play --iso D.iso --headless\n"
+       "quorl: play is not available in this build yet\n"},
+      {{"play", "--iso", "D.iso", "--launcher-compat", "--card-dir", (dir_.path / "Cards").string()},
+       {},
+       2,
+       "quorl_port.log",
+       "launcher-compat: card " + (dir_.path / "Cards").string() + " -> " + (dir_.path / "VeskPort").string() +
+           "\nlauncher-compat: card-import: no card at " + (dir_.path / "Cards").string() +
+           " to import\nlauncher-compat: quorl play --iso D.iso\nquorl: play is not available in this build yet\n"},
+      {{"--iso", "D.iso", "--mod-gci", "X", "--lobby-direct", "bad"},
+       {},
+       3,
+       "quorl_port.log",
+       "launcher-compat: not supported by the Vesk engine yet: --mod-gci X, --lobby-direct (invalid code)\n"},
+      // A variable the user set wins over the launcher's.
+      {{"--iso", "D.iso", "--log-file", "theirs.log"},
+       {"QUORL_LOG_FILE=mine.log"},
+       2,
+       "mine.log",
+       "launcher-compat: quorl play --iso D.iso\nquorl: play is not available in this build yet\n"},
+      {{"--settings-window", "--settings-tab", "audio", "--iso", "D.iso"},
+       {},
+       2,
+       "quorl_settings.log",
+       "launcher-compat: quorl launcher-settings-window --settings-tab audio\n"
+       "quorl: launcher-settings-window is not available in this build yet\n"},
+  };
+  for (const Case& c : cases) {
+    for (const char* f : {"quorl_port.log", "quorl_settings.log", "mine.log", "theirs.log"}) fs::remove(dir_.path / f);
+    Outcome o = quorl(c.args, c.env);
+    EXPECT_EQ(o.exit_code, c.code) << c.args[0];
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(read_file(dir_.path / c.log_file), c.log) << c.log_file;
+    for (const char* f : {"quorl_port.log", "quorl_settings.log", "mine.log", "theirs.log"}) {
+      if (f != c.log_file) EXPECT_FALSE(fs::exists(dir_.path / f)) << f;
+    }
+  }
 }
 
 // A table as the golden run writes it: every hash follows from its words.
