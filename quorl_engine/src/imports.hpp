@@ -22,6 +22,7 @@
 #include "quorl_engine/src/scenario/install.hpp"
 #include "quorl_engine/src/scenario/names.hpp"
 
+struct GObj;
 namespace quorl_types::gen {
 struct MnSelectChrDataTable;
 }
@@ -269,5 +270,12 @@ struct SnapHooks {
   std::int32_t (*load)(std::int32_t id) = nullptr;
 };
 QUORL_IMPORT_SLOT(install_snap_hooks, void(SnapHooks hooks), not_built("custom-fighter snapshot hooks"));
+
+// --- Game-state probes ---
+// The fighter game object of a player slot (0 to 5), or null.
+QUORL_IMPORT_SLOT(player_entity, GObj*(std::int32_t slot), not_built("player slots"));
+// The match camera's bounds record as words (left, right, top, bottom, x
+// and y offsets), or null.
+QUORL_IMPORT_SLOT(camera_bounds_words, const std::uint32_t*(), not_built("match camera"));
 
 }  // namespace quorl_engine::imports
