@@ -55,7 +55,8 @@ void timing_summary_line(std::string& out, std::string_view column, std::vector<
   const float p99 = values[nearest_index(0.99 * static_cast<double>(n - 1))];
   const float max = values[n - 1];
   out += fmt::format(
-      "TIMING {:<14} mean {:.3f} p50 {:.3f} p99 {:.3f} max {:.3f} ms | hist <.25:{} <.5:{} <1:{} <2:{} <4:{} <8:{} <16:{} "
+      "TIMING {:<14} mean {:.3f} p50 {:.3f} p99 {:.3f} max {:.3f} ms | hist <.25:{} <.5:{} <1:{} <2:{} <4:{} <8:{} "
+      "<16:{} "
       ">=16:{}\n",
       column, mean, p50, p99, max, hist[0], hist[1], hist[2], hist[3], hist[4], hist[5], hist[6], hist[7]);
 }
