@@ -2,17 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
+#include <cstring>
 #include <memory>
 
 #include "quorl_engine/src/imports.hpp"
 #include "quorl_runtime/src/tu/gobj.hpp"
+#include "quorl_types/gen/records_fighter_image.hpp"
 #include "quorl_types/gen/records_item_image.hpp"
 #include "quorl_types/gen/records_runtime.hpp"
 
 namespace {
 
 namespace host = quorl_engine::host;
+using quorl_types::gen::Fighter;
 using quorl_types::gen::Item;
 using quorl_types::gen::TKV_JObj;
 namespace imports = quorl_engine::imports;
@@ -93,6 +97,44 @@ TEST(Probes, ByPlayerSlot) {
   fighter.user_data = nullptr;  // no user data: no fighter
   EXPECT_TRUE(host::joint_records(1).empty());
   imports::player_entity.fn = nullptr;
+}
+
+TEST(Probes, FighterRecordAndHurtboxes) {
+  Tree t;
+  static std::unique_ptr<Fighter> f;
+  f = std::make_unique<Fighter>();
+  static GObj fighter{};
+  fighter.tkv_obj = &t.root;
+  fighter.user_data = f.get();
+  imports::player_entity.fn = [](std::int32_t slot) -> GObj* { return slot == 0 ? &fighter : nullptr; };
+  TKV_JObj stray{};
+  stray.flags = 0x55;
+  f->hurt_capsules_len = 2;
+  auto& h0 = f->hurt_capsules[0].capsule;
+  h0.bone = &t.a1;
+  h0.state = 1;
+  h0.bf_24 = 0x80;
+  h0.a_pos = {1.0f, -2.5f, 0.125f};
+  h0.b_pos = {3.0f, 4.0f, 5.0f};
+  auto& h1 = f->hurt_capsules[1].capsule;
+  h1.bone = &stray;
+  h1.state = -2;
+  h1.bf_24 = 0x7F;
+  EXPECT_EQ(host::hurtbox_text(0),
+            "hurt0 bone j2 flags 00000030 state 1 skip 1 a (1.0000,-2.5000,0.1250) b (3.0000,4.0000,5.0000)\n"
+            "hurt1 bone j-1 flags 00000055 state -2 skip 0 a (0.0000,0.0000,0.0000) b (0.0000,0.0000,0.0000)\n");
+  f->hurt_capsules_len = 17;  // the table has 15 entries
+  const std::string all = host::hurtbox_text(0);
+  EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 15);
+  EXPECT_EQ(host::hurtbox_text(1), "");
+
+  auto copy = host::fighter_record_bytes(0);
+  ASSERT_TRUE(copy);
+  ASSERT_EQ(copy->size(), sizeof(Fighter));
+  EXPECT_EQ(std::memcmp(copy->data(), f.get(), sizeof(Fighter)), 0);
+  EXPECT_EQ(host::fighter_record_bytes(3), std::nullopt);
+  imports::player_entity.fn = nullptr;
+  f.reset();
 }
 
 class ItemList : public testing::Test {

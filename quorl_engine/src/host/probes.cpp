@@ -2,18 +2,22 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
 #include "quorl_engine/src/imports.hpp"
 #include "quorl_runtime/src/tu/gobj.hpp"
+#include "quorl_types/gen/records_fighter_image.hpp"
 #include "quorl_types/gen/records_item_image.hpp"
 #include "quorl_types/gen/records_runtime.hpp"
 
 namespace quorl_engine::host {
 namespace {
 
+using quorl_types::gen::Fighter;
 using quorl_types::gen::Item;
+constexpr std::size_t hurtbox_table = 15;
 
 std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
 
@@ -23,6 +27,13 @@ TKV_JObj* fighter_root(std::int32_t slot) {
   GObj* g = imports::player_entity(slot);
   if (g == nullptr || g->user_data == nullptr) return nullptr;
   return static_cast<TKV_JObj*>(g->tkv_obj);
+}
+
+// The fighter record of a player slot, or null.
+const Fighter* fighter_of(std::int32_t slot) {
+  if (slot < 0 || slot > 5) return nullptr;
+  GObj* g = imports::player_entity(slot);
+  return g ? static_cast<const Fighter*>(g->user_data) : nullptr;
 }
 
 template <class F>
@@ -74,6 +85,31 @@ std::string joint_text_of(TKV_JObj* root) {
 
 std::vector<JointRecord> joint_records(std::int32_t slot) { return joint_records_of(fighter_root(slot)); }
 std::string joint_text(std::int32_t slot) { return joint_text_of(fighter_root(slot)); }
+
+std::optional<std::vector<std::uint8_t>> fighter_record_bytes(std::int32_t slot) {
+  const Fighter* f = fighter_of(slot);
+  if (!f) return std::nullopt;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(f);
+  return std::vector<std::uint8_t>(bytes, bytes + sizeof(Fighter));
+}
+
+std::string hurtbox_text(std::int32_t slot) {
+  const Fighter* f = fighter_of(slot);
+  if (!f) return {};
+  const std::vector<TKV_JObj*> joints = joints_in_preorder(fighter_root(slot), SIZE_MAX);
+  std::string out;
+  const std::size_t count = std::min<std::size_t>(f->hurt_capsules_len, hurtbox_table);
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto& c = f->hurt_capsules[i].capsule;
+    auto at = std::find(joints.begin(), joints.end(), c.bone);
+    const std::int64_t bone = at == joints.end() ? -1 : at - joints.begin();
+    out +=
+        fmt::format("hurt{} bone j{} flags {:08x} state {} skip {} a ({:.4f},{:.4f},{:.4f}) b ({:.4f},{:.4f},{:.4f})\n",
+                    i, bone, c.bone ? c.bone->flags : 0u, c.state, (c.bf_24 >> 7) & 1, c.a_pos.x, c.a_pos.y, c.a_pos.z,
+                    c.b_pos.x, c.b_pos.y, c.b_pos.z);
+  }
+  return out;
+}
 
 std::vector<ItemSummary> item_summaries() {
   std::vector<ItemSummary> out;

@@ -50,6 +50,12 @@ std::string joint_text_of(TKV_JObj* root);
 std::vector<JointRecord> joint_records(std::int32_t slot);
 std::string joint_text(std::int32_t slot);
 
+// A copy of the fighter record of a player slot, or none.
+std::optional<std::vector<std::uint8_t>> fighter_record_bytes(std::int32_t slot);
+// One line per hurtbox of the fighter (at most the table's 15):
+// "hurt{} bone j{} flags {:08x} state {} skip {} a (...) b (...)".
+std::string hurtbox_text(std::int32_t slot);
+
 // The item list (process list 9) in list order; objects without user data are
 // skipped, except in the dump.
 std::vector<ItemSummary> item_summaries();
