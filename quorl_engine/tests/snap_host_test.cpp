@@ -367,6 +367,35 @@ TEST_F(StateFile, HeadersAreReadAndRewrittenInPlace) {
   EXPECT_EQ(sh::read_state_header(missing.string(), 100), std::nullopt);
 }
 
+TEST(SnapHost, FrameDataIsEmptyUntilWritten) {
+  EXPECT_CHILD_PASSES([] {
+    EXPECT_EQ(sh::frame_record_count(), 0u);
+    EXPECT_EQ(sh::frame_record(0), std::nullopt);
+    // Records put in the ring are found newest first; a tag of 2 is none.
+    sh::FrameData& f = sh::host().frames;
+    for (std::uint32_t k = 0; k < 605; ++k) {
+      f.ring[k % sh::frame_ring] = {{}, k, 0, 1};
+      f.count = k + 1;
+    }
+    f.ring[603 % sh::frame_ring].tag = 2;
+    EXPECT_EQ(sh::frame_record_count(), 605u);
+    EXPECT_EQ(sh::frame_record(0)->word, 604u);
+    EXPECT_EQ(sh::frame_record(1), std::nullopt);
+    EXPECT_EQ(sh::frame_record(599)->word, 5u);
+    EXPECT_EQ(sh::frame_record(600), std::nullopt);
+    f.text = "lab";
+    f.marker = 4;
+    f.after_marker.fill(9);
+    EXPECT_EQ(sh::frame_text().text, "lab");
+    sh::reset_frame_data();
+    EXPECT_EQ(sh::frame_record_count(), 0u);
+    EXPECT_EQ(sh::frame_text().text, "");
+    EXPECT_EQ(sh::frame_text().marker, -1);
+    EXPECT_EQ(sh::frame_text().after_marker, (std::array<std::uint8_t, 12>{}));
+    EXPECT_EQ(sh::frame_record(0), std::nullopt);
+  });
+}
+
 TEST(SnapHost, RumbleFlagNeedsASnapshotter) {
   EXPECT_CHILD_PASSES([] {
     boot();

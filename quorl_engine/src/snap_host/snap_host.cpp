@@ -400,6 +400,30 @@ std::int32_t rewrite_state_header(std::string_view path, std::string_view header
   return e == 0 && c == 0 ? 0 : -1;
 }
 
+std::optional<FrameRecord> frame_record(std::uint32_t i) {
+  const FrameData& f = host().frames;
+  if (i >= f.count || i >= frame_ring) return std::nullopt;
+  const FrameRecord& r = f.ring[(f.count - i - 1) % frame_ring];
+  if (r.tag == 2) return std::nullopt;
+  return r;
+}
+
+std::uint32_t frame_record_count() { return static_cast<std::uint32_t>(host().frames.count); }
+
+FrameText frame_text() {
+  const FrameData& f = host().frames;
+  return {f.text, f.marker, f.after_marker, f.last};
+}
+
+void reset_frame_data() {
+  routing::SuspendScope off;
+  FrameData& f = host().frames;
+  f.text.clear();
+  f.marker = -1;
+  f.after_marker.fill(0);
+  f.count = 0;
+}
+
 void set_rumble_off(bool on) {
   SnapHost& h = host();
   if (h.snapshotter) h.rumble_off = on ? 1 : 0;

@@ -41,6 +41,28 @@ struct RewindEntry {
   std::int32_t frame = 0;
 };
 
+// One frame-data record: 16 bytes of data, a word, a float and a presence
+// tag (2: no record).
+struct FrameRecord {
+  std::array<std::uint8_t, 16> data{};
+  std::uint32_t word = 0;
+  float value = 0;
+  std::uint8_t tag = 2;
+};
+
+inline constexpr std::size_t frame_ring = 600;
+
+// The lab's frame-data records. Nothing in the service writes them yet, so
+// the queries find none.
+struct FrameData {
+  std::array<FrameRecord, frame_ring> ring{};
+  std::string text;
+  std::int32_t marker = -1;
+  std::array<std::uint8_t, 12> after_marker{};
+  std::int32_t last = 0;
+  std::uint64_t count = 0;
+};
+
 struct SnapHost {
   std::vector<NamedState> named;
   std::vector<SnapSlot> slots;
@@ -56,6 +78,7 @@ struct SnapHost {
   std::uint32_t last_rewind_pages = 0;
   std::uint8_t armed = 0;
   std::uint8_t ignored_flag = 0;
+  FrameData frames;
   std::unique_ptr<snapshot::Snapshotter> snapshotter;
   std::uint8_t rumble_off = 0;
 };
@@ -119,6 +142,19 @@ std::int32_t save_state_file(std::string_view path, std::string_view header);
 std::int32_t load_state_file(std::string_view path);
 std::optional<std::string> read_state_header(std::string_view path, std::uint64_t max);
 std::int32_t rewrite_state_header(std::string_view path, std::string_view header);
+
+// --- frame data
+// The i-th newest record (0: newest), or none.
+std::optional<FrameRecord> frame_record(std::uint32_t i);
+std::uint32_t frame_record_count();
+struct FrameText {
+  std::string text;
+  std::int32_t marker = -1;
+  std::array<std::uint8_t, 12> after_marker{};
+  std::int32_t last = 0;
+};
+FrameText frame_text();
+void reset_frame_data();
 
 // --- other fields
 void set_rumble_off(bool on);
