@@ -116,6 +116,18 @@ TEST(Snapmask, TheRunningExecutableListsItsOwnStatics) {
     if (s.size() != 0) want.push_back({s.start - base, s.start - base + s.size()});
   }
   EXPECT_EQ(*spans, want);
+  // Read from the file, only its headers and tables: the same spans.
+  EXPECT_EQ(sm::game_spans_of_file(*quorl_os::process::executable_path()), spans);
+}
+
+TEST(Snapmask, SpansOfAFileReadOnlyWhatTheyNeed) {
+  quorl::test::TempDir dir{"quorl-snapmask-file"};
+  std::string image = elf_image({{"quorl_gdata", 3, 0x5000, 0x3000}, {"quorl_gbss", 3, 0x9000, 0x2000}});
+  quorl::test::write_file(dir.path / "exe", image);
+  EXPECT_EQ(sm::game_spans_of_file((dir.path / "exe").string()), sm::game_spans(image));
+  quorl::test::write_file(dir.path / "cut", image.substr(0, image.size() - 1));
+  EXPECT_EQ(sm::game_spans_of_file((dir.path / "cut").string()), std::nullopt);
+  EXPECT_EQ(sm::game_spans_of_file((dir.path / "none").string()), std::nullopt);
 }
 
 TEST(Snapmask, FileBytesAndSpans) {

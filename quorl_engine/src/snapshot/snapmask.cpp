@@ -3,7 +3,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <functional>
 
 #include "quorl_core/src/fileio.hpp"
 #include "quorl_os/src/file.hpp"
@@ -53,45 +55,72 @@ std::string mask_file_bytes(std::uint64_t exe_size, const std::vector<Span>& spa
   return out;
 }
 
-std::optional<std::vector<Span>> game_spans(std::string_view image) {
-  if (image.size() < 64 || image.substr(0, 4) != std::string_view("\x7f"
-                                                                  "ELF",
-                                                                  4))
+namespace {
+
+// Reads `len` bytes at `offset`, or none when they are not all there.
+using Reader = std::function<std::optional<std::string>(std::uint64_t offset, std::uint64_t len)>;
+// Section tables and name tables larger than this are not an executable's.
+constexpr std::uint64_t max_table_bytes = 64u << 20;
+
+std::optional<std::vector<Span>> spans_from(const Reader& read) {
+  std::optional<std::string> head = read(0, 64);
+  if (!head || head->substr(0, 4) != std::string_view("\x7f"
+                                                      "ELF",
+                                                      4))
     return std::nullopt;
-  if (image[4] != 2 || image[5] != 1) return std::nullopt;  // 64-bit, little-endian
-  std::uint64_t shoff = *read_le<std::uint64_t>(image, 0x28);
-  std::uint16_t shentsize = *read_le<std::uint16_t>(image, 0x3a);
-  std::uint16_t shnum = *read_le<std::uint16_t>(image, 0x3c);
-  std::uint16_t shstrndx = *read_le<std::uint16_t>(image, 0x3e);
+  if ((*head)[4] != 2 || (*head)[5] != 1) return std::nullopt;  // 64-bit, little-endian
+  const std::uint64_t shoff = *read_le<std::uint64_t>(*head, 0x28);
+  const std::uint16_t shentsize = *read_le<std::uint16_t>(*head, 0x3a);
+  const std::uint16_t shnum = *read_le<std::uint16_t>(*head, 0x3c);
+  const std::uint16_t shstrndx = *read_le<std::uint16_t>(*head, 0x3e);
   if (shentsize < 64 || shnum == 0 || shstrndx >= shnum) return std::nullopt;
-  auto header = [&](std::uint64_t i) -> std::optional<std::uint64_t> {
-    std::uint64_t at = shoff + i * shentsize;
-    if (at < shoff || at > image.size() || image.size() - at < 64) return std::nullopt;
-    return at;
-  };
-  std::optional<std::uint64_t> strtab_at = header(shstrndx);
-  if (!strtab_at) return std::nullopt;
-  std::uint64_t str_off = *read_le<std::uint64_t>(image, *strtab_at + 24);
-  std::uint64_t str_size = *read_le<std::uint64_t>(image, *strtab_at + 32);
-  if (str_off > image.size() || image.size() - str_off < str_size) return std::nullopt;
-  std::string_view names = image.substr(str_off, str_size);
+  const std::uint64_t table_len = std::uint64_t{shentsize} * shnum;
+  if (table_len > max_table_bytes) return std::nullopt;
+  std::optional<std::string> table = read(shoff, table_len);
+  if (!table) return std::nullopt;
+  const std::uint64_t strtab_at = std::uint64_t{shstrndx} * shentsize;
+  const std::uint64_t str_off = *read_le<std::uint64_t>(*table, strtab_at + 24);
+  const std::uint64_t str_size = *read_le<std::uint64_t>(*table, strtab_at + 32);
+  if (str_size > max_table_bytes) return std::nullopt;
+  std::optional<std::string> names = read(str_off, str_size);
+  if (!names) return std::nullopt;
 
   std::vector<Span> spans;
   for (std::uint64_t i = 0; i < shnum; ++i) {
-    std::optional<std::uint64_t> at = header(i);
-    if (!at) return std::nullopt;
-    std::uint32_t name_at = *read_le<std::uint32_t>(image, *at);
-    if (name_at >= names.size()) continue;
-    std::string_view rest = names.substr(name_at);
+    const std::uint64_t at = i * shentsize;
+    const std::uint32_t name_at = *read_le<std::uint32_t>(*table, at);
+    if (name_at >= names->size()) continue;
+    std::string_view rest = std::string_view(*names).substr(name_at);
     std::string_view name = rest.substr(0, rest.find('\0'));
     if (std::find(std::begin(game_sections), std::end(game_sections), name) == std::end(game_sections)) continue;
-    std::uint64_t flags = *read_le<std::uint64_t>(image, *at + 8);
-    std::uint64_t addr = *read_le<std::uint64_t>(image, *at + 16);
-    std::uint64_t size = *read_le<std::uint64_t>(image, *at + 32);
+    const std::uint64_t flags = *read_le<std::uint64_t>(*table, at + 8);
+    const std::uint64_t addr = *read_le<std::uint64_t>(*table, at + 16);
+    const std::uint64_t size = *read_le<std::uint64_t>(*table, at + 32);
     if (size == 0 || !(flags & shf_write)) continue;
     spans.push_back({addr, addr + size});
   }
   return spans;
+}
+
+}  // namespace
+
+std::optional<std::vector<Span>> game_spans(std::string_view image) {
+  return spans_from([image](std::uint64_t offset, std::uint64_t len) -> std::optional<std::string> {
+    if (offset > image.size() || image.size() - offset < len) return std::nullopt;
+    return std::string(image.substr(offset, len));
+  });
+}
+
+std::optional<std::vector<Span>> game_spans_of_file(const std::string& path) {
+  quorl_os::file::ReadOnlyFile file = quorl_os::file::ReadOnlyFile::open(path.c_str());
+  if (!file.is_open()) return std::nullopt;
+  return spans_from([&file](std::uint64_t offset, std::uint64_t len) -> std::optional<std::string> {
+    std::string out(len, '\0');
+    quorl_os::file::ReadOnlyFile::Read r =
+        file.read_at(offset, {reinterpret_cast<std::uint8_t*>(out.data()), out.size()});
+    if (r.error != 0 || r.bytes != len) return std::nullopt;
+    return out;
+  });
 }
 
 std::string mask_path(const std::string& exe_path) { return quorl::fileio::with_extension(exe_path, "snapmask"); }
@@ -134,8 +163,8 @@ std::optional<std::vector<PageBits>> load_mask_for(const std::string& exe_path, 
       file && exe_size && file->size() >= header_bytes && std::string_view(*file).substr(0, 8) == magic &&
       read_le<std::uint64_t>(*file, 8) == *exe_size) {
     spans = parse_spans(*file);
-  } else if (quorl::Result<std::string> image = quorl::fileio::read_file(exe_path)) {
-    spans = game_spans(*image);
+  } else {
+    spans = game_spans_of_file(exe_path);
   }
   if (!spans) return std::nullopt;
   HostOnlyMask mask = build_mask(ranges, first, image_base, *spans);
@@ -151,13 +180,15 @@ std::optional<std::vector<PageBits>> load_mask(const std::vector<MemRange>& rang
 }
 
 quorl::Result<std::uint64_t> write_snapmask(const std::string& exe_path) {
-  quorl::Result<std::string> image = quorl::fileio::read_file(exe_path);
-  if (!image) return quorl::err(fmt::format("cannot read the executable {}: {}", exe_path, image.error()));
-  std::optional<std::vector<Span>> spans = game_spans(*image);
+  quorl_os::file::ReadOnlyFile file = quorl_os::file::ReadOnlyFile::open(exe_path.c_str());
+  std::optional<std::uint64_t> size = file.size();
+  if (!file.is_open() || !size) {
+    const int e = file.is_open() ? EIO : file.error();
+    return quorl::err(fmt::format("cannot read the executable {}: {}", exe_path, quorl_os::process::error_text(e)));
+  }
+  std::optional<std::vector<Span>> spans = game_spans_of_file(exe_path);
   if (!spans) return quorl::err("the executable has no readable section headers");
-  if (quorl::Result<void> w =
-          quorl::fileio::write_replacing(mask_path(exe_path), mask_file_bytes(image->size(), *spans));
-      !w) {
+  if (quorl::Result<void> w = quorl::fileio::write_replacing(mask_path(exe_path), mask_file_bytes(*size, *spans)); !w) {
     return quorl::err(w.error());
   }
   return static_cast<std::uint64_t>(spans->size());

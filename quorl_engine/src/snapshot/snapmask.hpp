@@ -38,6 +38,8 @@ std::string mask_file_bytes(std::uint64_t exe_size, const std::vector<Span>& spa
 // writable game statics sections in section-header order; none when the
 // headers cannot be read.
 std::optional<std::vector<Span>> game_spans(std::string_view image);
+// The same read from the file: its header, section table and name table only.
+std::optional<std::vector<Span>> game_spans_of_file(const std::string& path);
 
 // The mask file's path: the executable's with its extension replaced.
 std::string mask_path(const std::string& exe_path);
