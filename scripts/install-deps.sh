@@ -11,6 +11,7 @@ packages=(
   clang libclang-rt-14-dev clang-format
   mesa-vulkan-drivers libvulkan-dev vulkan-validationlayers glslang-dev glslang-tools spirv-tools
   libgl1-mesa-dri libegl-dev libgl-dev libx11-dev libsdl2-dev xvfb xauth
+  libfreetype-dev fonts-liberation
 )
 
 missing=()

@@ -112,6 +112,20 @@ bool leak_alloc();                            // QUORL_LEAK_ALLOC, presence
 std::optional<std::string> guard_alloc();     // QUORL_GUARD_ALLOC, raw (present: guard mode)
 std::optional<std::uint64_t> big_alloc();     // QUORL_BIG_ALLOC, raw
 std::optional<std::uint64_t> alloc_sample();  // QUORL_ALLOC_SAMPLE, raw
+std::optional<std::string> engine_minutes();  // QUORL_ENGINE_MINUTES, text
+std::optional<std::string> scenario_tsv();    // QUORL_SCENARIO_TSV, raw
+// The launcher form's variables: text, absent when unset or not valid UTF-8.
+std::optional<std::string> no_tc_adapter();          // QUORL_NO_TC_ADAPTER
+std::optional<std::string> plovit_np_port();         // QUORL_PLOVIT_NP_PORT
+std::optional<std::string> plovit_udp_port();        // VANDRIX_PLOVIT_UDP_PORT
+std::optional<std::string> pad_script();             // QUORL_PAD_SCRIPT
+std::optional<std::string> window_hidden();          // QUORL_WINDOW_HIDDEN
+std::optional<std::string> launcher_test();          // QUORL_LAUNCHER_TEST
+std::optional<std::string> plovit_mm_url();          // QUORL_PLOVIT_MM_URL
+std::optional<std::string> plovit_test_code();       // QUORL_PLOVIT_TEST_CODE
+std::optional<std::string> plovit_user_json();       // VANDRIX_PLOVIT_USER_JSON
+std::optional<std::string> plovit_np_max_seconds();  // QUORL_PLOVIT_NP_MAX_SECONDS
+std::optional<std::string> card_import();            // QUORL_CARD_IMPORT
 // The user's names and folder, which crash reports leave out; raw.
 std::optional<std::string> user_profile();  // USERPROFILE
 std::optional<std::string> home();          // HOME

@@ -16,7 +16,6 @@
 #include "quorl/src/imported.hpp"
 #include "quorl/src/launcher_compat.hpp"
 #include "quorl/src/prof/sampler.hpp"
-#include "quorl/src/snapmask.hpp"
 #include "quorl/src/startup.hpp"
 #include "quorl/src/vandrix.hpp"
 #include "quorl/src/vandrix_saves.hpp"
@@ -24,6 +23,7 @@
 #include "quorl_core/src/env.hpp"
 #include "quorl_core/src/imports.hpp"
 #include "quorl_core/src/panic.hpp"
+#include "quorl_engine/src/snapshot/snapmask.hpp"
 #include "quorl_os/src/process.hpp"
 #include "quorl_os/src/thread.hpp"
 
@@ -32,7 +32,8 @@ namespace {
 
 int write_snapmask() {
   auto exe = quorl_os::process::executable_path();
-  auto spans = exe ? snapmask::write_snapmask(*exe) : Result<std::uint64_t>(err("cannot find the running executable"));
+  auto spans = exe ? quorl_engine::snapshot::snapmask::write_snapmask(*exe)
+                   : Result<std::uint64_t>(err("cannot find the running executable"));
   if (!spans) {
     fmt::print(stderr, "snapmask: {}\n", spans.error());
     return 1;

@@ -9,6 +9,7 @@
 //
 // The game's scene records cross as typed handles the engine never reads
 // through: only the filler knows what they point at.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,6 +23,7 @@
 #include "quorl_engine/src/scenario/install.hpp"
 #include "quorl_engine/src/scenario/names.hpp"
 
+struct GObj;
 namespace quorl_types::gen {
 struct MnSelectChrDataTable;
 }
@@ -260,5 +262,38 @@ QUORL_IMPORT_SLOT(store_fighter_art, void(const disc::fighter_art::FighterArt& a
 // --- Audio ---
 // The string setting "audio_device" of the settings store; none while unset.
 QUORL_IMPORT_SLOT(audio_device_setting, std::optional<std::string>(), not_built("settings store"));
+
+// --- Hosted snapshot hooks ---
+// The hosted snapshot service's entries for the fighter-definition
+// self-tests: snap_open, snap_save and snap_load, pointed at boot both into
+// the custom-fighter units' own slots and into their by-name slots.
+struct SnapHooks {
+  std::int32_t (*open)() = nullptr;
+  void (*save)(std::int32_t id) = nullptr;
+  std::int32_t (*load)(std::int32_t id) = nullptr;
+};
+QUORL_IMPORT_SLOT(install_snap_hooks, void(SnapHooks hooks), not_built("custom-fighter snapshot hooks"));
+
+// --- Game-state probes ---
+// The fighter game object of a player slot (0 to 5), or null.
+QUORL_IMPORT_SLOT(player_entity, GObj*(std::int32_t slot), not_built("player slots"));
+// The match camera's bounds record as words (left, right, top, bottom, x
+// and y offsets), or null.
+QUORL_IMPORT_SLOT(camera_bounds_words, const std::uint32_t*(), not_built("match camera"));
+
+// --- Fighter controls ---
+// The custom-fighter definitions' controls rule (a choice word normalised,
+// and its twelve button masks) and option counts; none without a definition.
+struct ControlsRule {
+  std::uint32_t choice = 0;
+  std::array<std::uint16_t, 12> masks{};
+};
+QUORL_IMPORT_SLOT(fighter_controls_rule, std::optional<ControlsRule>(std::int32_t kind, std::uint32_t choice),
+                  not_built("custom-fighter definitions"));
+QUORL_IMPORT_SLOT(fighter_option_count, std::uint32_t(std::int32_t kind, std::int32_t list),
+                  not_built("custom-fighter definitions"));
+// The 64-bit identity of a fighter a machine-code mod added, or none.
+QUORL_IMPORT_SLOT(mod_fighter_identity, std::optional<std::uint64_t>(std::int32_t kind),
+                  not_built("machine-code mod host"));
 
 }  // namespace quorl_engine::imports

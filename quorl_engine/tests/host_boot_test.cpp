@@ -247,6 +247,7 @@ TEST_F(EngineInit, RunsItsStepsInOrder) {
                                  "install_seams",
                                  "install_custom_fighter_host",
                                  "install_control_entries",
+                                 "install_snap_hooks service",
                                  "install_seam_defaults",
                                  "install_block_entries",
                                  "install_primary_dispatch",

@@ -17,6 +17,7 @@
 #include "quorl_engine/src/host/engine_state.hpp"
 #include "quorl_engine/src/host/frame.hpp"
 #include "quorl_engine/src/imports.hpp"
+#include "quorl_engine/src/snap_host/snap_host.hpp"
 
 namespace quorl::test {
 
@@ -219,6 +220,12 @@ inline void resolve_fighter_names(quorl_engine::host::LaunchRecord& record) {
   }
 }
 
+inline void install_snap_hooks(imports::SnapHooks h) {
+  const bool service = h.open == &quorl_engine::snap_host::open && h.save == &quorl_engine::snap_host::save_named &&
+                       h.load == &quorl_engine::snap_host::load_named;
+  fake->record(std::string("install_snap_hooks ") + (service ? "service" : "other"));
+}
+
 }  // namespace fake_answers
 
 // Fills every import slot of the host: the scene driver with the fake
@@ -268,6 +275,7 @@ inline void install_fake_game() {
   record_calls<imports::install_seams>();
   record_calls<imports::install_custom_fighter_host>();
   record_calls<imports::install_control_entries>();
+  put<imports::install_snap_hooks>(&a::install_snap_hooks);
   record_calls<imports::install_seam_defaults>();
   record_calls<imports::install_block_entries>();
   record_calls<imports::install_primary_dispatch>();

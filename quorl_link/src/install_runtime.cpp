@@ -9,6 +9,7 @@
 #include "quorl_engine/src/console/seam_entries.hpp"
 #include "quorl_engine/src/console/services.hpp"
 #include "quorl_engine/src/host/engine_state.hpp"
+#include "quorl_engine/src/host/fighter_controls.hpp"
 #include "quorl_engine/src/host/host.hpp"
 #include "quorl_link_abi/src/seam_site.hpp"
 #include "quorl_modes/src/tu/lb_0195.hpp"
@@ -199,7 +200,8 @@ void install_pad_entries() {
   fill_if_empty(LabPad_Record, [](const PADStatus*, std::uint32_t) {});
   fill_if_empty(Qel_Enabled, [](const char*) { return std::int32_t{0}; });
   fill_if_empty(Replay_ControlsRaw, [](std::uint32_t) { return std::int32_t{console::Replay_ControlsRaw() ? 1 : 0}; });
-  fill_if_empty(FighterControls_Apply, [](std::int32_t, std::uint32_t buttons) { return buttons; });
+  // Unfrozen ports pass their buttons through.
+  fill_if_empty(FighterControls_Apply, &quorl_engine::host::fighter_controls::apply);
 }
 
 }  // namespace quorl_link

@@ -62,6 +62,14 @@ int write_all_at(int fd, std::uint64_t offset, std::string_view bytes) noexcept 
 
 void make_dir(const char* path) noexcept { ::mkdir(path, 0755); }
 
+int open_for_update(const char* path) noexcept {
+  for (;;) {
+    int fd = ::open(path, O_RDWR | O_CLOEXEC);
+    if (fd >= 0) return fd;
+    if (errno != EINTR) return -errno;
+  }
+}
+
 int create_file(const char* path) noexcept {
   for (;;) {
     int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

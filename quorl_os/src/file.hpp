@@ -28,6 +28,9 @@ void make_dir(const char* path) noexcept;
 // Created or truncated, for writing: the descriptor, or minus the error
 // number.
 int create_file(const char* path) noexcept;
+// An existing file opened for reading and writing (never created): the
+// descriptor, or minus the error number.
+int open_for_update(const char* path) noexcept;
 void sync_file(int fd) noexcept;
 // 0, or the error number.
 int close_file(int fd) noexcept;

@@ -6,6 +6,8 @@
 #include <filesystem>
 
 #include "quorl/src/hash_table.hpp"
+#include "quorl_core/src/fileio.hpp"
+#include "quorl_engine/src/snapshot/snapmask.hpp"
 #include "tests/support/run_process.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -43,8 +45,6 @@ TEST_F(Quorl, Banner) {
 }
 
 TEST_F(Quorl, CommandLineOutcomes) {
-  const std::string launcher_refusal =
-      "launcher-compat: not supported by the Vesk engine yet: the launcher command line\n";
   struct Case {
     Args args;
     int code;
@@ -55,9 +55,6 @@ TEST_F(Quorl, CommandLineOutcomes) {
        2,
        "quorl: unknown command frobnicate (selftest | hashlog | golden | diff | view-golden)\n"},
       {{"--iso=D"}, 2, "quorl: unknown command --iso=D (selftest | hashlog | golden | diff | view-golden)\n"},
-      {{"--iso", "D"}, 3, launcher_refusal},
-      {{"play", "--iso", "D", "--launcher-compat"}, 3, launcher_refusal},
-      {{"play", "--launcher-compat"}, 3, launcher_refusal},
       {{"play", "--engine", "legacy"},
        2,
        "quorl: --engine legacy was removed with the vs_match model (consolidation step 19); the engine is the only "
@@ -66,7 +63,6 @@ TEST_F(Quorl, CommandLineOutcomes) {
       {{"golden", "--iso", "D"}, 2, "quorl: golden is not available in this build yet\n"},
       {{"spectate", "--iso", "D"}, 2, "quorl: play is not available in this build yet\n"},
       {{"cosmetics"}, 2, "quorl: cosmetics is not available in this build yet\n"},
-      {{"--write-snapmask"}, 1, "snapmask: the snapshot mask writer is not available in this build yet\n"},
       {{"golden", "--write-snapmask"}, 2, "quorl: golden is not available in this build yet\n"},
       {{"play", "--codes", "x"}, 2, "quorl: gameplay codes are not available in this build yet\n"},
       {{"play", "--iso\xff"}, 2, "quorl: argument 2 is not valid UTF-8: \"--iso\xEF\xBF\xBD\"\n"},
@@ -110,6 +106,79 @@ TEST_F(Quorl, VersionFileBesideTheExecutable) {
     EXPECT_EQ(o.exit_code, 0);
     EXPECT_EQ(o.out, c.line);
     EXPECT_EQ(o.err, "");
+  }
+}
+
+TEST_F(Quorl, WriteSnapmaskBesideTheExecutable) {
+  fs::path exe = dir_.path / "bin" / "quorl";
+  fs::create_directories(exe.parent_path());
+  fs::copy_file(QUORL_EXE, exe);
+  auto image = quorl::fileio::read_file(exe.string());
+  ASSERT_TRUE(image);
+  auto spans = quorl_engine::snapshot::snapmask::game_spans(*image);
+  ASSERT_TRUE(spans);
+  EXPECT_FALSE(spans->empty());
+  Outcome o = ::quorl::test::run(exe.string(), {"--write-snapmask"}, {}, dir_.path);
+  EXPECT_EQ(o.exit_code, 0);
+  EXPECT_EQ(o.out, fmt::format("snapmask: {} game spans written\n", spans->size()));
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(read_file(exe.parent_path() / "quorl.snapmask"),
+            quorl_engine::snapshot::snapmask::mask_file_bytes(image->size(), *spans));
+}
+
+// The launcher's form: the notes and the mapped command land in the log file
+// beside the run, and the mapped command goes through the ordinary dispatch.
+TEST_F(Quorl, LauncherFormRunsTheMappedCommand) {
+  struct Case {
+    Args args;
+    Env env;
+    int code;
+    std::string log_file;
+    std::string log;
+  };
+  const Case cases[] = {
+      {{"--iso", "D.iso", "--hidden", "--fps", "144"},
+       {},
+       2,
+       "quorl_port.log",
+       "launcher-compat: --fps 144 -> fps cap 144\n"
+       "launcher-compat: quorl play --iso D.iso --headless\n"
+       "quorl: play is not available in this build yet\n"},
+      {{"play", "--iso", "D.iso", "--launcher-compat", "--card-dir", (dir_.path / "Cards").string()},
+       {},
+       2,
+       "quorl_port.log",
+       "launcher-compat: card " + (dir_.path / "Cards").string() + " -> " + (dir_.path / "VeskPort").string() +
+           "\nlauncher-compat: card-import: no card at " + (dir_.path / "Cards").string() +
+           " to import\nlauncher-compat: quorl play --iso D.iso\nquorl: play is not available in this build yet\n"},
+      {{"--iso", "D.iso", "--mod-gci", "X", "--lobby-direct", "bad"},
+       {},
+       3,
+       "quorl_port.log",
+       "launcher-compat: not supported by the Vesk engine yet: --mod-gci X, --lobby-direct (invalid code)\n"},
+      // A variable the user set wins over the launcher's.
+      {{"--iso", "D.iso", "--log-file", "theirs.log"},
+       {"QUORL_LOG_FILE=mine.log"},
+       2,
+       "mine.log",
+       "launcher-compat: quorl play --iso D.iso\nquorl: play is not available in this build yet\n"},
+      {{"--settings-window", "--settings-tab", "audio", "--iso", "D.iso"},
+       {},
+       2,
+       "quorl_settings.log",
+       "launcher-compat: quorl launcher-settings-window --settings-tab audio\n"
+       "quorl: launcher-settings-window is not available in this build yet\n"},
+  };
+  for (const Case& c : cases) {
+    for (const char* f : {"quorl_port.log", "quorl_settings.log", "mine.log", "theirs.log"}) fs::remove(dir_.path / f);
+    Outcome o = quorl(c.args, c.env);
+    EXPECT_EQ(o.exit_code, c.code) << c.args[0];
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(read_file(dir_.path / c.log_file), c.log) << c.log_file;
+    for (const char* f : {"quorl_port.log", "quorl_settings.log", "mine.log", "theirs.log"}) {
+      if (f != c.log_file) EXPECT_FALSE(fs::exists(dir_.path / f)) << f;
+    }
   }
 }
 

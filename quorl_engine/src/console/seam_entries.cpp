@@ -8,6 +8,7 @@
 #include "quorl_engine/src/host/engine_state.hpp"
 #include "quorl_engine/src/host/frame.hpp"
 #include "quorl_engine/src/host/switches.hpp"
+#include "quorl_engine/src/snap_host/snap_host.hpp"
 
 namespace quorl_engine::console {
 namespace {
@@ -21,9 +22,10 @@ constinit std::atomic<std::int32_t> launch_card_skip{-1};
 constinit std::atomic<std::int32_t> replay_control_mode{0};
 constinit std::atomic<void (*)()> chained_digest{nullptr};
 
-// Neither the custom-fighter runtime nor the hosted snapshot service, which
-// decide this, exists yet.
+// The hosted snapshot service (the lab) can order no rumble; the
+// custom-fighter runtime, which also decides this, does not exist yet.
 bool rumble_suppressed() {
+  if (snap_host::rumble_off()) return true;
   quorl::link::note_not_built("rumble suppression");
   return false;
 }

@@ -22,6 +22,7 @@
 #include "quorl_engine/src/host/hwwatch.hpp"
 #include "quorl_engine/src/host/switches.hpp"
 #include "quorl_engine/src/scenario/install.hpp"
+#include "quorl_engine/src/snap_host/snap_host.hpp"
 #include "quorl_runtime/src/tu/tkvrand.hpp"
 
 namespace quorl_engine::host {
@@ -120,7 +121,7 @@ quorl::Result<void> init_engine(disc::tcm::Disc disc, std::uint64_t size, std::u
   if (bridge() && !headless()) imports::install_gx_bridge();
   imports::install_custom_fighter_host();
   imports::install_control_entries();
-  quorl::link::note_not_built("hosted snapshot service");
+  imports::install_snap_hooks({&snap_host::open, &snap_host::save_named, &snap_host::load_named});
   quorl::link::note_not_built("machine-code mod host");
   imports::install_seam_defaults();
   imports::install_block_entries();

@@ -12,6 +12,7 @@
 #include "quorl_core/src/guarded.hpp"
 #include "quorl_engine/src/host/flags.hpp"
 #include "quorl_engine/src/host/frame.hpp"
+#include "quorl_os/src/process.hpp"
 #include "quorl_os/src/time.hpp"
 
 namespace quorl_engine::host {
@@ -131,6 +132,12 @@ std::optional<std::uint32_t> pre_draws() {
   return read_outside_arena([] { return quorl::env::u32("QUORL_ENGINE_PRE_DRAWS"); });
 }
 
+bool pre_draws_present() { return quorl::env::raw("QUORL_ENGINE_PRE_DRAWS").has_value(); }
+
+void default_pre_draws(const std::string& value) {
+  if (!pre_draws_present()) quorl_os::process::set_env("QUORL_ENGINE_PRE_DRAWS", value);
+}
+
 bool no_reclaim() { return quorl::env::present("QUORL_NO_RECLAIM"); }
 bool dat_list() { return quorl::env::present("QUORL_DAT_LIST"); }
 bool dat_issues() { return quorl::env::present("QUORL_DAT_ISSUES"); }
@@ -147,6 +154,7 @@ bool snap_dbg() { return quorl::env::present("QUORL_SNAP_DBG"); }
 bool snap_static_scan() { return quorl::env::present("QUORL_SNAP_STATIC_SCAN"); }
 bool snap_noinc() { return quorl::env::present("QUORL_SNAP_NOINC"); }
 bool snap_check_poke() { return quorl::env::present("QUORL_SNAP_CHECK_POKE"); }
+bool snap_check_nomask() { return quorl::env::present("QUORL_SNAP_CHECK_NOMASK"); }
 bool hash_verify() { return quorl::env::present("QUORL_HASH_VERIFY"); }
 bool snap_stats() { return quorl::env::present("QUORL_SNAP_STATS"); }
 

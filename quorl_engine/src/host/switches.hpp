@@ -63,6 +63,10 @@ bool engine_no_wide();
 // the random seed at boot and the draws taken before the first frame.
 std::optional<std::uint32_t> test_seed();
 std::optional<std::uint32_t> pre_draws();
+// Sets QUORL_ENGINE_PRE_DRAWS to `value` unless it is set already (a value
+// the user set wins).
+void default_pre_draws(const std::string& value);
+bool pre_draws_present();
 // QUORL_NO_RECLAIM (presence): archive blocks are not reclaimed.
 bool no_reclaim();
 // QUORL_DAT_LIST, QUORL_DAT_ISSUES, QUORL_ARCHIVE_LOG, QUORL_RECLAIM_LOG
@@ -85,13 +89,15 @@ bool arena_live();
 // Snapshots: QUORL_SNAP_CHECK (text; see snapshot), QUORL_SNAP_BGCOPY ("0":
 // the base copy is made in place), and by presence QUORL_SNAP_DBG (ranges
 // listed), QUORL_SNAP_STATIC_SCAN, QUORL_SNAP_NOINC, QUORL_SNAP_CHECK_POKE,
-// QUORL_HASH_VERIFY and QUORL_SNAP_STATS.
+// QUORL_SNAP_CHECK_NOMASK (no host-only mask), QUORL_HASH_VERIFY and
+// QUORL_SNAP_STATS.
 std::optional<std::string> snap_check();
 bool snap_bgcopy_off();
 bool snap_dbg();
 bool snap_static_scan();
 bool snap_noinc();
 bool snap_check_poke();
+bool snap_check_nomask();
 bool hash_verify();
 bool snap_stats();
 

@@ -107,10 +107,10 @@ struct BaseCopy {
   fd::Registration registration;
 };
 
-BaseCopy& base_copy() {
-  static BaseCopy b;
-  return b;
-}
+// Never destroyed: a Snapshotter that lives until exit (the hosted snapshot
+// service's) leaves its worker thread behind, and destroying a joinable
+// thread at exit would end the process.
+BaseCopy& base_copy() { return quorl::alloc::routing::process_object<BaseCopy>(); }
 
 // `opened`: copied and no longer protected by the base copy (the write
 // watch's fallback may still keep it read-only for itself).

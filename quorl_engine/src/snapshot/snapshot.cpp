@@ -1,6 +1,7 @@
 // Capture and change tracking: the base images, the sets of touched and dirty
 // pages, the stamps incremental loads rely on, and the teardown.
 #include "quorl_engine/src/snapshot/snapshot.hpp"
+#include "quorl_engine/src/snapshot/snapmask.hpp"
 
 #include <fmt/format.h>
 
@@ -160,6 +161,9 @@ std::unique_ptr<Snapshotter> capture(std::vector<MemRange> ranges) {
   s->pool->free.reserve(PagePool::pool_limit);
   s->arena_length_at_capture = ranges[arena_i].length;
   s->check_interval = read_check_interval();
+  if (s->check_interval != 0 && !quorl_engine::host::snap_check_nomask()) {
+    s->mask = snapmask::load_mask(ranges, statics_at.empty() ? ranges.size() : statics_at.front());
+  }
   s->no_incremental = quorl_engine::host::snap_noinc();
   s->check_poke = quorl_engine::host::snap_check_poke();
   s->hash_verify = quorl_engine::host::hash_verify();
