@@ -120,6 +120,27 @@ TEST(GeneratedShaders, HandMadeConfigurationsCompile) {
 TEST(GeneratedShaders, RandomStatesSweep) {
   constexpr std::uint32_t kSeeds = 3000;
   std::atomic<std::uint32_t> next{1}, compiled{0}, too_big{0};
+  // Texts that mark the paths the sweep must reach, with how often it did.
+  const char* const kMarks[] = {"@builtin(instance_index) iidx",
+                                "let pal_b",
+                                "var lighting",
+                                "let bump_ldir",
+                                "fetch_s16_1(&abuf",
+                                "raw_fetch_u16_1(&vbuf",
+                                "fetch_rgba6(",
+                                "t_IndTexCoord",
+                                "t_TexCoord +=",
+                                "% 64.0",
+                                "tev_overflow_vec3f(",
+                                "select(vec3(0)",
+                                "round(dot(",
+                                "// Perspective fog",
+                                "// Orthographic fog",
+                                "fogBase *=",
+                                "// Alpha compare",
+                                "@builtin(frag_depth)",
+                                "out.tex0_uvw"};
+  std::array<std::atomic<std::uint32_t>, std::size(kMarks)> seen{};
   std::mutex m;
   std::vector<std::string> problems;
   auto work = [&] {
@@ -144,6 +165,10 @@ TEST(GeneratedShaders, RandomStatesSweep) {
         if (!again || *again != *text) problem = "equal keys gave different text";
         if (problem.empty()) problem = compile_all(*text);
         if (problem.empty()) ++compiled;
+        // Past the fixed helper text.
+        const std::string_view body = std::string_view(*text).substr(text->find("struct Immediate"));
+        for (std::size_t i = 0; i < std::size(kMarks); ++i)
+          if (body.find(kMarks[i]) != std::string_view::npos) ++seen[i];
       }
       if (!problem.empty()) {
         std::lock_guard lock(m);
@@ -157,4 +182,5 @@ TEST(GeneratedShaders, RandomStatesSweep) {
   EXPECT_TRUE(problems.empty()) << problems.size() << " problems, first: " << problems.front();
   EXPECT_EQ(compiled + too_big, kSeeds);
   EXPECT_GT(compiled, kSeeds * 9 / 10) << too_big << " too big";
+  for (std::size_t i = 0; i < std::size(kMarks); ++i) EXPECT_GE(seen[i], 20u) << kMarks[i];
 }
