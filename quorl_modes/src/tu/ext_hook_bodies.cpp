@@ -80,3 +80,100 @@ void memzero(void* memory, std::uint32_t count) {
 }
 
 }  // namespace ext_hook::bodies
+
+namespace ext_hook::lists {
+
+void TKV_GObjFree(GObj* gobj) {
+  if (auto f = TKV_GObjFree_override.fn) return f(gobj);
+  quorl_link_abi::call_by_name_as<void>(quorl_link_abi::CallSite::one_slot, "TKV_GObjFree", gobj);
+}
+
+void TKV_GObj_80390CD4(GObj* gobj) {
+  if (auto f = TKV_GObj_80390CD4_override.fn) return f(gobj);
+  quorl_link_abi::call_by_name_as<void>(quorl_link_abi::CallSite::one_slot, "TKV_GObj_80390CD4", gobj);
+}
+
+namespace {
+
+// Each object of a list; the successor is read first, as the action may
+// unlink the object. Lists past the last one (or before the object library
+// is up) hold nothing.
+template <class Action>
+void each_in_lists(std::uint32_t first, std::uint32_t last, Action action) {
+  for (std::uint32_t i = first; i <= last; ++i) {
+    std::uint8_t list = static_cast<std::uint8_t>(i);
+    if (TKV_GObjLib.plink_head == nullptr || list > TKV_GObjLibInitData.p_link_max) continue;
+    for (GObj* gobj = TKV_GObjLib.plink_head[list]; gobj != nullptr;) {
+      GObj* next = gobj->next;
+      action(gobj);
+      gobj = next;
+    }
+  }
+}
+
+}  // namespace
+
+void mn_FreeGObjList(std::uint32_t index) { each_in_lists(index & 0xFF, index & 0xFF, TKV_GObjFree); }
+
+void mn_8022F0F0(std::uint32_t index) {
+  if (offer<void>("mn_8022F0F0", index)) return;
+  mn_FreeGObjList(index);
+}
+
+void mn_FreeGObjLists(std::uint16_t first, std::uint16_t last) { each_in_lists(first, last, TKV_GObjFree); }
+
+void mn_8022F138(std::uint16_t first, std::uint16_t last) {
+  if (offer<void>("mn_8022F138", first, last)) return;
+  mn_FreeGObjLists(first, last);
+}
+
+void mn_StampGObjLists(std::uint16_t first, std::uint16_t last) { each_in_lists(first, last, TKV_GObj_80390CD4); }
+
+}  // namespace ext_hook::lists
+
+namespace ext_hook::joints {
+
+namespace {
+
+// The joint header's null check: offered to the oracle, else sent on by name.
+bool joint_missing(TKV_JObj* jobj, std::uint32_t line) {
+  if (jobj != nullptr) return false;
+  const char* file = "jobj.h";
+  const char* condition = "jobj";
+  if (!offer<void>("__assert", file, line, condition))
+    quorl_link_abi::call_by_name_as<void>(quorl_link_abi::CallSite::one_slot, "__assert", file, line, condition);
+  return true;
+}
+
+void set_component(TKV_JObj* jobj, float& component, float value) {
+  component = value;
+  if ((jobj->flags & JOBJ_MTX_INDEP_SRT) != 0) return;
+  if (offer<void>("TKV_JObjSetMtxDirty", jobj)) return;
+  if ((jobj->flags & (JOBJ_USER_DEF_MTX | JOBJ_MTX_DIRTY)) != JOBJ_MTX_DIRTY) TKV_JObjSetMtxDirtySub(jobj);
+}
+
+}  // namespace
+
+// A joint that came back from the assertion is left alone.
+void TKV_JObjSetScaleX(TKV_JObj* jobj, float value) {
+  if (!joint_missing(jobj, 411)) set_component(jobj, jobj->scale.x, value);
+}
+void TKV_JObjSetScaleY(TKV_JObj* jobj, float value) {
+  if (!joint_missing(jobj, 429)) set_component(jobj, jobj->scale.y, value);
+}
+void TKV_JObjSetScaleZ(TKV_JObj* jobj, float value) {
+  if (!joint_missing(jobj, 447)) set_component(jobj, jobj->scale.z, value);
+}
+void TKV_JObjSetTranslateX(TKV_JObj* jobj, float value) {
+  if (!joint_missing(jobj, 522)) set_component(jobj, jobj->translate.x, value);
+}
+void TKV_JObjSetTranslateY(TKV_JObj* jobj, float value) {
+  if (!joint_missing(jobj, 540)) set_component(jobj, jobj->translate.y, value);
+}
+void TKV_JObjSetTranslateZ(TKV_JObj* jobj, float value) {
+  if (!joint_missing(jobj, 558)) set_component(jobj, jobj->translate.z, value);
+}
+float TKV_JObjGetScaleX(TKV_JObj* jobj) { return joint_missing(jobj, 463) ? 0.0f : jobj->scale.x; }
+float TKV_JObjGetScaleY(TKV_JObj* jobj) { return joint_missing(jobj, 469) ? 0.0f : jobj->scale.y; }
+
+}  // namespace ext_hook::joints

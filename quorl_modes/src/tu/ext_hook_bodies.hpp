@@ -9,6 +9,7 @@
 #include "quorl_link_abi/src/game_link.hpp"
 #include "quorl_modes/src/tu/ext_hook.hpp"
 #include "quorl_runtime/src/tu/gobj.hpp"
+#include "quorl_runtime/src/tu/jobj.hpp"
 
 // The frame range a menu joint animation keeps to; a loop frame of -0.1
 // means no loop.
@@ -68,3 +69,38 @@ void gm_SetGameSpeed(float factor);
 void memzero(void* memory, std::uint32_t count);
 
 }  // namespace ext_hook::bodies
+
+namespace ext_hook::lists {
+
+// Frees every game object of a process-link list (the index's low 8 bits),
+// or of the lists first to last inclusive, reading each successor before the
+// object goes. An index past the last list frees nothing.
+void mn_FreeGObjList(std::uint32_t index);
+// The same, offered to the oracle first.
+void mn_8022F0F0(std::uint32_t index);
+void mn_FreeGObjLists(std::uint16_t first, std::uint16_t last);
+void mn_8022F138(std::uint16_t first, std::uint16_t last);
+// Stamps the process phase of every object of the lists first to last.
+void mn_StampGObjLists(std::uint16_t first, std::uint16_t last);
+
+void TKV_GObjFree(GObj* gobj);
+QUORL_OVERRIDE_SLOT(TKV_GObjFree);
+void TKV_GObj_80390CD4(GObj* gobj);
+QUORL_OVERRIDE_SLOT(TKV_GObj_80390CD4);
+
+}  // namespace ext_hook::lists
+
+namespace ext_hook::joints {
+
+// Component accessors of the joint header: a null joint asserts; a setter
+// marks the subtree dirty unless the joint keeps its own matrix.
+void TKV_JObjSetScaleX(TKV_JObj* jobj, float value);
+void TKV_JObjSetScaleY(TKV_JObj* jobj, float value);
+void TKV_JObjSetScaleZ(TKV_JObj* jobj, float value);
+void TKV_JObjSetTranslateX(TKV_JObj* jobj, float value);
+void TKV_JObjSetTranslateY(TKV_JObj* jobj, float value);
+void TKV_JObjSetTranslateZ(TKV_JObj* jobj, float value);
+float TKV_JObjGetScaleX(TKV_JObj* jobj);
+float TKV_JObjGetScaleY(TKV_JObj* jobj);
+
+}  // namespace ext_hook::joints
