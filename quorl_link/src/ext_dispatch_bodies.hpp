@@ -9,6 +9,7 @@
 #include "quorl_modes/src/tu/ext_hook_bodies.hpp"
 #include "quorl_modes/src/tu/gm_1A3F.hpp"
 #include "quorl_modes/src/tu/gmscene.hpp"
+#include "quorl_modes/src/tu/mnanim.hpp"
 #include "quorl_runtime/src/tu/aobj.hpp"
 #include "quorl_runtime/src/tu/cobj.hpp"
 #include "quorl_runtime/src/tu/dobj.hpp"

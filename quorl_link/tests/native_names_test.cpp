@@ -133,6 +133,12 @@ TEST(NativeNames, BuiltFunctionsAnswerInTheirShape) {
   TKV_RandInit(1);
   std::uint64_t drawn = native("TKV_Randi", {0xFFFFFFFF00000010u}).value;
   EXPECT_LT(drawn, 16u);
+  // A menu's frame query by name.
+  TKV_AObj aobj{};
+  aobj.curr_frame = 12.5f;
+  TKV_JObj joint{};
+  joint.aobj = &aobj;
+  EXPECT_EQ(native("mn_8022F298", {address(&joint)}).value, f32(12.5f));
 }
 
 TEST(NativeNames, MemzeroClearsOnlyALengthWhoseLowHalfIsNotZero) {
