@@ -9,6 +9,7 @@ from gen_test_common import ROOT, edit_rows, generator, keyed, refusal_test  # n
 
 DATA = os.path.join(ROOT, "data", "names")
 FILE = "native_names.tsv"
+REPORTERS = "reporters.tsv"
 
 
 def set_field(index, value):
@@ -43,6 +44,17 @@ CASES = [
     ("unknown body", FILE, edit_rows(keyed("memzero"), set_field(4, "later")), "unknown body"),
     ("a slot that never returns", FILE, edit_rows(keyed("__assert"), set_field(4, "slot")), "never return"),
     ("malformed name", FILE, edit_rows(keyed("memzero"), set_field(0, "mem-zero")), "malformed name"),
+    ("reporter total", REPORTERS, retotal(1), "total says"),
+    ("a reporter short", REPORTERS, lambda text: retotal(-1)("\n".join(
+        line for line in text.split("\n") if not keyed("MTXOrtho")(line))), "41 reporters"),
+    ("reporter listed twice", REPORTERS, lambda text: "\n".join(
+        line for line in twice("MTXOrtho")(text).split("\n") if not keyed("Qel_Enabled")(line))
+        .replace("# total 42", "# total 41"), "listed twice"),
+    ("reporter argument kind", REPORTERS, edit_rows(keyed("MTXOrtho"), set_field(1, "address,f64")),
+     "unknown argument kind"),
+    ("reporter answer", REPORTERS, edit_rows(keyed("MTXOrtho"), set_field(2, "u8")), "unknown answer"),
+    ("native answerer lacking the row", REPORTERS, edit_rows(keyed("Qel_Enabled"), set_field(3, "N")),
+     "lacks it"),
 ]
 
 

@@ -18,6 +18,8 @@ quorl_link_abi::DispatchAnswer dispatch_native(const char* name, std::uint64_t l
   return quorl_link_abi::handled(run_native(row, words));
 }
 
+std::string unported_text(std::string_view name) { return "TODO: " + std::string(name) + " is not ported"; }
+
 namespace own {
 namespace {
 

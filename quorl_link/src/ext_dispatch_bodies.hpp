@@ -3,8 +3,15 @@
 // of built functions with their parameters read from the words, and the
 // units those functions live in.
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <type_traits>
 
+#include "quorl_core/src/link/missing.hpp"
+#include "quorl_core/src/link/slot.hpp"
+#include "quorl_core/src/link/stub_log.hpp"
+#include "quorl_core/src/link/switches.hpp"
+#include "quorl_link/src/seams.hpp"
 #include "quorl_link_abi/src/casts.hpp"
 #include "quorl_modes/src/tu/ext_hook_bodies.hpp"
 #include "quorl_modes/src/tu/gm_1A3F.hpp"
@@ -67,6 +74,28 @@ std::uint64_t answer_call(R (*fn)(P...), const std::uint64_t* w) {
   } else {
     return answer_word<T>(call_with_words(fn, w));
   }
+}
+
+// A reporter's call: the generated name dispatch with the arguments as
+// words; unanswered, "TODO: <name> is not ported" is logged once and 0
+// answered inside the lenient window, and stops the program outside it.
+std::string unported_text(std::string_view name);
+template <class R, class... A>
+R report(std::string_view name, A... args) {
+  auto words = quorl_link_abi::pack_words(args...);
+  quorl_link_abi::DispatchAnswer a =
+      quorl_link::seams::generated_dispatch(name.data(), name.size(), words.data(), words.count());
+  if (a.served()) {
+    if constexpr (std::is_void_v<R>) {
+      return;
+    } else {
+      return quorl_link_abi::from_word<R>(a.value);
+    }
+  }
+  std::string text = unported_text(name);
+  if (!quorl::link::lenient()) quorl::link::stop(std::move(text));
+  quorl::link::log_stub_once(text);
+  return quorl::link::zero_result<R>();
 }
 
 }  // namespace ext_dispatch
