@@ -1,6 +1,10 @@
 #include "quorl_modes/src/tu/ext_hook_bodies.hpp"
 
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "quorl_core/src/fmath.hpp"
 #include "quorl_core/src/gstatic.hpp"
@@ -177,3 +181,53 @@ float TKV_JObjGetScaleX(TKV_JObj* jobj) { return joint_missing(jobj, 463) ? 0.0f
 float TKV_JObjGetScaleY(TKV_JObj* jobj) { return joint_missing(jobj, 469) ? 0.0f : jobj->scale.y; }
 
 }  // namespace ext_hook::joints
+
+namespace ext_hook::status {
+
+QUORL_GBSS StatusCounters status_counters;
+QUORL_GBSS TextLine status_lines[3];
+
+std::uint32_t status_a() {
+  if (auto f = status_a_override.fn) return f();
+  return status_counters.a;
+}
+std::uint32_t status_b() {
+  if (auto f = status_b_override.fn) return f();
+  return status_counters.b;
+}
+std::uint32_t status_ticks() {
+  if (auto f = status_ticks_override.fn) return f();
+  return status_counters.ticks;
+}
+
+namespace {
+
+void set_line(TextLine& line, TextLine* next, std::uint32_t value, int width) {
+  line.flags = 0;
+  std::string text = fmt::format("\\cffff00{:>{}}", value, width);
+  std::size_t n = std::min(text.size(), sizeof line.text - 1);
+  std::memcpy(line.text, text.data(), n);
+  line.text[n] = '\0';
+  line.next = next;
+}
+
+// Ticks in milliseconds in single precision: a zero divisor gives the
+// largest count (NaN for 0/0 gives 0).
+std::uint32_t milliseconds(std::uint32_t ticks, std::uint32_t per_ms) {
+  double ms = static_cast<double>(static_cast<float>(ticks) / static_cast<float>(per_ms));
+  if (!(ms > 0.0)) return 0;
+  if (ms >= 4294967295.0) return 0xFFFFFFFFu;
+  return static_cast<std::uint32_t>(ms);
+}
+
+}  // namespace
+
+TextLine* gm_StatusTextLines() {
+  set_line(status_lines[0], &status_lines[1], status_a(), 2);
+  set_line(status_lines[1], &status_lines[2], status_b(), 2);
+  std::uint32_t per_ms = quorl_runtime::os::bus_clock() / 4000;
+  set_line(status_lines[2], nullptr, milliseconds(status_ticks(), per_ms), 3);
+  return &status_lines[0];
+}
+
+}  // namespace ext_hook::status

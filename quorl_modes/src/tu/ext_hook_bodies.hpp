@@ -104,3 +104,33 @@ float TKV_JObjGetScaleX(TKV_JObj* jobj);
 float TKV_JObjGetScaleY(TKV_JObj* jobj);
 
 }  // namespace ext_hook::joints
+
+namespace ext_hook::status {
+
+// One line of the status text chain.
+struct TextLine {
+  TextLine* next;
+  std::uint32_t flags;
+  char text[132];
+};
+
+// The runtime status counters the lines show (A, B, and T in console
+// ticks), each read through its getter's override slot when set.
+struct StatusCounters {
+  std::uint32_t a;
+  std::uint32_t b;
+  std::uint32_t ticks;
+};
+extern StatusCounters status_counters;
+std::uint32_t status_a();
+QUORL_OVERRIDE_SLOT(status_a);
+std::uint32_t status_b();
+QUORL_OVERRIDE_SLOT(status_b);
+std::uint32_t status_ticks();
+QUORL_OVERRIDE_SLOT(status_ticks);
+
+// Three yellow lines: A and B right-aligned in two characters, T in
+// milliseconds right-aligned in three. The chain is rewritten by each call.
+TextLine* gm_StatusTextLines();
+
+}  // namespace ext_hook::status
