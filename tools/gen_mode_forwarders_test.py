@@ -37,6 +37,8 @@ BAD = [
     ("assertion under another name",
      ["FA\tns\tf\tg\tvoid\tconst char*, std::uint32_t, const char*\t-"], 1, "FA forwards __assert"),
     ("own option on a pattern that always has one", ["FS\tns\tf\tf\tvoid\t-\town"], 1, "always has its own slot"),
+    ("slot on a slotless callback", ["NG\tns\tf\tf\tvoid\t-\town"], 1, "no slot"),
+    ("own option on an entry", ["N\tns\tf\tf\tvoid\t-\town"], 1, "always has its own slot"),
     ("own name offered by a function", ["A\tns\tf\tg\tstd::int32_t\t-\toffer_self"], 1,
      "offer_self only for A procedures"),
 ]

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <bit>
 #include <cstdint>
+#include <exception>
 #include <span>
 #include <string>
 #include <string_view>
@@ -247,6 +248,29 @@ using AssertFn = void(const char* file, std::uint32_t line, const char* conditio
 [[noreturn]] void forward_assert(const quorl::link::Slot<AssertFn>* own, const char* file, std::uint32_t line,
                                  const char* condition);
 [[noreturn]] void forward_assert_primary(const char* file, std::uint32_t line, const char* condition);
+
+// A unit's entry: its own override slot with the arguments unchanged, else
+// the native function.
+template <class R, class... A>
+R own_or_native(const quorl::link::Slot<R(std::type_identity_t<A>...)>& own,
+                const quorl::link::Slot<R(std::type_identity_t<A>...)>& native, std::type_identity_t<A>... args) {
+  if (auto f = own.fn) return f(args...);
+  return native(args...);
+}
+
+// The slot of an entry that has none: always empty.
+template <class Sig>
+inline constinit quorl::link::Slot<Sig> no_slot{"-"};
+
+// A callback entry: a failure that escapes it ends the process.
+template <class F>
+decltype(auto) guarded(F&& f) {
+  try {
+    return f();
+  } catch (...) {
+    std::terminate();
+  }
+}
 
 // The hookable mode-layer function: the mode-layer by-name hook takes the
 // whole call when set; else the own override slot (when the member has one);

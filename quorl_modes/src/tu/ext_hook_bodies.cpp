@@ -8,6 +8,7 @@
 
 #include "quorl_core/src/fmath.hpp"
 #include "quorl_core/src/gstatic.hpp"
+#include "quorl_core/src/panic.hpp"
 #include "quorl_modes/gen/mode_forwarders.hpp"
 #include "quorl_modes/src/tu/lb_0195.hpp"
 #include "quorl_runtime/src/imports.hpp"
@@ -231,3 +232,15 @@ TextLine* gm_StatusTextLines() {
 }
 
 }  // namespace ext_hook::status
+
+namespace boss_scripts {
+
+void Camera_SetModeToFixed() {
+  ext_hook::guarded([] {
+    if (auto f = Camera_SetModeToFixed_override.fn) return f();
+    if (auto f = Camera_SetModeToFixed_shared.fn) return f();
+    quorl::panic("not yet implemented: TODO(port) Camera_SetModeToFixed (camera.c)");
+  });
+}
+
+}  // namespace boss_scripts

@@ -9,7 +9,9 @@
 #include "quorl_link_abi/src/game_link.hpp"
 #include "quorl_modes/src/tu/ext_hook.hpp"
 #include "quorl_runtime/src/tu/gobj.hpp"
+#include "quorl_runtime/src/tu/gobjrun.hpp"
 #include "quorl_runtime/src/tu/jobj.hpp"
+#include "quorl_runtime/src/tu/memory.hpp"
 
 // The frame range a menu joint animation keeps to; a loop frame of -0.1
 // means no loop.
@@ -134,3 +136,13 @@ QUORL_OVERRIDE_SLOT(status_ticks);
 TextLine* gm_StatusTextLines();
 
 }  // namespace ext_hook::status
+
+namespace boss_scripts {
+
+// The fixed camera of the boss scripts: its own entry slot, then the slot
+// all its callers share; with neither it stops as not built.
+void Camera_SetModeToFixed();
+QUORL_OVERRIDE_SLOT(Camera_SetModeToFixed);
+inline constinit ::quorl::link::OverrideSlot<void()> Camera_SetModeToFixed_shared{"Camera_SetModeToFixed"};
+
+}  // namespace boss_scripts
