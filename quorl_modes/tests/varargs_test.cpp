@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "quorl_link_abi/src/oracle.hpp"
+#include "quorl_modes/gen/mode_forwarders.hpp"
 #include "quorl_modes/tests/forwarder_env.hpp"
 
 namespace {
@@ -154,6 +155,47 @@ TEST_F(Forwarders, ResultUnitFormsWithoutAHookConvertByTag) {
   gmresult::TKV_SisLib_803A6B98(nullptr, 0, 0, nullptr, values, 5);
   EXPECT_TRUE(null_text);
   ext_hook::varargs::native::TKV_SisLib_803A6B98.fn = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Forwarders, ItemSwitchCopiesAndTheFloorQuery) {
+  quorl_link_abi::set_resolver(Resolver::fallback, resolver<1>);
+  answer = 0xFFFFFFFF00000007u;
+  EXPECT_EQ(item_switch::OSReport("f", WordList{nullptr, 0}), 7u);
+  EXPECT_EQ(calls()[0].words.size(), 1u);
+  const std::uint64_t five[5] = {1, 2, 3, 4, 5};
+  item_switch::lb_80011E24(nullptr, nullptr, WordList{five, 5});
+  EXPECT_EQ(calls()[1].words, (std::vector<std::uint64_t>{0, 0, 1, 2, 3, 4, 5}));
+
+  calls().clear();
+  quorl_link_abi::set_resolver(Resolver::mode_hook, resolver<2>);
+  static bool own = false;
+  ext_hook::hook_first::mpCheckFloor_override.fn = [](float, float, float, float, float, void*, void*, void*, void*,
+                                                      std::int32_t, std::int32_t, std::int32_t, void*,
+                                                      void*) -> std::uint64_t {
+    own = true;
+    return 0;
+  };
+  ext_hook::hook_first::mpCheckFloor(0, 0, 0, 0, 1.0f, nullptr, nullptr, nullptr, nullptr, -1, 0, 0, nullptr, nullptr);
+  ASSERT_EQ(calls().size(), 1u);
+  EXPECT_EQ(calls()[0].via, "mode_hook");
+  EXPECT_EQ(calls()[0].words.size(), 14u);
+  EXPECT_EQ(calls()[0].words[4], 0x3F800000u);
+  EXPECT_EQ(calls()[0].words[9], 0xFFFFFFFFFFFFFFFFu);
+  EXPECT_FALSE(own);
+  quorl_link_abi::set_resolver(Resolver::mode_hook, nullptr);
+  ext_hook::hook_first::mpCheckFloor(0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, nullptr, nullptr);
+  EXPECT_TRUE(own);
+  ext_hook::hook_first::mpCheckFloor_override.fn = nullptr;
+  quorl_link_abi::set_resolver(Resolver::fallback, nullptr);
+  EXPECT_EQ(stop_text([] {
+              ext_hook::hook_first::mpCheckFloor(0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, nullptr,
+                                                 nullptr);
+            }),
+            "TODO: mpCheckFloor is not ported");
 }
 
 }  // namespace

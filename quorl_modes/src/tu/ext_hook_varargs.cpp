@@ -38,6 +38,8 @@ namespace {
 
 std::span<const std::uint64_t> span_of(WordList list) { return {list.words, static_cast<std::size_t>(list.count)}; }
 
+}  // namespace
+
 template <class... A>
 std::uint64_t forward_listed(std::string_view name, WordList list, A... fixed) {
   ArgList words;
@@ -45,6 +47,8 @@ std::uint64_t forward_listed(std::string_view name, WordList list, A... fixed) {
   words.append(span_of(list));
   return quorl_link_abi::call_by_name(quorl_link_abi::CallSite::one_slot, name, words.data(), words.size());
 }
+
+namespace {
 
 const std::uintptr_t* as_addresses(const ArgList& list) { return list.data(); }
 
@@ -95,6 +99,20 @@ void lbArchive_LoadSectionsOffered(TKV_Archive* archive, void* first, WordList l
 }
 
 }  // namespace ext_hook::varargs
+
+namespace item_switch {
+
+std::uint64_t lb_80011E24(TKV_JObj* root, TKV_JObj** out, ext_hook::WordList list) {
+  if (auto f = lb_80011E24_override.fn) return f(root, out, list);
+  return ext_hook::varargs::forward_listed("lb_80011E24", list, root, out);
+}
+
+std::uint32_t OSReport(const char* format, ext_hook::WordList list) {
+  if (auto f = OSReport_override.fn) return f(format, list);
+  return static_cast<std::uint32_t>(ext_hook::varargs::forward_listed("OSReport", list, format));
+}
+
+}  // namespace item_switch
 
 namespace gmresult {
 namespace {

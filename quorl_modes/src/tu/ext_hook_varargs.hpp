@@ -54,6 +54,10 @@ QUORL_OVERRIDE_SLOT(TKV_SisLib_803A6B98);
 void OSReport(const char* format, WordList list);
 QUORL_OVERRIDE_SLOT(OSReport);
 
+// The fixed arguments' words, then the caller's, to the fallback resolver.
+template <class... A>
+std::uint64_t forward_listed(std::string_view name, WordList list, A... fixed);
+
 // The symbol pair list: the first output pointer, the caller's words, and a
 // null word unless the last word is one already.
 ArgList symbol_pairs(void* first, WordList list);
@@ -79,6 +83,14 @@ TKV_Archive* lbArchive_LoadSymbols(const char* file, void* first, WordList list)
 void lbArchive_LoadSectionsOffered(TKV_Archive* archive, void* first, WordList list);
 
 }  // namespace ext_hook::varargs
+
+// The item-switch menu's copies.
+namespace item_switch {
+std::uint64_t lb_80011E24(TKV_JObj* root, TKV_JObj** out, ext_hook::WordList list);
+QUORL_OVERRIDE_SLOT(lb_80011E24);
+std::uint32_t OSReport(const char* format, ext_hook::WordList list);
+QUORL_OVERRIDE_SLOT(OSReport);
+}  // namespace item_switch
 
 namespace gmresult {
 
