@@ -2,6 +2,7 @@
 // else the native function; callback entries end the process on a failure.
 #include <gtest/gtest.h>
 
+#include "quorl_link_abi/src/oracle.hpp"
 #include "quorl_modes/gen/mode_forwarders.hpp"
 #include "quorl_modes/src/tu/ext_hook_bodies.hpp"
 #include "quorl_modes/tests/forwarder_env.hpp"
@@ -57,6 +58,35 @@ TEST_F(Forwarders, FixedCameraTriesBothSlots) {
   EXPECT_EQ(which, 1);
   boss_scripts::Camera_SetModeToFixed_override.fn = nullptr;
   boss_scripts::Camera_SetModeToFixed_shared.fn = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Forwarders, ClampedByteSums) {
+  struct Case {
+    std::uint8_t a;
+    std::int32_t b;
+    std::uint8_t want;
+  };
+  for (Case c : {Case{250, 10, 255}, Case{3, -5, 0}, Case{3, -3, 0}, Case{3, -2, 1}, Case{0, 0, 0}, Case{10, 244, 254},
+                 Case{10, 245, 255}, Case{0, -2147483647 - 1, 0}}) {
+    EXPECT_EQ(gm_setup::gm_AddClampedByte(c.a, c.b), c.want) << int(c.a) << " " << c.b;
+  }
+}
+
+TEST_F(Forwarders, OracleFirstEntriesRunTheirNativeWhenNotAnswered) {
+  static int freed = 0;
+  mncharsel::native::TKV_Free.fn = [](void*) { ++freed; };
+  mncharsel::TKV_Free(nullptr);
+  EXPECT_EQ(freed, 1);
+  quorl_link_abi::oracle::install({});
+  mncharsel::TKV_Free(nullptr);
+  mndeflicker::TKV_GObj_JObjCallback(nullptr, 2);
+  EXPECT_EQ(quorl_link_abi::oracle::remove()->call_count, 2u);
+  EXPECT_EQ(freed, 1);
+  mncharsel::native::TKV_Free.fn = nullptr;
 }
 
 }  // namespace

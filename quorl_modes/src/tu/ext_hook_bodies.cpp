@@ -80,6 +80,11 @@ std::uint64_t game_speed_ticks(std::uint32_t bus_clock, float factor) {
 
 void gm_SetGameSpeed(float factor) { lb_0195::lb_80019880(game_speed_ticks(lb_0195::lb_BusClock, factor)); }
 
+std::uint8_t gm_AddClampedByte(std::uint8_t a, std::int32_t b) {
+  if (b > 0) return b < 255 - a ? static_cast<std::uint8_t>(a + b) : 255;
+  return a > -static_cast<std::int64_t>(b) ? static_cast<std::uint8_t>(a + b) : 0;
+}
+
 void memzero(void* memory, std::uint32_t count) {
   if (count != 0) std::memset(memory, 0, count);
 }

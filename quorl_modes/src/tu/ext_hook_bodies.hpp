@@ -8,6 +8,7 @@
 
 #include "quorl_link_abi/src/game_link.hpp"
 #include "quorl_modes/src/tu/ext_hook.hpp"
+#include "quorl_runtime/src/tu/cobj.hpp"
 #include "quorl_runtime/src/tu/gobj.hpp"
 #include "quorl_runtime/src/tu/gobjrun.hpp"
 #include "quorl_runtime/src/tu/jobj.hpp"
@@ -69,6 +70,8 @@ std::uint64_t os_ticks(std::uint64_t ns);
 std::uint64_t game_speed_ticks(std::uint32_t bus_clock, float factor);
 void gm_SetGameSpeed(float factor);
 void memzero(void* memory, std::uint32_t count);
+// a + b for a byte a, clamped to 0..255.
+std::uint8_t gm_AddClampedByte(std::uint8_t a, std::int32_t b);
 
 }  // namespace ext_hook::bodies
 
