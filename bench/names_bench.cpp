@@ -6,6 +6,8 @@
 #include "quorl_link/src/link_table.hpp"
 #include "quorl_link/src/seams.hpp"
 #include "quorl_link_abi/src/by_name.hpp"
+#include "quorl_modes/gen/mode_forwarders.hpp"
+#include "quorl_runtime/src/tu/jobj.hpp"
 
 namespace {
 
@@ -18,6 +20,28 @@ void BM_CallByName(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CallByName);
+
+// A mode-layer forwarder reaching the native by-name table: the own slot
+// test, the words, the resolver, the generated dispatch and the table row.
+void BM_ForwardedCallByName(benchmark::State& state) {
+  quorl_link::seams_gen::install_defaults();
+  TKV_JObj joint{};
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(ext_hook::lenient::Script_BossHookEnabled());
+    ext_hook::own_slot::TKV_JObjSetFlags(&joint, 0x10);
+  }
+  state.SetItemsProcessed(state.iterations() * 2);
+}
+BENCHMARK(BM_ForwardedCallByName);
+
+// An oracle offer with no configuration installed, as every run has it.
+void BM_OracleOffer(benchmark::State& state) {
+  int object = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(ext_hook::offer<void>("TKV_JObjSetMtxDirty", &object));
+  }
+}
+BENCHMARK(BM_OracleOffer);
 
 void BM_NameLookup(benchmark::State& state) {
   constexpr std::string_view names[] = {"Camera_8002A4AC", "ftCo_Walk_Phys", "grVorund_8021A918", "wrapper"};

@@ -11,6 +11,18 @@ Input: one entry per line, tab-separated; "#" starts a comment, except
              R1  own override slot, then fallback, else stop (words on the stack)
              R1L the same with the words in a heap list
              O   oracle, then fallback, else stop
+             FL  mode-layer by-name hook, then fallback, else logged once
+                 and 0 while both unported-call switches are on, else stop
+             FS  mode-layer by-name hook, own override slot, then fallback,
+                 else stop
+             N   unit entry: own override slot, else the native
+             NC  callback entry: the same inside a guard (an escaping
+                 failure ends the process)
+             NG  callback entry without a slot: the native inside a guard
+             FA  assertion (const char*, std::uint32_t, const char*; void):
+                 own override slot (with "own"), then fallback by the name
+                 "__assert", never returning; without "own" the primary
+                 resolver first
              OL  oracle, else the native (procedures)
              A   audio: [own slot], [own name offered], [oracle], audio hook,
                  stub note, native
@@ -50,7 +62,7 @@ import sys
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 from gen_common import write_if_changed  # noqa: E402
 
-PATTERNS = {"R", "R1", "R1L", "O", "OL", "A", "S", "S2", "U", "U1", "E"}
+PATTERNS = {"R", "R1", "R1L", "O", "OL", "FL", "FS", "FA", "N", "NC", "NG", "A", "S", "S2", "U", "U1", "E"}
 HOOKS = {"entry_hook", "versus_hook", "gmresult_hook", "mode_state_hook_a", "mode_state_hook_b"}
 IDENT = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*$")
 NAMESPACE = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*(::[A-Za-z_][A-Za-z0-9_]*)*$")
@@ -86,8 +98,8 @@ class Entry:
         for key in self.options:
             if key not in known:
                 raise DataError(f"{where}: unknown option {key!r}")
-        self.own = "own" in self.options or self.pattern in ("R1", "R1L", "S2")
-        if self.pattern in ("R1", "R1L", "S2") and "own" in self.options:
+        self.own = "own" in self.options or self.pattern in ("R1", "R1L", "S2", "FS", "N", "NC")
+        if self.pattern in ("R1", "R1L", "S2", "FS", "N", "NC") and "own" in self.options:
             raise DataError(f"{where}: pattern {self.pattern} always has its own slot")
         self.hook = self.options.get("hook")
         if self.pattern in ("U", "U1", "E"):
@@ -99,12 +111,17 @@ class Entry:
             raise DataError(f"{where}: an entry answers std::uint64_t")
         if self.pattern == "U1" and not self.args:
             raise DataError(f"{where}: U1 needs a first argument")
+        if self.pattern == "FA" and (self.args != ["const char*", "std::uint32_t", "const char*"]
+                                     or self.result != "void" or self.name != "__assert"):
+            raise DataError(f"{where}: FA forwards __assert(const char*, std::uint32_t, const char*)")
         if self.pattern == "OL" and self.result != "void":
             raise DataError(f"{where}: OL entries are procedures")
         self.native = self.options.get("native", self.name)
         self.native_result = self.options.get("native_result", self.result)
         self.native_none = "native_none" in self.options
-        self.has_native = self.pattern in ("OL", "A", "S", "S2", "U", "U1", "E")
+        self.has_native = self.pattern in ("OL", "A", "S", "S2", "U", "U1", "E", "N", "NC", "NG")
+        if self.pattern == "NG" and "own" in self.options:
+            raise DataError(f"{where}: NG entries have no slot")
         self.body = self.options.get("body")
         if self.body is not None:
             if not self.has_native or not NAMESPACE.match(self.body):
@@ -262,6 +279,20 @@ def body(e):
         call = f"::ext_hook::forward_own_slot<{listed}, {targs(e)}>({e.symbol}_override, {n}{a})"
     elif p == "O":
         call = f"::ext_hook::forward_oracle<{targs(e)}>({n}{a})"
+    elif p == "FL":
+        call = f"::ext_hook::forward_lenient<{targs(e)}>({n}{a})"
+    elif p == "FS":
+        call = f"::ext_hook::forward_hook_first<{targs(e)}>({e.symbol}_override, {n}{a})"
+    elif p == "FA":
+        if e.own:
+            call = f"::ext_hook::forward_assert(&{e.symbol}_override{a})"
+        else:
+            call = f"::ext_hook::forward_assert_primary({a[2:]})"
+    elif p in ("N", "NC", "NG"):
+        own_slot = f"{e.symbol}_override" if p != "NG" else "::ext_hook::no_slot<" + e.sig() + ">"
+        call = f"::ext_hook::own_or_native<{targs(e)}>({own_slot}, native::{e.native}{a})"
+        if p != "N":
+            call = f"::ext_hook::guarded([&] {{ return {call}; }})"
     elif p == "OL":
         call = f"::ext_hook::forward_oracle_or_native(native::{e.native}, {n}{a})"
     elif p in ("S", "S2"):

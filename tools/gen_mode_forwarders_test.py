@@ -33,6 +33,12 @@ BAD = [
     ("fixed arguments outside the audio pattern", ["R\tns\tf\tf\tvoid\t-\tfixed=std::int32_t:1"], 1,
      "fixed= only for A"),
     ("malformed fixed argument", ["A\tns\tf\tg\tvoid\t-\tfixed=std::int32_t:one"], 1, "malformed fixed argument"),
+    ("assertion with another shape", ["FA\tns\tf\t__assert\tvoid\tconst char*\t-"], 1, "FA forwards __assert"),
+    ("assertion under another name",
+     ["FA\tns\tf\tg\tvoid\tconst char*, std::uint32_t, const char*\t-"], 1, "FA forwards __assert"),
+    ("own option on a pattern that always has one", ["FS\tns\tf\tf\tvoid\t-\town"], 1, "always has its own slot"),
+    ("slot on a slotless callback", ["NG\tns\tf\tf\tvoid\t-\town"], 1, "no slot"),
+    ("own option on an entry", ["N\tns\tf\tf\tvoid\t-\town"], 1, "always has its own slot"),
     ("own name offered by a function", ["A\tns\tf\tg\tstd::int32_t\t-\toffer_self"], 1,
      "offer_self only for A procedures"),
 ]

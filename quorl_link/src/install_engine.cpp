@@ -18,6 +18,7 @@
 #include "quorl_fighter/gen/kind_tables.hpp"
 #include "quorl_fighter/src/ftdigest.hpp"
 #include "quorl_fighter/src/tables_kind.hpp"
+#include "quorl_link/src/hooks.hpp"
 #include "quorl_link/src/install_gx.hpp"
 #include "quorl_link/src/install_runtime.hpp"
 #include "quorl_link/src/seams.hpp"
@@ -241,7 +242,11 @@ void install_init_links() {
     return {};
   };
   imports::install_gx_bridge.fn = &quorl_link::install_gx_bridge;
-  imports::install_seams.fn = [] { seams_gen::install_defaults(); };
+  imports::install_seams.fn = [] {
+    seams::install_hooks();
+    seams_gen::install_defaults();
+  };
+  imports::install_rand_trace.fn = &seams::install_rand_trace;
   imports::install_seam_defaults.fn = [] { seams_gen::install_defaults(); };
   imports::install_primary_dispatch.fn = &seams_gen::install_primary;
   imports::write_start_statics.fn = [] { lb_0195::lb_BusClock = 162000000; };

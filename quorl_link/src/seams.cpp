@@ -15,6 +15,7 @@
 #include "quorl_engine/src/display/view_aspect.hpp"
 #include "quorl_link/gen/names.hpp"
 #include "quorl_link/src/dispatch_native.hpp"
+#include "quorl_link/src/ext_dispatch.hpp"
 #include "quorl_link_abi/src/seam_site.hpp"
 #include "quorl_os/src/file.hpp"
 #include "quorl_runtime/src/tu/generator.hpp"
@@ -202,6 +203,7 @@ DispatchAnswer generated_dispatch(const char* name, std::uint64_t length, const 
   if (NativeRow row = quorl_link::gen::match_native_row(name, length); row != NativeRow::none) {
     return handled(run_row(row, words, count));
   }
+  if (auto a = ext_dispatch::dispatch_native(name, length, words, count); (a.handled & 1) != 0) return a;
   if (auto a = ask(SubDispatch::native, name, length, words, count); (a.handled & 1) != 0) return handled(a.value);
   DispatchAnswer stub = stub_defaults(name, length);
   if (!stub.served()) return not_handled;

@@ -19,4 +19,10 @@ std::int32_t frozen_stadium() {
   return value;
 }
 
+std::optional<std::string> qel_off() { return quorl::env::text("QUORL_QEL_OFF"); }
+
+std::optional<std::string> unlock_all() { return quorl::env::text("QUORL_UNLOCK_ALL"); }
+
+std::size_t rand_trace_depth() { return quorl::env::u64("QUORL_RAND_TRACE_DEPTH").value_or(6); }
+
 }  // namespace quorl_link::switches

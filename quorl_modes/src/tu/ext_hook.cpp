@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <cstdio>
+#include <exception>
 
 #include "quorl_core/src/link/stub_log.hpp"
 #include "quorl_core/src/switches.hpp"
@@ -36,6 +37,31 @@ void log_stub(std::string_view name) {
   std::string line = stub_note_line(name);
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fflush(stdout);
+}
+
+std::uint64_t call(const char* name, std::uint64_t length, const std::uint64_t* words, std::uint64_t count) {
+  return quorl_link_abi::call_by_name(quorl_link_abi::CallSite::one_slot, std::string_view(name, length), words, count);
+}
+
+std::string unported_ext_text(std::string_view name) {
+  return fmt::format("TODO ext: {} is in a TU that is not ported yet", name);
+}
+
+void forward_assert(const quorl::link::Slot<AssertFn>* own, const char* file, std::uint32_t line,
+                    const char* condition) {
+  if (own != nullptr) {
+    if (auto f = own->fn) {
+      f(file, line, condition);
+      std::terminate();
+    }
+  }
+  quorl_link_abi::call_by_name_as<void>(quorl_link_abi::CallSite::one_slot, "__assert", file, line, condition);
+  quorl::link::stop("__assert returned");
+}
+
+void forward_assert_primary(const char* file, std::uint32_t line, const char* condition) {
+  quorl_link_abi::call_by_name_as<void>(quorl_link_abi::CallSite::two_slot, "__assert", file, line, condition);
+  quorl::link::stop("__assert");
 }
 
 }  // namespace ext_hook

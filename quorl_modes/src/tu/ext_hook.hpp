@@ -9,12 +9,16 @@
 #include <atomic>
 #include <bit>
 #include <cstdint>
+#include <exception>
 #include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
 
+#include "quorl_core/src/link/missing.hpp"
+#include "quorl_core/src/link/stub_log.hpp"
+#include "quorl_core/src/link/switches.hpp"
 #include "quorl_link_abi/src/by_name.hpp"
 #include "quorl_link_abi/src/casts.hpp"
 #include "quorl_link_abi/src/game_link.hpp"
@@ -116,6 +120,13 @@ std::string stub_note_line(std::string_view name);
 
 // ---- Call patterns.
 
+// The shared call by name of code that builds its own words: the fallback
+// resolver, else the stop naming the given name.
+std::uint64_t call(const char* name, std::uint64_t length, const std::uint64_t* words, std::uint64_t count);
+
+// "TODO ext: <name> is in a TU that is not ported yet".
+std::string unported_ext_text(std::string_view name);
+
 template <class R>
 R answer_as(std::uint64_t word) {
   if constexpr (!std::is_void_v<R>) return quorl_link_abi::from_word<R>(word);
@@ -197,6 +208,68 @@ R forward_audio(AudioOptions options, std::string_view name, const Native& nativ
     return quorl::link::zero_result<R>();
   }
   return native();
+}
+
+// The mode-layer by-name hook, then the fallback resolver; with neither, the
+// call is tolerated (logged once per text, answered 0) only while both
+// unported-call switches are on, and stops otherwise.
+template <class R, class... A>
+R forward_lenient(std::string_view name, std::type_identity_t<A>... args) {
+  auto words = quorl_link_abi::pack_words(args...);
+  for (quorl_link_abi::Resolver which : {quorl_link_abi::Resolver::mode_hook, quorl_link_abi::Resolver::fallback}) {
+    if (ByNameResolver r = quorl_link_abi::resolver(which))
+      return answer_as<R>(r(name.data(), name.size(), words.data(), words.count()));
+  }
+  std::string text = unported_ext_text(name);
+  if (!quorl::link::lenient()) quorl::link::stop(std::move(text));
+  quorl::link::log_stub_once(text);
+  return quorl::link::zero_result<R>();
+}
+
+// The mode-layer by-name hook, then the own override slot, then the fallback
+// resolver only, else stop.
+template <class R, class... A>
+R forward_hook_first(const quorl::link::Slot<R(std::type_identity_t<A>...)>& own, std::string_view name,
+                     std::type_identity_t<A>... args) {
+  auto words = quorl_link_abi::pack_words(args...);
+  if (ByNameResolver hook = mode_hook())
+    return answer_as<R>(hook(name.data(), name.size(), words.data(), words.count()));
+  if (auto f = own.fn) return f(args...);
+  return answer_as<R>(
+      quorl_link_abi::call_by_name(quorl_link_abi::CallSite::one_slot, name, words.data(), words.count()));
+}
+
+using AssertFn = void(const char* file, std::uint32_t line, const char* condition);
+
+// The assertion forwarders never return: an own override slot that comes
+// back ends the process; a resolver that comes back stops the program. The
+// copy without an own slot asks the primary resolver first and stops with
+// the bare name.
+[[noreturn]] void forward_assert(const quorl::link::Slot<AssertFn>* own, const char* file, std::uint32_t line,
+                                 const char* condition);
+[[noreturn]] void forward_assert_primary(const char* file, std::uint32_t line, const char* condition);
+
+// A unit's entry: its own override slot with the arguments unchanged, else
+// the native function.
+template <class R, class... A>
+R own_or_native(const quorl::link::Slot<R(std::type_identity_t<A>...)>& own,
+                const quorl::link::Slot<R(std::type_identity_t<A>...)>& native, std::type_identity_t<A>... args) {
+  if (auto f = own.fn) return f(args...);
+  return native(args...);
+}
+
+// The slot of an entry that has none: always empty.
+template <class Sig>
+inline constinit quorl::link::Slot<Sig> no_slot{"-"};
+
+// A callback entry: a failure that escapes it ends the process.
+template <class F>
+decltype(auto) guarded(F&& f) {
+  try {
+    return f();
+  } catch (...) {
+    std::terminate();
+  }
 }
 
 // The hookable mode-layer function: the mode-layer by-name hook takes the

@@ -8,7 +8,11 @@
 
 #include "quorl_link_abi/src/game_link.hpp"
 #include "quorl_modes/src/tu/ext_hook.hpp"
+#include "quorl_runtime/src/tu/cobj.hpp"
 #include "quorl_runtime/src/tu/gobj.hpp"
+#include "quorl_runtime/src/tu/gobjrun.hpp"
+#include "quorl_runtime/src/tu/jobj.hpp"
+#include "quorl_runtime/src/tu/memory.hpp"
 
 // The frame range a menu joint animation keeps to; a loop frame of -0.1
 // means no loop.
@@ -66,5 +70,82 @@ std::uint64_t os_ticks(std::uint64_t ns);
 std::uint64_t game_speed_ticks(std::uint32_t bus_clock, float factor);
 void gm_SetGameSpeed(float factor);
 void memzero(void* memory, std::uint32_t count);
+// a + b for a byte a, clamped to 0..255.
+std::uint8_t gm_AddClampedByte(std::uint8_t a, std::int32_t b);
 
 }  // namespace ext_hook::bodies
+
+namespace ext_hook::lists {
+
+// Frees every game object of a process-link list (the index's low 8 bits),
+// or of the lists first to last inclusive, reading each successor before the
+// object goes. An index past the last list frees nothing.
+void mn_FreeGObjList(std::uint32_t index);
+// The same, offered to the oracle first.
+void mn_8022F0F0(std::uint32_t index);
+void mn_FreeGObjLists(std::uint16_t first, std::uint16_t last);
+void mn_8022F138(std::uint16_t first, std::uint16_t last);
+// Stamps the process phase of every object of the lists first to last.
+void mn_StampGObjLists(std::uint16_t first, std::uint16_t last);
+
+void TKV_GObjFree(GObj* gobj);
+QUORL_OVERRIDE_SLOT(TKV_GObjFree);
+void TKV_GObj_80390CD4(GObj* gobj);
+QUORL_OVERRIDE_SLOT(TKV_GObj_80390CD4);
+
+}  // namespace ext_hook::lists
+
+namespace ext_hook::joints {
+
+// Component accessors of the joint header: a null joint asserts; a setter
+// marks the subtree dirty unless the joint keeps its own matrix.
+void TKV_JObjSetScaleX(TKV_JObj* jobj, float value);
+void TKV_JObjSetScaleY(TKV_JObj* jobj, float value);
+void TKV_JObjSetScaleZ(TKV_JObj* jobj, float value);
+void TKV_JObjSetTranslateX(TKV_JObj* jobj, float value);
+void TKV_JObjSetTranslateY(TKV_JObj* jobj, float value);
+void TKV_JObjSetTranslateZ(TKV_JObj* jobj, float value);
+float TKV_JObjGetScaleX(TKV_JObj* jobj);
+float TKV_JObjGetScaleY(TKV_JObj* jobj);
+
+}  // namespace ext_hook::joints
+
+namespace ext_hook::status {
+
+// One line of the status text chain.
+struct TextLine {
+  TextLine* next;
+  std::uint32_t flags;
+  char text[132];
+};
+
+// The runtime status counters the lines show (A, B, and T in console
+// ticks), each read through its getter's override slot when set.
+struct StatusCounters {
+  std::uint32_t a;
+  std::uint32_t b;
+  std::uint32_t ticks;
+};
+extern StatusCounters status_counters;
+std::uint32_t status_a();
+QUORL_OVERRIDE_SLOT(status_a);
+std::uint32_t status_b();
+QUORL_OVERRIDE_SLOT(status_b);
+std::uint32_t status_ticks();
+QUORL_OVERRIDE_SLOT(status_ticks);
+
+// Three yellow lines: A and B right-aligned in two characters, T in
+// milliseconds right-aligned in three. The chain is rewritten by each call.
+TextLine* gm_StatusTextLines();
+
+}  // namespace ext_hook::status
+
+namespace boss_scripts {
+
+// The fixed camera of the boss scripts: its own entry slot, then the slot
+// all its callers share; with neither it stops as not built.
+void Camera_SetModeToFixed();
+QUORL_OVERRIDE_SLOT(Camera_SetModeToFixed);
+inline constinit ::quorl::link::OverrideSlot<void()> Camera_SetModeToFixed_shared{"Camera_SetModeToFixed"};
+
+}  // namespace boss_scripts
