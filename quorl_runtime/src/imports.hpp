@@ -447,3 +447,38 @@ QUORL_IMPORT_SLOT(GXSetLineWidth, void(std::uint8_t width, std::uint32_t tex_off
 QUORL_IMPORT_SLOT(GXPosition3f32, void(float x, float y, float z));
 
 }  // namespace quorl_runtime::gx
+
+// --- Text library drawing ---
+// The graphics calls of the text drawer, and the render-state cache of the
+// display pipeline it resets after each text.
+namespace quorl_runtime::sis {
+
+// A texture's parameters as the graphics API keeps them.
+struct GXTexObj {
+  std::uint32_t dummy[8];
+};
+
+QUORL_IMPORT_SLOT(TKV_StateSetZMode, void(std::uint8_t enable, std::uint32_t compare, std::uint8_t update));
+QUORL_IMPORT_SLOT(TKV_StateInvalidate, void(std::int32_t mask));
+QUORL_IMPORT_SLOT(GXSetZMode, void(std::uint8_t enable, std::uint32_t compare, std::uint8_t update));
+QUORL_IMPORT_SLOT(GXSetCurrentMtx, void(std::uint32_t id));
+QUORL_IMPORT_SLOT(GXSetTexCoordGen2, void(std::uint32_t coord, std::uint32_t func, std::uint32_t src, std::uint32_t mtx,
+                                          std::uint8_t normalize, std::uint32_t post_mtx));
+QUORL_IMPORT_SLOT(GXClearVtxDesc, void());
+QUORL_IMPORT_SLOT(GXSetCullMode, void(std::uint32_t mode));
+QUORL_IMPORT_SLOT(GXSetVtxAttrFmt, void(std::uint32_t fmt, std::uint32_t attr, std::uint32_t count, std::uint32_t type,
+                                        std::uint8_t frac));
+QUORL_IMPORT_SLOT(GXSetVtxDesc, void(std::uint32_t attr, std::uint32_t type));
+QUORL_IMPORT_SLOT(GXSetBlendMode, void(std::uint32_t mode, std::uint32_t src, std::uint32_t dst, std::uint32_t op));
+QUORL_IMPORT_SLOT(GXSetAlphaCompare, void(std::uint32_t comp0, std::uint8_t ref0, std::uint32_t op, std::uint32_t comp1,
+                                          std::uint8_t ref1));
+QUORL_IMPORT_SLOT(GXSetColorUpdate, void(std::uint8_t enable));
+QUORL_IMPORT_SLOT(GXSetAlphaUpdate, void(std::uint8_t enable));
+QUORL_IMPORT_SLOT(GXSetTevColor, void(std::uint32_t reg, gx::GXColor color));
+QUORL_IMPORT_SLOT(GXInitTexObj,
+                  void(GXTexObj* obj, const void* image, std::uint16_t width, std::uint16_t height,
+                       std::uint32_t format, std::uint32_t wrap_s, std::uint32_t wrap_t, std::uint8_t mipmap));
+QUORL_IMPORT_SLOT(GXLoadTexObj, void(GXTexObj* obj, std::uint32_t map));
+QUORL_IMPORT_SLOT(GXTexCoord2f32, void(float s, float t));
+
+}  // namespace quorl_runtime::sis
