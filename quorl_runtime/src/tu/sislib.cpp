@@ -1,11 +1,14 @@
 #include "quorl_runtime/src/tu/sislib.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "quorl_core/src/fmath.hpp"
 #include "quorl_core/src/gstatic.hpp"
 #include "quorl_core/src/panic.hpp"
+#include "quorl_runtime/src/imports.hpp"
+#include "quorl_runtime/src/tu/gobj.hpp"
 #include "quorl_runtime/src/tu/lbext.hpp"
 
 QUORL_GBSS SisLibState sis_state;
@@ -420,4 +423,662 @@ void TKV_SisLib_803A7548(TKV_Text* text, std::int32_t n, float x, float y) {
   if (line == nullptr) return;
   put_scale(line + 10, x);
   put_scale(line + 12, y);
+}
+
+// --- Drawing ---
+
+QUORL_GBSS SisPointerTable sis_pointers;
+
+namespace {
+
+namespace sgx = quorl_runtime::sis;
+using quorl::fmath::fused;
+
+constexpr std::uint8_t kind_mask = 0x7F;
+constexpr std::uint8_t measuring = 0x80;
+enum : std::uint8_t { kind_spacing = 1, kind_colour = 2, kind_scale = 3, kind_alignment = 4, kind_return = 5 };
+enum : std::uint8_t { align_left = 0, align_centre = 1, align_right = 2 };
+
+// Graphics values the drawer passes.
+constexpr u32 gx_lequal = 3, gx_greater = 4, gx_aop_and = 0;
+constexpr u32 gx_va_pos = 9, gx_va_tex0 = 13, gx_direct = 1, gx_pos_xyz = 1, gx_tex_st = 1, gx_f32 = 4;
+constexpr u32 gx_tg_mtx2x4 = 1, gx_tg_tex0 = 4, gx_identity = 60, gx_ptidentity = 125;
+constexpr u32 gx_color_null = 0xFF, gx_bm_blend = 1, gx_bl_srcalpha = 4, gx_bl_invsrcalpha = 5;
+constexpr u32 gx_cc_c0 = 2, gx_cc_zero = 15, gx_ca_a0 = 1, gx_ca_texa = 4, gx_ca_zero = 7, gx_tevreg0 = 1;
+constexpr u32 gx_tf_i4 = 0, gx_clamp = 0, gx_quads = 0x80, gx_orthographic = 1;
+
+u32 operand_bytes(u8 kind) {
+  switch (kind) {
+    case kind_colour: return 3;
+    case kind_alignment: return 1;
+    default: return 4;
+  }
+}
+
+u16 get16(const u8* p) { return static_cast<u16>(p[0] << 8 | p[1]); }
+u32 get32(const u8* p) { return static_cast<u32>(p[0]) << 24 | static_cast<u32>(p[1]) << 16 | get16(p + 2); }
+float fixed_signed(const u8* p) { return static_cast<float>(static_cast<std::int16_t>(get16(p))) / 256.0f; }
+float fixed_unsigned(const u8* p) { return static_cast<float>(get16(p)) / 256.0f; }
+
+// The blank columns of a glyph (left, right), or null when its font is not
+// there.
+const u8* glyph_widths(u16 code, const TKV_Text* text) {
+  if (code < 0x4000) {
+    u32 n = code - 0x2000u;
+    if (n >= SisLib_CommonGlyphs || sis_state.common_widths == nullptr) return nullptr;
+    return sis_state.common_widths + n * 2;
+  }
+  std::uint8_t** bank = text->font_idx < SisLib_BankCount ? sis_state.banks[text->font_idx] : nullptr;
+  if (bank == nullptr || bank[1] == nullptr) return nullptr;
+  return bank[1] + (code - 0x4000u) * 2;
+}
+
+const u8* glyph_image(u16 code, const TKV_Text* text) {
+  if (code < 0x4000) {
+    u32 n = code - 0x2000u;
+    if (n >= SisLib_CommonGlyphs || sis_state.common_images == nullptr) return nullptr;
+    return sis_state.common_images + n * SisLib_GlyphBytes;
+  }
+  std::uint8_t** bank = text->font_idx < SisLib_BankCount ? sis_state.banks[text->font_idx] : nullptr;
+  if (bank == nullptr || bank[0] == nullptr) return nullptr;
+  return bank[0] + (code - 0x4000u) * SisLib_GlyphBytes;
+}
+
+void put_fixed(u8* p, float v) {
+  std::int32_t n = to_int(v * 256.0f);
+  p[0] = static_cast<u8>(n >> 8);
+  p[1] = static_cast<u8>(n);
+}
+
+// Truncates the state stack to `used`, zeroing what lay above.
+void truncate_stack(TKV_Text* text, u16 used) {
+  if (text->state_stack != nullptr && text->state_stack_used > used) {
+    std::memset(text->state_stack + used, 0, text->state_stack_used - used);
+  }
+  text->state_stack_used = used;
+}
+
+}  // namespace
+
+std::uint32_t TKV_SisLib_PositionWord(const std::uint8_t* pos) {
+  auto addr = reinterpret_cast<std::uintptr_t>(pos);
+  if (addr <= 0xEFFFFFFFu) return static_cast<u32>(addr);
+  SisPointerTable& t = sis_pointers;
+  for (u32 k = 0; k < t.count; ++k) {
+    if (t.entries[k] == pos) return 0xF0000000u + k;
+  }
+  // More distinct positions than any set of strings has call sites.
+  if (t.count == SisLib_PointerMax) sislib_panic();
+  t.entries[t.count] = const_cast<u8*>(pos);
+  return 0xF0000000u + t.count++;
+}
+
+std::uint8_t* TKV_SisLib_ResolveWord(std::uint32_t word) {
+  if (word < 0xF0000000u) return reinterpret_cast<u8*>(static_cast<std::uintptr_t>(word));
+  u32 k = word - 0xF0000000u;
+  return k < sis_pointers.count ? sis_pointers.entries[k] : nullptr;
+}
+
+void TKV_SisLib_PushState(TKV_Text* text, const std::uint8_t* pos, std::uint8_t tag) {
+  u8 kind = tag & kind_mask;
+  u32 size = operand_bytes(kind) + 1;
+  if (static_cast<u32>(text->state_stack_capacity - text->state_stack_used) < size) {
+    u16 capacity = static_cast<u16>(text->state_stack_capacity + 16);
+    auto* block = static_cast<u8*>(TKV_SisLib_MemAlloc(capacity));
+    std::memset(block, 0, capacity);
+    if (text->state_stack != nullptr) {
+      std::memcpy(block, text->state_stack, text->state_stack_used);
+      TKV_SisLib_MemFree(text->state_stack);
+    }
+    text->state_stack = block;
+    text->state_stack_capacity = capacity;
+  }
+  u8* p = text->state_stack + text->state_stack_used;
+  switch (kind) {
+    case kind_spacing:
+      put_fixed(p, text->x78[0]);
+      put_fixed(p + 2, text->x78[1]);
+      break;
+    case kind_colour:
+      p[0] = text->active_color.r;
+      p[1] = text->active_color.g;
+      p[2] = text->active_color.b;
+      break;
+    case kind_scale:
+      put_fixed(p, text->x80[0]);
+      put_fixed(p + 2, text->x80[1]);
+      break;
+    case kind_alignment: p[0] = text->alignment; break;
+    default: {
+      u32 word = TKV_SisLib_PositionWord(pos);
+      p[0] = static_cast<u8>(word >> 24);
+      p[1] = static_cast<u8>(word >> 16);
+      p[2] = static_cast<u8>(word >> 8);
+      p[3] = static_cast<u8>(word);
+      break;
+    }
+  }
+  p[size - 1] = tag;
+  text->state_stack_used = static_cast<u16>(text->state_stack_used + size);
+}
+
+std::uint32_t TKV_SisLib_PopState(TKV_Text* text, std::uint8_t tag) {
+  u8 kind = tag & kind_mask;
+  u32 top = text->state_stack_used;
+  u8* s = text->state_stack;
+  while (top > 0) {
+    u8 t = s[top - 1];
+    u32 size = operand_bytes(t & kind_mask) + 1;
+    if (size > top) return 0;
+    if ((t & kind_mask) != kind) {
+      top -= size;
+      continue;
+    }
+    u8* p = s + top - size;
+    u32 value = 0;
+    switch (kind) {
+      case kind_spacing:
+        text->x78[0] = fixed_signed(p);
+        text->x78[1] = fixed_signed(p + 2);
+        break;
+      case kind_colour:
+        text->active_color.r = p[0];
+        text->active_color.g = p[1];
+        text->active_color.b = p[2];
+        break;
+      case kind_scale:
+        text->x80[0] = fixed_unsigned(p);
+        text->x80[1] = fixed_unsigned(p + 2);
+        break;
+      case kind_alignment: text->alignment = p[0]; break;
+      default: value = get32(p); break;
+    }
+    if ((t & measuring) == (tag & measuring)) {
+      u32 rest = text->state_stack_used - top;
+      std::memmove(p, p + size, rest);
+      std::memset(p + rest, 0, size);
+      text->state_stack_used = static_cast<u16>(text->state_stack_used - size);
+    }
+    return value;
+  }
+  return 0;
+}
+
+void TKV_SisLib_MeasureLine(const std::uint8_t* pos, TKV_Text* text, float* width, float* height) {
+  float saved_spacing = text->x78[0];
+  float saved_scale[2] = {text->x80[0], text->x80[1]};
+  u16 saved_used = text->state_stack_used;
+  float w = 0.0f;
+  float h = text->x80[1] * 32.0f;
+  bool kern = text->kerning != 0;
+  const u8* p = pos;
+  auto taller = [&] { h = std::max(h, text->x80[1] * 32.0f); };
+  bool done = false;
+  while (!done && p != nullptr) {
+    u8 b = *p;
+    if (b >= 0x20) {
+      float sx = text->x80[0];
+      w = fused(text->x78[0] + 32.0f, sx, w);
+      const u8* widths = kern ? glyph_widths(get16(p), text) : nullptr;
+      if (widths != nullptr) w = -fused(sx, static_cast<float>(widths[0] + widths[1] - 2), -w);
+      taller();
+      p += 2;
+      continue;
+    }
+    switch (b) {
+      case 0x1A:
+        w = fused(text->x78[0] + 16.0f, text->x80[0], w);
+        taller();
+        p += 1;
+        break;
+      case 0x0A:
+        if (!kern || text->alloc_data == nullptr) {
+          TKV_SisLib_PushState(text, p, measuring | kind_spacing);
+          text->x78[0] = fixed_signed(p + 1);
+        }
+        p += 5;
+        break;
+      case 0x0B:
+        if (!kern || text->alloc_data == nullptr) TKV_SisLib_PopState(text, measuring | kind_spacing);
+        p += 1;
+        break;
+      case 0x0E:
+        TKV_SisLib_PushState(text, p, measuring | kind_scale);
+        text->x80[0] = fixed_unsigned(p + 1);
+        text->x80[1] = fixed_unsigned(p + 3);
+        p += 5;
+        break;
+      case 0x0F:
+        TKV_SisLib_PopState(text, measuring | kind_scale);
+        p += 1;
+        break;
+      case 0x16:
+      case 0x17:
+        kern = b == 0x16;
+        p += 1;
+        break;
+      case 0x08: p = TKV_SisLib_ResolveWord(get32(p + 1)); break;
+      case 0x09:
+        TKV_SisLib_PushState(text, p, measuring | kind_return);
+        p = TKV_SisLib_ResolveWord(get32(p + 1));
+        break;
+      case 0x00: {
+        u32 word = TKV_SisLib_PopState(text, measuring | kind_return);
+        u8* back = word == 0 ? nullptr : TKV_SisLib_ResolveWord(word);
+        if (back == nullptr) {
+          done = true;
+        } else {
+          p = back + 5;
+        }
+        break;
+      }
+      case 0x01:
+      case 0x02:
+      case 0x03:
+      case 0x07: done = true; break;
+      case 0x05: p += 3; break;
+      case 0x06: p += 5; break;
+      case 0x0C: p += 4; break;
+      default: p += 1; break;
+    }
+  }
+  w -= text->x78[0];
+  text->x80[0] = saved_scale[0];
+  text->x80[1] = saved_scale[1];
+  text->x78[0] = saved_spacing;
+  truncate_stack(text, saved_used);
+  *width = w;
+  *height = h;
+}
+
+namespace {
+
+struct ClipBox {
+  bool on;
+  float left, top, right, bottom;
+};
+
+void vertex(float x, float y, float z, float s, float t) {
+  quorl_runtime::gx::GXPosition3f32(x, -y, z);
+  sgx::GXTexCoord2f32(s, t);
+}
+
+void quad(float left, float top, float right, float bottom, float z, float s0, float t0, float s1, float t1) {
+  quorl_runtime::view::GXBegin(gx_quads, 0, 4);
+  vertex(left, top, z, s0, t0);
+  vertex(right, top, z, s1, t0);
+  vertex(right, bottom, z, s1, t1);
+  vertex(left, bottom, z, s0, t1);
+}
+
+quorl_runtime::gx::GXColor colour(SisColor c) { return {c.r, c.g, c.b, c.a}; }
+
+void draw_glyph(const TKV_Text* text, u16 code, float left, float top, float width, float height, const ClipBox& clip) {
+  const u8* image = glyph_image(code, text);
+  if (image == nullptr) return;
+  float right = left + width;
+  float bottom = top + height;
+  float s0 = 0.0f, t0 = 0.0f, s1 = 1.0f, t1 = 1.0f;
+  if (clip.on) {
+    if (right <= clip.left || left >= clip.right || bottom <= clip.top || top >= clip.bottom) return;
+    if (left < clip.left) {
+      s0 = (clip.left - left) / width;
+      left = clip.left;
+    }
+    if (right > clip.right) {
+      s1 = 1.0f - (right - clip.right) / width;
+      right = clip.right;
+    }
+    if (top < clip.top) {
+      t0 = (clip.top - top) / height;
+      top = clip.top;
+    }
+    if (bottom > clip.bottom) {
+      t1 = 1.0f - (bottom - clip.bottom) / height;
+      bottom = clip.bottom;
+    }
+  }
+  sgx::GXTexObj obj{};
+  sgx::GXInitTexObj(&obj, image, 32, 32, gx_tf_i4, gx_clamp, gx_clamp, 0);
+  sgx::GXLoadTexObj(&obj, 0);
+  sgx::GXSetTevColor(gx_tevreg0, colour(text->active_color));
+  quad(left, top, right, bottom, text->pos_z, s0, t0, s1, t1);
+}
+
+struct Saved {
+  SisColor colour;
+  float spacing[2];
+  float scale[2];
+  u8 alignment, fitting, kerning;
+  u16 used;
+};
+
+Saved save(const TKV_Text* t) {
+  return {t->active_color, {t->x78[0], t->x78[1]}, {t->x80[0], t->x80[1]}, t->alignment, t->fitting,
+          t->kerning,      t->state_stack_used};
+}
+
+void restore(TKV_Text* t, const Saved& s) {
+  t->active_color = s.colour;
+  t->x78[0] = s.spacing[0];
+  t->x78[1] = s.spacing[1];
+  t->x80[0] = s.scale[0];
+  t->x80[1] = s.scale[1];
+  t->alignment = s.alignment;
+  t->fitting = s.fitting;
+  t->kerning = s.kerning;
+  truncate_stack(t, s.used);
+}
+
+void setup_graphics(TKV_Text* text, GObj* gobj) {
+  MtxPtr view = nullptr;
+  Mtx identity = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+  if (gobj != nullptr) {
+    if (text->x4C != 0) {
+      sgx::TKV_StateSetZMode(1, gx_lequal, 0);
+    } else {
+      sgx::TKV_StateSetZMode(0, gx_lequal, 0);
+    }
+    view = sislib::TKV_CObjGetViewingMtxPtr(sislib::TKV_CObjGetCurrent());
+  } else {
+    sgx::TKV_StateSetZMode(0, gx_lequal, 0);
+    sgx::GXSetZMode(0, 0, 0);
+    quorl_runtime::view::GXSetViewport(0.0f, 0.0f, 640.0f, 480.0f, 0.0f, 1.0f);
+    quorl_runtime::view::GXSetScissor(0, 0, 640, 480);
+    float proj[4][4];
+    sislib::MTXOrtho(proj, 0.0f, -480.0f, 0.0f, 640.0f, 0.0f, 1.0f);
+    quorl_runtime::view::GXSetProjection(proj, gx_orthographic);
+  }
+  if (view == nullptr) view = identity;
+  sgx::GXSetCurrentMtx(0);
+  quorl_runtime::gx::GXLoadPosMtxImm(view, 0);
+  sgx::GXSetTexCoordGen2(0, gx_tg_mtx2x4, gx_tg_tex0, gx_identity, 0, gx_ptidentity);
+  GXSetNumChans(0);
+  sgx::GXClearVtxDesc();
+  sgx::GXSetCullMode(0);
+  GXSetNumTexGens(1);
+  GXSetNumTevStages(1);
+  sgx::GXSetVtxAttrFmt(0, gx_va_pos, gx_pos_xyz, gx_f32, 0);
+  sgx::GXSetVtxAttrFmt(0, gx_va_tex0, gx_tex_st, gx_f32, 0);
+  sgx::GXSetVtxDesc(gx_va_pos, gx_direct);
+  sgx::GXSetVtxDesc(gx_va_tex0, gx_direct);
+  GXSetTevOrder(0, 0, 0, gx_color_null);
+  sgx::GXSetBlendMode(gx_bm_blend, gx_bl_srcalpha, gx_bl_invsrcalpha, 0);
+  sgx::GXSetAlphaCompare(gx_greater, 0, gx_aop_and, gx_greater, 0);
+  sgx::GXSetColorUpdate(1);
+  sgx::GXSetAlphaUpdate(0);
+  if (gobj != nullptr && text->render_callback != nullptr) text->render_callback(gobj);
+  GXSetTevColorIn(0, gx_cc_zero, gx_cc_zero, gx_cc_zero, gx_cc_c0);
+  GXSetTevColorOp(0, 0, 0, 0, 1, 0);
+  GXSetTevAlphaOp(0, 0, 0, 0, 1, 0);
+}
+
+}  // namespace
+
+void TKV_SisLib_803A84BC(GObj* gobj, std::uint64_t word) {
+  TKV_Text* text = nullptr;
+  if (gobj != nullptr) {
+    if (word != 2) return;
+    text = static_cast<TKV_Text*>(gobj->user_data);
+  } else {
+    text = reinterpret_cast<TKV_Text*>(TKV_SisLib_ResolveWord(static_cast<u32>(word)));
+  }
+  if (text == nullptr || text->hidden != 0 || text->sis_buffer == nullptr) return;
+  setup_graphics(text, gobj);
+
+  const float fsx = text->font_size[0];
+  const float fsy = text->font_size[1];
+  if (text->bg_color.a != 0) {
+    GXSetTevAlphaIn(0, gx_ca_zero, gx_ca_zero, gx_ca_zero, gx_ca_a0);
+    sgx::GXSetTevColor(gx_tevreg0, colour(text->bg_color));
+    quad(text->pos_x, text->pos_y, fused(text->box_size_x, fsx, text->pos_x), fused(text->box_size_y, fsy, text->pos_y),
+         text->pos_z, 0.0f, 0.0f, 1.0f, 1.0f);
+  }
+  GXSetTevAlphaIn(0, gx_ca_zero, gx_ca_texa, gx_ca_a0, gx_ca_zero);
+
+  ClipBox clip{text->x4E != 0, 0, 0, 0, 0};
+  if (clip.on) {
+    clip.left = fused(text->x14[2], fsx, text->pos_x);
+    clip.top = fused(text->x14[0], fsy, text->pos_y);
+    clip.right = fused(text->box_size_x - text->x14[3], fsx, text->pos_x);
+    clip.bottom = fused(text->box_size_y - text->x14[1], fsy, text->pos_y);
+  }
+
+  auto begin_page = [&] {
+    if (text->alloc_data != nullptr) {
+      text->x78[0] = text->x3C[0];
+      text->x78[1] = text->x3C[1];
+      text->alignment = text->default_alignment;
+      text->fitting = text->default_fitting;
+      text->kerning = text->default_kerning;
+    }
+  };
+  begin_page();
+  Saved saved = save(text);
+  u16 glyph_delay = text->x90;
+  u16 line_delay = text->x92;
+  u32 skip = text->x98;
+  bool kern_at_start = text->kerning != 0;
+  text->current_height = 0.0f;
+  bool measured = false;
+  float line_w = 0.0f;
+  float line_h = 0.0f;
+  float fit = 1.0f;
+
+  const u8* p = text->sis_buffer;
+  auto reveal = [&](u32 delay, bool stop, const u8* next) {
+    if (skip != 0) {
+      --skip;
+      return;
+    }
+    ++text->x98;
+    if (stop) {
+      text->x4B = 1;
+    } else {
+      text->x94 = delay;
+    }
+    text->x60 = const_cast<u8*>(next);
+  };
+  // A line started by a glyph or a half space: measured from here and
+  // placed by the alignment in the box.
+  auto start_line = [&] {
+    TKV_SisLib_MeasureLine(p, text, &line_w, &line_h);
+    float start = 0.0f;
+    if (text->fitting != 0 && text->box_size_x < line_w) {
+      fit = text->box_size_x / line_w;
+    } else {
+      fit = 1.0f;
+      if (text->alignment == align_right) {
+        start = text->box_size_x - line_w;
+      } else if (text->alignment == align_centre) {
+        start = (text->box_size_x - line_w) / 2.0f;
+      }
+    }
+    text->current_width = start;
+    measured = true;
+  };
+  bool spacing_acts = !kern_at_start || text->alloc_data == nullptr;
+
+  for (bool done = false; !done && p != nullptr;) {
+    if (p == text->x60) {
+      if (text->x4B != 0) break;
+      if (text->x94 != 0) {
+        --text->x94;
+        break;
+      }
+    }
+    u8 b = *p;
+    if (b >= 0x20) {
+      u16 code = get16(p);
+      if (!measured) start_line();
+      float sx = text->x80[0];
+      float sy = text->x80[1];
+      const u8* widths = text->kerning != 0 ? glyph_widths(code, text) : nullptr;
+      float left = fused(text->current_width, fsx, text->pos_x);
+      if (widths != nullptr) left = -fused(fsx, static_cast<float>(widths[0] - 1) * sx, -left);
+      float qw = fsx * sx * 32.0f * fit;
+      float qh = fsy * sy * 32.0f;
+      float top = fused(line_h - sy * 32.0f, fsy, text->pos_y) + text->current_height;
+      draw_glyph(text, code, left, top, qw, qh, clip);
+      text->current_width = fused((text->x78[0] + 32.0f) * sx, fit, text->current_width);
+      if (widths != nullptr) {
+        text->current_width = -fused(fit * sx, static_cast<float>(widths[0] + widths[1] - 2), -text->current_width);
+      }
+      p += 2;
+      reveal(glyph_delay, false, p);
+      continue;
+    }
+    const u8* cmd = p;
+    switch (b) {
+      case 0x1A:
+        if (!measured) start_line();
+        text->current_width = fused((text->x78[0] + 16.0f) * text->x80[0], fit, text->current_width);
+        p += 1;
+        reveal(glyph_delay, false, p);
+        break;
+      case 0x07: {
+        float x = static_cast<float>(static_cast<std::int16_t>(get16(p + 1)));
+        float y = static_cast<float>(static_cast<std::int16_t>(get16(p + 3)));
+        TKV_SisLib_MeasureLine(p + 5, text, &line_w, &line_h);
+        fit = text->fitting != 0 && text->box_size_x < line_w ? text->box_size_x / line_w : 1.0f;
+        if (text->alignment == align_right) {
+          text->current_width = x - fit * line_w;
+        } else if (text->alignment == align_centre) {
+          text->current_width = x - fit * line_w / 2.0f;
+        } else {
+          text->current_width = x;
+        }
+        text->current_height = y * fsy;
+        measured = true;
+        p += 5;
+        break;
+      }
+      case 0x03: {
+        float lh = measured ? line_h : text->x80[1] * 32.0f;
+        text->current_height = fused(fused(text->x78[1], text->x80[1], lh), fsy, text->current_height);
+        measured = false;
+        p += 1;
+        reveal(line_delay, false, p);
+        break;
+      }
+      case 0x04:
+        p += 1;
+        reveal(0, true, p);
+        break;
+      case 0x05:
+        p += 3;
+        reveal(get16(cmd + 1), false, p);
+        break;
+      case 0x06:
+        glyph_delay = get16(p + 1);
+        line_delay = get16(p + 3);
+        p += 5;
+        break;
+      case 0x01:
+      case 0x02:
+        if (b == 0x01) {
+          text->x60 = nullptr;
+          text->active_color = text->text_color;
+          text->x78[0] = text->x3C[0];
+          text->x78[1] = text->x3C[1];
+          text->x80[0] = text->x34[0];
+          text->x80[1] = text->x34[1];
+          text->x90 = text->x44;
+          text->x92 = text->x46;
+          text->alignment = text->default_alignment;
+          text->fitting = text->default_fitting;
+          text->kerning = text->default_kerning;
+          text->x94 = 0;
+          text->x4B = 0;
+          truncate_stack(text, 0);
+        }
+        text->x98 = 0;
+        p += 1;
+        text->sis_buffer = const_cast<u8*>(p);
+        skip = 0;
+        text->current_height = 0.0f;
+        measured = false;
+        begin_page();
+        saved = save(text);
+        glyph_delay = text->x90;
+        line_delay = text->x92;
+        kern_at_start = text->kerning != 0;
+        spacing_acts = !kern_at_start || text->alloc_data == nullptr;
+        break;
+      case 0x08: p = TKV_SisLib_ResolveWord(get32(p + 1)); break;
+      case 0x09:
+        TKV_SisLib_PushState(text, p, kind_return);
+        p = TKV_SisLib_ResolveWord(get32(p + 1));
+        break;
+      case 0x00: {
+        u32 back = TKV_SisLib_PopState(text, kind_return);
+        u8* at = back == 0 ? nullptr : TKV_SisLib_ResolveWord(back);
+        if (at == nullptr) {
+          done = true;
+        } else {
+          p = at + 5;
+        }
+        break;
+      }
+      case 0x0A:
+        if (spacing_acts) {
+          TKV_SisLib_PushState(text, p, kind_spacing);
+          text->x78[0] = fixed_signed(p + 1);
+          text->x78[1] = fixed_signed(p + 3);
+        }
+        p += 5;
+        break;
+      case 0x0B:
+        if (spacing_acts) TKV_SisLib_PopState(text, kind_spacing);
+        p += 1;
+        break;
+      case 0x0C:
+        TKV_SisLib_PushState(text, p, kind_colour);
+        text->active_color.r = p[1];
+        text->active_color.g = p[2];
+        text->active_color.b = p[3];
+        p += 4;
+        break;
+      case 0x0D:
+        TKV_SisLib_PopState(text, kind_colour);
+        p += 1;
+        break;
+      case 0x0E:
+        TKV_SisLib_PushState(text, p, kind_scale);
+        text->x80[0] = fixed_unsigned(p + 1);
+        text->x80[1] = fixed_unsigned(p + 3);
+        p += 5;
+        break;
+      case 0x0F:
+        TKV_SisLib_PopState(text, kind_scale);
+        p += 1;
+        break;
+      case 0x10:
+      case 0x12:
+      case 0x14:
+        TKV_SisLib_PushState(text, p, kind_alignment);
+        text->alignment = b == 0x10 ? align_centre : b == 0x12 ? align_left : align_right;
+        p += 1;
+        break;
+      case 0x11:
+      case 0x13:
+      case 0x15:
+        TKV_SisLib_PopState(text, kind_alignment);
+        p += 1;
+        break;
+      case 0x16:
+      case 0x17:
+        text->kerning = b == 0x16 ? 1 : 0;
+        p += 1;
+        break;
+      case 0x18:
+      case 0x19:
+        text->fitting = b == 0x18 ? 1 : 0;
+        p += 1;
+        break;
+      default: p += 1; break;
+    }
+  }
+  sgx::TKV_StateInvalidate(-1);
+  restore(text, saved);
 }

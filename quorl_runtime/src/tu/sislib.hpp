@@ -6,7 +6,9 @@
 #include <cstdint>
 
 #include "quorl_link_abi/src/game_link.hpp"
+#include "quorl_runtime/src/tu/cobj.hpp"
 #include "quorl_runtime/src/tu/memory.hpp"
+#include "quorl_runtime/src/tu/mtxvec.hpp"
 
 struct GObj;
 
@@ -80,7 +82,24 @@ struct SisLibState {
   SisCanvas* canvas_list;
   void* archives[SisLib_BankCount];
   std::uint8_t** banks[SisLib_BankCount];
+  // The common font (codes 0x2000 to 0x211F): its glyph images and its
+  // width table, set by whoever loads it.
+  const std::uint8_t* common_images;
+  const std::uint8_t* common_widths;
 };
+
+// Positions named in 32-bit words as 0xF0000000 + k: the native positions
+// do not fit in 32 bits.
+inline constexpr std::uint32_t SisLib_PointerMax = 256;
+struct SisPointerTable {
+  std::uint32_t count;
+  std::uint8_t* entries[SisLib_PointerMax];
+};
+extern SisPointerTable sis_pointers;
+
+// Glyphs of the common font, and the font's glyph image size.
+inline constexpr std::uint32_t SisLib_CommonGlyphs = 288;
+inline constexpr std::uint32_t SisLib_GlyphBytes = 512;
 
 extern SisLibState sis_state;
 
@@ -106,7 +125,21 @@ void TKV_SisLib_803A746C(TKV_Text* text, std::int32_t n, float x, float y);
 void TKV_SisLib_803A74F0(TKV_Text* text, std::int32_t n, const SisColor* color);
 void TKV_SisLib_803A7548(TKV_Text* text, std::int32_t n, float x, float y);
 
+// --- Drawing ---
+// Codes of 0x4000 and above take their images and widths from entries 0 and
+// 1 of the text bank `font_idx`.
+void TKV_SisLib_803A84BC(GObj* gobj, std::uint64_t word);
+void TKV_SisLib_MeasureLine(const std::uint8_t* pos, TKV_Text* text, float* width, float* height);
+void TKV_SisLib_PushState(TKV_Text* text, const std::uint8_t* pos, std::uint8_t tag);
+std::uint32_t TKV_SisLib_PopState(TKV_Text* text, std::uint8_t tag);
+// A 32-bit position word for a native position, and back (null: none).
+std::uint32_t TKV_SisLib_PositionWord(const std::uint8_t* pos);
+std::uint8_t* TKV_SisLib_ResolveWord(std::uint32_t word);
+
 namespace sislib {
 QUORL_IMPORT(TKV_MemAlloc);
 QUORL_IMPORT(TKV_Free);
+QUORL_IMPORT(TKV_CObjGetCurrent);
+QUORL_IMPORT(TKV_CObjGetViewingMtxPtr);
+QUORL_IMPORT(MTXOrtho);
 }  // namespace sislib
