@@ -1,6 +1,7 @@
 #include "quorl_runtime/src/tu/sislib.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -1081,4 +1082,336 @@ void TKV_SisLib_803A84BC(GObj* gobj, std::uint64_t word) {
   }
   sgx::TKV_StateInvalidate(-1);
   restore(text, saved);
+}
+
+// --- Canvases, banks and text objects ---
+
+namespace {
+
+namespace gen = quorl_types::gen;
+
+const gen::TKV_WObjDesc canvas_eye{nullptr, {0.0f, 0.0f, 1.0f}, nullptr};
+const gen::TKV_WObjDesc canvas_interest{nullptr, {0.0f, 0.0f, 0.0f}, nullptr};
+
+TKV_CObjDesc canvas_camera_desc() {
+  TKV_CObjDesc d{};
+  d.ortho.projection_type = PROJ_ORTHO;
+  d.ortho.viewport = {0, 640, 0, 480};
+  d.ortho.scissor = {0, 640, 0, 480};
+  d.ortho.eyepos = const_cast<gen::TKV_WObjDesc*>(&canvas_eye);
+  d.ortho.interest = const_cast<gen::TKV_WObjDesc*>(&canvas_interest);
+  d.ortho.nnear = 0.0f;
+  d.ortho.ffar = 65535.0f;
+  d.ortho.top = 0.0f;
+  d.ortho.bottom = -480.0f;
+  d.ortho.left = 0.0f;
+  d.ortho.right = 640.0f;
+  return d;
+}
+
+void set_ortho(TKV_CObj* cobj, float left, float right) {
+  cobj->projection_type = PROJ_ORTHO;
+  cobj->projection_param.ortho.top = 0.0f;
+  cobj->projection_param.ortho.bottom = -480.0f;
+  cobj->projection_param.ortho.left = left;
+  cobj->projection_param.ortho.right = right;
+}
+
+[[noreturn]] void bank_index_panic(std::int32_t index) {
+  quorl::panicf("index out of bounds: the len is {} but the index is {}", SisLib_BankCount, index);
+}
+
+void check_bank(std::int32_t index) {
+  if (index < 0 || index >= SisLib_BankCount) bank_index_panic(index);
+}
+
+// The canvas game object's destructor: its canvas forgets it.
+void canvas_gone(void* data) {
+  for (SisCanvas* c = sis_state.canvas_list; c != nullptr; c = c->next) {
+    if (c->gobj == data) c->gobj = nullptr;
+  }
+}
+
+void text_render(GObj* gobj, std::int32_t pass) { TKV_SisLib_803A84BC(gobj, static_cast<std::uint64_t>(pass)); }
+
+void wide_render(GObj* gobj, std::int32_t pass) {
+  float a = std::bit_cast<float>(sislib::View_AspectBits());
+  float width = a * 480.0f;
+  float left = (640.0f - width) / 2.0f;
+  auto* cobj = static_cast<TKV_CObj*>(gobj->tkv_obj);
+  if (cobj != nullptr) set_ortho(cobj, left, left + width);
+  sislib::TKV_GObj_803910D8(gobj, pass);
+}
+
+SisCanvas* nth_canvas(std::int32_t id, std::int32_t index) {
+  std::int32_t seen = 0;
+  for (SisCanvas* c = sis_state.canvas_list; c != nullptr; c = c->next) {
+    if (c->canvas_id == id && seen++ == index) return c;
+  }
+  return nullptr;
+}
+
+bool listed(const TKV_Text* text) {
+  for (TKV_Text* t = sis_state.text_list; t != nullptr; t = t->next) {
+    if (t == text) return true;
+  }
+  return false;
+}
+
+// Element size by the library's command table (glyphs two bytes).
+u32 element_size(u8 b) {
+  if (b >= 0x20) return 2;
+  switch (b) {
+    case 0x05: return 3;
+    case 0x06:
+    case 0x07:
+    case 0x08:
+    case 0x09:
+    case 0x0A:
+    case 0x0E: return 5;
+    case 0x0C: return 4;
+    default: return 1;
+  }
+}
+
+void copy_string(u8* dst, const u8* src) {
+  while (*src != 0) {
+    u32 n = element_size(*src);
+    std::memcpy(dst, src, n);
+    dst += n;
+    src += n;
+  }
+  *dst = 0;
+}
+
+}  // namespace
+
+std::uint32_t TKV_SisLib_803A611C(std::uint16_t id, const void* no_camera, std::uint16_t kind, std::uint8_t p_link,
+                                  std::uint8_t p_priority, std::uint8_t gx_link, std::uint8_t gx_priority,
+                                  std::uint32_t camera_priority) {
+  u32 count = 0;
+  SisCanvas** tail = &sis_state.canvas_list;
+  for (; *tail != nullptr; tail = &(*tail)->next) {
+    if ((*tail)->canvas_id == id) ++count;
+  }
+  auto* c = static_cast<SisCanvas*>(TKV_SisLib_MemAlloc(sizeof(SisCanvas)));
+  *c = {nullptr, nullptr, kind, id, p_link, p_priority, gx_link, gx_priority};
+  *tail = c;
+  if (no_camera != nullptr) return count;
+  GObj* gobj = sislib::GObj_Create(kind, p_link, p_priority);
+  if (gobj == nullptr) return count;
+  TKV_CObjDesc desc = canvas_camera_desc();
+  TKV_CObj* cobj = sislib::TKV_CObjLoadDesc(&desc);
+  if (cobj == nullptr) {
+    sislib::TKV_GObjFree(gobj);
+    return count;
+  }
+  set_ortho(cobj, 0.0f, 640.0f);
+  sislib::TKV_GObjObject_80390A70(gobj, tkv_gobj_camera_kind(), cobj);
+  sislib::GObj_SetupGXLinkMax(gobj, &TKV_GObj_803910D8, static_cast<u8>(camera_priority));
+  gobj->gxlink_prios = gx_link < 64 ? std::uint64_t{1} << gx_link : 0;
+  sislib::GObj_InitUserData(gobj, static_cast<u8>(kind), &canvas_gone, gobj);
+  c->gobj = gobj;
+  return count;
+}
+
+void TKV_SisLib_SetWideCanvas(std::uint16_t id, std::int32_t index) {
+  SisCanvas* c = nth_canvas(id, index);
+  if (c != nullptr && c->gobj != nullptr) c->gobj->render_cb = &wide_render;
+}
+
+std::uint8_t** TKV_SisLib_803A62A0(std::int32_t index, const char* file, const char* symbol) {
+  TKV_Archive* archive = sislib::lbArchive_LoadArchive(file);
+  if (archive == nullptr) {
+    OSReport("Cannot open archive %s.\n", file);
+    sislib_panic();
+  }
+  check_bank(index);
+  sis_state.archives[index] = archive;
+  auto* bank = static_cast<u8**>(TKV_ArchiveGetPublicAddress(archive, symbol));
+  if (bank == nullptr) {
+    OSReport("Cannot find symbol %s.\n", symbol);
+    sislib_panic();
+  }
+  sis_state.banks[index] = bank;
+  return bank;
+}
+
+void TKV_SisLib_FreeTextBank(std::int32_t index) {
+  check_bank(index);
+  TKV_SisLib_803A5DA0(index);
+  if (sis_state.archives[index] != nullptr) {
+    sislib::lbArchive_80016EFC(static_cast<TKV_Archive*>(sis_state.archives[index]));
+    sis_state.archives[index] = nullptr;
+    sis_state.banks[index] = nullptr;
+  }
+}
+
+void TKV_SisLib_803A5FBC() {
+  TKV_SisLib_803A5E70();
+  for (int i = 0; i < SisLib_BankCount; ++i) {
+    if (sis_state.archives[i] != nullptr) {
+      sislib::lbArchive_80016EFC(static_cast<TKV_Archive*>(sis_state.archives[i]));
+    }
+    sis_state.archives[i] = nullptr;
+    sis_state.banks[i] = nullptr;
+  }
+  sislib::TKV_Free(sis_state.heap);
+  sis_state.heap = nullptr;
+  sis_state.free_list = nullptr;
+  sis_state.used_list = nullptr;
+}
+
+TKV_Text* TKV_SisLib_803A5ACC(std::int32_t id, std::int32_t index, float x, float y, float z, float w, float h) {
+  GObj* gobj = nullptr;
+  SisCanvas* canvas = nullptr;
+  if (index >= 0) {
+    canvas = nth_canvas(id, index);
+    if (canvas != nullptr) {
+      gobj = sislib::GObj_Create(canvas->kind, canvas->p_link, canvas->p_priority);
+      if (gobj != nullptr) sislib::GObj_SetupGXLink(gobj, &text_render, canvas->gx_link, canvas->gx_priority);
+    }
+  }
+  auto* t = static_cast<TKV_Text*>(TKV_SisLib_MemAlloc(sizeof(TKV_Text)));
+  std::memset(t, 0, sizeof *t);
+  t->pos_x = x;
+  t->pos_y = y;
+  t->pos_z = z;
+  t->box_size_x = w;
+  t->box_size_y = h;
+  t->font_size[0] = t->font_size[1] = 1.0f;
+  t->text_color = {255, 255, 255, 255};
+  t->x34[0] = t->x34[1] = 1.0f;
+  t->font_idx = static_cast<u8>(id);
+  t->entity = gobj;
+  TKV_Text** tail = &sis_state.text_list;
+  while (*tail != nullptr) tail = &(*tail)->next;
+  *tail = t;
+  if (gobj != nullptr) {
+    auto remove = reinterpret_cast<GObj_UserDataRemoveFunc>(&TKV_SisLib_803A5A2C);
+    sislib::GObj_InitUserData(gobj, static_cast<u8>(canvas->kind), remove, t);
+  }
+  return t;
+}
+
+TKV_Text* TKV_SisLib_803A6754(std::int32_t id, std::int32_t index) {
+  TKV_Text* t = TKV_SisLib_803A5ACC(id, index, 0.0f, 0.0f, 0.0f, 640.0f, 480.0f);
+  auto* buf = static_cast<SisBuffer*>(TKV_SisLib_MemAlloc(sizeof(SisBuffer)));
+  auto* data = static_cast<u8*>(TKV_SisLib_MemAlloc(128));
+  *buf = {data, data, 128, 0};
+  data[0] = 0;
+  t->alloc_data = buf;
+  TKV_SisLib_803A6368(t, 0);
+  t->sis_buffer = buf->data;
+  return t;
+}
+
+void TKV_SisLib_803A6368(TKV_Text* text, std::int32_t n) {
+  if (text->font_idx >= SisLib_BankCount) bank_index_panic(text->font_idx);
+  if (std::uint8_t** bank = sis_state.banks[text->font_idx]; bank != nullptr) text->sis_buffer = bank[n];
+  text->x60 = nullptr;
+  text->current_width = 0.0f;
+  text->current_height = 0.0f;
+  text->active_color = text->text_color;
+  text->x78[0] = text->x3C[0];
+  text->x78[1] = text->x3C[1];
+  text->x80[0] = text->x34[0];
+  text->x80[1] = text->x34[1];
+  text->x90 = text->x44;
+  text->x92 = text->x46;
+  text->fitting = text->default_fitting;
+  text->kerning = text->default_kerning;
+  text->alignment = text->default_alignment;
+  text->state_stack_used = 0;
+  text->x94 = 0;
+  text->x98 = 0;
+  text->x4B = 0;
+  if (text->state_stack != nullptr) TKV_SisLib_MemFree(text->state_stack);
+  text->state_stack = static_cast<u8*>(TKV_SisLib_MemAlloc(16));
+  std::memset(text->state_stack, 0, 16);
+  text->state_stack_capacity = 16;
+}
+
+void TKV_SisLib_803A6530(std::int32_t row, std::int32_t target, std::int32_t source) {
+  check_bank(row);
+  u8** bank = sis_state.banks[row];
+  copy_string(bank[target], bank[source]);
+}
+
+void TKV_SisLib_803A660C(std::int32_t row, std::int32_t target, std::int32_t source) {
+  check_bank(row);
+  u8** bank = sis_state.banks[row];
+  u8* end = bank[target];
+  while (*end != 0) end += element_size(*end);
+  copy_string(end, bank[source]);
+}
+
+void TKV_SisLib_803A5A2C(TKV_Text* text) {
+  TKV_Text** link = &sis_state.text_list;
+  while (*link != nullptr && *link != text) link = &(*link)->next;
+  if (*link != nullptr) *link = text->next;
+  if (text->alloc_data != nullptr) {
+    TKV_SisLib_MemFree(text->alloc_data->data);
+    TKV_SisLib_MemFree(text->alloc_data);
+  }
+  if (text->state_stack != nullptr) TKV_SisLib_MemFree(text->state_stack);
+  TKV_SisLib_MemFree(text);
+}
+
+void TKV_SisLib_803A5CC4(TKV_Text* text) {
+  if (!listed(text)) return;
+  if (text->entity != nullptr) {
+    sislib::TKV_GObjFree(text->entity);
+  } else {
+    TKV_SisLib_803A5A2C(text);
+  }
+}
+
+void TKV_SisLib_803A5D30() {
+  while (sis_state.text_list != nullptr) {
+    TKV_Text* t = sis_state.text_list;
+    TKV_SisLib_803A5CC4(t);
+    // A game object whose freeing is put off keeps its text: drop it here.
+    if (sis_state.text_list == t) TKV_SisLib_803A5A2C(t);
+  }
+}
+
+void TKV_SisLib_803A5DA0(std::int32_t id) {
+  for (TKV_Text* t = sis_state.text_list; t != nullptr;) {
+    TKV_Text* next = t->next;
+    if (t->font_idx == id) {
+      TKV_SisLib_803A5CC4(t);
+      if (listed(t)) TKV_SisLib_803A5A2C(t);
+    }
+    t = next;
+  }
+  SisCanvas** link = &sis_state.canvas_list;
+  while (*link != nullptr) {
+    SisCanvas* c = *link;
+    if (c->canvas_id != id) {
+      link = &c->next;
+      continue;
+    }
+    if (c->gobj != nullptr) sislib::TKV_GObjFree(c->gobj);
+    *link = c->next;
+    TKV_SisLib_MemFree(c);
+  }
+}
+
+void TKV_SisLib_803A5E70() {
+  TKV_SisLib_803A5D30();
+  for (SisCanvas* c = sis_state.canvas_list; c != nullptr;) {
+    SisCanvas* next = c->next;
+    if (c->gobj != nullptr) sislib::TKV_GObjFree(c->gobj);
+    TKV_SisLib_MemFree(c);
+    c = next;
+  }
+  sis_state.canvas_list = nullptr;
+  SisLibState& s = sis_state;
+  auto* first = reinterpret_cast<SisBlock*>(s.heap);
+  first->next = nullptr;
+  first->data = s.heap + header_size;
+  first->size = s.heap_size - header_size;
+  s.free_list = first;
+  s.used_list = nullptr;
 }

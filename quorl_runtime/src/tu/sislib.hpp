@@ -7,6 +7,12 @@
 
 #include "quorl_link_abi/src/game_link.hpp"
 #include "quorl_runtime/src/tu/cobj.hpp"
+#include "quorl_runtime/src/tu/gobjgxlink.hpp"
+#include "quorl_runtime/src/tu/gobjobject.hpp"
+#include "quorl_runtime/src/tu/gobjplink.hpp"
+#include "quorl_runtime/src/tu/gobjrun.hpp"
+#include "quorl_runtime/src/tu/gobjuserdata.hpp"
+#include "quorl_runtime/src/tu/lbarchive.hpp"
 #include "quorl_runtime/src/tu/memory.hpp"
 #include "quorl_runtime/src/tu/mtxvec.hpp"
 
@@ -136,10 +142,41 @@ std::uint32_t TKV_SisLib_PopState(TKV_Text* text, std::uint8_t tag);
 std::uint32_t TKV_SisLib_PositionWord(const std::uint8_t* pos);
 std::uint8_t* TKV_SisLib_ResolveWord(std::uint32_t word);
 
+// --- Canvases, banks and text objects ---
+std::uint32_t TKV_SisLib_803A611C(std::uint16_t id, const void* no_camera, std::uint16_t kind, std::uint8_t p_link,
+                                  std::uint8_t p_priority, std::uint8_t gx_link, std::uint8_t gx_priority,
+                                  std::uint32_t camera_priority);
+void TKV_SisLib_SetWideCanvas(std::uint16_t id, std::int32_t index);
+std::uint8_t** TKV_SisLib_803A62A0(std::int32_t index, const char* file, const char* symbol);
+void TKV_SisLib_FreeTextBank(std::int32_t index);
+void TKV_SisLib_803A5FBC();
+TKV_Text* TKV_SisLib_803A5ACC(std::int32_t id, std::int32_t index, float x, float y, float z, float w, float h);
+TKV_Text* TKV_SisLib_803A6754(std::int32_t id, std::int32_t index);
+void TKV_SisLib_803A6368(TKV_Text* text, std::int32_t n);
+void TKV_SisLib_803A6530(std::int32_t row, std::int32_t target, std::int32_t source);
+void TKV_SisLib_803A660C(std::int32_t row, std::int32_t target, std::int32_t source);
+void TKV_SisLib_803A5CC4(TKV_Text* text);
+void TKV_SisLib_803A5A2C(TKV_Text* text);
+void TKV_SisLib_803A5D30();
+void TKV_SisLib_803A5DA0(std::int32_t id);
+void TKV_SisLib_803A5E70();
+
 namespace sislib {
 QUORL_IMPORT(TKV_MemAlloc);
 QUORL_IMPORT(TKV_Free);
 QUORL_IMPORT(TKV_CObjGetCurrent);
 QUORL_IMPORT(TKV_CObjGetViewingMtxPtr);
 QUORL_IMPORT(MTXOrtho);
+QUORL_IMPORT(GObj_Create);
+QUORL_IMPORT(TKV_GObjFree);
+QUORL_IMPORT(GObj_SetupGXLink);
+QUORL_IMPORT(GObj_SetupGXLinkMax);
+QUORL_IMPORT(GObj_InitUserData);
+QUORL_IMPORT(TKV_GObjObject_80390A70);
+QUORL_IMPORT(TKV_GObj_803910D8);
+QUORL_IMPORT(TKV_CObjLoadDesc);
+QUORL_IMPORT(lbArchive_LoadArchive);
+QUORL_IMPORT(lbArchive_80016EFC);
+// The display aspect as the bits of a float (the engine's display state).
+QUORL_IMPORT_SLOT(View_AspectBits, std::uint32_t(), ::quorl::link::Missing{});
 }  // namespace sislib
