@@ -482,3 +482,32 @@ QUORL_IMPORT_SLOT(GXLoadTexObj, void(GXTexObj* obj, std::uint32_t map));
 QUORL_IMPORT_SLOT(GXTexCoord2f32, void(float s, float t));
 
 }  // namespace quorl_runtime::sis
+
+// --- Screen objects ---
+// The screen objects' graphics calls beyond the text drawer's.
+namespace quorl_runtime::sis {
+
+struct GXTlutObj {
+  std::uint32_t dummy[3];
+};
+
+QUORL_IMPORT_SLOT(GXInitTlutObj, void(GXTlutObj* obj, const void* data, std::uint32_t format, std::uint16_t entries));
+QUORL_IMPORT_SLOT(GXInitTexObjCI, void(GXTexObj* obj, const void* image, std::uint16_t width, std::uint16_t height,
+                                       std::uint32_t format, std::uint32_t wrap_s, std::uint32_t wrap_t,
+                                       std::uint8_t mipmap, std::uint32_t tlut_name));
+QUORL_IMPORT_SLOT(GXLoadTlut, void(GXTlutObj* obj, std::uint32_t name));
+QUORL_IMPORT_SLOT(GXGetTexObjFmt, std::uint32_t(const GXTexObj* obj));
+QUORL_IMPORT_SLOT(GXGetTexObjWidth, std::uint16_t(const GXTexObj* obj));
+QUORL_IMPORT_SLOT(GXGetTexObjHeight, std::uint16_t(const GXTexObj* obj));
+QUORL_IMPORT_SLOT(GXSetZTexture, void(std::uint32_t op, std::uint32_t format, std::uint32_t bias));
+QUORL_IMPORT_SLOT(GXSetTevKColor, void(std::uint32_t reg, gx::GXColor color));
+QUORL_IMPORT_SLOT(GXSetTevSwapModeTable,
+                  void(std::uint32_t table, std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a));
+QUORL_IMPORT_SLOT(TKV_StateSetZCompLoc, void(std::uint8_t before_tex));
+QUORL_IMPORT_SLOT(TKV_StateSetNumChans, void(std::int32_t count));
+// Applies one of the screen objects' colour-channel descriptions (0 or 1).
+QUORL_IMPORT_SLOT(TKV_SetupChannel, void(std::int32_t which));
+// Resets the display pipeline's render-state record.
+QUORL_IMPORT_SLOT(TKV_StateResetRenderRecord, void());
+
+}  // namespace quorl_runtime::sis
