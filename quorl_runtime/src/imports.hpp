@@ -508,6 +508,6 @@ QUORL_IMPORT_SLOT(TKV_StateSetNumChans, void(std::int32_t count));
 // Applies one of the screen objects' colour-channel descriptions (0 or 1).
 QUORL_IMPORT_SLOT(TKV_SetupChannel, void(std::int32_t which));
 // Resets the display pipeline's render-state record.
-QUORL_IMPORT_SLOT(TKV_StateResetRenderRecord, void());
+QUORL_IMPORT_SLOT(TKV_StateReset, void());
 
 }  // namespace quorl_runtime::sis

@@ -107,7 +107,7 @@ struct SObjs : ::testing::Test {
     quorl_runtime::view::GXPosition2f32.fn = [](float x, float y) { add("pos {} {}", x, y); };
     sgx::GXTexCoord2f32.fn = [](float s, float t) { add("tex {} {}", s, t); };
     sgx::TKV_StateInvalidate.fn = [](std::int32_t m) { add("TKV_StateInvalidate({})", m); };
-    sgx::TKV_StateResetRenderRecord.fn = [] { add("TKV_StateResetRenderRecord()"); };
+    sgx::TKV_StateReset.fn = [] { add("TKV_StateReset()"); };
   }
   ~SObjs() override {
     sobjlib::sobj_alloc.fn = nullptr;
@@ -150,7 +150,7 @@ struct SObjs : ::testing::Test {
     quorl_runtime::view::GXPosition2f32.fn = nullptr;
     sgx::GXTexCoord2f32.fn = nullptr;
     sgx::TKV_StateInvalidate.fn = nullptr;
-    sgx::TKV_StateResetRenderRecord.fn = nullptr;
+    sgx::TKV_StateReset.fn = nullptr;
     TKV_SObjLib = {};
   }
 
@@ -224,8 +224,7 @@ TEST_F(SObjs, QuadCoversItsPixels) {
   ASSERT_NE(it, calls.end());
   EXPECT_EQ(std::vector<std::string>(it, it + 9), want);
   EXPECT_EQ(std::vector<std::string>(it + 9, calls.end()),
-            (std::vector<std::string>{"TKV_StateInvalidate(-1)", "TKV_StateResetRenderRecord()",
-                                      "TKV_StateSetZMode(1, 3, 1)"}));
+            (std::vector<std::string>{"TKV_StateInvalidate(-1)", "TKV_StateReset()", "TKV_StateSetZMode(1, 3, 1)"}));
   // Centred: the same quad around (32, 16).
   s->x40 = SOBJ_CENTRED;
   s->x10 = 32.0f;

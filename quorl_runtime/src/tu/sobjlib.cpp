@@ -308,7 +308,7 @@ void TKV_SObjLib_803A4A68(TKV_SObj* sobj) {
   sgx::GXTexCoord2f32(sobj->x24, sobj->x30);
   if (depth) sgx::GXSetZTexture(zt_disable, tf_z24x8, 0);
   sgx::TKV_StateInvalidate(-1);
-  sgx::TKV_StateResetRenderRecord();
+  sgx::TKV_StateReset();
   sgx::TKV_StateSetZMode(1, cmp_lequal, 1);
 }
 
