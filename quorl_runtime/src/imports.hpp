@@ -511,3 +511,18 @@ QUORL_IMPORT_SLOT(TKV_SetupChannel, void(std::int32_t which));
 QUORL_IMPORT_SLOT(TKV_StateReset, void());
 
 }  // namespace quorl_runtime::sis
+
+// --- Shadow objects ---
+// The texture copy of a shadow's off-screen render.
+namespace quorl_runtime::shadowgx {
+
+QUORL_IMPORT_SLOT(GXGetTexBufferSize, std::uint32_t(std::uint16_t width, std::uint16_t height, std::uint32_t format,
+                                                    std::uint8_t mipmap, std::uint8_t max_lod));
+QUORL_IMPORT_SLOT(GXSetTexCopySrc,
+                  void(std::uint16_t left, std::uint16_t top, std::uint16_t width, std::uint16_t height));
+QUORL_IMPORT_SLOT(GXSetTexCopyDst,
+                  void(std::uint16_t width, std::uint16_t height, std::uint32_t format, std::uint8_t mipmap));
+QUORL_IMPORT_SLOT(GXCopyTex, void(void* dest, std::uint8_t clear));
+QUORL_IMPORT_SLOT(GXInvalidateTexAll, void());
+
+}  // namespace quorl_runtime::shadowgx

@@ -1,6 +1,8 @@
 #include "quorl_runtime/src/tu/shadow.hpp"
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 
 #include "quorl_core/src/console_math.hpp"
 #include "quorl_core/src/panic.hpp"
@@ -71,4 +73,198 @@ std::int32_t TKV_ViewingRectCheck(const TKV_ViewingRect* rect) {
   QUORL_OVERRIDE(TKV_ViewingRectCheck, rect);
   if (rect == nullptr) quorl::panic("assertion failed: !r.is_null()");
   return rect->top > rect->bottom && rect->right > rect->left ? 1 : 0;
+}
+
+// --- Shadow objects ---
+
+namespace {
+
+namespace sgx = quorl_runtime::shadowgx;
+
+[[noreturn]] void fail(const char* text) { quorl::panic(text); }
+
+TKV_ImageDesc* image_of(const TKV_Shadow* s) { return s->texture->imagedesc; }
+
+// Drops one reference of the camera the runtime's way.
+void drop_camera(TKV_CObj* cobj) {
+  quorl_types::gen::TKV_Obj& head = cobj->parent;
+  if (head.ref_count != 0xFFFF && head.ref_count-- != 0) return;
+  quorl_types::gen::_TKV_ClassInfo* info = head.parent.class_info;
+  if (info->release == nullptr) fail("tkvDelete: release");
+  reinterpret_cast<void (*)(quorl_types::gen::_TKV_Class*)>(info->release)(&head.parent);
+  if (info->destroy == nullptr) fail("tkvDelete: destroy");
+  reinterpret_cast<void (*)(quorl_types::gen::_TKV_Class*)>(info->destroy)(&head.parent);
+}
+
+}  // namespace
+
+TKV_Shadow* TKV_ShadowAlloc() {
+  QUORL_OVERRIDE(TKV_ShadowAlloc);
+  auto* s = static_cast<TKV_Shadow*>(shadow::TKV_ObjAlloc(shadow::TKV_ShadowGetAllocData()));
+  *s = {};
+  s->camera = shadow::TKV_CObjAlloc();
+  s->texture = shadow::TKV_TObjAlloc();
+  s->texture->src = 0;
+  s->texture->wrap_s = 0;
+  s->texture->wrap_t = 0;
+  s->texture->flags = SHADOW_TOBJ_FLAGS;
+  s->texture->imagedesc = shadow::TKV_ImageDescAlloc();
+  s->scaleS = 0.5f;
+  s->scaleT = -0.5f;
+  s->transS = 0.5f;
+  s->transT = 0.5f;
+  TKV_ImageDesc* d = image_of(s);
+  d->width = 256;
+  d->height = 256;
+  d->format = 0;
+  shadow::TKV_CObjSetViewportfx4(s->camera, 0.0f, 256.0f, 0.0f, 256.0f);
+  shadow::TKV_CObjSetScissorx4(s->camera, 0, 256, 0, 256);
+  return s;
+}
+
+void TKV_ShadowRemove(TKV_Shadow* s) {
+  QUORL_OVERRIDE(TKV_ShadowRemove, s);
+  if (s == nullptr) return;
+  if (s->camera != nullptr) drop_camera(s->camera);
+  while (s->objects != nullptr) {
+    shadow::TKV_JObjUnref(reinterpret_cast<TKV_JObj*>(s->objects->data));
+    shadow::TKV_SListRemove(&s->objects);
+  }
+  if (s->active != 0) shadow::TKV_MObjDeleteShadowTexture(s->texture);
+  TKV_ImageDesc* d = image_of(s);
+  if (d->image_ptr != nullptr) shadow::TKV_Free(d->image_ptr);
+  shadow::TKV_ImageDescFree(d);
+  shadow::TKV_TObjFree(s->texture);
+  shadow::TKV_ObjFree(shadow::TKV_ShadowGetAllocData(), s);
+}
+
+void TKV_ShadowSetSize(TKV_Shadow* s, std::uint16_t w, std::uint16_t h) {
+  QUORL_OVERRIDE(TKV_ShadowSetSize, s, w, h);
+  if (s == nullptr || w == 0 || h == 0) fail("assertion failed: !s.is_null() && w > 0 && h > 0");
+  TKV_ImageDesc* d = image_of(s);
+  if (d->image_ptr != nullptr) {
+    if (d->width == w && d->height == h) return;
+    shadow::TKV_Free(d->image_ptr);
+    d->image_ptr = nullptr;
+  }
+  std::uint32_t size = sgx::GXGetTexBufferSize(w, h, 0, 0, 0);
+  if (size == 0) fail("assertion failed: size > 0");
+  d->image_ptr = shadow::TKV_MemAlloc(static_cast<std::int32_t>(size));
+  d->width = w;
+  d->height = h;
+  shadow::TKV_CObjSetViewportfx4(s->camera, 0.0f, static_cast<float>(w), 0.0f, static_cast<float>(h));
+  shadow::TKV_CObjSetScissorx4(s->camera, 0, w, 0, h);
+}
+
+void TKV_ShadowSetActive(TKV_Shadow* s, std::int32_t on) {
+  QUORL_OVERRIDE(TKV_ShadowSetActive, s, on);
+  if (s == nullptr) fail("assertion failed: !s.is_null()");
+  if ((on != 0) == (s->active != 0)) return;
+  s->active = static_cast<std::uint32_t>(on);
+  if (on != 0) {
+    TKV_ImageDesc* d = image_of(s);
+    if (d->image_ptr == nullptr) TKV_ShadowSetSize(s, d->width, d->height);
+    shadow::TKV_MObjAddShadowTexture(s->texture);
+  } else {
+    shadow::TKV_MObjDeleteShadowTexture(s->texture);
+  }
+}
+
+void TKV_ShadowAddObject(TKV_Shadow* s, TKV_JObj* jobj) {
+  QUORL_OVERRIDE(TKV_ShadowAddObject, s, jobj);
+  if (s == nullptr || jobj == nullptr) return;
+  for (auto* c = s->objects; c != nullptr; c = c->next) {
+    if (c->data == reinterpret_cast<std::uintptr_t>(jobj)) return;
+  }
+  shadow::TKV_SListAllocAndPrepend(&s->objects, jobj);
+  std::uint16_t& count = jobj->object.ref_count;
+  if (count + 1 == 0xFFFF) quorl::panic("assertion failed: ref_count + 1 != NO_REF");
+  ++count;
+}
+
+void TKV_ShadowDeleteObject(TKV_Shadow* s, TKV_JObj* jobj) {
+  QUORL_OVERRIDE(TKV_ShadowDeleteObject, s, jobj);
+  if (s == nullptr) return;
+  shadow::SList** link = &s->objects;
+  while (*link != nullptr) {
+    auto* held = reinterpret_cast<TKV_JObj*>((*link)->data);
+    if (jobj != nullptr && held != jobj) {
+      link = &(*link)->next;
+      continue;
+    }
+    shadow::TKV_JObjUnref(held);
+    shadow::TKV_SListRemove(link);
+    if (jobj != nullptr) return;
+  }
+}
+
+void TKV_ShadowSetViewingRect(TKV_Shadow* s, float top, float bottom, float left, float right) {
+  QUORL_OVERRIDE(TKV_ShadowSetViewingRect, s, top, bottom, left, right);
+  if (s == nullptr) fail("assertion failed: !s.is_null()");
+  float d = shadow::TKV_CObjGetEyeDistance(s->camera);
+  if (!(d > 0.0f)) fail("assertion failed: distance > 0.0");
+  switch (shadow::TKV_CObjGetProjectionType(s->camera)) {
+    case PROJ_ORTHO: shadow::TKV_CObjSetOrtho(s->camera, top, bottom, left, right); break;
+    case PROJ_FRUSTUM: {
+      float k = shadow::TKV_CObjGetNear(s->camera) / d;
+      if (!(k > 0.0f)) fail("assertion failed: scale > 0.0");
+      shadow::TKV_CObjSetFrustum(s->camera, top * k, bottom * k, left * k, right * k);
+      break;
+    }
+    case PROJ_PERSPECTIVE: {
+      float h = std::max(std::fabs(left), std::fabs(right));
+      float v = std::max(std::fabs(top), std::fabs(bottom));
+      shadow::TKV_CObjSetAspect(s->camera, h / v);
+      shadow::TKV_CObjSetFov(s->camera, quorl::fmath::console_atanf(h / d));
+      break;
+    }
+    default: fail("shadow:762");
+  }
+}
+
+void TKV_ShadowInit(TKV_Shadow* s) {
+  QUORL_OVERRIDE(TKV_ShadowInit, s);
+  if (s == nullptr) fail("assertion failed: !s.is_null()");
+  TKV_ImageDesc* d = image_of(s);
+  sgx::GXSetTexCopySrc(0, 0, d->width, d->height);
+  sgx::GXSetTexCopyDst(d->width, d->height, 0x20, 0);
+}
+
+void TKV_ShadowEndRender(TKV_Shadow* s) {
+  QUORL_OVERRIDE(TKV_ShadowEndRender, s);
+  if (s == nullptr) fail("assertion failed: !s.is_null()");
+  TKV_ImageDesc* d = image_of(s);
+  if (d->image_ptr == nullptr) TKV_ShadowSetSize(s, d->width, d->height);
+  sgx::GXCopyTex(d->image_ptr, 1);
+  quorl_runtime::video::GXPixModeSync();
+  sgx::GXInvalidateTexAll();
+  makeMatrix(s);
+}
+
+void makeMatrix(TKV_Shadow* s) {
+  Mtx light = {};
+  TKV_CObj* c = s->camera;
+  switch (shadow::TKV_CObjGetProjectionType(c)) {
+    case PROJ_PERSPECTIVE:
+      shadow::MTXLightPerspective(light, shadow::TKV_CObjGetFov(c), TKV_CObjGetAspect(c), s->scaleS, s->scaleT,
+                                  s->transS, s->transT);
+      break;
+    case PROJ_FRUSTUM: {
+      float n = shadow::TKV_CObjGetNear(c);
+      float t = shadow::TKV_CObjGetTop(c), b = shadow::TKV_CObjGetBottom(c);
+      float l = shadow::TKV_CObjGetLeft(c), r = shadow::TKV_CObjGetRight(c);
+      light[0][0] = (2.0f * n / (r - l)) * s->scaleS;
+      light[0][2] = ((r + l) / (r - l)) * s->scaleS - s->transS;
+      light[1][1] = (2.0f * n / (t - b)) * s->scaleT;
+      light[1][2] = ((t + b) / (t - b)) * s->scaleT - s->transT;
+      light[2][2] = -1.0f;
+      break;
+    }
+    case PROJ_ORTHO:
+      shadow::MTXLightOrtho(light, shadow::TKV_CObjGetTop(c), shadow::TKV_CObjGetBottom(c), shadow::TKV_CObjGetLeft(c),
+                            shadow::TKV_CObjGetRight(c), s->scaleS, s->scaleT, s->transS, s->transT);
+      break;
+    default: fail("shadow:698");
+  }
+  shadow::PSMTXConcat(light, shadow::TKV_CObjGetViewingMtxPtr(c), mtx_rows(s->texture->mtx));
 }
