@@ -251,4 +251,85 @@ TEST_F(Shadows, CopyAndRemove) {
   quorl_runtime::shadowgx::GXInvalidateTexAll.fn = nullptr;
 }
 
+TEST_F(Shadows, StartRenderDrawsBackgroundThenCasters) {
+  namespace sgx = quorl_runtime::sis;
+  namespace view = quorl_runtime::view;
+  static std::vector<std::string>* out = &log;
+  shadow::TKV_CObjSetCurrent.fn = [](TKV_CObj*) {
+    out->push_back("current");
+    return true;
+  };
+  shadow::TKV_CObjEndCurrent.fn = [] { out->push_back("end"); };
+  shadow::TKV_StateInitTev.fn = [] { out->push_back("init tev"); };
+  shadow::TKV_SetupTevStageAll.fn = [](const TKV_TevDesc* d) {
+    const TKV_TevConf& c = d->u.tevconf;
+    out->push_back(fmt::format("stage {} {} {} {} c {} {} {} {} a {} {} {} {}", d->stage, d->coord, d->map, d->color,
+                               c.clr_a, c.clr_b, c.clr_c, c.clr_d, c.alpha_a, c.alpha_b, c.alpha_c, c.alpha_d));
+  };
+  shadow::TKV_StateSetNumTexGens.fn = [] { out->push_back("texgens"); };
+  shadow::TKV_SetupPEMode.fn = [](std::uint32_t, const TKV_PEDesc* pe) {
+    out->push_back(
+        fmt::format("pe {:#x} {} {} {} {}", pe->flags, pe->src_factor, pe->dst_factor, pe->logic_op, pe->z_comp));
+  };
+  shadow::TKV_SetupChannelAll.fn = [](const TKV_Chan* c) {
+    out->push_back(fmt::format("chan {} mat {} {}", c->chan, c->mat_color.r, c->mat_color.a));
+  };
+  view::GXSetScissor.fn = [](std::uint32_t l, std::uint32_t t, std::uint32_t w, std::uint32_t h) {
+    out->push_back(fmt::format("scissor {} {} {} {}", l, t, w, h));
+  };
+  quorl_runtime::gx::GXLoadPosMtxImm.fn = [](const float(*m)[4], std::uint32_t id) {
+    out->push_back(fmt::format("load {} {}", m[0][0], id));
+  };
+  sgx::GXSetCurrentMtx.fn = [](std::uint32_t) {};
+  shadow::TKV_ClearVtxDesc.fn = [] {};
+  sgx::GXSetVtxDesc.fn = [](std::uint32_t, std::uint32_t) {};
+  sgx::GXSetVtxAttrFmt.fn = [](std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::uint8_t) {};
+  shadow::TKV_StateSetCullMode.fn = [](std::uint32_t m) { out->push_back(fmt::format("cull {}", m)); };
+  shadow::TKV_CObjGetNear.fn = [](TKV_CObj*) { return 10.0f; };
+  view::GXBegin.fn = [](std::uint8_t p, std::uint8_t, std::uint16_t n) {
+    out->push_back(fmt::format("begin {:#x} {}", p, n));
+  };
+  view::GXPosition2f32.fn = [](float a, float b) { out->push_back(fmt::format("{} {}", a, b)); };
+  shadow::TKV_JObjDispAll.fn = [](TKV_JObj* j, float* m, TKV_TrspMask f, std::uint32_t mode) {
+    out->push_back(fmt::format("disp {} {} {} {:#x}", j->id, m == nullptr, f, mode));
+  };
+
+  TKV_Shadow* s = TKV_ShadowAlloc();
+  s->intensity = 96;
+  log.clear();
+  TKV_ShadowStartRender(s);
+  EXPECT_TRUE(log.empty());
+  TKV_JObj a{}, b{};
+  a.id = 1;
+  b.id = 2;
+  TKV_ShadowAddObject(s, &a);
+  TKV_ShadowAddObject(s, &b);
+  TKV_ShadowStartRender(s);
+  const std::vector<std::string> want = {
+      "current", "init tev", "stage 0 255 255 4 c 15 15 15 10 a 7 7 7 5", "texgens", "pe 0x9 4 5 15 7",
+      "chan 4 mat 255 255", "scissor 0 0 256 256", "load 1 0", "cull 2", "begin 0x80 4",
+      // l, t, z, r, t, z, r, b, z, l, b, z with the camera at +-128 and near 10.
+      "-153.6 153.6", "-11 153.6", "153.6 -11", "153.6 -153.6", "-11 -153.6", "-153.6 -11", "chan 4 mat 96 255",
+      "scissor 2 2 252 252", "disp 2 true 5 0x4000000", "disp 1 true 5 0x4000000", "end"};
+  EXPECT_EQ(log, want);
+  for (auto* slot : {&shadow::TKV_CObjSetCurrent}) slot->fn = nullptr;
+  shadow::TKV_CObjEndCurrent.fn = nullptr;
+  shadow::TKV_StateInitTev.fn = nullptr;
+  shadow::TKV_SetupTevStageAll.fn = nullptr;
+  shadow::TKV_StateSetNumTexGens.fn = nullptr;
+  shadow::TKV_SetupPEMode.fn = nullptr;
+  shadow::TKV_SetupChannelAll.fn = nullptr;
+  view::GXSetScissor.fn = nullptr;
+  quorl_runtime::gx::GXLoadPosMtxImm.fn = nullptr;
+  sgx::GXSetCurrentMtx.fn = nullptr;
+  shadow::TKV_ClearVtxDesc.fn = nullptr;
+  sgx::GXSetVtxDesc.fn = nullptr;
+  sgx::GXSetVtxAttrFmt.fn = nullptr;
+  shadow::TKV_StateSetCullMode.fn = nullptr;
+  shadow::TKV_CObjGetNear.fn = nullptr;
+  view::GXBegin.fn = nullptr;
+  view::GXPosition2f32.fn = nullptr;
+  shadow::TKV_JObjDispAll.fn = nullptr;
+}
+
 }  // namespace

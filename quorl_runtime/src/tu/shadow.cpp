@@ -230,6 +230,81 @@ void TKV_ShadowInit(TKV_Shadow* s) {
   sgx::GXSetTexCopyDst(d->width, d->height, 0x20, 0);
 }
 
+void TKV_ShadowStartRender(TKV_Shadow* s) {
+  QUORL_OVERRIDE(TKV_ShadowStartRender, s);
+  if (s == nullptr) fail("assertion failed: !s.is_null()");
+  if (s->camera == nullptr || s->texture == nullptr) {
+    fail("assertion failed: !(*s).camera.is_null() && !(*s).texture.is_null()");
+  }
+  TKV_ImageDesc* d = image_of(s);
+  if (d == nullptr) fail("assertion failed: !d.is_null()");
+  if (s->objects == nullptr) return;
+  shadow::TKV_CObjSetCurrent(s->camera);
+  shadow::TKV_StateInitTev();
+  // The rasterised colour and alpha pass through unchanged.
+  TKV_TevDesc stage{};
+  stage.flags = 1;
+  stage.coord = 0xFF;
+  stage.map = 0xFF;
+  stage.color = 4;
+  TKV_TevConf& c = stage.u.tevconf;
+  c = {};
+  c.clr_a = c.clr_b = c.clr_c = 15;
+  c.clr_d = 10;
+  c.clr_clamp = 1;
+  c.alpha_a = c.alpha_b = c.alpha_c = 7;
+  c.alpha_d = 5;
+  c.alpha_clamp = 1;
+  shadow::TKV_SetupTevStageAll(&stage);
+  shadow::TKV_StateSetNumTexGens();
+  const TKV_PEDesc pe{0x09, 0, 0, 0, 0, 4, 5, 15, 7, 7, 0, 7};
+  shadow::TKV_SetupPEMode(0, &pe);
+  TKV_Chan chan{};
+  chan.chan = 4;
+  chan.diff_fn = 2;
+  chan.attn_fn = 2;
+  chan.amb_color = {0, 0, 0, 0};
+  chan.mat_color = {255, 255, 255, 255};
+  shadow::TKV_SetupChannelAll(&chan);
+  quorl_runtime::view::GXSetScissor(0, 0, d->width, d->height);
+  drawBackgroundRect(s);
+  chan.mat_color = {s->intensity, s->intensity, s->intensity, 255};
+  shadow::TKV_SetupChannelAll(&chan);
+  // A two-texel border keeps the white, so receivers beyond the square
+  // sample no shadow.
+  quorl_runtime::view::GXSetScissor(2, 2, d->width - 4u, d->height - 4u);
+  for (auto* cell = s->objects; cell != nullptr; cell = cell->next) {
+    shadow::TKV_JObjDispAll(reinterpret_cast<TKV_JObj*>(cell->data), nullptr, 5, SHADOW_RENDER_MODE);
+  }
+  shadow::TKV_CObjEndCurrent();
+}
+
+void drawBackgroundRect(TKV_Shadow* s) {
+  Mtx identity = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+  quorl_runtime::gx::GXLoadPosMtxImm(identity, 0);
+  quorl_runtime::sis::GXSetCurrentMtx(0);
+  shadow::TKV_ClearVtxDesc();
+  quorl_runtime::sis::GXSetVtxDesc(9, 1);
+  quorl_runtime::sis::GXSetVtxAttrFmt(0, 9, 1, 4, 0);
+  shadow::TKV_StateSetCullMode(2);
+  TKV_CObj* c = s->camera;
+  const float k = 1.2f;
+  float t = k * shadow::TKV_CObjGetTop(c);
+  float b = k * shadow::TKV_CObjGetBottom(c);
+  float l = k * shadow::TKV_CObjGetLeft(c);
+  float r = k * shadow::TKV_CObjGetRight(c);
+  float z = -1.1f * shadow::TKV_CObjGetNear(c);
+  namespace view = quorl_runtime::view;
+  view::GXBegin(0x80, 0, 4);
+  // Four three-float vertices written as six pairs.
+  view::GXPosition2f32(l, t);
+  view::GXPosition2f32(z, r);
+  view::GXPosition2f32(t, z);
+  view::GXPosition2f32(r, b);
+  view::GXPosition2f32(z, l);
+  view::GXPosition2f32(b, z);
+}
+
 void TKV_ShadowEndRender(TKV_Shadow* s) {
   QUORL_OVERRIDE(TKV_ShadowEndRender, s);
   if (s == nullptr) fail("assertion failed: !s.is_null()");

@@ -13,6 +13,7 @@
 #include "quorl_runtime/src/tu/mtxvec.hpp"
 #include "quorl_runtime/src/tu/objalloc.hpp"
 #include "quorl_runtime/src/tu/objpools.hpp"
+#include "quorl_runtime/src/tu/tev.hpp"
 #include "quorl_types/gen/records_material.hpp"
 #include "quorl_types/gen/records_model.hpp"
 #include "quorl_types/gen/records_runtime.hpp"
@@ -42,11 +43,32 @@ void TKV_ShadowSetViewingRect(TKV_Shadow* shadow, float top, float bottom, float
 QUORL_OVERRIDE_SLOT(TKV_ShadowSetViewingRect);
 void TKV_ShadowInit(TKV_Shadow* shadow);
 QUORL_OVERRIDE_SLOT(TKV_ShadowInit);
+void TKV_ShadowStartRender(TKV_Shadow* shadow);
+QUORL_OVERRIDE_SLOT(TKV_ShadowStartRender);
 void TKV_ShadowEndRender(TKV_Shadow* shadow);
 QUORL_OVERRIDE_SLOT(TKV_ShadowEndRender);
 // The texture projection: the light matrix of the camera's projection and
 // the shadow's mapping, times the camera's viewing matrix.
 void makeMatrix(TKV_Shadow* shadow);
+// The white quad over the whole texture area, at 1.2 times the camera's
+// extent just beyond its near plane.
+void drawBackgroundRect(TKV_Shadow* shadow);
+
+// The display pipeline's pixel-engine description.
+struct TKV_PEDesc {
+  std::uint8_t flags;
+  std::uint8_t ref0;
+  std::uint8_t ref1;
+  std::uint8_t dst_alpha;
+  std::uint8_t type;
+  std::uint8_t src_factor;
+  std::uint8_t dst_factor;
+  std::uint8_t logic_op;
+  std::uint8_t z_comp;
+  std::uint8_t alpha_comp0;
+  std::uint8_t alpha_op;
+  std::uint8_t alpha_comp1;
+};
 
 namespace shadow {
 QUORL_IMPORT(TKV_ObjAlloc);
@@ -61,6 +83,13 @@ QUORL_IMPORT(TKV_CObjGetViewingMtxPtr);
 QUORL_IMPORT(MTXLightOrtho);
 QUORL_IMPORT(MTXLightPerspective);
 QUORL_IMPORT(PSMTXConcat);
+QUORL_IMPORT(TKV_CObjSetCurrent);
+QUORL_IMPORT(TKV_CObjEndCurrent);
+QUORL_IMPORT(TKV_JObjDispAll);
+QUORL_IMPORT(TKV_StateInitTev);
+QUORL_IMPORT(TKV_SetupTevStageAll);
+QUORL_IMPORT(TKV_StateSetNumTexGens);
+QUORL_IMPORT(TKV_SetupChannelAll);
 // The camera, list, texture and material operations not built yet.
 using CObj = TKV_CObj;
 using SList = quorl_types::gen::_TKV_SList;
@@ -87,6 +116,9 @@ QUORL_IMPORT_SLOT(TKV_ImageDescAlloc, TKV_ImageDesc*(), Missing{});
 QUORL_IMPORT_SLOT(TKV_ImageDescFree, void(TKV_ImageDesc*), Missing{});
 QUORL_IMPORT_SLOT(TKV_MObjAddShadowTexture, void(TKV_TObj*), Missing{});
 QUORL_IMPORT_SLOT(TKV_MObjDeleteShadowTexture, void(TKV_TObj*), Missing{});
+QUORL_IMPORT_SLOT(TKV_SetupPEMode, void(std::uint32_t, const struct ::TKV_PEDesc*), Missing{});
+QUORL_IMPORT_SLOT(TKV_StateSetCullMode, void(std::uint32_t), Missing{});
+QUORL_IMPORT_SLOT(TKV_ClearVtxDesc, void(), Missing{});
 }  // namespace shadow
 
 // The smallest rectangle, in the view plane through the interest point,
