@@ -447,3 +447,82 @@ QUORL_IMPORT_SLOT(GXSetLineWidth, void(std::uint8_t width, std::uint32_t tex_off
 QUORL_IMPORT_SLOT(GXPosition3f32, void(float x, float y, float z));
 
 }  // namespace quorl_runtime::gx
+
+// --- Text library drawing ---
+// The graphics calls of the text drawer, and the render-state cache of the
+// display pipeline it resets after each text.
+namespace quorl_runtime::sis {
+
+// A texture's parameters as the graphics API keeps them.
+struct GXTexObj {
+  std::uint32_t dummy[8];
+};
+
+QUORL_IMPORT_SLOT(TKV_StateSetZMode, void(std::uint8_t enable, std::uint32_t compare, std::uint8_t update));
+QUORL_IMPORT_SLOT(TKV_StateInvalidate, void(std::int32_t mask));
+QUORL_IMPORT_SLOT(GXSetZMode, void(std::uint8_t enable, std::uint32_t compare, std::uint8_t update));
+QUORL_IMPORT_SLOT(GXSetCurrentMtx, void(std::uint32_t id));
+QUORL_IMPORT_SLOT(GXSetTexCoordGen2, void(std::uint32_t coord, std::uint32_t func, std::uint32_t src, std::uint32_t mtx,
+                                          std::uint8_t normalize, std::uint32_t post_mtx));
+QUORL_IMPORT_SLOT(GXClearVtxDesc, void());
+QUORL_IMPORT_SLOT(GXSetCullMode, void(std::uint32_t mode));
+QUORL_IMPORT_SLOT(GXSetVtxAttrFmt, void(std::uint32_t fmt, std::uint32_t attr, std::uint32_t count, std::uint32_t type,
+                                        std::uint8_t frac));
+QUORL_IMPORT_SLOT(GXSetVtxDesc, void(std::uint32_t attr, std::uint32_t type));
+QUORL_IMPORT_SLOT(GXSetBlendMode, void(std::uint32_t mode, std::uint32_t src, std::uint32_t dst, std::uint32_t op));
+QUORL_IMPORT_SLOT(GXSetAlphaCompare, void(std::uint32_t comp0, std::uint8_t ref0, std::uint32_t op, std::uint32_t comp1,
+                                          std::uint8_t ref1));
+QUORL_IMPORT_SLOT(GXSetColorUpdate, void(std::uint8_t enable));
+QUORL_IMPORT_SLOT(GXSetAlphaUpdate, void(std::uint8_t enable));
+QUORL_IMPORT_SLOT(GXSetTevColor, void(std::uint32_t reg, gx::GXColor color));
+QUORL_IMPORT_SLOT(GXInitTexObj,
+                  void(GXTexObj* obj, const void* image, std::uint16_t width, std::uint16_t height,
+                       std::uint32_t format, std::uint32_t wrap_s, std::uint32_t wrap_t, std::uint8_t mipmap));
+QUORL_IMPORT_SLOT(GXLoadTexObj, void(GXTexObj* obj, std::uint32_t map));
+QUORL_IMPORT_SLOT(GXTexCoord2f32, void(float s, float t));
+
+}  // namespace quorl_runtime::sis
+
+// --- Screen objects ---
+// The screen objects' graphics calls beyond the text drawer's.
+namespace quorl_runtime::sis {
+
+struct GXTlutObj {
+  std::uint32_t dummy[3];
+};
+
+QUORL_IMPORT_SLOT(GXInitTlutObj, void(GXTlutObj* obj, const void* data, std::uint32_t format, std::uint16_t entries));
+QUORL_IMPORT_SLOT(GXInitTexObjCI, void(GXTexObj* obj, const void* image, std::uint16_t width, std::uint16_t height,
+                                       std::uint32_t format, std::uint32_t wrap_s, std::uint32_t wrap_t,
+                                       std::uint8_t mipmap, std::uint32_t tlut_name));
+QUORL_IMPORT_SLOT(GXLoadTlut, void(GXTlutObj* obj, std::uint32_t name));
+QUORL_IMPORT_SLOT(GXGetTexObjFmt, std::uint32_t(const GXTexObj* obj));
+QUORL_IMPORT_SLOT(GXGetTexObjWidth, std::uint16_t(const GXTexObj* obj));
+QUORL_IMPORT_SLOT(GXGetTexObjHeight, std::uint16_t(const GXTexObj* obj));
+QUORL_IMPORT_SLOT(GXSetZTexture, void(std::uint32_t op, std::uint32_t format, std::uint32_t bias));
+QUORL_IMPORT_SLOT(GXSetTevKColor, void(std::uint32_t reg, gx::GXColor color));
+QUORL_IMPORT_SLOT(GXSetTevSwapModeTable,
+                  void(std::uint32_t table, std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a));
+QUORL_IMPORT_SLOT(TKV_StateSetZCompLoc, void(std::uint8_t before_tex));
+QUORL_IMPORT_SLOT(TKV_StateSetNumChans, void(std::int32_t count));
+// Applies one of the screen objects' colour-channel descriptions (0 or 1).
+QUORL_IMPORT_SLOT(TKV_SetupChannel, void(std::int32_t which));
+// Resets the display pipeline's render-state record.
+QUORL_IMPORT_SLOT(TKV_StateReset, void());
+
+}  // namespace quorl_runtime::sis
+
+// --- Shadow objects ---
+// The texture copy of a shadow's off-screen render.
+namespace quorl_runtime::shadowgx {
+
+QUORL_IMPORT_SLOT(GXGetTexBufferSize, std::uint32_t(std::uint16_t width, std::uint16_t height, std::uint32_t format,
+                                                    std::uint8_t mipmap, std::uint8_t max_lod));
+QUORL_IMPORT_SLOT(GXSetTexCopySrc,
+                  void(std::uint16_t left, std::uint16_t top, std::uint16_t width, std::uint16_t height));
+QUORL_IMPORT_SLOT(GXSetTexCopyDst,
+                  void(std::uint16_t width, std::uint16_t height, std::uint32_t format, std::uint8_t mipmap));
+QUORL_IMPORT_SLOT(GXCopyTex, void(void* dest, std::uint8_t clear));
+QUORL_IMPORT_SLOT(GXInvalidateTexAll, void());
+
+}  // namespace quorl_runtime::shadowgx

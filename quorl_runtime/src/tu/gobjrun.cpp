@@ -6,9 +6,11 @@
 #include <cstring>
 
 #include "quorl_core/src/gstatic.hpp"
+#include "quorl_core/src/panic.hpp"
 #include "quorl_core/src/text.hpp"
 #include "quorl_runtime/src/imports.hpp"
 #include "quorl_runtime/src/switches.hpp"
+#include "quorl_runtime/src/tu/class.hpp"
 #include "quorl_runtime/src/tu/gobjplink.hpp"
 #include "quorl_runtime/src/tu/lbext.hpp"
 
@@ -130,8 +132,52 @@ void TKV_GObj_80390ED0(GObj* camera, std::uint32_t pass_mask) {
   render_end();
 }
 
-void TKV_GObj_803910D8(GObj* gobj, std::int32_t) {
-  if (gobjrun::TKV_CObjSetCurrent(static_cast<TKV_CObj*>(gobj->tkv_obj))) TKV_GObj_80390ED0(gobj, 7);
+void TKV_GObj_803910D8(GObj* gobj, std::int32_t pass) {
+  QUORL_OVERRIDE(TKV_GObj_803910D8, gobj, pass);
+  if (!gobjrun::TKV_CObjSetCurrent(static_cast<TKV_CObj*>(gobj->tkv_obj))) return;
+  TKV_GObj_80390ED0(gobj, 7);
+  gobjrun::TKV_CObjEndCurrent();
+}
+
+namespace {
+
+// The display flags each render pass draws a joint tree with.
+constexpr std::uint32_t jobj_pass_flags[4] = {1, 4, 2, 0};
+
+}  // namespace
+
+void TKV_GObj_JObjCallback(GObj* gobj, std::int32_t pass) {
+  QUORL_OVERRIDE(TKV_GObj_JObjCallback, gobj, pass);
+  if (pass < 0 || pass > 3) quorl::panicf("index out of bounds: the len is 4 but the index is {}", pass);
+  gobjrun::TKV_JObjDispAll(static_cast<TKV_JObj*>(gobj->tkv_obj), nullptr, jobj_pass_flags[pass], 0);
+}
+
+void TKV_GObj_LObjCallback(GObj* gobj, std::int32_t pass) {
+  QUORL_OVERRIDE(TKV_GObj_LObjCallback, gobj, pass);
+  gobjrun::TKV_LObjSetCurrentAll(static_cast<TKV_LObj*>(gobj->tkv_obj));
+  gobjrun::TKV_LObjSetupInit(gobjrun::TKV_CObjGetCurrent());
+}
+
+void TKV_GObj_FogCallback(GObj* gobj, std::int32_t pass) {
+  QUORL_OVERRIDE(TKV_GObj_FogCallback, gobj, pass);
+  gobjrun::TKV_FogSet(gobj->tkv_obj);
+}
+
+void TKV_GObj_ReleaseObj(void* object) {
+  QUORL_OVERRIDE(TKV_GObj_ReleaseObj, object);
+  if (object == nullptr) return;
+  auto* head = static_cast<quorl_types::gen::TKV_Obj*>(object);
+  if (head->ref_count != 0xFFFF && head->ref_count-- != 0) return;
+  quorl_types::gen::_TKV_ClassInfo* info = head->parent.class_info;
+  if (info->release == nullptr) quorl::panic("Obj release");
+  class_op<ReleaseOp>(info->release)(&head->parent);
+  if (info->destroy == nullptr) quorl::panic("Obj destroy");
+  class_op<DestroyOp>(info->destroy)(&head->parent);
+}
+
+void TKV_GObj_ReleaseJObj(void* jobj) {
+  QUORL_OVERRIDE(TKV_GObj_ReleaseJObj, jobj);
+  gobjrun::TKV_JObjRemoveAll(static_cast<TKV_JObj*>(jobj));
 }
 
 void TKV_GObj_80390FC0() {

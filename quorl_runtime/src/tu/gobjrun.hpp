@@ -12,6 +12,8 @@
 #include "quorl_runtime/src/imports.hpp"
 #include "quorl_runtime/src/tu/cobj.hpp"
 #include "quorl_runtime/src/tu/gobj.hpp"
+#include "quorl_runtime/src/tu/jobj.hpp"
+#include "quorl_runtime/src/tu/lobj.hpp"
 
 // One frame: every priority list from 0 to gproc_pri_max, each process once,
 // with the frees and moves its callback asked for carried out after it.
@@ -33,6 +35,21 @@ void TKV_GObj_80390FC0();
 // The render callback of a camera object: makes its camera current and,
 // when that succeeds, draws its render lists for the three passes.
 void TKV_GObj_803910D8(GObj* gobj, std::int32_t pass);
+QUORL_OVERRIDE_SLOT(TKV_GObj_803910D8);
+
+// The standard render callbacks of a joint tree (pass 0 to 3), a light list
+// and a fog, and the release of a reference-counted object and of a joint
+// tree.
+void TKV_GObj_JObjCallback(GObj* gobj, std::int32_t pass);
+QUORL_OVERRIDE_SLOT(TKV_GObj_JObjCallback);
+void TKV_GObj_LObjCallback(GObj* gobj, std::int32_t pass);
+QUORL_OVERRIDE_SLOT(TKV_GObj_LObjCallback);
+void TKV_GObj_FogCallback(GObj* gobj, std::int32_t pass);
+QUORL_OVERRIDE_SLOT(TKV_GObj_FogCallback);
+void TKV_GObj_ReleaseObj(void* object);
+QUORL_OVERRIDE_SLOT(TKV_GObj_ReleaseObj);
+void TKV_GObj_ReleaseJObj(void* jobj);
+QUORL_OVERRIDE_SLOT(TKV_GObj_ReleaseJObj);
 
 // The watch's look around a process callback: `after` 0 before the call, 1
 // after it.
@@ -43,6 +60,14 @@ extern std::int32_t TKV_GObj_ProcFreeze;
 
 namespace gobjrun {
 QUORL_IMPORT(TKV_CObjSetCurrent);
+QUORL_IMPORT(TKV_CObjEndCurrent);
+QUORL_IMPORT(TKV_CObjGetCurrent);
+QUORL_IMPORT(TKV_JObjDispAll);
+QUORL_IMPORT(TKV_JObjRemoveAll);
+QUORL_IMPORT(TKV_LObjSetCurrentAll);
+QUORL_IMPORT(TKV_LObjSetupInit);
+// Applies a fog (the fog unit's entry).
+QUORL_IMPORT_SLOT(TKV_FogSet, void(void* fog), ::quorl::link::Missing{});
 }  // namespace gobjrun
 
 namespace quorl_runtime::watchproc {
