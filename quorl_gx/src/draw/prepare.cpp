@@ -149,4 +149,12 @@ std::optional<DrawRecord> prepare_draw(GxState& state, std::uint32_t primitive, 
   return r;
 }
 
+std::optional<DrawRecord> prepare_decoded_draw(GxState& state, std::uint32_t primitive, std::uint32_t vertex_format,
+                                               std::uint32_t count, std::vector<std::uint8_t> vertices,
+                                               const std::vector<std::uint16_t>* indices) {
+  std::optional<std::vector<std::uint16_t>> given;
+  if (indices) given = *indices;
+  return prepare_draw(state, primitive, vertex_format, count, vertices, std::move(given));
+}
+
 }  // namespace quorl_gx::draw

@@ -44,4 +44,11 @@ std::optional<state::DrawRecord> prepare_draw(state::GxState& state, std::uint32
                                               std::span<const std::uint8_t> vertices,
                                               std::optional<std::vector<std::uint16_t>> indices = std::nullopt);
 
+// The same for a draw of the command stream, in the decoder's slot form
+// (the decoder hands over its vertex bytes and its indices, if any).
+std::optional<state::DrawRecord> prepare_decoded_draw(state::GxState& state, std::uint32_t primitive,
+                                                      std::uint32_t vertex_format, std::uint32_t count,
+                                                      std::vector<std::uint8_t> vertices,
+                                                      const std::vector<std::uint16_t>* indices);
+
 }  // namespace quorl_gx::draw
