@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   state::command_processor(s, bytes.first(size / 2), table);
   state::command_processor(s, bytes.subspan(size / 2), table);
   for (const state::DrawRecord& d : s.draws) {
-    if (d.copy == nullptr && d.count == 0) __builtin_trap();
+    if (!d.copy && d.count == 0) __builtin_trap();
   }
   if (s.num_tev_stages > 16 || s.cull > 3) __builtin_trap();
   return 0;

@@ -4,6 +4,8 @@
 #include <functional>
 
 #include "quorl_gx/src/api/gx.hpp"
+#include "quorl_gx/src/shader/config.hpp"
+#include "quorl_gx/src/shader/uniforms.hpp"
 #include "quorl_gx/src/state/decode.hpp"
 #include "tests/fixtures/gx_stream.hpp"
 
@@ -533,13 +535,67 @@ TEST(GxDecodeTest, AWrittenDisplayListDecodesToItsRecords) {
   EXPECT_EQ(points.vertices, (std::vector<std::uint8_t>{0, 1, 2}));
   EXPECT_EQ(points.mtx_tags[1], 77u);
   EXPECT_EQ(points.pose, 5u);
-  EXPECT_EQ(points.arrays[0].size, 48u);
+  // The snapshot holds the bytes the draw reads: index 2 of stride 12.
+  EXPECT_EQ(points.arrays[0].size, 36u);
   ASSERT_TRUE(points.arrays[0].data);
   ASSERT_TRUE(st.draws[1].copy);
   EXPECT_EQ(st.draws[1].copy->dest, 0x1234u);
   EXPECT_EQ(st.draws[2].primitive, 0x98u);
   EXPECT_EQ(st.draws[2].count, 4u);
   EXPECT_EQ(st.arrays[9].stride, 12);
+}
+
+// A decoded draw goes through the draw preparation: it carries its shader
+// configuration, uniform layout and packed uniforms, and the triangle-list
+// indices of its primitive; a copy shares the last draw's configuration.
+TEST(GxDecodeTest, ADecodedDrawCarriesItsShaderConfigurationAndUniforms) {
+  std::vector<std::uint8_t> positions(48);
+  ResourceTable t;
+  std::uint64_t id = t.intern(SharedBytes::owned(positions));
+  const std::uint8_t strip[] = {0, 1, 2, 3};
+  GxStream s;
+  s.cp(0x50, 2u << 9).cp(0x70, 0x00000009).set_array(0, id, 48, false, 0).cp(0xB0, 12);
+  s.draw(0x98, 0, 4, strip).copy_tex(0x1234, 0, 0, 64, 64, 32, 32, 6, false, true);
+  GxState st;
+  command_processor(st, s.bytes(), t);
+  EXPECT_TRUE(st.messages.empty());
+  ASSERT_EQ(st.draws.size(), 2u);
+  const DrawRecord& d = st.draws[0];
+  ASSERT_TRUE(d.config);
+  auto config = quorl_gx::shader::populate_pipeline_config(st, 0x98, 0);
+  ASSERT_TRUE(config);
+  EXPECT_EQ(*d.config, *config);
+  EXPECT_EQ(d.config->attrs[9].attr_type, 2u);
+  EXPECT_EQ(d.config->vertex_stride, 1u);
+  auto layout = quorl_gx::shader::uniform_layout(*config);
+  ASSERT_TRUE(layout);
+  EXPECT_NE(d.layout.size, 0u);
+  EXPECT_EQ(d.layout.size, layout->size);
+  EXPECT_EQ(d.layout.attr_mask, layout->attr_mask);
+  ASSERT_FALSE(d.uniforms.empty());
+  EXPECT_EQ(d.uniforms, quorl_gx::shader::pack_uniforms(st, d.layout, st.tex_maps));
+  EXPECT_EQ(d.indices, (std::vector<std::uint16_t>{0, 1, 2, 2, 1, 3}));
+  EXPECT_EQ(d.arrays[0].size, 48u);
+  ASSERT_TRUE(st.config_cache);
+  EXPECT_EQ(st.draws[1].config.get(), d.config.get());
+  EXPECT_TRUE(st.draws[1].uniforms.empty());
+  EXPECT_EQ(st.draws[1].layout.size, 0u);
+}
+
+// With the slot emptied, the decoder's own record stands in: no shader
+// configuration and no uniforms.
+TEST(GxDecodeTest, AnEmptiedSlotFallsBackToTheDecodersRecord) {
+  auto* bound = prepare_draw.fn;
+  prepare_draw.fn = nullptr;
+  const Bytes positions(36, 0);
+  GxStream s;
+  s.cp(0x50, 1u << 9).cp(0x70, 0x00000009).draw(0x90, 0, 3, positions);
+  GxState st;
+  command_processor(st, s.bytes(), ResourceTable{});
+  prepare_draw.fn = bound;
+  ASSERT_EQ(st.draws.size(), 1u);
+  EXPECT_FALSE(st.draws[0].config);
+  EXPECT_TRUE(st.draws[0].uniforms.empty());
 }
 
 }  // namespace

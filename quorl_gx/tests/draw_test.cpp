@@ -5,8 +5,11 @@
 #include "quorl_gx/src/draw/affine.hpp"
 #include "quorl_gx/src/draw/prepare.hpp"
 #include "quorl_gx/src/draw/readers.hpp"
+#include "quorl_gx/src/shader/pipeline.hpp"
 
 using namespace quorl_gx;
+using namespace quorl_gx::state;
+using namespace quorl_gx::shader;
 namespace dr = quorl_gx::draw;
 using Idx = std::vector<std::uint16_t>;
 
@@ -53,9 +56,7 @@ TEST(DrawExpand, InstanceCounts) {
 
 namespace {
 
-std::shared_ptr<const std::vector<std::uint8_t>> bytes(std::size_t n) {
-  return std::make_shared<const std::vector<std::uint8_t>>(n, std::uint8_t(0));
-}
+SharedBytes bytes(std::size_t n) { return SharedBytes::owned(std::vector<std::uint8_t>(n, 0)); }
 
 // A position through 16-bit indices into an f32 x3 array of stride 12.
 GxState indexed_position(std::size_t array_bytes) {
@@ -99,7 +100,7 @@ TEST(DrawPrepare, ByteCounts) {
     const ArraySnapshot& a = d->arrays[r.attr - 9];
     EXPECT_EQ(a.size, r.needed);
     EXPECT_EQ(a.offset, 16u);
-    EXPECT_EQ(a.data, s.arrays[r.attr].data);
+    EXPECT_EQ(a.data.data, s.arrays[r.attr].data.data);
     for (std::uint32_t k = 0; k < 12; ++k)
       if (k != r.attr - 9) EXPECT_FALSE(d->arrays[k].data) << k;
   }
@@ -126,7 +127,7 @@ TEST(DrawPrepare, DropsWhatCannotBeFetched) {
   const std::vector<std::uint8_t> v = {0, 9, 0, 2, 0, 1};
   {
     GxState s = indexed_position(120);
-    s.arrays[9].data.reset();
+    s.arrays[9].data = {};
     EXPECT_FALSE(dr::prepare_draw(s, dr::kTriangles, 1, 3, v));
     EXPECT_EQ(s.messages, std::vector<std::string>{"indexed attr 9 has no array"});
   }
@@ -209,15 +210,15 @@ TEST(DrawPrepare, ConfigurationIsSharedWhileTheStateHolds) {
   auto b = dr::prepare_draw(s, dr::kTriangles, 1, 3, v);
   ASSERT_TRUE(a && b);
   EXPECT_EQ(a->config.get(), b->config.get());
-  ASSERT_TRUE(s.config_slot);
-  EXPECT_EQ(s.config_slot->config.get(), a->config.get());
+  ASSERT_TRUE(s.config_cache);
+  EXPECT_EQ(s.config_cache->config.get(), a->config.get());
   // A tail change is a new configuration too.
   s.blend_type = 1;
   auto c = dr::prepare_draw(s, dr::kTriangles, 1, 3, v);
   ASSERT_TRUE(c);
   EXPECT_NE(c->config.get(), a->config.get());
   EXPECT_EQ(c->config->blend_type, 1u);
-  EXPECT_EQ(s.config_slot->config.get(), c->config.get());
+  EXPECT_EQ(s.config_cache->config.get(), c->config.get());
   // Another primitive kind with its own line mode as well.
   auto d = dr::prepare_draw(s, dr::kPoints, 1, 3, v);
   ASSERT_TRUE(d);

@@ -4,8 +4,11 @@
 
 #include "quorl_gx/src/draw/prepare.hpp"
 #include "quorl_gx/src/draw/screen_test.hpp"
+#include "quorl_gx/src/shader/pipeline.hpp"
 
 using namespace quorl_gx;
+using namespace quorl_gx::state;
+using namespace quorl_gx::shader;
 namespace dr = quorl_gx::draw;
 
 namespace {
@@ -125,7 +128,7 @@ TEST(DrawScreenTest, IndexedPositionsWithFractionBits) {
     array.push_back(std::uint8_t(std::uint16_t(v) >> 8));
     array.push_back(std::uint8_t(v));
   }
-  s.arrays[9] = ArrayBinding{std::make_shared<const std::vector<std::uint8_t>>(array), 0, 24, 6, false};
+  s.arrays[9] = ArrayBinding{SharedBytes::owned(array), 0, 24, 6, false};
   auto d = dr::prepare_draw(s, 0x80, 0, 4, std::vector<std::uint8_t>{0, 1, 2, 3});
   ASSERT_TRUE(d);
   EXPECT_EQ(dr::draw_screen_test(*d), 0);

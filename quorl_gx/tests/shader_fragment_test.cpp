@@ -5,6 +5,8 @@
 #include "quorl_gx/src/shader/generate.hpp"
 
 using namespace quorl_gx;
+using namespace quorl_gx::state;
+using namespace quorl_gx::shader;
 namespace sh = quorl_gx::shader;
 
 namespace {

@@ -8,6 +8,8 @@
 #include "quorl_gx/src/shader/uniforms.hpp"
 
 using namespace quorl_gx;
+using namespace quorl_gx::state;
+using namespace quorl_gx::shader;
 namespace sh = quorl_gx::shader;
 
 namespace {

@@ -11,6 +11,8 @@
 #include "tests/gx_shaders/random_state.hpp"
 
 using namespace quorl_gx;
+using namespace quorl_gx::state;
+using namespace quorl_gx::shader;
 namespace wg = quorl_gpu::wgsl;
 namespace sh = quorl_gx::shader;
 

@@ -17,7 +17,7 @@ using namespace quorl_gpu::test;
 
 // The helper text: what a generated shader holds before its declarations.
 std::string helper_text() {
-  quorl_gx::PipelineConfig c;
+  quorl_gx::shader::PipelineConfig c;
   c.attrs[9] = {1, 3, 4, 0, 0, 0, false, false};
   c.stage_count = 1;
   auto text = quorl_gx::shader::generate_shader(c);

@@ -6,18 +6,18 @@
 #include <random>
 #include <vector>
 
-#include "quorl_gx/src/draw/gx_records.hpp"
+#include "quorl_gx/src/state/state.hpp"
 
 namespace quorl_gx_shaders {
 
 struct RandomDraw {
-  quorl_gx::GxState state;
+  quorl_gx::state::GxState state;
   std::uint32_t primitive = 0x90;
   std::uint32_t vertex_format = 0;
 };
 
 inline RandomDraw random_draw(std::uint32_t seed) {
-  using namespace quorl_gx;
+  using namespace quorl_gx::state;
   std::mt19937 rng(seed);
   auto pick = [&](std::uint32_t lo, std::uint32_t hi) {
     return std::uniform_int_distribution<std::uint32_t>(lo, hi)(rng);

@@ -9,6 +9,9 @@
 
 namespace quorl_gx::draw {
 
+using namespace quorl_gx::state;
+using shader::PipelineConfig;
+
 namespace {
 
 using u16 = std::uint16_t;
@@ -110,7 +113,7 @@ std::optional<DrawRecord> prepare_draw(GxState& state, std::uint32_t primitive, 
     // The renderer fetches inside the snapshot only: a draw reaching past
     // its array is dropped rather than read out of bounds.
     const std::uint64_t have =
-        std::min<std::uint64_t>(array.size, array.data->size() > array.offset ? array.data->size() - array.offset : 0);
+        std::min<std::uint64_t>(array.size, array.data.size > array.offset ? array.data.size - array.offset : 0);
     if (need > have) return drop(fmt::format("indexed attr {} references {} bytes, array is {} bytes", a, need, have));
     r.arrays[a - 9] = ArraySnapshot{array.data, array.offset, u32(need)};
   }
@@ -121,17 +124,17 @@ std::optional<DrawRecord> prepare_draw(GxState& state, std::uint32_t primitive, 
     indices = std::move(*expanded);
   }
 
-  if (!state.config_slot || !(*state.config_slot->config == *config)) {
+  if (!state.config_cache || !(*state.config_cache->config == *config)) {
     auto layout = shader::uniform_layout(*config);
     if (!layout) return drop(layout.error());
-    state.config_slot = ConfigSlot{std::make_shared<const PipelineConfig>(std::move(*config)), *layout};
+    state.config_cache = ConfigCache{std::make_shared<const PipelineConfig>(std::move(*config)), *layout};
   }
-  r.config = state.config_slot->config;
-  r.layout = state.config_slot->layout;
+  r.config = state.config_cache->config;
+  r.layout = state.config_cache->layout;
   r.uniforms = shader::pack_uniforms(state, r.layout, state.tex_maps);
   r.vertices.assign(vertices.begin(), vertices.end());
   if (indices) r.indices = std::move(*indices);
-  r.tluts = state.tluts;
+  r.tluts.assign(state.tluts.begin(), state.tluts.end());
   r.tex_maps = state.tex_maps;
   r.viewport = state.viewport;
   r.scissor = state.scissor;
@@ -144,6 +147,14 @@ std::optional<DrawRecord> prepare_draw(GxState& state, std::uint32_t primitive, 
   r.cur_mtx = state.cur_mtx;
   r.pose = state.pose;
   return r;
+}
+
+std::optional<DrawRecord> prepare_decoded_draw(GxState& state, std::uint32_t primitive, std::uint32_t vertex_format,
+                                               std::uint32_t count, std::vector<std::uint8_t> vertices,
+                                               const std::vector<std::uint16_t>* indices) {
+  std::optional<std::vector<std::uint16_t>> given;
+  if (indices) given = *indices;
+  return prepare_draw(state, primitive, vertex_format, count, vertices, std::move(given));
 }
 
 }  // namespace quorl_gx::draw

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "quorl_core/src/result.hpp"
-#include "quorl_gx/src/draw/gx_records.hpp"
+#include "quorl_gx/src/shader/pipeline.hpp"
+#include "quorl_gx/src/state/state.hpp"
 
 namespace quorl_gx::draw {
 
@@ -32,14 +33,22 @@ std::uint32_t instance_count(std::uint32_t primitive, std::uint32_t count);
 
 // Bytes of one element of an indexed attribute's array, from its shader
 // configuration entry.
-quorl::Result<std::uint32_t> element_size(std::uint32_t attr, const AttrConfig& a);
+quorl::Result<std::uint32_t> element_size(std::uint32_t attr, const state::AttrConfig& a);
 
 // The draw record of one draw, or nothing: a zero count, or a draw the
 // renderer could not fetch safely (its reason appended to `messages`).
 // Keeps the configuration in the state's slot and shares it while it does
 // not change.
-std::optional<DrawRecord> prepare_draw(GxState& state, std::uint32_t primitive, std::uint32_t vertex_format,
-                                       std::uint32_t count, std::span<const std::uint8_t> vertices,
-                                       std::optional<std::vector<std::uint16_t>> indices = std::nullopt);
+std::optional<state::DrawRecord> prepare_draw(state::GxState& state, std::uint32_t primitive,
+                                              std::uint32_t vertex_format, std::uint32_t count,
+                                              std::span<const std::uint8_t> vertices,
+                                              std::optional<std::vector<std::uint16_t>> indices = std::nullopt);
+
+// The same for a draw of the command stream, in the decoder's slot form
+// (the decoder hands over its vertex bytes and its indices, if any).
+std::optional<state::DrawRecord> prepare_decoded_draw(state::GxState& state, std::uint32_t primitive,
+                                                      std::uint32_t vertex_format, std::uint32_t count,
+                                                      std::vector<std::uint8_t> vertices,
+                                                      const std::vector<std::uint16_t>* indices);
 
 }  // namespace quorl_gx::draw

@@ -5,7 +5,13 @@
 #include <cstring>
 #include <optional>
 
+#include "quorl_gx/src/shader/pipeline.hpp"
+
 namespace quorl_gx::draw {
+
+using shader::AttrConfig;
+using state::ArraySnapshot;
+using state::DrawRecord;
 
 namespace {
 
@@ -58,8 +64,8 @@ std::optional<std::array<float, 3>> position(const DrawRecord& r, u32 k) {
     const u32 idx = width == 2 ? u32(r.vertices[at]) << 8 | r.vertices[at + 1] : r.vertices[at];
     const ArraySnapshot& s = r.arrays[0];
     const std::size_t from = std::size_t(idx) * a.stride;
-    if (!s.data || from + elem > s.size || s.offset + from + elem > s.data->size()) return std::nullopt;
-    p = s.data->data() + s.offset + from;
+    if (!s.data || from + elem > s.size || s.offset + from + elem > s.data.size) return std::nullopt;
+    p = s.data.data.get() + s.offset + from;
     le = a.le;
   }
   std::array<float, 3> out{0, 0, 0};

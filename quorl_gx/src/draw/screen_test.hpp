@@ -4,10 +4,10 @@
 // that cover the whole screen.
 #include <cstdint>
 
-#include "quorl_gx/src/draw/gx_records.hpp"
+#include "quorl_gx/src/state/state.hpp"
 
 namespace quorl_gx::draw {
 
-std::uint8_t draw_screen_test(const DrawRecord& record);
+std::uint8_t draw_screen_test(const state::DrawRecord& record);
 
 }  // namespace quorl_gx::draw

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "quorl_core/src/result.hpp"
-#include "quorl_gx/src/draw/gx_records.hpp"
+#include "quorl_gx/src/shader/pipeline.hpp"
 
 namespace quorl_gx::shader {
 

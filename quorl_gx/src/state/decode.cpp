@@ -631,7 +631,7 @@ DrawRecord copy_entry(std::shared_ptr<const shader::PipelineConfig> config, Copy
   DrawRecord d;
   d.config = std::move(config);
   d.viewport = Viewport{0, 0, 0, 0, 0, 0};
-  d.copy = std::make_unique<CopyRequest>(request);
+  d.copy = request;
   return d;
 }
 

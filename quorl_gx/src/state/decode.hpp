@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "quorl_core/src/link/slot.hpp"
+#include "quorl_gx/src/draw/prepare.hpp"
 #include "quorl_gx/src/state/resources.hpp"
 #include "quorl_gx/src/state/state.hpp"
 
@@ -43,12 +44,14 @@ using PrepareDraw = std::optional<DrawRecord>(GxState& state, std::uint32_t prim
                                               const std::vector<std::uint16_t>* indices);
 
 // The record without shader configuration or uniforms: what the decoder
-// alone knows of a draw. The draw preparation with shaders replaces it.
+// alone knows of a draw, should the slot be emptied.
 std::optional<DrawRecord> basic_draw_record(GxState& state, std::uint32_t primitive, std::uint32_t format,
                                             std::uint32_t count, std::vector<std::uint8_t> vertices,
                                             const std::vector<std::uint16_t>* indices);
 
-QUORL_IMPORT_SLOT(prepare_draw, PrepareDraw, nullptr, &basic_draw_record);
+// Bound at load to the draw preparation with shader configuration, uniforms
+// and index expansion.
+QUORL_IMPORT_SLOT(prepare_draw, PrepareDraw, &draw::prepare_decoded_draw, &basic_draw_record);
 
 // Transform-unit memory loads below 0x1000: true when the load was stored.
 bool xf_write_memory(GxState& state, std::uint32_t address, std::span<const std::uint8_t> data, std::uint32_t count,

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "quorl_gx/src/shader/layout.hpp"
 #include "quorl_gx/src/state/bytes.hpp"
 
 namespace quorl_gx::shader {
-// The shader configuration of a draw and its uniform block layout; the
-// shader code defines them, the state only shares them.
+// The shader configuration of a draw (shader/pipeline.hpp); the state only
+// shares it.
 struct PipelineConfig;
-struct UniformLayout;
 }  // namespace quorl_gx::shader
 
 namespace quorl_gx::state {
@@ -95,14 +95,15 @@ struct Viewport {
   bool operator==(const Viewport&) const = default;
 };
 
+// Defaults to an absent attribute.
 struct AttrConfig {
   std::uint8_t attr_type = 0;
-  std::uint8_t cnt = 0;
-  std::uint8_t comp_type = 0;
+  std::uint8_t cnt = 255;
+  std::uint8_t comp_type = 255;
   std::uint8_t offset = 0;
   std::uint8_t stride = 0;
   std::uint8_t frac = 0;
-  bool le = false;
+  bool le = true;
   bool nbt3 = false;
   bool operator==(const AttrConfig&) const = default;
 };
@@ -238,10 +239,10 @@ struct DrawRecord {
   std::array<TexMapBinding, 8> tex_maps{};
   Viewport viewport{0, 0, 0, 0, 0, 0};
   std::array<std::int32_t, 4> scissor{};
-  std::unique_ptr<CopyRequest> copy;
+  std::optional<CopyRequest> copy;
   Palette palette;
   std::array<std::uint32_t, 10> mtx_tags{};
-  std::shared_ptr<const shader::UniformLayout> layout;
+  shader::UniformLayout layout;
   std::uint32_t primitive = 0;
   std::uint32_t vtx_fmt = 0;
   std::uint32_t count = 0;
@@ -254,7 +255,7 @@ struct DrawRecord {
 // preparation; empty until the first draw is prepared.
 struct ConfigCache {
   std::shared_ptr<const shader::PipelineConfig> config;
-  std::shared_ptr<const shader::UniformLayout> layout;
+  shader::UniformLayout layout;
 };
 
 inline constexpr std::size_t attr_count = 26;
