@@ -82,7 +82,17 @@ QUORL_IMPORT_SLOT(Vuru_DefineIsNone, bool(std::int32_t kind));
 // the same for the four throw rows.
 QUORL_IMPORT_SLOT(Vuru_DefineThrownAs, std::int32_t(std::int32_t kind));
 QUORL_IMPORT_SLOT(Vuru_DefineThrownAsRow, std::int32_t(std::int32_t kind, std::int32_t row));
+// (kind) whether a defined fighter keeps the template's skeleton.
+QUORL_IMPORT_SLOT(Vuru_DefineTemplateSkeleton, bool(std::int32_t kind));
+// The number of fighter definitions.
+QUORL_IMPORT_SLOT(Vuru_DefineCount, std::int32_t());
 // (fighter, id) the row of a defined fighter's own state (ids from 1024).
 QUORL_IMPORT_SLOT(Vuru_MotionRow, const quorl_fighter::MotionState*(GObj* gobj, std::int32_t id));
+
+// --- Machine-code mod kinds ---
+// (kind, motion codes, their count, demo codes, their count) an added kind's
+// row codes, one per motion and demo row; false when the kind has none.
+QUORL_IMPORT_SLOT(Qjw_KindRowCodes, bool(std::int32_t kind, const std::uint8_t** motion, std::uint32_t* motion_count,
+                                         const std::uint8_t** demo, std::uint32_t* demo_count));
 
 }  // namespace quorl_fighter::imports

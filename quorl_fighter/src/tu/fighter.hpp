@@ -45,12 +45,10 @@ inline constexpr std::uint32_t FT_OVERRIDE_TABLES = 40;
 using FighterKindOverride = void (*)(void* arg, std::uintptr_t reserved, TKV_GObjEvent fallback);
 
 // Steps of other units not built yet.
-void ftData_8008572C(std::int32_t kind);
 void Fighter_UnkInitLoad_80068914(GObj* gobj, plAllocInfo* info);
 void efAsync_LoadSync(std::int32_t bank);
 void ftData_80085820(std::int32_t kind, std::uint8_t costume);
 void Fighter_UnkUpdateCostumeJoint_800686E4(GObj* gobj);
-void ftData_80085B10(quorl_types::gen::Fighter* fp);
 void ftParts_SetupParts(GObj* gobj);
 void ftAnim_80070308(GObj* gobj);
 void ftco_800c884c(GObj* gobj);
@@ -154,12 +152,12 @@ QUORL_IMPORT(TKV_ObjFree);
 QUORL_IMPORT(TKV_LObjRemoveAll);
 QUORL_IMPORT_NS(player, Player_GetFlagsBit);
 QUORL_IMPORT_NS(player, Player_ForgetEntity);
-QUORL_IMPORT_MISSING(ftData_8008572C);
+QUORL_IMPORT_NS(ftdata, ftData_8008572C);
 QUORL_IMPORT_MISSING(Fighter_UnkInitLoad_80068914);
 QUORL_IMPORT_SEAM(efAsync_LoadSync);
 QUORL_IMPORT_MISSING(ftData_80085820);
 QUORL_IMPORT_MISSING(Fighter_UnkUpdateCostumeJoint_800686E4);
-QUORL_IMPORT_MISSING(ftData_80085B10);
+QUORL_IMPORT_NS(ftdata, ftData_80085B10);
 QUORL_IMPORT_MISSING(ftParts_SetupParts);
 QUORL_IMPORT_MISSING(ftAnim_80070308);
 QUORL_IMPORT_MISSING(ftco_800c884c);

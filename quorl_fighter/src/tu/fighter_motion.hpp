@@ -5,6 +5,7 @@
 // script and installs its five callbacks.
 #include <cstdint>
 
+#include "quorl_fighter/src/tu/ftdata.hpp"
 #include "quorl_link_abi/src/game_link.hpp"
 #include "quorl_link_abi/src/seam_site.hpp"
 #include "quorl_runtime/src/tu/gobj.hpp"
@@ -81,8 +82,6 @@ void ftPartSetRotZ(quorl_types::gen::Fighter* fp, std::int32_t part, float angle
 void ftCo_800BFFD0(quorl_types::gen::Fighter* fp, std::int32_t anim, std::int32_t arg);
 void pltrick_Stale(quorl_types::gen::Fighter* fp, std::uint32_t previous_attack);
 void ftDynamics_OnMotionChange(quorl_types::gen::Fighter* fp, std::uint8_t* entry);
-quorl_types::gen::FigaTree* ftData_80085CD8(quorl_types::gen::Fighter* fp, quorl_types::gen::Fighter* provider,
-                                            std::int32_t n);
 void ftAnim_ApplyMotionAnim(GObj* gobj, float frame, float speed, float blend);
 void ftAnim_8006E9B4(GObj* gobj);
 void ftAction_8007349C(GObj* gobj);
@@ -135,7 +134,7 @@ QUORL_IMPORT_MISSING(ftPartSetRotZ);
 QUORL_IMPORT_SEAM(ftCo_800BFFD0);
 QUORL_IMPORT_MISSING(pltrick_Stale);
 QUORL_IMPORT_MISSING(ftDynamics_OnMotionChange);
-QUORL_IMPORT_MISSING(ftData_80085CD8);
+QUORL_IMPORT_NS(ftdata, ftData_80085CD8);
 QUORL_IMPORT_MISSING(ftAnim_ApplyMotionAnim);
 QUORL_IMPORT_MISSING(ftAnim_8006E9B4);
 QUORL_IMPORT_MISSING(ftAction_8007349C);

@@ -269,7 +269,6 @@ void Fighter_ResetInputData_80068854(GObj* gobj);
 void ifStatus_InitPlayerHud(std::int32_t slot);
 void ftQh_SpecialN_800EED50(std::int32_t a, std::int32_t b);
 void ftCommon_SwapTransformedEntity(GObj* gobj, void (*free_entity)(std::int32_t slot, std::int32_t entity));
-bool ftData_ReleaseKindAnims(std::int32_t kind, GObj* gobj);
 
 namespace player {
 
@@ -293,7 +292,7 @@ QUORL_IMPORT_MISSING(Fighter_ResetInputData_80068854);
 QUORL_IMPORT_SEAM(ifStatus_InitPlayerHud);
 QUORL_IMPORT_MISSING(ftQh_SpecialN_800EED50);
 QUORL_IMPORT_MISSING(ftCommon_SwapTransformedEntity);
-QUORL_IMPORT_MISSING(ftData_ReleaseKindAnims);
+QUORL_IMPORT_NS(ftdata, ftData_ReleaseKindAnims);
 QUORL_IMPORT(lbFileGetSize);
 QUORL_IMPORT(TKV_ObjAllocInit);
 QUORL_IMPORT(TKV_GObjFree);
