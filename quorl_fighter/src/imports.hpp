@@ -89,6 +89,14 @@ QUORL_IMPORT_SLOT(Vuru_DefineCount, std::int32_t());
 // (fighter, id) the row of a defined fighter's own state (ids from 1024).
 QUORL_IMPORT_SLOT(Vuru_MotionRow, const quorl_fighter::MotionState*(GObj* gobj, std::int32_t id));
 
+// --- Spawn hooks, called only when installed ---
+// (slot, n) the script host's fighter multiplier n of a player.
+QUORL_IMPORT_SLOT(ScriptGame_FighterMultiplier, float(std::int32_t slot, std::int32_t n));
+// (fighter) the horizontal spawn offset instead of x40 times the scale.
+QUORL_IMPORT_SLOT(Fighter_SpawnOffsetHook, float(quorl_types::gen::Fighter* fp));
+// (fighter) the model scale instead of the scale times the kind's.
+QUORL_IMPORT_SLOT(Fighter_ModelScaleHook, float(quorl_types::gen::Fighter* fp));
+
 // --- Machine-code mod kinds ---
 // (kind, motion codes, their count, demo codes, their count) an added kind's
 // row codes, one per motion and demo row; false when the kind has none.

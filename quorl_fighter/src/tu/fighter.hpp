@@ -63,7 +63,6 @@ quorl_types::gen::CmSubject* Camera_80029020();
 void Camera_FreeSubject(quorl_types::gen::CmSubject* subject);
 void lbShadow_Init(quorl_types::gen::LbShadow* shadow, GObj* gobj);
 void lbShadow_Release(quorl_types::gen::LbShadow* shadow);
-void Fighter_Spawn(GObj* gobj);
 void ftJq_MS_341_8014FE10(GObj* gobj);
 void ftJt_Init_80155FCC(GObj* gobj);
 void ftco_800bfd04(GObj* gobj);
@@ -87,6 +86,10 @@ void ftCo_PrepareSubstituteMaterial();
 // Scripted-content hooks.
 void ScriptGame_OnePSpawn(quorl_types::gen::Fighter* fp);
 void ScriptGame_HitRuleRetire(quorl_types::gen::Fighter* fp, std::uint32_t size);
+
+namespace fighter_spawn {
+void Fighter_Spawn(GObj* gobj);
+}
 
 namespace fighter {
 
@@ -173,7 +176,7 @@ QUORL_IMPORT_SEAM(Camera_80029020);
 QUORL_IMPORT_SEAM(Camera_FreeSubject);
 QUORL_IMPORT_SEAM(lbShadow_Init);
 QUORL_IMPORT_SEAM(lbShadow_Release);
-QUORL_IMPORT_MISSING(Fighter_Spawn);
+QUORL_IMPORT_NS(fighter_spawn, Fighter_Spawn);
 QUORL_IMPORT_MISSING(ftJq_MS_341_8014FE10);
 QUORL_IMPORT_MISSING(ftJt_Init_80155FCC);
 QUORL_IMPORT_MISSING(ftco_800bfd04);

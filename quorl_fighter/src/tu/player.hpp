@@ -265,10 +265,13 @@ void ftData_SetupQelKinds();
 void ftCommon_RemoveFromPlay(GObj* gobj, std::int32_t arg);
 void ftCo_800D4F24(GObj* gobj, std::int32_t arg);
 void ftCo_800D4FF4(GObj* gobj);  // placed for entry
-void Fighter_ResetInputData_80068854(GObj* gobj);
 void ifStatus_InitPlayerHud(std::int32_t slot);
 void ftQh_SpecialN_800EED50(std::int32_t a, std::int32_t b);
 void ftCommon_SwapTransformedEntity(GObj* gobj, void (*free_entity)(std::int32_t slot, std::int32_t entity));
+
+namespace fighter_spawn {
+void Fighter_ResetInputData_80068854(GObj* gobj);
+}
 
 namespace player {
 
@@ -288,7 +291,7 @@ QUORL_IMPORT_SEAM(ftData_SetupQelKinds);
 QUORL_IMPORT_NS(ftdata, ftData_800855C8);
 QUORL_IMPORT_MISSING(ftCommon_RemoveFromPlay);
 QUORL_IMPORT_MISSING(ftCo_800D4FF4);
-QUORL_IMPORT_MISSING(Fighter_ResetInputData_80068854);
+QUORL_IMPORT_NS(fighter_spawn, Fighter_ResetInputData_80068854);
 QUORL_IMPORT_SEAM(ifStatus_InitPlayerHud);
 QUORL_IMPORT_MISSING(ftQh_SpecialN_800EED50);
 QUORL_IMPORT_MISSING(ftCommon_SwapTransformedEntity);
