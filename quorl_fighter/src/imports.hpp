@@ -97,6 +97,23 @@ QUORL_IMPORT_SLOT(Fighter_SpawnOffsetHook, float(quorl_types::gen::Fighter* fp))
 // (fighter) the model scale instead of the scale times the kind's.
 QUORL_IMPORT_SLOT(Fighter_ModelScaleHook, float(quorl_types::gen::Fighter* fp));
 
+// (fighter) the script host's, else the definition layer's, factor of the
+// slot's model scale.
+QUORL_IMPORT_SLOT(ScriptGame_FighterScale, float(quorl_types::gen::Fighter* fp));
+QUORL_IMPORT_SLOT(Vuru_FighterScale, float(quorl_types::gen::Fighter* fp));
+// (kind) the kind's costume count and its fighter data instead of the
+// per-kind tables'.
+QUORL_IMPORT_SLOT(Fighter_CostumeCountHook, std::int32_t(std::int32_t kind));
+QUORL_IMPORT_SLOT(Fighter_KindDataHook, void*(std::int32_t kind));
+// (kind, table entry) the kind's own motion-state table: the kind-table
+// hook's, else the definition layer's answer.
+QUORL_IMPORT_SLOT(Fighter_KindMotionHook,
+                  quorl_fighter::MotionState*(std::int32_t kind, quorl_fighter::MotionState* entry));
+QUORL_IMPORT_SLOT(Vuru_KindMotionStates,
+                  quorl_fighter::MotionState*(std::int32_t kind, quorl_fighter::MotionState* entry));
+// (fighter) a defined kind's motion-state lists at creation.
+QUORL_IMPORT_SLOT(VuruDefine_BindSpawn, void(quorl_types::gen::Fighter* fp));
+
 // --- Machine-code mod kinds ---
 // (kind, motion codes, their count, demo codes, their count) an added kind's
 // row codes, one per motion and demo row; false when the kind has none.

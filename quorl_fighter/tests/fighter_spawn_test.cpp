@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -8,9 +9,12 @@
 #include <vector>
 
 #include "quorl_core/src/panic.hpp"
+#include "quorl_fighter/gen/motion_tables.hpp"
 #include "quorl_fighter/src/imports.hpp"
+#include "quorl_fighter/src/tables_kind.hpp"
 #include "quorl_fighter/src/tu/fighter.hpp"
 #include "quorl_fighter/src/tu/fighter_spawn.hpp"
+#include "quorl_fighter/src/tu/ftdata.hpp"
 #include "quorl_fighter/src/tu/player.hpp"
 #include "quorl_types/gen/records_fighter.hpp"
 #include "quorl_types/gen/records_fighter_common.hpp"
@@ -46,7 +50,7 @@ void record() {
   X(Fighter_UnkApplyTransformation_8006C0F0) X(ftCo_ClearColAnim) X(ftCo_ClearSecondColAnim) X(ftCo_800C8438) \
   X(ftco_800c89a0) X(ftco_800c8fc4) X(ftcoll_8007aff8) X(ftColl_8007B0C0) X(ftCo_800A101C) \
   X(ftEffect_ReleaseQueued) X(ft_8007c17c) X(ft_8007c630) X(ScriptGame_HitRulePercentClear) X(ftCo_ResetCloak) \
-  X(ftco_800deea8) X(Vuru_FighterReset) X(Fighter_DispatchKindRow)
+  X(ftco_800deea8) X(Vuru_FighterReset) X(Fighter_DispatchKindRow) X(ftco_800d0fa0)
 // clang-format on
 
 class FighterSpawnTest : public ::testing::Test {
@@ -95,6 +99,8 @@ class FighterSpawnTest : public ::testing::Test {
     imports::stage_grkind.fn = nullptr;
     imports::ScriptGame_FighterMultiplier.fn = nullptr;
     imports::Fighter_ModelScaleHook.fn = nullptr;
+    imports::ScriptGame_FighterScale.fn = nullptr;
+    ftdata::ftData_Loaded[0] = nullptr;
     fighter::p_ftCommonData = nullptr;
     player::player_slots[1] = {};
   }
@@ -263,6 +269,76 @@ TEST_F(FighterSpawnTest, InputIdleState) {
   EXPECT_EQ(fp->x67C, 0xFF);
   EXPECT_EQ(fp->x688, 0xFF);
   EXPECT_EQ(fp->x689, 0);
+}
+
+TEST_F(FighterSpawnTest, InitLoadTakesTheSlotAndKindValues) {
+  quorl_fighter::install_fighter_kind_tables();
+  static quorl_types::gen::ftData data;
+  static quorl_types::gen::Fighter_WaitAnimData rows[1];
+  static std::array<std::uint8_t, 2> pairs[1];
+  data.xC = rows;
+  data.x10 = pairs;
+  ftdata::ftData_Loaded[0] = &data;
+  StaticPlayer& slot = player::player_slots[1];
+  slot.model_scale = 1.25f;
+  slot.pad_port = 3;
+  slot.sub_color = 2;
+  slot.costume_id = 4;
+  slot.team = 2;
+  slot.flags = 0x04 | 0x02 | 0x01;
+  slot.more_flags = 0x40 | 0x20 | 0x02;
+  slot.flagsAE = 0x80;
+  common.sub_colors[1] = {200, 100, 50, 128};
+  imports::ScriptGame_FighterScale.fn = [](Fighter*) { return 2.0f; };
+  plAllocInfo info{0, 1, 3, PL_ALLOC_SECOND};
+  std::memset(fp->bf_221c, 0xFF, sizeof fp->bf_221c);
+  fp->input.held_buttons[2] = 7;
+  fighter_spawn::Fighter_UnkInitLoad_80068914(&gobj, &info);
+  EXPECT_EQ(fp->kind, 0);
+  EXPECT_EQ(fp->player_idx, 1);
+  EXPECT_EQ(fp->x34_scale.x, 2.5f);
+  EXPECT_EQ(fp->x61C, 3);
+  EXPECT_EQ(fp->pad_port, 3);
+  EXPECT_EQ(fp->costume_id, 4);
+  EXPECT_EQ(fp->team, 2);
+  EXPECT_EQ(fp->x610_color_rgba[0].r, 100);  // 200 * 128 / 255
+  EXPECT_EQ(fp->x610_color_rgba[0].g, 50);
+  EXPECT_EQ(fp->x610_color_rgba[0].b, 25);
+  EXPECT_EQ(fp->x610_color_rgba[0].a, 128);
+  EXPECT_EQ(fp->ft_data, &data);
+  EXPECT_EQ(fp->x18, 341);
+  EXPECT_EQ(static_cast<void*>(fp->x1C_actionStateList), static_cast<void*>(quorl_fighter::ftData_MotionStateList));
+  EXPECT_EQ(static_cast<void*>(fp->x20_actionStateList), static_cast<void*>(quorl_fighter::ftData_KindMotionStates[0]));
+  EXPECT_EQ(fp->x24, rows);
+  EXPECT_EQ(fp->x28, pairs);
+  EXPECT_EQ(fp->kravv_attrs.x2135, -1);
+  EXPECT_EQ(fp->x21FC_flag.byte, 1);
+  EXPECT_EQ(fp->input.held_buttons[2], 0u);
+  EXPECT_EQ(fp->x67C, 0xFF);
+  const std::uint8_t* b = fp->bf_221c;
+  EXPECT_EQ(b[0x221D - 0x221C], 0xE7);  // has_prev_input, input_disabled cleared
+  EXPECT_EQ(b[0x221F - 0x221C], 0x0F);  // is_sub_fighter kept
+  EXPECT_EQ(b[0x2223 - 0x221C], 0xBF);  // is_always_metal from the slot
+  EXPECT_EQ(b[0x2225 - 0x221C], 0xEF);
+  EXPECT_EQ(b[0x2226 - 0x221C], 0x3F);
+  EXPECT_EQ(b[0x2228 - 0x221C], 0xD1);  // two-bit field from the slot: 2
+  EXPECT_EQ(b[0x2229 - 0x221C], 0xE8);
+  EXPECT_EQ(steps, std::vector<std::string>{"ftco_800d0fa0"});
+
+  // A costume past the kind's count gives costume 0; sub colour 0 keeps the tint.
+  slot.costume_id = 5;
+  slot.sub_color = 0;
+  fp->x610_color_rgba[0] = {};
+  fighter_spawn::Fighter_UnkInitLoad_80068914(&gobj, &info);
+  EXPECT_EQ(fp->costume_id, 0);
+  EXPECT_EQ(fp->x610_color_rgba[0].a, 0);
+  slot.sub_color = 5;
+  try {
+    fighter_spawn::Fighter_UnkInitLoad_80068914(&gobj, &info);
+    FAIL();
+  } catch (const quorl::Panic& p) {
+    EXPECT_EQ(p.message(), "fighter:828: fighter sub color num over!");
+  }
 }
 
 }  // namespace

@@ -45,7 +45,6 @@ inline constexpr std::uint32_t FT_OVERRIDE_TABLES = 40;
 using FighterKindOverride = void (*)(void* arg, std::uintptr_t reserved, TKV_GObjEvent fallback);
 
 // Steps of other units not built yet.
-void Fighter_UnkInitLoad_80068914(GObj* gobj, plAllocInfo* info);
 void efAsync_LoadSync(std::int32_t bank);
 void ftData_80085820(std::int32_t kind, std::uint8_t costume);
 void Fighter_UnkUpdateCostumeJoint_800686E4(GObj* gobj);
@@ -89,7 +88,8 @@ void ScriptGame_HitRuleRetire(quorl_types::gen::Fighter* fp, std::uint32_t size)
 
 namespace fighter_spawn {
 void Fighter_Spawn(GObj* gobj);
-}
+void Fighter_UnkInitLoad_80068914(GObj* gobj, plAllocInfo* info);
+}  // namespace fighter_spawn
 
 namespace fighter {
 
@@ -156,7 +156,7 @@ QUORL_IMPORT(TKV_LObjRemoveAll);
 QUORL_IMPORT_NS(player, Player_GetFlagsBit);
 QUORL_IMPORT_NS(player, Player_ForgetEntity);
 QUORL_IMPORT_NS(ftdata, ftData_8008572C);
-QUORL_IMPORT_MISSING(Fighter_UnkInitLoad_80068914);
+QUORL_IMPORT_NS(fighter_spawn, Fighter_UnkInitLoad_80068914);
 QUORL_IMPORT_SEAM(efAsync_LoadSync);
 QUORL_IMPORT_MISSING(ftData_80085820);
 QUORL_IMPORT_MISSING(Fighter_UnkUpdateCostumeJoint_800686E4);

@@ -3,7 +3,10 @@
 #include <cstring>
 
 #include "quorl_core/src/panic.hpp"
+#include "quorl_fighter/gen/motion_tables.hpp"
 #include "quorl_fighter/src/imports.hpp"
+#include "quorl_fighter/src/tables_kind.hpp"
+#include "quorl_fighter/src/tu/ftdata.hpp"
 #include "quorl_runtime/src/tu/jobj.hpp"
 #include "quorl_types/gen/records_fighter.hpp"
 #include "quorl_types/gen/records_fighter_common.hpp"
@@ -53,7 +56,109 @@ void clear_reset_bits(Fighter* fp) {
   set(b221c(fp, 0x2229), 0x08);
 }
 
+void clear_load_bits(Fighter* fp) {
+  clear(b221c(fp, 0x221D), 0x10 | 0x08);                // has_prev_input, input_disabled
+  clear(b221c(fp, 0x221E), 0x80 | 0x40 | 0x20 | 0x04);  // invisible, b1, b2, b5
+  clear(b221c(fp, 0x221F), 0x80 | 0x40 | 0x20 | 0x10);  // b0-b2, is_sleeping
+  clear(b221c(fp, 0x2220), 0xE0);
+  clear(b221c(fp, 0x2221), 0x20 | 0x10);
+  clear(b221c(fp, 0x2222), 0x80 | 0x40 | 0x08 | 0x04 | 0x02);
+  clear(b221c(fp, 0x2223), 0x40);
+  clear(b221c(fp, 0x2224), 0x80 | 0x01);
+  clear(b221c(fp, 0x2225), 0x10);
+  clear(b221c(fp, 0x2226), 0x80 | 0x40);
+  clear(b221c(fp, 0x2227), 0x80);
+  clear(b221c(fp, 0x2228), 0x20 | 0x04 | 0x02);
+  clear(b221c(fp, 0x2229), 0x10 | 0x04 | 0x02 | 0x01);
+  clear(b221c(fp, 0x222A), 0x80 | 0x40);
+}
+
+void put(std::uint8_t& byte, std::uint8_t mask, bool on) {
+  byte = static_cast<std::uint8_t>(on ? byte | mask : byte & ~mask);
+}
+
 }  // namespace
+
+void Fighter_UnkInitLoad_80068914(GObj* gobj, plAllocInfo* info) {
+  QUORL_OVERRIDE(Fighter_UnkInitLoad_80068914, gobj, info);
+  Fighter* fp = fighter_of(gobj);
+  fp->kind = info->internal_id;
+  fp->player_idx = info->slot;
+  put(b221c(fp, 0x221F), 0x08, (info->x6 & PL_ALLOC_SECOND) != 0);  // is_sub_fighter
+  StaticPlayer* slot = Player_GetPtrForSlot(fp->player_idx);
+  fp->x34_scale.x = slot->model_scale;
+  if (imports::ScriptGame_FighterScale.installed()) {
+    fp->x34_scale.x *= imports::ScriptGame_FighterScale(fp);
+  } else if (imports::Vuru_FighterScale.installed()) {
+    fp->x34_scale.x *= imports::Vuru_FighterScale(fp);
+  }
+  fp->x61C = info->x5;
+  fp->pad_port = slot->pad_port;
+  fp->sub_color = static_cast<std::uint8_t>(slot->sub_color);
+  put(b221c(fp, 0x2223), 0x02, (slot->flags & PL_FLAGS_IS_METAL) != 0);  // is_always_metal
+  put(b221c(fp, 0x2226), 0x10, (slot->flags & 0x02) != 0);
+  put(b221c(fp, 0x2226), 0x02, (slot->flags & 0x01) != 0);
+  put(b221c(fp, 0x2225), 0x04, (slot->more_flags & 0x40) != 0);
+  put(b221c(fp, 0x2225), 0x01, (slot->more_flags & 0x20) != 0);
+  std::uint8_t& x2228 = b221c(fp, 0x2228);
+  x2228 = static_cast<std::uint8_t>((x2228 & ~0x18) | ((slot->more_flags & PL_MORE_FLAGS_B6) << 3));
+  put(b221c(fp, 0x2229), 0x40, (slot->flagsAE & 0x80) != 0);
+
+  if (fp->sub_color > 4) quorl::panic("fighter:828: fighter sub color num over!");
+  if (fp->sub_color != 0) {
+    const auto& tint = fighter::ft_CommonData().sub_colors[fp->sub_color - 1];
+    auto scaled = [&](std::uint8_t c) { return static_cast<std::uint8_t>(c * tint.a / 255); };
+    fp->x610_color_rgba[0] = {scaled(tint.r), scaled(tint.g), scaled(tint.b), tint.a};
+  }
+  std::int32_t kind = fp->kind;
+  auto in_tables = [](std::int32_t k) {
+    if (k < 0 || k >= FT_KINDS) player::index_stop(FT_KINDS, static_cast<std::uint32_t>(k));
+    return k;
+  };
+  std::int32_t costumes = imports::Fighter_CostumeCountHook.installed()
+                              ? imports::Fighter_CostumeCountHook(kind)
+                              : quorl_fighter::ftData_KindCostumes[in_tables(kind)].numCostumes;
+  fp->costume_id = slot->costume_id < costumes ? slot->costume_id : 0;
+  fp->team = slot->team;
+  fp->gobj = reinterpret_cast<quorl_types::gen::TKV_GObj*>(gobj);
+  fp->ft_data = static_cast<quorl_types::gen::ftData*>(imports::Fighter_KindDataHook.installed()
+                                                           ? imports::Fighter_KindDataHook(kind)
+                                                           : ftdata::ftData_Loaded[in_tables(kind)]);
+  ftco_800d0fa0(gobj);
+  fp->x2CC = nullptr;
+  fp->x2D0 = nullptr;
+  fp->x18 = 341;
+  fp->x1C_actionStateList = reinterpret_cast<quorl_types::gen::MotionState*>(quorl_fighter::ftData_MotionStateList);
+  // The hooks take the table's entry when the kind has one.
+  quorl_fighter::MotionState* entry =
+      kind >= 0 && kind < FT_KINDS ? quorl_fighter::ftData_KindMotionStates[kind] : nullptr;
+  quorl_fighter::MotionState* own;
+  if (imports::Fighter_KindMotionHook.installed()) {
+    own = imports::Fighter_KindMotionHook(kind, entry);
+  } else if (imports::Vuru_KindMotionStates.installed()) {
+    own = imports::Vuru_KindMotionStates(kind, entry);
+  } else {
+    own = quorl_fighter::ftData_KindMotionStates[in_tables(kind)];
+  }
+  fp->x20_actionStateList = reinterpret_cast<quorl_types::gen::MotionState*>(own);
+  fp->x24 = fp->ft_data != nullptr ? fp->ft_data->xC : nullptr;
+  if (imports::VuruDefine_BindSpawn.installed()) imports::VuruDefine_BindSpawn(fp);
+  fp->x28 = fp->ft_data != nullptr ? fp->ft_data->x10 : nullptr;
+  fp->input.lstick[2] = {};
+  fp->input.cstick[2] = {};
+  fp->input.triggers[2] = 0.0f;
+  fp->input.held_buttons[2] = 0;
+  Fighter_ResetInputData_80068854(gobj);
+  fp->x594 = {};
+  fp->x209A = 0;
+  fp->x21EC = nullptr;
+  fp->x40 = 0.0f;
+  fp->x60C = nullptr;
+  fp->x2184 = nullptr;
+  fp->x21FC_flag.byte = 1;
+  fp->kravv_attrs.x2135 = -1;
+  clear_load_bits(fp);
+}
 
 void Fighter_ResetInputData_80068854(GObj* gobj) {
   QUORL_OVERRIDE(Fighter_ResetInputData_80068854, gobj);

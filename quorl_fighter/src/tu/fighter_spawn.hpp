@@ -32,12 +32,14 @@ void ScriptGame_HitRulePercentClear(quorl_types::gen::Fighter* fp);
 void ftCo_ResetCloak(quorl_types::gen::Fighter* fp);
 void ftco_800deea8(GObj* gobj);
 void Vuru_FighterReset(quorl_types::gen::Fighter* fp);
+void ftco_800d0fa0(GObj* gobj);
 
 namespace fighter_spawn {
 
 using quorl_types::gen::Fighter;
 
 void Fighter_ResetInputData_80068854(GObj* gobj);
+void Fighter_UnkInitLoad_80068914(GObj* gobj, plAllocInfo* info);
 void Fighter_80068E64(GObj* gobj);
 void Fighter_UnkInitReset_80067C98(Fighter* fp);
 void Fighter_ClearVelocities(GObj* gobj);
@@ -45,6 +47,7 @@ void Fighter_ResetAttackId(Fighter* fp);
 void Fighter_Spawn(GObj* gobj);
 
 QUORL_OVERRIDE_SLOT(Fighter_ResetInputData_80068854);
+QUORL_OVERRIDE_SLOT(Fighter_UnkInitLoad_80068914);
 QUORL_OVERRIDE_SLOT(Fighter_80068E64);
 QUORL_OVERRIDE_SLOT(Fighter_UnkInitReset_80067C98);
 QUORL_OVERRIDE_SLOT(Fighter_ClearVelocities);
@@ -80,5 +83,6 @@ QUORL_IMPORT_MISSING(ScriptGame_HitRulePercentClear);
 QUORL_IMPORT_MISSING(ftCo_ResetCloak);
 QUORL_IMPORT_MISSING(ftco_800deea8);
 QUORL_IMPORT_MISSING(Vuru_FighterReset);
+QUORL_IMPORT_MISSING(ftco_800d0fa0);
 
 }  // namespace fighter_spawn
