@@ -45,8 +45,8 @@ void record() {
 
 // clang-format off
 #define SPAWN_STEPS(X) \
-  X(ftco_800d105c) X(ftCo_800C09B4) X(ftCommon_StopSounds) X(ftCommon_ResetAttackRecords) X(ft_80081b38) \
-  X(ft_80081938) X(ft_80082A68) X(ftCommon_8007D6A4) X(ftCommon_8007D5D4) X(ftCamera_80076064) \
+  X(ftco_800d105c) X(ftCo_800C09B4) X(ftCommon_StopSounds) X(ftCommon_ClearAttackRecords) X(ft_80081b38) \
+  X(ft_80082A68) X(ftCommon_8007D6A4) X(ftCommon_8007D5D4) X(ftCamera_80076064) \
   X(Fighter_UnkApplyTransformation_8006C0F0) X(ftCo_ClearColAnim) X(ftCo_ClearSecondColAnim) X(ftCo_800C8438) \
   X(ftco_800c89a0) X(ftco_800c8fc4) X(ftcoll_8007aff8) X(ftColl_8007B0C0) X(ftCo_800A101C) \
   X(ftEffect_ReleaseQueued) X(ft_8007c17c) X(ft_8007c630) X(ScriptGame_HitRulePercentClear) X(ftCo_ResetCloak) \
@@ -120,9 +120,9 @@ TEST_F(FighterSpawnTest, StepOrder) {
                                              "ftco_800d105c",
                                              "ftCo_800C09B4",
                                              "ftCommon_StopSounds",
-                                             "ftCommon_ResetAttackRecords",
+                                             "ftCommon_ClearAttackRecords",
                                              "ft_80081b38",
-                                             "ft_80081938",
+
                                              "ft_80082A68",
                                              "ftCommon_8007D6A4",
                                              "ftCamera_80076064",
@@ -143,6 +143,20 @@ TEST_F(FighterSpawnTest, StepOrder) {
                                              "ft_8007c630"}));
   EXPECT_EQ(fp->x2068_attackID, 1);
   EXPECT_EQ(fp->x206C_attack_instance, 0);
+}
+
+TEST_F(FighterSpawnTest, BodyPointsFromTheEnvironmentBox) {
+  fp->coll_data.cur_pos = {4.0f, 1.0f, 0.0f};
+  fp->coll_data.ecb.left = {-2.5f, 3.0f};
+  fp->coll_data.ecb.right = {3.0f, 3.0f};
+  fp->cur_pos.y = 6.0f;
+  fp->co_attrs.x17C = 8.5f;
+  fighter_spawn::ft_80081938(&gobj);
+  for (const auto* v : {&fp->dmg.x1930.x0, &fp->dmg.x1930.xC}) {
+    EXPECT_EQ(v->x, 1.5f);
+    EXPECT_EQ(v->y, 7.0f);
+    EXPECT_EQ(v->z, 14.5f);
+  }
 }
 
 TEST_F(FighterSpawnTest, AirborneCases) {

@@ -322,6 +322,15 @@ void Fighter_ResetAttackId(Fighter* fp) {
   fp->x206C_attack_instance = 0;
 }
 
+void ft_80081938(GObj* gobj) {
+  QUORL_OVERRIDE(ft_80081938, gobj);
+  Fighter* fp = fighter_of(gobj);
+  const quorl_types::gen::CollData& coll = fp->coll_data;
+  Vec3 point = {coll.cur_pos.x + coll.ecb.left.x, coll.cur_pos.x + coll.ecb.right.x, fp->cur_pos.y + fp->co_attrs.x17C};
+  fp->dmg.x1930.x0 = point;
+  fp->dmg.x1930.xC = point;
+}
+
 void Fighter_Spawn(GObj* gobj) {
   QUORL_OVERRIDE(Fighter_Spawn, gobj);
   Fighter* fp = fighter_of(gobj);
@@ -332,7 +341,7 @@ void Fighter_Spawn(GObj* gobj) {
   Fighter_ClearVelocities(gobj);
   ftCommon_StopSounds(fp);
   Fighter_ResetAttackId(fp);
-  ftCommon_ResetAttackRecords(fp);
+  ftCommon_ClearAttackRecords(fp);
   ft_80081b38(gobj);
   ft_80081938(gobj);
   bool grounded = false;

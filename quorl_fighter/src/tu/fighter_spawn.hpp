@@ -10,9 +10,8 @@
 void ftco_800d105c(GObj* gobj);
 void ftCo_800C09B4(GObj* gobj);
 void ftCommon_StopSounds(quorl_types::gen::Fighter* fp);
-void ftCommon_ResetAttackRecords(quorl_types::gen::Fighter* fp);
+void ftCommon_ClearAttackRecords(quorl_types::gen::Fighter* fp);
 void ft_80081b38(GObj* gobj);
-void ft_80081938(GObj* gobj);
 bool ft_80082A68(GObj* gobj);
 void ftCommon_8007D6A4(quorl_types::gen::Fighter* fp);
 void ftCommon_8007D5D4(quorl_types::gen::Fighter* fp);
@@ -44,6 +43,8 @@ void Fighter_80068E64(GObj* gobj);
 void Fighter_UnkInitReset_80067C98(Fighter* fp);
 void Fighter_ClearVelocities(GObj* gobj);
 void Fighter_ResetAttackId(Fighter* fp);
+// Both points of dmg.x1930 from the environment box and the body height.
+void ft_80081938(GObj* gobj);
 void Fighter_Spawn(GObj* gobj);
 
 QUORL_OVERRIDE_SLOT(Fighter_ResetInputData_80068854);
@@ -52,6 +53,7 @@ QUORL_OVERRIDE_SLOT(Fighter_80068E64);
 QUORL_OVERRIDE_SLOT(Fighter_UnkInitReset_80067C98);
 QUORL_OVERRIDE_SLOT(Fighter_ClearVelocities);
 QUORL_OVERRIDE_SLOT(Fighter_ResetAttackId);
+QUORL_OVERRIDE_SLOT(ft_80081938);
 QUORL_OVERRIDE_SLOT(Fighter_Spawn);
 
 QUORL_IMPORT(TKV_JObjSetTranslate);
@@ -60,9 +62,8 @@ QUORL_IMPORT_NS(fighter, Fighter_DispatchKindRow);
 QUORL_IMPORT_MISSING(ftco_800d105c);
 QUORL_IMPORT_MISSING(ftCo_800C09B4);
 QUORL_IMPORT_SEAM(ftCommon_StopSounds);
-QUORL_IMPORT_MISSING(ftCommon_ResetAttackRecords);
+QUORL_IMPORT_MISSING(ftCommon_ClearAttackRecords);
 QUORL_IMPORT_MISSING(ft_80081b38);
-QUORL_IMPORT_MISSING(ft_80081938);
 QUORL_IMPORT_MISSING(ft_80082A68);
 QUORL_IMPORT_MISSING(ftCommon_8007D6A4);
 QUORL_IMPORT_MISSING(ftCommon_8007D5D4);
