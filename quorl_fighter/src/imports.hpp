@@ -10,7 +10,8 @@
 struct GObj;
 namespace quorl_types::gen {
 struct Fighter;
-}
+struct _TKV_ClassInfo;
+}  // namespace quorl_types::gen
 namespace quorl_fighter {
 struct MotionState;
 }
@@ -113,6 +114,10 @@ QUORL_IMPORT_SLOT(Vuru_KindMotionStates,
                   quorl_fighter::MotionState*(std::int32_t kind, quorl_fighter::MotionState* entry));
 // (fighter) a defined kind's motion-state lists at creation.
 QUORL_IMPORT_SLOT(VuruDefine_BindSpawn, void(quorl_types::gen::Fighter* fp));
+
+// --- Fighter materials (not built yet) ---
+// The fighter material class the model's materials change to.
+QUORL_IMPORT_SLOT(ft_mobj_info, quorl_types::gen::_TKV_ClassInfo*(), quorl::link::not_built("fighter materials"));
 
 // --- Machine-code mod kinds ---
 // (kind, motion codes, their count, demo codes, their count) an added kind's

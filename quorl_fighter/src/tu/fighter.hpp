@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "quorl_fighter/src/tu/ftdata.hpp"
+#include "quorl_fighter/src/tu/ftparts.hpp"
 #include "quorl_fighter/src/tu/player.hpp"
 #include "quorl_link_abi/src/callbacks.hpp"
 #include "quorl_link_abi/src/game_link.hpp"
@@ -48,7 +49,6 @@ using FighterKindOverride = void (*)(void* arg, std::uintptr_t reserved, TKV_GOb
 void efAsync_LoadSync(std::int32_t bank);
 void ftData_80085820(std::int32_t kind, std::uint8_t costume);
 void Fighter_UnkUpdateCostumeJoint_800686E4(GObj* gobj);
-void ftParts_SetupParts(GObj* gobj);
 void ftAnim_80070308(GObj* gobj);
 void ftco_800c884c(GObj* gobj);
 void ftParts_800749CC(GObj* gobj);
@@ -161,7 +161,7 @@ QUORL_IMPORT_SEAM(efAsync_LoadSync);
 QUORL_IMPORT_MISSING(ftData_80085820);
 QUORL_IMPORT_MISSING(Fighter_UnkUpdateCostumeJoint_800686E4);
 QUORL_IMPORT_NS(ftdata, ftData_80085B10);
-QUORL_IMPORT_MISSING(ftParts_SetupParts);
+QUORL_IMPORT_NS(ftparts, ftParts_SetupParts);
 QUORL_IMPORT_MISSING(ftAnim_80070308);
 QUORL_IMPORT_MISSING(ftco_800c884c);
 QUORL_IMPORT_MISSING(ftParts_800749CC);

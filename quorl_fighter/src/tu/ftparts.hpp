@@ -5,7 +5,9 @@
 #include <cstdint>
 
 #include "quorl_link_abi/src/game_link.hpp"
+#include "quorl_runtime/src/tu/class.hpp"
 #include "quorl_runtime/src/tu/gobj.hpp"
+#include "quorl_runtime/src/tu/objalloc.hpp"
 #include "quorl_runtime/src/tu/tkvrand.hpp"
 
 namespace quorl_types::gen {
@@ -13,6 +15,8 @@ struct Fighter;
 struct FighterPartsTable;
 struct Fighter_804D6540_t;
 struct Fighter_ShakeTable_t;
+struct FighterBone;
+struct TKV_JObj;
 }  // namespace quorl_types::gen
 
 namespace ftparts {
@@ -38,6 +42,19 @@ std::int32_t ft_Randi(std::int32_t n);
 std::int32_t ft_CommonHitFrames(float x, std::int32_t a, std::int32_t b);
 void ftco_800c703c(GObj* gobj);
 
+// Bones: one per model joint, paired with the animation skeleton's joint.
+inline constexpr std::uint32_t FT_PARTS_MAX = 255;
+inline constexpr std::int32_t FT_MODEL_DOBJS_MAX = 124;
+void ftParts_AllocBones(Fighter* fp);
+std::int32_t ftParts_SetupParts(GObj* gobj);
+void ftParts_8007462C(GObj* gobj);
+void ftParts_SetupBone(Fighter* fp, quorl_types::gen::FighterBone* bone, quorl_types::gen::TKV_JObj* joint,
+                       std::int32_t* count, std::int32_t depth);
+
+QUORL_OVERRIDE_SLOT(ftParts_AllocBones);
+QUORL_OVERRIDE_SLOT(ftParts_SetupParts);
+QUORL_OVERRIDE_SLOT(ftParts_8007462C);
+QUORL_OVERRIDE_SLOT(ftParts_SetupBone);
 QUORL_OVERRIDE_SLOT(ftParts_GetTable);
 QUORL_OVERRIDE_SLOT(ftParts_GetBoneIndex);
 QUORL_OVERRIDE_SLOT(ftPartsRemap);
@@ -47,5 +64,7 @@ QUORL_OVERRIDE_SLOT(ft_CommonHitFrames);
 QUORL_OVERRIDE_SLOT(ftco_800c703c);
 
 QUORL_IMPORT(TKV_Randi);
+QUORL_IMPORT(TKV_ObjAlloc);
+QUORL_IMPORT(tkvChangeClass);
 
 }  // namespace ftparts

@@ -1,0 +1,174 @@
+// The fighter's bones: one per joint of its model, in the joint walk's
+// order, with the model's display objects collected on the way, and the
+// pairing of each bone with the animation skeleton's joint.
+#include <fmt/format.h>
+
+#include "quorl_core/src/panic.hpp"
+#include "quorl_fighter/src/imports.hpp"
+#include "quorl_fighter/src/tu/fighter.hpp"
+#include "quorl_fighter/src/tu/ftparts.hpp"
+#include "quorl_runtime/src/tu/jobj.hpp"
+#include "quorl_types/gen/records_fighter_image.hpp"
+#include "quorl_types/gen/records_fighter_runtime.hpp"
+#include "quorl_types/gen/records_fighter_tables.hpp"
+#include "quorl_types/gen/records_runtime.hpp"
+
+namespace ftparts {
+
+namespace {
+
+using quorl_types::gen::FighterBone;
+using quorl_types::gen::TKV_JObj;
+
+// Joints with either flag carry no display objects.
+constexpr std::uint32_t no_dobjs = 0x20 | 0x4000;
+
+const FighterPartsTable& parts_row(const Fighter* fp) {
+  FighterPartsTable** table = ftParts_GetTable();
+  if (fp->kind < 0 || fp->kind >= FT_KINDS) player::index_stop(FT_KINDS, static_cast<std::uint32_t>(fp->kind));
+  return *table[fp->kind];
+}
+
+bool skipped(const quorl_types::gen::Fighter_804D6540_t* list, std::uint32_t index) {
+  if (list == nullptr) return false;
+  for (std::int32_t i = 0; i < list->x4; ++i) {
+    if (list->x0[i].x0 == index) return true;
+  }
+  return false;
+}
+
+[[noreturn]] void count_stop(const Fighter* fp) {
+  quorl::panic(fmt::format("fighter parts num not match! player {}\n", fp->player_idx));
+}
+
+// The joint walk: first child (not below an instance joint), next sibling,
+// else the next sibling of the nearest ancestor that has one; a skipped
+// index offers the same joint to the next one. Answers the indices used.
+template <class Handle, class Skip>
+std::uint32_t walk(const Fighter* fp, TKV_JObj* root, std::uint32_t limit, Handle handle, Skip skip) {
+  if (root == nullptr) return 0;
+  const quorl_types::gen::Fighter_804D6540_t* list = Fighter_Get804D6540()[fp->kind];
+  std::uint32_t index = 0;
+  std::int32_t depth = 0;
+  TKV_JObj* joint = root;
+  for (;;) {
+    while (skipped(list, index)) {
+      // A table row for every index: a tree larger than the table stops.
+      if (index >= limit) count_stop(fp);
+      skip(index);
+      ++index;
+    }
+    if (index >= limit) count_stop(fp);
+    handle(index, joint, depth);
+    if (joint->child != nullptr && (joint->flags & JOBJ_INSTANCE) == 0) {
+      joint = joint->child;
+      ++depth;
+    } else if (joint->next != nullptr) {
+      joint = joint->next;
+    } else {
+      for (;;) {
+        if (joint == root) return index + 1;
+        joint = joint->parent;
+        --depth;
+        if (joint == nullptr) return index + 1;
+        if (joint->next != nullptr && joint != root) {
+          joint = joint->next;
+          break;
+        }
+      }
+    }
+    ++index;
+  }
+}
+
+void put(std::uint8_t& byte, std::uint8_t mask, bool on) {
+  byte = static_cast<std::uint8_t>(on ? byte | mask : byte & ~mask);
+}
+
+}  // namespace
+
+void ftParts_AllocBones(Fighter* fp) {
+  QUORL_OVERRIDE(ftParts_AllocBones, fp);
+  fp->parts = static_cast<FighterBone*>(TKV_ObjAlloc(&fighter::bone_table_pool));
+  fp->dobj_list.data = static_cast<quorl_types::gen::TKV_DObj**>(TKV_ObjAlloc(&fighter::dobj_list_pool));
+  const FighterPartsTable& row = parts_row(fp);
+  std::uint32_t n = row.parts_num < FT_PARTS_MAX ? row.parts_num : FT_PARTS_MAX;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    fp->parts[i].x8[0] = fp->parts[i].x8[1] = 0;
+    fp->parts[i].xC_u[0] = fp->parts[i].xC_u[1] = 0;
+  }
+  if (n == 0) return;
+  fp->parts[0].x8[0] |= 0x10;
+  // An entry naming no bone of this model marks nothing.
+  for (std::uint32_t part : {1u, 2u, 3u, 4u, 52u}) {
+    std::uint8_t j = row.part_to_joint[part];
+    if (j < n) fp->parts[j].x8[0] |= 0x10;
+  }
+  for (std::uint32_t part : {1u, 53u}) {
+    std::uint8_t j = row.part_to_joint[part];
+    if (j < n) fp->parts[j].x8[0] |= 0x08;
+  }
+}
+
+void ftParts_SetupBone(Fighter* fp, FighterBone* bone, TKV_JObj* joint, std::int32_t* count, std::int32_t depth) {
+  QUORL_OVERRIDE(ftParts_SetupBone, fp, bone, joint, count, depth);
+  bone->joint = joint;
+  bool registered = false;
+  if ((joint->flags & no_dobjs) == 0) {
+    for (quorl_types::gen::TKV_DObj* d = joint->u.dobj; d != nullptr; d = d->next) {
+      if (*count > FT_MODEL_DOBJS_MAX - 1) {
+        quorl::panic(fmt::format("ftparts:466 fighter parts model dobj num over! player {}", fp->player_idx));
+      }
+      fp->dobj_list.data[*count] = d;
+      if (d->mobj != nullptr) {
+        if (quorl_types::gen::_TKV_ClassInfo* info = quorl_fighter::imports::ft_mobj_info()) {
+          tkvChangeClass(&d->mobj->parent, info);
+        }
+      }
+      ++*count;
+      registered = true;
+    }
+  }
+  bone->xC_u[0] = static_cast<std::uint8_t>(depth);
+  std::int32_t last = *count == 0 ? 0 : *count - 1;
+  bone->xC_u[1] = static_cast<std::uint8_t>((bone->xC_u[1] & 0x01) | ((last & 0x7F) << 1));
+  std::uint8_t& flags = bone->x8[0];
+  std::uint8_t& flags2 = bone->x8[1];
+  std::uint32_t jf = joint->flags;
+  flags |= 0x40;
+  put(flags, 0x01, (jf & 0x80) != 0);
+  put(flags2, 0x80, (jf & 0x100) != 0);
+  put(flags2, 0x40, (jf & 0x10000) != 0);
+  put(flags2, 0x20, (jf & 0x40000) != 0);
+  put(flags2, 0x10, (jf & 0x100000) != 0);
+  put(flags2, 0x08, (jf & 0x80000) != 0);
+  put(flags2, 0x02, registered);
+}
+
+std::int32_t ftParts_SetupParts(GObj* gobj) {
+  QUORL_OVERRIDE(ftParts_SetupParts, gobj);
+  auto* fp = static_cast<Fighter*>(gobj->user_data);
+  std::uint32_t n = parts_row(fp).parts_num;
+  if (n > FT_PARTS_MAX) quorl::panic(fmt::format("fighter parts num over! player {}\n", fp->player_idx));
+  std::int32_t count = 0;
+  std::uint32_t used = walk(
+      fp, static_cast<TKV_JObj*>(gobj->tkv_obj), n,
+      [&](std::uint32_t i, TKV_JObj* j, std::int32_t depth) { ftParts_SetupBone(fp, &fp->parts[i], j, &count, depth); },
+      [&](std::uint32_t i) { fp->parts[i].joint = nullptr; });
+  fp->dobj_list.count = count;
+  if (used != n) count_stop(fp);
+  return count;
+}
+
+void ftParts_8007462C(GObj* gobj) {
+  QUORL_OVERRIDE(ftParts_8007462C, gobj);
+  auto* fp = static_cast<Fighter*>(gobj->user_data);
+  std::uint32_t n = parts_row(fp).parts_num;
+  std::uint32_t used = walk(
+      fp, fp->x8AC_animSkeleton, n < FT_PARTS_MAX ? n : FT_PARTS_MAX,
+      [&](std::uint32_t i, TKV_JObj* j, std::int32_t) { fp->parts[i].x4_jobj2 = j; },
+      [&](std::uint32_t i) { fp->parts[i].x4_jobj2 = nullptr; });
+  if (used != n) count_stop(fp);
+}
+
+}  // namespace ftparts

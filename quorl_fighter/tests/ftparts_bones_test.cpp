@@ -1,0 +1,204 @@
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "quorl_core/src/panic.hpp"
+#include "quorl_fighter/src/imports.hpp"
+#include "quorl_fighter/src/tu/fighter.hpp"
+#include "quorl_fighter/src/tu/ftparts.hpp"
+#include "quorl_runtime/src/tu/jobj.hpp"
+#include "quorl_types/gen/records_fighter_image.hpp"
+#include "quorl_types/gen/records_fighter_runtime.hpp"
+#include "quorl_types/gen/records_fighter_tables.hpp"
+#include "quorl_types/gen/records_runtime.hpp"
+
+namespace {
+
+using quorl_types::gen::Fighter;
+using quorl_types::gen::FighterBone;
+using quorl_types::gen::TKV_DObj;
+using quorl_types::gen::TKV_JObj;
+using quorl_types::gen::TKV_MObj;
+
+quorl_types::gen::_TKV_ClassInfo* the_class = reinterpret_cast<quorl_types::gen::_TKV_ClassInfo*>(0x1000);
+std::vector<TKV_MObj*> changed;
+
+// root { A { A1 }, B (instance) { hidden }, C }
+struct Tree {
+  TKV_JObj root{}, a{}, a1{}, b{}, hidden{}, c{};
+  Tree() {
+    root.child = &a;
+    a.parent = b.parent = c.parent = &root;
+    a.child = &a1;
+    a1.parent = &a;
+    a.next = &b;
+    b.next = &c;
+    b.flags = JOBJ_INSTANCE;
+    b.child = &hidden;
+    hidden.parent = &b;
+  }
+};
+
+class FtPartsBones : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (auto& r : table) r = &row;
+    for (auto& s : skips) s = nullptr;
+    ftparts::ftPartsTable = table;
+    ftparts::Fighter_804D6540 = skips;
+    part_to_joint.fill(0);
+    row = {nullptr, part_to_joint.data(), 5};
+    fp = std::make_unique<Fighter>();
+    fp->player_idx = 1;
+    fp->parts = bones;
+    std::memset(static_cast<void*>(bones), 0, sizeof bones);
+    fp->dobj_list.data = dobjs;
+    gobj.user_data = fp.get();
+    gobj.tkv_obj = &model.root;
+    changed.clear();
+    quorl_fighter::imports::ft_mobj_info.fn = [] { return the_class; };
+    ftparts::tkvChangeClass.fn = [](quorl_types::gen::_TKV_Class* object, quorl_types::gen::_TKV_ClassInfo* info) {
+      EXPECT_EQ(info, the_class);
+      changed.push_back(reinterpret_cast<TKV_MObj*>(object));
+      return 0;
+    };
+  }
+  void TearDown() override {
+    ftparts::ftPartsTable = nullptr;
+    ftparts::Fighter_804D6540 = nullptr;
+    quorl_fighter::imports::ft_mobj_info.fn = nullptr;
+    ftparts::tkvChangeClass.fn = nullptr;
+    ftparts::TKV_ObjAlloc.fn = nullptr;
+  }
+
+  quorl_types::gen::FighterPartsTable row{};
+  quorl_types::gen::FighterPartsTable* table[FT_KINDS];
+  quorl_types::gen::Fighter_804D6540_t* skips[FT_KINDS];
+  std::array<std::uint8_t, 60> part_to_joint{};
+  FighterBone bones[8];
+  TKV_DObj* dobjs[ftparts::FT_MODEL_DOBJS_MAX];
+  std::unique_ptr<Fighter> fp;
+  GObj gobj{};
+  Tree model;
+};
+
+TEST_F(FtPartsBones, OneBonePerJointInWalkOrder) {
+  TKV_DObj d0{}, d1{}, dx{}, d2{};
+  TKV_MObj m2{};
+  d0.next = &d1;
+  model.root.u.dobj = &d0;
+  model.root.flags = 0x80 | 0x100;
+  model.a.u.dobj = &dx;
+  model.a.flags = 0x20 | 0x10000 | 0x40000 | 0x100000 | 0x80000;
+  d2.mobj = &m2;
+  model.a1.u.dobj = &d2;
+  EXPECT_EQ(ftparts::ftParts_SetupParts(&gobj), 3);
+  EXPECT_EQ(fp->dobj_list.count, 3u);
+  EXPECT_EQ(dobjs[0], &d0);
+  EXPECT_EQ(dobjs[1], &d1);
+  EXPECT_EQ(dobjs[2], &d2);
+  EXPECT_EQ(changed, std::vector<TKV_MObj*>{&m2});
+  const struct {
+    TKV_JObj* joint;
+    std::uint8_t depth, xD, flags, flags2;
+  } want[] = {{&model.root, 0, 0x02, 0x41, 0x82},
+              {&model.a, 1, 0x02, 0x40, 0x78},
+              {&model.a1, 2, 0x04, 0x40, 0x02},
+              {&model.b, 1, 0x04, 0x40, 0x00},
+              {&model.c, 1, 0x04, 0x40, 0x00}};
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(bones[i].joint, want[i].joint);
+    EXPECT_EQ(bones[i].xC_u[0], want[i].depth);
+    EXPECT_EQ(bones[i].xC_u[1], want[i].xD);
+    EXPECT_EQ(bones[i].x8[0], want[i].flags);
+    EXPECT_EQ(bones[i].x8[1], want[i].flags2);
+  }
+}
+
+TEST_F(FtPartsBones, SkippedIndexShiftsTheRest) {
+  quorl_types::gen::Fighter_804D6540_x0_t entries[1] = {{3, 0, 0, 0}};
+  quorl_types::gen::Fighter_804D6540_t list{entries, 1};
+  skips[0] = &list;
+  row.parts_num = 6;
+  bones[3].joint = &model.hidden;
+  EXPECT_EQ(ftparts::ftParts_SetupParts(&gobj), 0);
+  EXPECT_EQ(bones[2].joint, &model.a1);
+  EXPECT_EQ(bones[3].joint, nullptr);
+  EXPECT_EQ(bones[4].joint, &model.b);
+  EXPECT_EQ(bones[5].joint, &model.c);
+  // The skeleton pairs the same way.
+  Tree skeleton;
+  fp->x8AC_animSkeleton = &skeleton.root;
+  bones[3].x4_jobj2 = &skeleton.hidden;
+  ftparts::ftParts_8007462C(&gobj);
+  EXPECT_EQ(bones[0].x4_jobj2, &skeleton.root);
+  EXPECT_EQ(bones[3].x4_jobj2, nullptr);
+  EXPECT_EQ(bones[5].x4_jobj2, &skeleton.c);
+}
+
+TEST_F(FtPartsBones, CountsThatDoNotMatchStop) {
+  for (std::uint32_t n : {4u, 6u}) {
+    row.parts_num = n;
+    try {
+      ftparts::ftParts_SetupParts(&gobj);
+      FAIL() << n;
+    } catch (const quorl::Panic& p) {
+      EXPECT_EQ(p.message(), "fighter parts num not match! player 1\n");
+    }
+  }
+  row.parts_num = 256;
+  EXPECT_THROW(ftparts::ftParts_SetupParts(&gobj), quorl::Panic);
+  row.parts_num = 5;
+  fp->x8AC_animSkeleton = nullptr;
+  EXPECT_THROW(ftparts::ftParts_8007462C(&gobj), quorl::Panic);
+}
+
+TEST_F(FtPartsBones, DisplayObjectLimit) {
+  static TKV_DObj chain[125];
+  for (int i = 0; i < 124; ++i) chain[i].next = &chain[i + 1];
+  chain[123].next = nullptr;
+  model.root.u.dobj = &chain[0];
+  EXPECT_EQ(ftparts::ftParts_SetupParts(&gobj), 124);
+  chain[123].next = &chain[124];
+  try {
+    ftparts::ftParts_SetupParts(&gobj);
+    FAIL();
+  } catch (const quorl::Panic& p) {
+    EXPECT_EQ(p.message(), "ftparts:466 fighter parts model dobj num over! player 1");
+  }
+}
+
+TEST_F(FtPartsBones, AllocationMarksTheGenericParts) {
+  static FighterBone table_block[8];
+  static TKV_DObj* dobj_block[4];
+  std::memset(static_cast<void*>(table_block), 0xFF, sizeof table_block);
+  ftparts::TKV_ObjAlloc.fn = [](TKV_ObjAllocData* pool) -> void* {
+    if (pool == &fighter::bone_table_pool) return table_block;
+    EXPECT_EQ(pool, &fighter::dobj_list_pool);
+    return dobj_block;
+  };
+  part_to_joint[1] = 2;
+  part_to_joint[2] = 3;
+  part_to_joint[3] = 3;
+  part_to_joint[4] = 1;
+  part_to_joint[52] = 255;  // no such bone
+  part_to_joint[53] = 4;
+  ftparts::ftParts_AllocBones(fp.get());
+  EXPECT_EQ(fp->parts, table_block);
+  EXPECT_EQ(fp->dobj_list.data, dobj_block);
+  const std::uint8_t flags[] = {0x10, 0x10, 0x18, 0x10, 0x08};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(table_block[i].x8[0], flags[i]) << i;
+    EXPECT_EQ(table_block[i].x8[1], 0) << i;
+    EXPECT_EQ(table_block[i].xC_u[0], 0) << i;
+  }
+  EXPECT_EQ(table_block[5].x8[0], 0xFF);  // past parts_num
+}
+
+}  // namespace
