@@ -8,6 +8,7 @@
 #include "quorl_core/src/link/slot.hpp"
 
 struct GObj;
+struct TKV_JObjInfo;
 namespace quorl_types::gen {
 struct Fighter;
 struct _TKV_ClassInfo;
@@ -118,6 +119,9 @@ QUORL_IMPORT_SLOT(VuruDefine_BindSpawn, void(quorl_types::gen::Fighter* fp));
 // --- Fighter materials (not built yet) ---
 // The fighter material class the model's materials change to.
 QUORL_IMPORT_SLOT(ft_mobj_info, quorl_types::gen::_TKV_ClassInfo*(), quorl::link::not_built("fighter materials"));
+
+// The joint class of the animation skeleton and of extra joints.
+QUORL_IMPORT_SLOT(ft_intp_jobj_info, TKV_JObjInfo*(), quorl::link::not_built("fighter joint classes"));
 
 // --- Machine-code mod kinds ---
 // (kind, motion codes, their count, demo codes, their count) an added kind's

@@ -201,4 +201,124 @@ TEST_F(FtPartsBones, AllocationMarksTheGenericParts) {
   EXPECT_EQ(table_block[5].x8[0], 0xFF);  // past parts_num
 }
 
+TEST_F(FtPartsBones, RotationUsesTheSkeletonForQuaternionJoints) {
+  TKV_JObj model_joint{}, skeleton_joint{};
+  model_joint.rotate = {0.25f, 0.5f, 0.0f, 0.0f};
+  skeleton_joint.rotate = {1.25f, 1.5f, 0.0f, 0.0f};
+  bones[2].joint = &model_joint;
+  bones[2].x4_jobj2 = &skeleton_joint;
+  static std::vector<std::string> sets;
+  sets.clear();
+  ftparts::TKV_JObjSetRotationZ.fn = [](TKV_JObj* j, float z) { sets.push_back(fmt::format("{} {}", j->rotate.x, z)); };
+  EXPECT_EQ(ftparts::ftParts_GetRotX(fp.get(), 2), 0.25f);
+  ftparts::ftPartSetRotZ(fp.get(), 2, 3.0f);
+  model_joint.flags = JOBJ_USE_QUATERNION;
+  EXPECT_EQ(ftparts::ftParts_GetRotY(fp.get(), 2), 1.5f);
+  ftparts::ftPartSetRotZ(fp.get(), 2, 4.0f);
+  EXPECT_EQ(sets, (std::vector<std::string>{"0.25 3", "1.25 4"}));
+  skeleton_joint.flags = JOBJ_USE_QUATERNION;
+  const struct {
+    int which;
+    const char* text;
+  } stops[] = {{0, "cant get fighter rot x!"},
+               {1, "cant get fighter rot y!"},
+               {2, "cant set fighter rot x!"},
+               {3, "cant set fighter rot y!"},
+               {4, "cant set fighter rot z!"}};
+  for (const auto& st : stops) {
+    try {
+      switch (st.which) {
+        case 0: ftparts::ftParts_GetRotX(fp.get(), 2); break;
+        case 1: ftparts::ftParts_GetRotY(fp.get(), 2); break;
+        case 2: ftparts::ftPartSetRotX(fp.get(), 2, 0.0f); break;
+        case 3: ftparts::ftPartSetRotY(fp.get(), 2, 0.0f); break;
+        default: ftparts::ftPartSetRotZ(fp.get(), 2, 0.0f); break;
+      }
+      FAIL() << st.text;
+    } catch (const quorl::Panic& p) {
+      EXPECT_EQ(p.message(), st.text);
+    }
+  }
+  ftparts::TKV_JObjSetRotationZ.fn = nullptr;
+}
+
+TEST_F(FtPartsBones, SkipPartBit) {
+  EXPECT_EQ(ftparts::ftParts_GetSkipPartBit(0, 3), 0u);
+  quorl_types::gen::Fighter_804D6540_x0_t entries[3] = {{7, 0, 0, 0}, {3, 9, 9, 9}, {3, 0, 0, 0}};
+  quorl_types::gen::Fighter_804D6540_t list{entries, 3};
+  skips[0] = &list;
+  EXPECT_EQ(ftparts::ftParts_GetSkipPartBit(0, 7), 1u);
+  EXPECT_EQ(ftparts::ftParts_GetSkipPartBit(0, 3), 2u);
+  EXPECT_EQ(ftparts::ftParts_GetSkipPartBit(0, 9), 0u);
+}
+
+TEST_F(FtPartsBones, CollectAndFindTextureObjects) {
+  TKV_DObj d0{}, d1{}, dx{}, d2{};
+  TKV_MObj m0{}, m2{};
+  quorl_types::gen::TKV_TObj t0{}, t1{}, t2{};
+  t0.next = &t1;
+  m0.tobj = &t0;
+  m2.tobj = &t2;
+  d0.mobj = &m0;
+  d0.next = &d1;
+  d2.mobj = &m2;
+  model.root.u.dobj = &d0;
+  model.a.u.dobj = &dx;
+  model.a.flags = 0x4000;
+  model.hidden.u.dobj = &dx;  // below an instance joint
+  model.c.u.dobj = &d2;
+  TKV_DObj* out[4] = {};
+  quorl_types::gen::DObjList list{0, out};
+  ftparts::ftParts_CollectDObjs(&model.root, &list);
+  EXPECT_EQ(out[0], &d0);
+  EXPECT_EQ(out[1], &d1);
+  EXPECT_EQ(out[2], &d2);
+  EXPECT_EQ(out[3], nullptr);
+  EXPECT_EQ(list.count, 0u);  // not written
+  EXPECT_EQ(changed, (std::vector<TKV_MObj*>{&m0, &m2}));
+  list.count = 3;
+  EXPECT_EQ(ftparts::ftParts_FindTObj(&list, 0), &t0);
+  EXPECT_EQ(ftparts::ftParts_FindTObj(&list, 1), &t1);
+  EXPECT_EQ(ftparts::ftParts_FindTObj(&list, 2), &t2);
+  try {
+    ftparts::ftParts_FindTObj(&list, 3);
+    FAIL();
+  } catch (const quorl::Panic& p) {
+    EXPECT_EQ(p.message(), "cannot find tobj!\n");
+  }
+  static TKV_DObj chain[33];
+  for (int i = 0; i < 32; ++i) chain[i].next = &chain[i + 1];
+  TKV_JObj lone{};
+  lone.u.dobj = &chain[0];
+  TKV_DObj* many[40];
+  quorl_types::gen::DObjList big{0, many};
+  try {
+    ftparts::ftParts_CollectDObjs(&lone, &big);
+    FAIL();
+  } catch (const quorl::Panic& p) {
+    EXPECT_EQ(p.message(), "ftparts:1063 fighter parts model dobj num over!");
+  }
+  chain[31].next = nullptr;
+  ftparts::ftParts_CollectDObjs(&lone, &big);
+  EXPECT_EQ(many[31], &chain[31]);
+}
+
+TEST_F(FtPartsBones, AnimationSkeletonLoadsWithTheFighterJointClass) {
+  static std::vector<std::string> calls;
+  calls.clear();
+  static TKV_JObjInfo info;
+  static TKV_JObj root;
+  quorl_fighter::imports::ft_intp_jobj_info.fn = [] { return &info; };
+  ftparts::TKV_JObjSetDefaultClass.fn = [](TKV_JObjInfo* i) { calls.push_back(i == &info ? "class" : "none"); };
+  ftparts::TKV_JObjLoadJoint.fn = [](quorl_types::gen::TKV_Joint*) {
+    calls.emplace_back("load");
+    return &root;
+  };
+  EXPECT_EQ(ftparts::ftParts_LoadAnimSkeleton(nullptr), &root);
+  EXPECT_EQ(calls, (std::vector<std::string>{"class", "load", "none"}));
+  quorl_fighter::imports::ft_intp_jobj_info.fn = nullptr;
+  ftparts::TKV_JObjSetDefaultClass.fn = nullptr;
+  ftparts::TKV_JObjLoadJoint.fn = nullptr;
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "quorl_fighter/src/tu/ftdata.hpp"
+#include "quorl_fighter/src/tu/ftparts.hpp"
 #include "quorl_link_abi/src/game_link.hpp"
 #include "quorl_link_abi/src/seam_site.hpp"
 #include "quorl_runtime/src/tu/gobj.hpp"
@@ -76,9 +77,6 @@ void ftCommon_KindGroundHook(GObj* gobj);
 void plBonus_IncStat(std::uint32_t slot, std::int32_t kind);
 void Player_KeepSmallerX2140(std::int32_t slot, std::int32_t entity, float value);
 void lbAudioAx_80023870(std::int32_t sound, std::int32_t channel, std::int32_t voice, std::int32_t unused);
-void ftPartSetRotX(quorl_types::gen::Fighter* fp, std::int32_t part, float angle);
-void ftPartSetRotY(quorl_types::gen::Fighter* fp, std::int32_t part, float angle);
-void ftPartSetRotZ(quorl_types::gen::Fighter* fp, std::int32_t part, float angle);
 void ftCo_800BFFD0(quorl_types::gen::Fighter* fp, std::int32_t anim, std::int32_t arg);
 void pltrick_Stale(quorl_types::gen::Fighter* fp, std::uint32_t previous_attack);
 void ftDynamics_OnMotionChange(quorl_types::gen::Fighter* fp, std::uint8_t* entry);
@@ -128,9 +126,9 @@ QUORL_IMPORT(TKV_JObjRemoveAll);
 QUORL_IMPORT_MISSING(plBonus_IncStat);
 QUORL_IMPORT_MISSING(Player_KeepSmallerX2140);
 QUORL_IMPORT_SEAM(lbAudioAx_80023870);
-QUORL_IMPORT_MISSING(ftPartSetRotX);
-QUORL_IMPORT_MISSING(ftPartSetRotY);
-QUORL_IMPORT_MISSING(ftPartSetRotZ);
+QUORL_IMPORT_NS(ftparts, ftPartSetRotX);
+QUORL_IMPORT_NS(ftparts, ftPartSetRotY);
+QUORL_IMPORT_NS(ftparts, ftPartSetRotZ);
 QUORL_IMPORT_SEAM(ftCo_800BFFD0);
 QUORL_IMPORT_MISSING(pltrick_Stale);
 QUORL_IMPORT_MISSING(ftDynamics_OnMotionChange);

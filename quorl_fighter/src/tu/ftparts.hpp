@@ -7,6 +7,7 @@
 #include "quorl_link_abi/src/game_link.hpp"
 #include "quorl_runtime/src/tu/class.hpp"
 #include "quorl_runtime/src/tu/gobj.hpp"
+#include "quorl_runtime/src/tu/jobj.hpp"
 #include "quorl_runtime/src/tu/objalloc.hpp"
 #include "quorl_runtime/src/tu/tkvrand.hpp"
 
@@ -17,6 +18,9 @@ struct Fighter_804D6540_t;
 struct Fighter_ShakeTable_t;
 struct FighterBone;
 struct TKV_JObj;
+struct TKV_Joint;
+struct TKV_TObj;
+struct DObjList;
 }  // namespace quorl_types::gen
 
 namespace ftparts {
@@ -51,6 +55,27 @@ void ftParts_8007462C(GObj* gobj);
 void ftParts_SetupBone(Fighter* fp, quorl_types::gen::FighterBone* bone, quorl_types::gen::TKV_JObj* joint,
                        std::int32_t* count, std::int32_t depth);
 
+float ftParts_GetRotX(Fighter* fp, std::int32_t part);
+float ftParts_GetRotY(Fighter* fp, std::int32_t part);
+void ftPartSetRotX(Fighter* fp, std::int32_t part, float angle);
+void ftPartSetRotY(Fighter* fp, std::int32_t part, float angle);
+void ftPartSetRotZ(Fighter* fp, std::int32_t part, float angle);
+std::uint32_t ftParts_GetSkipPartBit(std::int32_t kind, std::int32_t index);
+quorl_types::gen::TKV_JObj* ftParts_LoadAnimSkeleton(quorl_types::gen::TKV_Joint* desc);
+// Display objects of a separate joint tree, at most 32.
+inline constexpr std::int32_t FT_COLLECTED_DOBJS_MAX = 32;
+void ftParts_CollectDObjs(quorl_types::gen::TKV_JObj* root, quorl_types::gen::DObjList* list);
+quorl_types::gen::TKV_TObj* ftParts_FindTObj(quorl_types::gen::DObjList* list, std::int32_t n);
+
+QUORL_OVERRIDE_SLOT(ftParts_GetRotX);
+QUORL_OVERRIDE_SLOT(ftParts_GetRotY);
+QUORL_OVERRIDE_SLOT(ftPartSetRotX);
+QUORL_OVERRIDE_SLOT(ftPartSetRotY);
+QUORL_OVERRIDE_SLOT(ftPartSetRotZ);
+QUORL_OVERRIDE_SLOT(ftParts_GetSkipPartBit);
+QUORL_OVERRIDE_SLOT(ftParts_LoadAnimSkeleton);
+QUORL_OVERRIDE_SLOT(ftParts_CollectDObjs);
+QUORL_OVERRIDE_SLOT(ftParts_FindTObj);
 QUORL_OVERRIDE_SLOT(ftParts_AllocBones);
 QUORL_OVERRIDE_SLOT(ftParts_SetupParts);
 QUORL_OVERRIDE_SLOT(ftParts_8007462C);
@@ -66,5 +91,10 @@ QUORL_OVERRIDE_SLOT(ftco_800c703c);
 QUORL_IMPORT(TKV_Randi);
 QUORL_IMPORT(TKV_ObjAlloc);
 QUORL_IMPORT(tkvChangeClass);
+QUORL_IMPORT(TKV_JObjSetRotationX);
+QUORL_IMPORT(TKV_JObjSetRotationY);
+QUORL_IMPORT(TKV_JObjSetRotationZ);
+QUORL_IMPORT(TKV_JObjSetDefaultClass);
+QUORL_IMPORT(TKV_JObjLoadJoint);
 
 }  // namespace ftparts

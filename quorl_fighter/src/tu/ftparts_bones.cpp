@@ -172,3 +172,110 @@ void ftParts_8007462C(GObj* gobj) {
 }
 
 }  // namespace ftparts
+
+namespace ftparts {
+
+namespace {
+
+// The joint a part's rotation acts on: the model's unless it is driven by a
+// quaternion, else the skeleton's.
+quorl_types::gen::TKV_JObj* rotation_joint(Fighter* fp, std::int32_t part, const char* stop) {
+  quorl_types::gen::FighterBone& bone = fp->parts[part];
+  quorl_types::gen::TKV_JObj* joint = bone.joint;
+  if (joint == nullptr || (joint->flags & JOBJ_USE_QUATERNION) == 0) return joint;
+  joint = bone.x4_jobj2;
+  if (joint == nullptr || (joint->flags & JOBJ_USE_QUATERNION) != 0) quorl::panic(stop);
+  return joint;
+}
+
+// The display objects of a joint tree in the joint walk's order.
+template <class Fn>
+void each_dobj(quorl_types::gen::TKV_JObj* root, Fn fn) {
+  quorl_types::gen::TKV_JObj* joint = root;
+  while (joint != nullptr) {
+    if ((joint->flags & (0x20 | 0x4000)) == 0) {
+      for (quorl_types::gen::TKV_DObj* d = joint->u.dobj; d != nullptr; d = d->next) fn(d);
+    }
+    if (joint->child != nullptr && (joint->flags & JOBJ_INSTANCE) == 0) {
+      joint = joint->child;
+      continue;
+    }
+    while (joint != nullptr && joint != root && joint->next == nullptr) joint = joint->parent;
+    joint = joint == nullptr || joint == root ? nullptr : joint->next;
+  }
+}
+
+}  // namespace
+
+float ftParts_GetRotX(Fighter* fp, std::int32_t part) {
+  QUORL_OVERRIDE(ftParts_GetRotX, fp, part);
+  return rotation_joint(fp, part, "cant get fighter rot x!")->rotate.x;
+}
+
+float ftParts_GetRotY(Fighter* fp, std::int32_t part) {
+  QUORL_OVERRIDE(ftParts_GetRotY, fp, part);
+  return rotation_joint(fp, part, "cant get fighter rot y!")->rotate.y;
+}
+
+void ftPartSetRotX(Fighter* fp, std::int32_t part, float angle) {
+  QUORL_OVERRIDE(ftPartSetRotX, fp, part, angle);
+  TKV_JObjSetRotationX(rotation_joint(fp, part, "cant set fighter rot x!"), angle);
+}
+
+void ftPartSetRotY(Fighter* fp, std::int32_t part, float angle) {
+  QUORL_OVERRIDE(ftPartSetRotY, fp, part, angle);
+  TKV_JObjSetRotationY(rotation_joint(fp, part, "cant set fighter rot y!"), angle);
+}
+
+void ftPartSetRotZ(Fighter* fp, std::int32_t part, float angle) {
+  QUORL_OVERRIDE(ftPartSetRotZ, fp, part, angle);
+  TKV_JObjSetRotationZ(rotation_joint(fp, part, "cant set fighter rot z!"), angle);
+}
+
+std::uint32_t ftParts_GetSkipPartBit(std::int32_t kind, std::int32_t index) {
+  QUORL_OVERRIDE(ftParts_GetSkipPartBit, kind, index);
+  if (kind < 0 || kind >= FT_KINDS) player::index_stop(FT_KINDS, static_cast<std::uint32_t>(kind));
+  const quorl_types::gen::Fighter_804D6540_t* list = Fighter_Get804D6540()[kind];
+  if (list == nullptr) return 0;
+  for (std::int32_t i = 0; i < list->x4; ++i) {
+    if (list->x0[i].x0 == index) return 1u << (i % 32);
+  }
+  return 0;
+}
+
+quorl_types::gen::TKV_JObj* ftParts_LoadAnimSkeleton(quorl_types::gen::TKV_Joint* desc) {
+  QUORL_OVERRIDE(ftParts_LoadAnimSkeleton, desc);
+  TKV_JObjSetDefaultClass(quorl_fighter::imports::ft_intp_jobj_info());
+  quorl_types::gen::TKV_JObj* root = TKV_JObjLoadJoint(desc);
+  TKV_JObjSetDefaultClass(nullptr);
+  return root;
+}
+
+void ftParts_CollectDObjs(quorl_types::gen::TKV_JObj* root, quorl_types::gen::DObjList* list) {
+  QUORL_OVERRIDE(ftParts_CollectDObjs, root, list);
+  std::int32_t n = 0;
+  each_dobj(root, [&](quorl_types::gen::TKV_DObj* d) {
+    if (n >= FT_COLLECTED_DOBJS_MAX) quorl::panic("ftparts:1063 fighter parts model dobj num over!");
+    list->data[n++] = d;
+    if (d->mobj != nullptr) {
+      if (quorl_types::gen::_TKV_ClassInfo* info = quorl_fighter::imports::ft_mobj_info()) {
+        tkvChangeClass(&d->mobj->parent, info);
+      }
+    }
+  });
+}
+
+quorl_types::gen::TKV_TObj* ftParts_FindTObj(quorl_types::gen::DObjList* list, std::int32_t n) {
+  QUORL_OVERRIDE(ftParts_FindTObj, list, n);
+  std::int32_t seen = 0;
+  for (std::uint32_t i = 0; i < list->count; ++i) {
+    quorl_types::gen::TKV_DObj* d = list->data[i];
+    if (d == nullptr || d->mobj == nullptr) continue;
+    for (quorl_types::gen::TKV_TObj* t = d->mobj->tobj; t != nullptr; t = t->next) {
+      if (seen++ == n) return t;
+    }
+  }
+  quorl::panic("cannot find tobj!\n");
+}
+
+}  // namespace ftparts
