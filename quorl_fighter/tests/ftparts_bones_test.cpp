@@ -321,4 +321,116 @@ TEST_F(FtPartsBones, AnimationSkeletonLoadsWithTheFighterJointClass) {
   ftparts::TKV_JObjLoadJoint.fn = nullptr;
 }
 
+class ExtraJoints : public FtPartsBones {
+ protected:
+  void SetUp() override {
+    FtPartsBones::SetUp();
+    loaded.clear();
+    removed.clear();
+    ftparts::TKV_JObjSetDefaultClass.fn = [](TKV_JObjInfo*) {};
+    ftparts::TKV_JObjLoadJoint.fn = [](quorl_types::gen::TKV_Joint* d) {
+      EXPECT_EQ(d->child, nullptr);
+      EXPECT_EQ(d->next, nullptr);
+      loaded.push_back(d->flags);
+      return loaded.size() == 1 ? &new_a : &new_b;
+    };
+    ftparts::TKV_JObjRemoveAll.fn = [](TKV_JObj* j) { removed.push_back(j); };
+    new_a = {};
+    new_b = {};
+    bones[1].joint = &model.a;
+    bones[1].x4_jobj2 = &skeleton.a;
+    bones[1].xC_u[0] = 1;
+  }
+  void TearDown() override {
+    ftparts::TKV_JObjSetDefaultClass.fn = nullptr;
+    ftparts::TKV_JObjLoadJoint.fn = nullptr;
+    ftparts::TKV_JObjRemoveAll.fn = nullptr;
+    FtPartsBones::TearDown();
+  }
+  static inline std::vector<std::uint32_t> loaded;
+  static inline std::vector<TKV_JObj*> removed;
+  static inline TKV_JObj new_a, new_b;
+  Tree skeleton;
+};
+
+TEST_F(ExtraJoints, ModesAndTheTargetBone) {
+  quorl_types::gen::TKV_Joint leaf{}, mid{}, top{};
+  top.flags = 1;
+  mid.flags = 2;
+  leaf.flags = 3;
+  top.child = &mid;
+  mid.child = &leaf;
+  ftparts::ftParts_ExtraJoint d{6, 1, 0, 2};
+  ftparts::ftParts_AttachExtraJoint(fp.get(), &d, &top);
+  EXPECT_EQ(loaded, (std::vector<std::uint32_t>{3, 3}));  // two steps down
+  // Mode 0: the only child, holding the anchor's former children.
+  EXPECT_EQ(model.a.child, &new_a);
+  EXPECT_EQ(new_a.parent, &model.a);
+  EXPECT_EQ(new_a.child, &model.a1);
+  EXPECT_EQ(model.a1.parent, &new_a);
+  EXPECT_EQ(skeleton.a.child, &new_b);
+  EXPECT_EQ(bones[6].joint, &new_a);
+  EXPECT_EQ(bones[6].x4_jobj2, &new_b);
+  EXPECT_EQ(bones[6].xC_u[0], 2);
+  EXPECT_EQ(bones[6].x8[0] & 0x60, 0x60);
+  ftparts::ftParts_DetachExtraJoint(fp.get(), &d);
+  EXPECT_EQ(removed, (std::vector<TKV_JObj*>{&new_a, &new_b}));
+  EXPECT_EQ(bones[6].joint, nullptr);
+  EXPECT_EQ(bones[6].x4_jobj2, nullptr);
+  EXPECT_EQ(bones[6].x8[0] & 0x60, 0);
+}
+
+TEST_F(ExtraJoints, SiblingModes) {
+  quorl_types::gen::TKV_Joint only{};
+  ftparts::ftParts_ExtraJoint d{6, 1, 3, 0};
+  ftparts::ftParts_AttachExtraJoint(fp.get(), &d, &only);
+  EXPECT_EQ(model.a.next, &new_a);
+  EXPECT_EQ(new_a.next, &model.b);
+  EXPECT_EQ(new_a.parent, &model.root);
+  EXPECT_EQ(bones[6].xC_u[0], 1);  // the anchor's depth
+  loaded.clear();
+  new_a = {};
+  Tree fresh;
+  bones[1].joint = &fresh.a;
+  d.mode = 1;
+  ftparts::ftParts_AttachExtraJoint(fp.get(), &d, &only);
+  EXPECT_EQ(fresh.a.child, &new_a);
+  EXPECT_EQ(new_a.next, &fresh.a1);
+  EXPECT_EQ(bones[6].xC_u[0], 2);
+  loaded.clear();
+  new_a = {};
+  Tree third;
+  bones[1].joint = &third.a;
+  d.mode = 2;
+  ftparts::ftParts_AttachExtraJoint(fp.get(), &d, &only);
+  EXPECT_EQ(third.a.next, &new_a);
+  EXPECT_EQ(new_a.child, &third.b);
+  EXPECT_EQ(third.b.parent, &new_a);
+  EXPECT_EQ(new_a.parent, &third.root);
+  loaded.clear();
+  new_a = {};
+  Tree fourth;
+  bones[1].joint = &fourth.a;
+  d.mode = 4;
+  ftparts::ftParts_AttachExtraJoint(fp.get(), &d, &only);
+  EXPECT_EQ(fourth.a.next, &fourth.b);
+  EXPECT_EQ(fourth.a.child, &fourth.a1);
+  EXPECT_EQ(bones[6].joint, &new_a);
+}
+
+TEST_F(ExtraJoints, DescriptionDepthLimit) {
+  quorl_types::gen::TKV_Joint chain[31] = {};
+  for (int i = 0; i < 30; ++i) chain[i].child = &chain[i + 1];
+  ftparts::ftParts_ExtraJoint d{6, 1, 0, 28};
+  ftparts::ftParts_AttachExtraJoint(fp.get(), &d, &chain[0]);  // level 29
+  d.steps = 29;
+  loaded.clear();
+  try {
+    ftparts::ftParts_AttachExtraJoint(fp.get(), &d, &chain[0]);
+    FAIL();
+  } catch (const quorl::Panic& p) {
+    EXPECT_EQ(p.message(), "ftanim:128: fighter joint depth num over!");
+  }
+}
+
 }  // namespace

@@ -67,6 +67,18 @@ inline constexpr std::int32_t FT_COLLECTED_DOBJS_MAX = 32;
 void ftParts_CollectDObjs(quorl_types::gen::TKV_JObj* root, quorl_types::gen::DObjList* list);
 quorl_types::gen::TKV_TObj* ftParts_FindTObj(quorl_types::gen::DObjList* list, std::int32_t n);
 
+// {target slot, anchor slot, mode 0-3, steps into the description tree}.
+struct ftParts_ExtraJoint {
+  std::uint8_t target;
+  std::uint8_t anchor;
+  std::uint8_t mode;
+  std::uint8_t steps;
+};
+void ftParts_AttachExtraJoint(Fighter* fp, const ftParts_ExtraJoint* desc, quorl_types::gen::TKV_Joint* joint);
+void ftParts_DetachExtraJoint(Fighter* fp, const ftParts_ExtraJoint* desc);
+
+QUORL_OVERRIDE_SLOT(ftParts_AttachExtraJoint);
+QUORL_OVERRIDE_SLOT(ftParts_DetachExtraJoint);
 QUORL_OVERRIDE_SLOT(ftParts_GetRotX);
 QUORL_OVERRIDE_SLOT(ftParts_GetRotY);
 QUORL_OVERRIDE_SLOT(ftPartSetRotX);
@@ -96,5 +108,6 @@ QUORL_IMPORT(TKV_JObjSetRotationY);
 QUORL_IMPORT(TKV_JObjSetRotationZ);
 QUORL_IMPORT(TKV_JObjSetDefaultClass);
 QUORL_IMPORT(TKV_JObjLoadJoint);
+QUORL_IMPORT(TKV_JObjRemoveAll);
 
 }  // namespace ftparts

@@ -279,3 +279,94 @@ quorl_types::gen::TKV_TObj* ftParts_FindTObj(quorl_types::gen::DObjList* list, s
 }
 
 }  // namespace ftparts
+
+namespace ftparts {
+
+namespace {
+
+constexpr std::int32_t desc_depth_max = 30;
+
+// `steps` moves through a description tree in the joint walk's order.
+quorl_types::gen::TKV_Joint* step_into(quorl_types::gen::TKV_Joint* from, std::uint8_t steps) {
+  quorl_types::gen::TKV_Joint* path[desc_depth_max] = {};
+  std::int32_t depth = 0;
+  path[0] = from;
+  quorl_types::gen::TKV_Joint* at = from;
+  for (std::uint8_t i = 0; i < steps && at != nullptr; ++i) {
+    if (at->child != nullptr) {
+      if (depth + 1 >= desc_depth_max - 1) quorl::panic("ftanim:128: fighter joint depth num over!");
+      at = at->child;
+      path[++depth] = at;
+      continue;
+    }
+    while (depth > 0 && at->next == nullptr) at = path[--depth];
+    at = at->next;
+    path[depth] = at;
+  }
+  return at;
+}
+
+void attach(quorl_types::gen::TKV_JObj* anchor, quorl_types::gen::TKV_JObj* joint, std::uint8_t mode) {
+  if (anchor == nullptr || joint == nullptr) return;
+  switch (mode) {
+    case 0:
+      joint->child = anchor->child;
+      for (quorl_types::gen::TKV_JObj* c = anchor->child; c != nullptr; c = c->next) c->parent = joint;
+      anchor->child = joint;
+      joint->parent = anchor;
+      break;
+    case 1:
+      joint->next = anchor->child;
+      anchor->child = joint;
+      joint->parent = anchor;
+      break;
+    case 2:
+      joint->parent = anchor->parent;
+      joint->child = anchor->next;
+      if (anchor->next != nullptr) anchor->next->parent = joint;
+      anchor->next = joint;
+      break;
+    case 3:
+      joint->parent = anchor->parent;
+      joint->next = anchor->next;
+      anchor->next = joint;
+      break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+void ftParts_AttachExtraJoint(Fighter* fp, const ftParts_ExtraJoint* desc, quorl_types::gen::TKV_Joint* joint) {
+  QUORL_OVERRIDE(ftParts_AttachExtraJoint, fp, desc, joint);
+  quorl_types::gen::TKV_Joint* chosen = desc->steps >= 1 && desc->steps <= 254 ? step_into(joint, desc->steps) : joint;
+  if (chosen == nullptr) chosen = joint;
+  quorl_types::gen::TKV_Joint single = *chosen;
+  single.child = nullptr;
+  single.next = nullptr;
+  TKV_JObjSetDefaultClass(quorl_fighter::imports::ft_intp_jobj_info());
+  quorl_types::gen::TKV_JObj* a = TKV_JObjLoadJoint(&single);
+  quorl_types::gen::TKV_JObj* b = TKV_JObjLoadJoint(&single);
+  TKV_JObjSetDefaultClass(nullptr);
+  quorl_types::gen::FighterBone& anchor = fp->parts[desc->anchor];
+  attach(anchor.joint, a, desc->mode);
+  attach(anchor.x4_jobj2, b, desc->mode);
+  std::int32_t count = 0;
+  std::int32_t depth = anchor.xC_u[0] + (desc->mode <= 1 ? 1 : 0);
+  quorl_types::gen::FighterBone& target = fp->parts[desc->target];
+  ftParts_SetupBone(fp, &target, a, &count, depth);
+  target.x4_jobj2 = b;
+  target.x8[0] |= 0x20;
+}
+
+void ftParts_DetachExtraJoint(Fighter* fp, const ftParts_ExtraJoint* desc) {
+  QUORL_OVERRIDE(ftParts_DetachExtraJoint, fp, desc);
+  quorl_types::gen::FighterBone& target = fp->parts[desc->target];
+  TKV_JObjRemoveAll(target.joint);
+  TKV_JObjRemoveAll(target.x4_jobj2);
+  target.joint = nullptr;
+  target.x4_jobj2 = nullptr;
+  target.x8[0] &= static_cast<std::uint8_t>(~(0x40 | 0x20));
+}
+
+}  // namespace ftparts
