@@ -21,7 +21,12 @@ struct TKV_JObj;
 struct TKV_Joint;
 struct TKV_TObj;
 struct DObjList;
+struct FtPartsDesc;
+struct FtPartsVis;
 }  // namespace quorl_types::gen
+
+// A kind's costume index as its data is laid out, not built yet.
+std::int32_t lbCostume_Resolve(std::int32_t kind, std::int32_t costume);
 
 namespace ftparts {
 
@@ -77,6 +82,33 @@ struct ftParts_ExtraJoint {
 void ftParts_AttachExtraJoint(Fighter* fp, const ftParts_ExtraJoint* desc, quorl_types::gen::TKV_Joint* joint);
 void ftParts_DetachExtraJoint(Fighter* fp, const ftParts_ExtraJoint* desc);
 
+// Model variants and display rows.
+inline constexpr std::uint32_t FT_MODELS_MAX = 11;
+inline constexpr std::int32_t FT_MODEL_SLOTS = 12;
+inline constexpr std::int32_t FT_VIS_ROWS = 5;
+void ftParts_800749CC(GObj* gobj);
+void ftParts_SetupModelVis(quorl_types::gen::FtPartsDesc* desc, quorl_types::gen::FtPartsVis* vis, std::int32_t costume,
+                           quorl_types::gen::DObjList* model, quorl_types::gen::DObjList* extra);
+void ftParts_SetModelVariant(GObj* gobj, std::int32_t slot, std::int32_t value);
+void ftParts_80074A4C(GObj* gobj, std::int32_t slot, std::int32_t value);
+void ftparts_80074a8c(GObj* gobj);
+void ftparts_80074acc(GObj* gobj);
+void ftParts_800750C8(Fighter* fp, std::int32_t row, bool show);
+void ftParts_ShowModelPartRow(Fighter* fp, quorl_types::gen::FtPartsVis* vis, std::int32_t row,
+                              quorl_types::gen::DObjList* list);
+void ftParts_ShowAllModelPartRow(quorl_types::gen::FtPartsVis* vis, std::int32_t row, quorl_types::gen::DObjList* list);
+void ftParts_HideModelPartRow(quorl_types::gen::FtPartsVis* vis, std::int32_t row, quorl_types::gen::DObjList* list);
+
+QUORL_OVERRIDE_SLOT(ftParts_800749CC);
+QUORL_OVERRIDE_SLOT(ftParts_SetupModelVis);
+QUORL_OVERRIDE_SLOT(ftParts_SetModelVariant);
+QUORL_OVERRIDE_SLOT(ftParts_80074A4C);
+QUORL_OVERRIDE_SLOT(ftparts_80074a8c);
+QUORL_OVERRIDE_SLOT(ftparts_80074acc);
+QUORL_OVERRIDE_SLOT(ftParts_800750C8);
+QUORL_OVERRIDE_SLOT(ftParts_ShowModelPartRow);
+QUORL_OVERRIDE_SLOT(ftParts_ShowAllModelPartRow);
+QUORL_OVERRIDE_SLOT(ftParts_HideModelPartRow);
 QUORL_OVERRIDE_SLOT(ftParts_AttachExtraJoint);
 QUORL_OVERRIDE_SLOT(ftParts_DetachExtraJoint);
 QUORL_OVERRIDE_SLOT(ftParts_GetRotX);
@@ -109,5 +141,6 @@ QUORL_IMPORT(TKV_JObjSetRotationZ);
 QUORL_IMPORT(TKV_JObjSetDefaultClass);
 QUORL_IMPORT(TKV_JObjLoadJoint);
 QUORL_IMPORT(TKV_JObjRemoveAll);
+QUORL_IMPORT_SEAM(lbCostume_Resolve);
 
 }  // namespace ftparts
