@@ -8,9 +8,11 @@
 #include "quorl_core/src/link/slot.hpp"
 
 struct GObj;
+struct TKV_JObjInfo;
 namespace quorl_types::gen {
 struct Fighter;
-}
+struct _TKV_ClassInfo;
+}  // namespace quorl_types::gen
 namespace quorl_fighter {
 struct MotionState;
 }
@@ -82,7 +84,49 @@ QUORL_IMPORT_SLOT(Vuru_DefineIsNone, bool(std::int32_t kind));
 // the same for the four throw rows.
 QUORL_IMPORT_SLOT(Vuru_DefineThrownAs, std::int32_t(std::int32_t kind));
 QUORL_IMPORT_SLOT(Vuru_DefineThrownAsRow, std::int32_t(std::int32_t kind, std::int32_t row));
+// (kind) whether a defined fighter keeps the template's skeleton.
+QUORL_IMPORT_SLOT(Vuru_DefineTemplateSkeleton, bool(std::int32_t kind));
+// The number of fighter definitions.
+QUORL_IMPORT_SLOT(Vuru_DefineCount, std::int32_t());
 // (fighter, id) the row of a defined fighter's own state (ids from 1024).
 QUORL_IMPORT_SLOT(Vuru_MotionRow, const quorl_fighter::MotionState*(GObj* gobj, std::int32_t id));
+
+// --- Spawn hooks, called only when installed ---
+// (slot, n) the script host's fighter multiplier n of a player.
+QUORL_IMPORT_SLOT(ScriptGame_FighterMultiplier, float(std::int32_t slot, std::int32_t n));
+// (fighter) the horizontal spawn offset instead of x40 times the scale.
+QUORL_IMPORT_SLOT(Fighter_SpawnOffsetHook, float(quorl_types::gen::Fighter* fp));
+// (fighter) the model scale instead of the scale times the kind's.
+QUORL_IMPORT_SLOT(Fighter_ModelScaleHook, float(quorl_types::gen::Fighter* fp));
+
+// (fighter) the script host's, else the definition layer's, factor of the
+// slot's model scale.
+QUORL_IMPORT_SLOT(ScriptGame_FighterScale, float(quorl_types::gen::Fighter* fp));
+QUORL_IMPORT_SLOT(Vuru_FighterScale, float(quorl_types::gen::Fighter* fp));
+// (kind) the kind's costume count and its fighter data instead of the
+// per-kind tables'.
+QUORL_IMPORT_SLOT(Fighter_CostumeCountHook, std::int32_t(std::int32_t kind));
+QUORL_IMPORT_SLOT(Fighter_KindDataHook, void*(std::int32_t kind));
+// (kind, table entry) the kind's own motion-state table: the kind-table
+// hook's, else the definition layer's answer.
+QUORL_IMPORT_SLOT(Fighter_KindMotionHook,
+                  quorl_fighter::MotionState*(std::int32_t kind, quorl_fighter::MotionState* entry));
+QUORL_IMPORT_SLOT(Vuru_KindMotionStates,
+                  quorl_fighter::MotionState*(std::int32_t kind, quorl_fighter::MotionState* entry));
+// (fighter) a defined kind's motion-state lists at creation.
+QUORL_IMPORT_SLOT(VuruDefine_BindSpawn, void(quorl_types::gen::Fighter* fp));
+
+// --- Fighter materials (not built yet) ---
+// The fighter material class the model's materials change to.
+QUORL_IMPORT_SLOT(ft_mobj_info, quorl_types::gen::_TKV_ClassInfo*(), quorl::link::not_built("fighter materials"));
+
+// The joint class of the animation skeleton and of extra joints.
+QUORL_IMPORT_SLOT(ft_intp_jobj_info, TKV_JObjInfo*(), quorl::link::not_built("fighter joint classes"));
+
+// --- Machine-code mod kinds ---
+// (kind, motion codes, their count, demo codes, their count) an added kind's
+// row codes, one per motion and demo row; false when the kind has none.
+QUORL_IMPORT_SLOT(Qjw_KindRowCodes, bool(std::int32_t kind, const std::uint8_t** motion, std::uint32_t* motion_count,
+                                         const std::uint8_t** demo, std::uint32_t* demo_count));
 
 }  // namespace quorl_fighter::imports

@@ -2,6 +2,7 @@
 // generated callbacks, and the row a state change finds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <set>
@@ -89,6 +90,35 @@ TEST_F(Installed, TellingRowsCarryTheGameNumbers) {
   EXPECT_EQ(common[1].anim_id, 1001);
   // The state-flag word as a number reads byte 0 as the most significant.
   EXPECT_EQ(state_flags(common[15]), 0x66400000u);
+}
+
+// The common table's listing quotes each state-flag word as the stored
+// bytes read least significant first (Attack11's 01 02 2C 00 is 0x2C0201);
+// byte 3 stays 0 in that reading too, so the listing and the row reader agree.
+TEST(MotionNumbers, ListedFlagWordsAreTheStoredBytesReadLowFirst) {
+  const struct {
+    int id;
+    std::uint32_t listed;
+  } listed[] = {{0, 0xD00000},  {11, 0xD20000},  {12, 0xC00000},  {14, 0x0},       {15, 0x4066},   {25, 0x8069},
+                {44, 0x2C0201}, {120, 0x440040}, {217, 0xA40034}, {306, 0x44005F}, {340, 0xC00000}};
+  for (const auto& l : listed) {
+    const Telling* t =
+        std::find_if(std::begin(telling), std::end(telling), [&](const Telling& r) { return r.id == l.id; });
+    ASSERT_NE(t, std::end(telling));
+    std::uint32_t low_first = std::uint32_t{t->flags[0]} | std::uint32_t{t->flags[1]} << 8 |
+                              std::uint32_t{t->flags[2]} << 16 | std::uint32_t{t->flags[3]} << 24;
+    EXPECT_EQ(low_first, l.listed) << l.id;
+    EXPECT_EQ(t->flags[3], 0) << l.id;
+  }
+  fx::Bytes row(console_row_size, 0);
+  row[4] = 0x01;
+  row[5] = 0x02;
+  row[6] = 0x2C;
+  row[8] = 0x02;
+  row[9] = 0x80;
+  auto parsed = parse_motion_numbers(row, 1);
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ((*parsed)[0].flags, (std::array<std::uint8_t, 4>{0x01, 0x02, 0x2C, 0x00}));
 }
 
 TEST_F(Installed, CommonTotalsAndRules) {

@@ -4,6 +4,7 @@
 
 #include "quorl_engine/src/disc/tcm.hpp"
 #include "quorl_link/src/install_engine.hpp"
+#include "quorl_link/src/install_fighter.hpp"
 #include "quorl_link/src/install_runtime.hpp"
 #include "quorl_link/src/install_world.hpp"
 
@@ -15,6 +16,7 @@ quorl::Result<quorl_engine::host::Engine> boot_game(BootOptions options) {
   install_runtime();
   install_engine();
   install_world();
+  install_fighter();
   if (options.replace_content != nullptr) options.replace_content();
   return quorl_engine::host::boot_scene(std::move(*disc), options.block_bytes, std::move(options.pads), options.launch);
 }

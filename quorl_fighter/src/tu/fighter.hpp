@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "quorl_fighter/src/tu/ftdata.hpp"
+#include "quorl_fighter/src/tu/ftparts.hpp"
 #include "quorl_fighter/src/tu/player.hpp"
 #include "quorl_link_abi/src/callbacks.hpp"
 #include "quorl_link_abi/src/game_link.hpp"
@@ -45,16 +46,11 @@ inline constexpr std::uint32_t FT_OVERRIDE_TABLES = 40;
 using FighterKindOverride = void (*)(void* arg, std::uintptr_t reserved, TKV_GObjEvent fallback);
 
 // Steps of other units not built yet.
-void ftData_8008572C(std::int32_t kind);
-void Fighter_UnkInitLoad_80068914(GObj* gobj, plAllocInfo* info);
 void efAsync_LoadSync(std::int32_t bank);
 void ftData_80085820(std::int32_t kind, std::uint8_t costume);
 void Fighter_UnkUpdateCostumeJoint_800686E4(GObj* gobj);
-void ftData_80085B10(quorl_types::gen::Fighter* fp);
-void ftParts_SetupParts(GObj* gobj);
 void ftAnim_80070308(GObj* gobj);
 void ftco_800c884c(GObj* gobj);
-void ftParts_800749CC(GObj* gobj);
 void ftAnim_8007077C(GObj* gobj);
 void ftCo_8009CF84(quorl_types::gen::Fighter* fp);
 void ftAnim_8006FE48(GObj* gobj);
@@ -65,7 +61,6 @@ quorl_types::gen::CmSubject* Camera_80029020();
 void Camera_FreeSubject(quorl_types::gen::CmSubject* subject);
 void lbShadow_Init(quorl_types::gen::LbShadow* shadow, GObj* gobj);
 void lbShadow_Release(quorl_types::gen::LbShadow* shadow);
-void Fighter_Spawn(GObj* gobj);
 void ftJq_MS_341_8014FE10(GObj* gobj);
 void ftJt_Init_80155FCC(GObj* gobj);
 void ftco_800bfd04(GObj* gobj);
@@ -89,6 +84,11 @@ void ftCo_PrepareSubstituteMaterial();
 // Scripted-content hooks.
 void ScriptGame_OnePSpawn(quorl_types::gen::Fighter* fp);
 void ScriptGame_HitRuleRetire(quorl_types::gen::Fighter* fp, std::uint32_t size);
+
+namespace fighter_spawn {
+void Fighter_Spawn(GObj* gobj);
+void Fighter_UnkInitLoad_80068914(GObj* gobj, plAllocInfo* info);
+}  // namespace fighter_spawn
 
 namespace fighter {
 
@@ -154,16 +154,16 @@ QUORL_IMPORT(TKV_ObjFree);
 QUORL_IMPORT(TKV_LObjRemoveAll);
 QUORL_IMPORT_NS(player, Player_GetFlagsBit);
 QUORL_IMPORT_NS(player, Player_ForgetEntity);
-QUORL_IMPORT_MISSING(ftData_8008572C);
-QUORL_IMPORT_MISSING(Fighter_UnkInitLoad_80068914);
+QUORL_IMPORT_NS(ftdata, ftData_8008572C);
+QUORL_IMPORT_NS(fighter_spawn, Fighter_UnkInitLoad_80068914);
 QUORL_IMPORT_SEAM(efAsync_LoadSync);
 QUORL_IMPORT_MISSING(ftData_80085820);
 QUORL_IMPORT_MISSING(Fighter_UnkUpdateCostumeJoint_800686E4);
-QUORL_IMPORT_MISSING(ftData_80085B10);
-QUORL_IMPORT_MISSING(ftParts_SetupParts);
+QUORL_IMPORT_NS(ftdata, ftData_80085B10);
+QUORL_IMPORT_NS(ftparts, ftParts_SetupParts);
 QUORL_IMPORT_MISSING(ftAnim_80070308);
 QUORL_IMPORT_MISSING(ftco_800c884c);
-QUORL_IMPORT_MISSING(ftParts_800749CC);
+QUORL_IMPORT_NS(ftparts, ftParts_800749CC);
 QUORL_IMPORT_MISSING(ftAnim_8007077C);
 QUORL_IMPORT_MISSING(ftCo_8009CF84);
 QUORL_IMPORT_MISSING(ftAnim_8006FE48);
@@ -175,7 +175,7 @@ QUORL_IMPORT_SEAM(Camera_80029020);
 QUORL_IMPORT_SEAM(Camera_FreeSubject);
 QUORL_IMPORT_SEAM(lbShadow_Init);
 QUORL_IMPORT_SEAM(lbShadow_Release);
-QUORL_IMPORT_MISSING(Fighter_Spawn);
+QUORL_IMPORT_NS(fighter_spawn, Fighter_Spawn);
 QUORL_IMPORT_MISSING(ftJq_MS_341_8014FE10);
 QUORL_IMPORT_MISSING(ftJt_Init_80155FCC);
 QUORL_IMPORT_MISSING(ftco_800bfd04);

@@ -5,6 +5,8 @@
 // script and installs its five callbacks.
 #include <cstdint>
 
+#include "quorl_fighter/src/tu/ftdata.hpp"
+#include "quorl_fighter/src/tu/ftparts.hpp"
 #include "quorl_link_abi/src/game_link.hpp"
 #include "quorl_link_abi/src/seam_site.hpp"
 #include "quorl_runtime/src/tu/gobj.hpp"
@@ -58,7 +60,6 @@ void ftColl_EndX2219B4(GObj* gobj);
 void ftColl_SetBodyState(GObj* gobj, std::int32_t state);
 void ftColl_EndX221AB5(GObj* gobj);
 void ftcoll_8007b4e0(GObj* gobj);
-void ftparts_80074a8c(GObj* gobj);
 void ftAnim_80070654(GObj* gobj);
 std::int32_t ftCo_GetHeldItemFallVariant(GObj* gobj);
 void ftCommon_EnterHeldItemFallVariant(GObj* gobj, std::int32_t variant);
@@ -75,14 +76,9 @@ void ftCommon_KindGroundHook(GObj* gobj);
 void plBonus_IncStat(std::uint32_t slot, std::int32_t kind);
 void Player_KeepSmallerX2140(std::int32_t slot, std::int32_t entity, float value);
 void lbAudioAx_80023870(std::int32_t sound, std::int32_t channel, std::int32_t voice, std::int32_t unused);
-void ftPartSetRotX(quorl_types::gen::Fighter* fp, std::int32_t part, float angle);
-void ftPartSetRotY(quorl_types::gen::Fighter* fp, std::int32_t part, float angle);
-void ftPartSetRotZ(quorl_types::gen::Fighter* fp, std::int32_t part, float angle);
 void ftCo_800BFFD0(quorl_types::gen::Fighter* fp, std::int32_t anim, std::int32_t arg);
 void pltrick_Stale(quorl_types::gen::Fighter* fp, std::uint32_t previous_attack);
 void ftDynamics_OnMotionChange(quorl_types::gen::Fighter* fp, std::uint8_t* entry);
-quorl_types::gen::FigaTree* ftData_80085CD8(quorl_types::gen::Fighter* fp, quorl_types::gen::Fighter* provider,
-                                            std::int32_t n);
 void ftAnim_ApplyMotionAnim(GObj* gobj, float frame, float speed, float blend);
 void ftAnim_8006E9B4(GObj* gobj);
 void ftAction_8007349C(GObj* gobj);
@@ -113,7 +109,7 @@ QUORL_IMPORT_MISSING(ftColl_EndX2219B4);
 QUORL_IMPORT_MISSING(ftColl_SetBodyState);
 QUORL_IMPORT_MISSING(ftColl_EndX221AB5);
 QUORL_IMPORT_MISSING(ftcoll_8007b4e0);
-QUORL_IMPORT_MISSING(ftparts_80074a8c);
+QUORL_IMPORT_NS(ftparts, ftparts_80074a8c);
 QUORL_IMPORT_MISSING(ftAnim_80070654);
 QUORL_IMPORT_SEAM(ftCo_GetHeldItemFallVariant);
 QUORL_IMPORT_MISSING(ftCommon_EnterHeldItemFallVariant);
@@ -129,13 +125,13 @@ QUORL_IMPORT(TKV_JObjRemoveAll);
 QUORL_IMPORT_MISSING(plBonus_IncStat);
 QUORL_IMPORT_MISSING(Player_KeepSmallerX2140);
 QUORL_IMPORT_SEAM(lbAudioAx_80023870);
-QUORL_IMPORT_MISSING(ftPartSetRotX);
-QUORL_IMPORT_MISSING(ftPartSetRotY);
-QUORL_IMPORT_MISSING(ftPartSetRotZ);
+QUORL_IMPORT_NS(ftparts, ftPartSetRotX);
+QUORL_IMPORT_NS(ftparts, ftPartSetRotY);
+QUORL_IMPORT_NS(ftparts, ftPartSetRotZ);
 QUORL_IMPORT_SEAM(ftCo_800BFFD0);
 QUORL_IMPORT_MISSING(pltrick_Stale);
 QUORL_IMPORT_MISSING(ftDynamics_OnMotionChange);
-QUORL_IMPORT_MISSING(ftData_80085CD8);
+QUORL_IMPORT_NS(ftdata, ftData_80085CD8);
 QUORL_IMPORT_MISSING(ftAnim_ApplyMotionAnim);
 QUORL_IMPORT_MISSING(ftAnim_8006E9B4);
 QUORL_IMPORT_MISSING(ftAction_8007349C);

@@ -88,6 +88,7 @@ void ftData_ClearSlotFlag(quorl_types::gen::Fighter* fp) {
 void ftData_ResetKindState() {
   QUORL_OVERRIDE(ftData_ResetKindState);
   VuruGame_ClearProfileStorage();
+  for (auto*& snapshot : ftData_TemplateSnapshots) snapshot = nullptr;
   ftData_ClearDefinedRows();
   ftThrow_ResetBanks();
   for (std::int32_t kind = 0; kind < FTDATA_KINDS; ++kind) {

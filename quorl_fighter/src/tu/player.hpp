@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "quorl_fighter/src/tu/ftdata.hpp"
+#include "quorl_fighter/src/tu/ftparts.hpp"
 #include "quorl_link_abi/src/game_link.hpp"
 #include "quorl_link_abi/src/seam_site.hpp"
 #include "quorl_runtime/src/tu/gobj.hpp"
@@ -254,7 +255,6 @@ void ifStatus_802F69C0(std::int32_t victim, std::int32_t scorer);  // knock-out 
 void ifStatus_802F6AF8(std::int32_t victim);                       // any other knock-out
 void ifStatus_RefreshSelfDestructs(std::int32_t slot);
 bool gm_8016B168();  // team play
-void ftPartSetRotY(quorl_types::gen::Fighter* fp, std::int32_t part, float angle);
 void ftCo_800A101C(quorl_types::gen::Fighter* fp, std::int32_t kind, std::int32_t level, std::int32_t x14);
 void Fighter_UpdateModelScale(GObj* gobj);
 void ftCommon_ScaleHeldItems(GObj* gobj);
@@ -265,11 +265,13 @@ void ftData_SetupQelKinds();
 void ftCommon_RemoveFromPlay(GObj* gobj, std::int32_t arg);
 void ftCo_800D4F24(GObj* gobj, std::int32_t arg);
 void ftCo_800D4FF4(GObj* gobj);  // placed for entry
-void Fighter_ResetInputData_80068854(GObj* gobj);
 void ifStatus_InitPlayerHud(std::int32_t slot);
 void ftQh_SpecialN_800EED50(std::int32_t a, std::int32_t b);
 void ftCommon_SwapTransformedEntity(GObj* gobj, void (*free_entity)(std::int32_t slot, std::int32_t entity));
-bool ftData_ReleaseKindAnims(std::int32_t kind, GObj* gobj);
+
+namespace fighter_spawn {
+void Fighter_ResetInputData_80068854(GObj* gobj);
+}
 
 namespace player {
 
@@ -279,7 +281,7 @@ QUORL_IMPORT_SEAM(ifStatus_802F6AF8);
 QUORL_IMPORT_SEAM(ifStatus_RefreshSelfDestructs);
 QUORL_IMPORT_SEAM(gm_8016B168);
 QUORL_IMPORT_SEAM(ftCommon_ScaleHeldItems);
-QUORL_IMPORT_MISSING(ftPartSetRotY);
+QUORL_IMPORT_NS(ftparts, ftPartSetRotY);
 QUORL_IMPORT_MISSING(ftCo_800A101C);
 QUORL_IMPORT_MISSING(Fighter_UpdateModelScale);
 QUORL_IMPORT_MISSING(ftlib_80087140);
@@ -289,11 +291,11 @@ QUORL_IMPORT_SEAM(ftData_SetupQelKinds);
 QUORL_IMPORT_NS(ftdata, ftData_800855C8);
 QUORL_IMPORT_MISSING(ftCommon_RemoveFromPlay);
 QUORL_IMPORT_MISSING(ftCo_800D4FF4);
-QUORL_IMPORT_MISSING(Fighter_ResetInputData_80068854);
+QUORL_IMPORT_NS(fighter_spawn, Fighter_ResetInputData_80068854);
 QUORL_IMPORT_SEAM(ifStatus_InitPlayerHud);
 QUORL_IMPORT_MISSING(ftQh_SpecialN_800EED50);
 QUORL_IMPORT_MISSING(ftCommon_SwapTransformedEntity);
-QUORL_IMPORT_MISSING(ftData_ReleaseKindAnims);
+QUORL_IMPORT_NS(ftdata, ftData_ReleaseKindAnims);
 QUORL_IMPORT(lbFileGetSize);
 QUORL_IMPORT(TKV_ObjAllocInit);
 QUORL_IMPORT(TKV_GObjFree);

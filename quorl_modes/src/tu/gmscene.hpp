@@ -135,7 +135,7 @@ QUORL_IMPORT_NS(gm_1A36, gm_EvaluateAllControllerInputs);
 QUORL_IMPORT_NS(gm_1A36, gm_ControllerMapInit);
 QUORL_IMPORT_SEAM(lbCardGame_InitScene);
 QUORL_IMPORT_SEAM(ScriptGame_StageEnd);
-QUORL_IMPORT_SEAM(Player_ForgetEntities);
+QUORL_IMPORT_MISSING(Player_ForgetEntities);
 QUORL_IMPORT(TKV_PadCopyStatus);
 QUORL_IMPORT_SEAM(BossSlot_State);
 QUORL_IMPORT_SEAM(BossSlot_Update);
