@@ -122,7 +122,11 @@ Reader::Reader(bool no_devices, Devices devices, std::unique_ptr<script::PadScri
 std::unique_ptr<Reader> Reader::open(Devices devices) {
   bool no_devices = no_devices_from(std::getenv("QUORL_INPUT"));
   // No-devices mode opens no adapter at all.
-  if (no_devices) devices.adapter.reset();
+  if (no_devices) {
+    devices.adapter.reset();
+  } else if (!devices.adapter && devices.make_adapter) {
+    devices.adapter = devices.make_adapter();
+  }
   platform_log(no_devices ? "jx: input: no devices: port 1 is a controller at rest"
                           : "jx: input: every controller; the keyboard is hotkeys only unless bound");
   auto script1 = script::PadScript::from_env();

@@ -115,6 +115,9 @@ inline constexpr std::int32_t kTriggerThreshold = 31150;
 struct Devices {
   std::unique_ptr<GamepadSource> gamepads;  // null: the inert variant
   std::shared_ptr<AdapterSource> adapter;   // null: none, or ignored
+  // Makes (and opens) the adapter in every-device mode; answers null when
+  // the adapter is ignored. Used when `adapter` is null.
+  std::function<std::shared_ptr<AdapterSource>()> make_adapter;
 };
 
 class Reader final : public quorl_engine::host::PadReader {
