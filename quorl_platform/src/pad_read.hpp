@@ -136,6 +136,7 @@ class Reader final : public quorl_engine::host::PadReader {
   // Scripted input: the adapter is disabled and the game pads dropped.
   void devices_off();
   void set_background_input(bool on) { background_input_ = on; }
+  void set_rumble_enabled(bool on) { rumble_enabled_ = on; }
 
   void set_keyboard_map(int port, KeyboardMap map) { keyboard_[port] = std::move(map); }
   Layers& layers() { return layers_; }
