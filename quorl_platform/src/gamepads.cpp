@@ -142,6 +142,8 @@ void GamepadContext::poll(pad_read::Slots& slots) {
     slot.trigger_right = scaled(std::max(0.0, unit(rt)));
     slot.can_rumble = SDL_GameControllerHasRumble(pad) == SDL_TRUE;
     slot.family = family(pad);
+    const char* name = SDL_GameControllerName(pad);
+    slot.name = name ? name : "";
     char* mapping = SDL_GameControllerMapping(pad);
     bool layout = mapping != nullptr;
     SDL_free(mapping);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -47,6 +48,7 @@ enum PadButton : int {
 
 // One port's system game pad at one poll. Sticks have Y positive downwards.
 struct GamepadSlot {
+  std::string name;
   std::int16_t left_x = 0;
   std::int16_t left_y = 0;
   std::int16_t right_x = 0;
