@@ -72,7 +72,11 @@ TEST(PadMirror, OpensOnlyAKnownLayoutAndLogsOncePerDescriptor) {
   });
   EXPECT_EQ(log, "jx: tc adapter: reading the Vandrix app's adapter (pad mirror)\n");
   ASSERT_NE(t, nullptr);
+  setenv("QUORL_PLATFORM_QUIET", "1", 1);
+  EXPECT_NE(default_opener()(), nullptr);
   set_pad_mirror_fd(0);
+  EXPECT_EQ(default_opener()(), nullptr);
+  unsetenv("QUORL_PLATFORM_QUIET");
 }
 
 TEST(PadMirror, ReportsOnceEachFrameThenOneIdleReport) {

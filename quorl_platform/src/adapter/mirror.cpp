@@ -124,6 +124,10 @@ std::shared_ptr<Transport> open_pad_mirror() {
   return std::make_shared<MirrorTransport>(fd, bytes);
 }
 
+AdapterOpener default_opener() {
+  return [] { return open_pad_mirror(); };
+}
+
 std::optional<AdapterReport> mirror_snapshot(Transport& mirror, std::chrono::steady_clock::time_point now) {
   return static_cast<MirrorTransport&>(mirror).snapshot(now);
 }

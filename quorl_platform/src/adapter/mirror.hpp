@@ -21,6 +21,9 @@ int pad_mirror_fd();
 // unknown. Log lines only on a descriptor's first attempt.
 std::shared_ptr<Transport> open_pad_mirror();
 
+// The transports in their order; the pad mirror is the only one so far.
+AdapterOpener default_opener();
+
 // One consistent look at the view at `now` (exposed for tests of the
 // 500 ms idle rule).
 std::optional<AdapterReport> mirror_snapshot(Transport& mirror, std::chrono::steady_clock::time_point now);
