@@ -68,6 +68,8 @@ float fast_cos(float t) { return fast_sin(static_cast<float>(static_cast<double>
 
 float len3(const Vec3& v) { return console_sqrtf((v.x * v.x + v.y * v.y) + v.z * v.z); }
 
+float len_xy(const Vec3& v) { return console_sqrtf(v.x * v.x + v.y * v.y); }
+
 float normalize_len(Vec3& v) {
   const float l = len3(v);
   if (l == 0.0f) return 0.0f;

@@ -17,6 +17,9 @@ float fast_cos(float t);
 // sqrtf((x·x + y·y) + z·z) with the console's three-step square root.
 float len3(const Vec3& v);
 
+// sqrtf(x·x + y·y) with the console's three-step square root; z ignored.
+float len_xy(const Vec3& v);
+
 // In place; the former length, 0 for a zero vector (left unchanged).
 float normalize_len(Vec3& v);
 // x and y only, with the four-step square root; z is left alone.

@@ -48,6 +48,17 @@ TEST(VectorHelpers, Normalize) {
   EXPECT_EQ(flat.z, 9.0f);
 }
 
+TEST(VectorHelpers, LengthInThePlane) {
+  const struct {
+    Vec3 v;
+    float want;
+  } cases[] = {{{3, 4, 100}, 5.0f}, {{0, 0, 7}, 0.0f}, {{-6, 8, 0}, 10.0f}, {{1, 1, 1}, 1.41421354f}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(len_xy(c.v), quorl::fmath::console_sqrtf(c.v.x * c.v.x + c.v.y * c.v.y));
+    EXPECT_NEAR(len_xy(c.v), c.want, 1e-6f);
+  }
+}
+
 TEST(VectorHelpers, Angles) {
   const float half_pi = std::bit_cast<float>(0x3FC90FDBu);
   EXPECT_EQ(angle({0, 0, 0}, {1, 2, 3}), 0.0f);

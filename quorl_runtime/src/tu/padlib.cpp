@@ -6,6 +6,7 @@
 #include "quorl_core/src/console_math.hpp"
 #include "quorl_core/src/fmath.hpp"
 #include "quorl_core/src/gstatic.hpp"
+#include "quorl_core/src/vecmath.hpp"
 #include "quorl_runtime/src/imports.hpp"
 
 QUORL_GBSS PadLibData TKV_PadLibData;
@@ -453,4 +454,32 @@ void TKV_PadADConvertCheck1(TKV_PadStatus* status, std::int8_t x, std::int8_t y,
   if (-three_quarter_pi - w <= a && a <= -quarter_pi + w) b |= down;
   if (-quarter_pi - w < a && a < quarter_pi + w) b |= right;
   if (quarter_pi - w <= a && a <= three_quarter_pi + w) b |= up;
+}
+
+namespace vecmath = quorl::mtx;
+
+Vec3* lbVector_CrossprodNormalizedDup(const Vec3* a, const Vec3* b, Vec3* out) {
+  *out = vecmath::cross_normalized(*a, *b);
+  return out;
+}
+
+void lbVector_RotateAxisAngleDup(Vec3* v, const Vec3* axis, float angle) {
+  vecmath::Vec3 w = *v;
+  vecmath::rotate_axis_angle(w, *axis, angle);
+  *v = w;
+}
+
+float lbVector_Length(const Vec3* v) { return vecmath::len3(*v); }
+
+float lbVector_LengthXY(const Vec3* v) { return vecmath::len_xy(*v); }
+
+float lbVector_AngleDup(const Vec3* a, const Vec3* b) { return vecmath::angle(*a, *b); }
+
+float lbVector_AngleXYDup(const Vec3* a, const Vec3* b) { return vecmath::angle_xy(*a, *b); }
+
+float lbVector_NormalizeDup(Vec3* v) {
+  vecmath::Vec3 w = *v;
+  const float l = vecmath::normalize_len(w);
+  *v = w;
+  return l;
 }

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "quorl_runtime/src/tu/mtx.hpp"
+
 // Button bits of the console pad, and the stick directions added as buttons.
 inline constexpr std::uint32_t PAD_BUTTON_LEFT = 0x0001;
 inline constexpr std::uint32_t PAD_BUTTON_RIGHT = 0x0002;
@@ -177,3 +179,16 @@ void TKV_PadRenewStatus();
 void TKV_PadClampCheck3(std::int8_t* x, std::int8_t* y, std::uint8_t shift, std::int8_t min, std::int8_t max);
 void TKV_PadADConvertCheck1(TKV_PadStatus* status, std::int8_t x, std::int8_t y, std::uint32_t up, std::uint32_t down,
                             std::uint32_t left, std::uint32_t right);
+
+// The controller unit's own copies of the vector helpers; each answers as
+// the one body in quorl_core does.
+
+Vec3* lbVector_CrossprodNormalizedDup(const Vec3* a, const Vec3* b, Vec3* out);
+// The axis must be of unit length.
+void lbVector_RotateAxisAngleDup(Vec3* v, const Vec3* axis, float angle);
+float lbVector_Length(const Vec3* v);
+float lbVector_LengthXY(const Vec3* v);
+float lbVector_AngleDup(const Vec3* a, const Vec3* b);
+float lbVector_AngleXYDup(const Vec3* a, const Vec3* b);
+// In place; the former length (0 for a zero vector, left unchanged).
+float lbVector_NormalizeDup(Vec3* v);
