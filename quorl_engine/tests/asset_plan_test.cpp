@@ -9,9 +9,11 @@
 
 #include "quorl_core/src/alloc/tracking.hpp"
 #include "quorl_core/src/imports.hpp"
+#include "quorl_engine/src/arena/arena.hpp"
 #include "quorl_engine/src/disc/archive.hpp"
 #include "quorl_engine/src/recheap/recheap.hpp"
 #include "tests/fixtures/archive_builder.hpp"
+#include "tests/support/child.hpp"
 
 namespace {
 
@@ -41,8 +43,9 @@ std::vector<std::uint8_t> archive_bytes() {
 // A decode with temporaries, a reallocation, pointers of every kind and
 // writes into the archive buffer.
 asset::DecodeUse decode(std::uint8_t* data, std::uint32_t length) {
-  auto* temporary = new std::uint8_t[300];
-  std::memset(temporary, 0x5A, 300);
+  auto* temporary = new std::uint8_t[3000];
+  std::memset(temporary, 0x5A, 3000);
+  asm volatile("" : : "r"(temporary) : "memory");  // keeps the temporary from being elided
   auto* root = new Node{};
   auto* tail = new Node{};
   root->next = tail;
@@ -184,6 +187,27 @@ TEST_F(Plans, UnreachedBlocksWithSideListsDropThePlan) {
   };
   asset::Recorded k = asset::record(bytes.data(), archive_length, -1, 0, kept);
   EXPECT_TRUE(std::holds_alternative<std::shared_ptr<const asset::Plan>>(k));
+}
+
+// In the game arena a replayed temporary is freed holding what the decode's
+// temporary held when it was freed, as after a direct decode.
+TEST_F(Plans, ReplayedTemporariesLeaveTheirBytesInTheArena) {
+  auto plan = recorded();
+  ASSERT_NE(plan, nullptr);
+  EXPECT_CHILD_PASSES([&] {
+    std::vector<std::uint8_t> game = archive_bytes();
+    bool saved = quorl_engine::arena::enable_routing();
+    auto* root = static_cast<Node*>(asset::replay(*plan, game.data()));
+    EXPECT_TRUE(quorl::alloc::in_arena(root));
+    EXPECT_TRUE(quorl::alloc::in_arena(root->big));
+    EXPECT_EQ(root->next->value, 99u);
+    EXPECT_EQ(root->grown[49], 77u);
+    // The next block of the temporary's size is the temporary's.
+    auto* again = static_cast<std::uint8_t*>(quorl::alloc::global_alloc(16, 3016));
+    quorl_engine::arena::set_routing(saved);
+    EXPECT_TRUE(quorl::alloc::in_arena(again));
+    for (int i = 16; i < 3016; ++i) ASSERT_EQ(again[i], 0x5A) << i;
+  });
 }
 
 // An archive of `bytes` bytes of eight-word records, each pointing at the
