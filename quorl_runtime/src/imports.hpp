@@ -447,3 +447,12 @@ QUORL_IMPORT_SLOT(GXSetLineWidth, void(std::uint8_t width, std::uint32_t tex_off
 QUORL_IMPORT_SLOT(GXPosition3f32, void(float x, float y, float z));
 
 }  // namespace quorl_runtime::gx
+
+// --- Auxiliary-memory transfer requests (lbarq) ---
+// The console's cache invalidation, its auxiliary-memory queue and one step
+// of a wait loop.
+QUORL_IMPORT_SLOT(DCInvalidateRange, void(void*, std::uint32_t));
+QUORL_IMPORT_SLOT(ARQPostRequest,
+                  void(ARQRequest*, std::uint32_t owner, std::uint32_t type, std::uint32_t priority,
+                       std::uint32_t source, std::uint32_t dest, std::uint32_t length, ARQCallback callback));
+QUORL_IMPORT_SLOT(wait_idle, void());
