@@ -131,6 +131,10 @@ void install_file_services(dvd::Device& device) {
   ARAlloc.fn = &console::files::ar_alloc;
   ARFree.fn = &console::files::ar_free;
   ARGetSize.fn = &console::files::ar_get_size;
+  // The host's memory needs no cache upkeep.
+  DCInvalidateRange.fn = [](void*, std::uint32_t) {};
+  ARQPostRequest.fn = &console::arq_post_request;
+  wait_idle.fn = &console::files::wait_step;
   TKV_ArchiveParse.fn = &console::files::parse_in_place;
   TKV_ArchiveGetExtern.fn = &console::files::archive_extern;
   TKV_ArchiveLocateExtern.fn = &console::files::archive_locate_extern;
@@ -147,6 +151,9 @@ void uninstall_file_services() {
   ARAlloc.fn = nullptr;
   ARFree.fn = nullptr;
   ARGetSize.fn = nullptr;
+  DCInvalidateRange.fn = nullptr;
+  ARQPostRequest.fn = nullptr;
+  wait_idle.fn = nullptr;
   TKV_ArchiveParse.fn = nullptr;
   TKV_ArchiveGetExtern.fn = nullptr;
   TKV_ArchiveLocateExtern.fn = nullptr;

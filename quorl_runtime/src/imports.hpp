@@ -526,3 +526,12 @@ QUORL_IMPORT_SLOT(GXCopyTex, void(void* dest, std::uint8_t clear));
 QUORL_IMPORT_SLOT(GXInvalidateTexAll, void());
 
 }  // namespace quorl_runtime::shadowgx
+
+// --- Auxiliary-memory transfer requests (lbarq) ---
+// The console's cache invalidation, its auxiliary-memory queue and one step
+// of a wait loop.
+QUORL_IMPORT_SLOT(DCInvalidateRange, void(void*, std::uint32_t));
+QUORL_IMPORT_SLOT(ARQPostRequest,
+                  void(ARQRequest*, std::uint32_t owner, std::uint32_t type, std::uint32_t priority,
+                       std::uint32_t source, std::uint32_t dest, std::uint32_t length, ARQCallback callback));
+QUORL_IMPORT_SLOT(wait_idle, void());

@@ -96,3 +96,18 @@ struct GXRenderModeObj {
 // draw-done handler.
 using VIRetraceCallback = void (*)(std::uint32_t retrace_count);
 using GXDrawDoneCallback = void (*)();
+
+struct ARQRequest;
+using ARQCallback = void (*)(ARQRequest* request);
+
+// The auxiliary-memory request record of the console.
+struct ARQRequest {
+  ARQRequest* next;
+  std::uint32_t owner;
+  std::uint32_t type;
+  std::uint32_t priority;
+  std::uint32_t source;
+  std::uint32_t dest;
+  std::uint32_t length;
+  ARQCallback callback;
+};

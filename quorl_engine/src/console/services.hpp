@@ -14,21 +14,6 @@
 
 #include "quorl_runtime/src/types.hpp"
 
-struct ARQRequest;
-using ARQCallback = void (*)(ARQRequest* request);
-
-// The auxiliary-memory request record of the console.
-struct ARQRequest {
-  ARQRequest* next;
-  std::uint32_t owner;
-  std::uint32_t type;
-  std::uint32_t priority;
-  std::uint32_t source;
-  std::uint32_t dest;
-  std::uint32_t length;
-  ARQCallback callback;
-};
-
 namespace quorl_engine::console {
 
 inline constexpr std::uint32_t aux_memory_size = 0x2000000;

@@ -100,6 +100,10 @@ bool asset_sparse() {
   return v;
 }
 
+bool asset_poison() { return quorl::env::present("QUORL_ASSET_POISON"); }
+
+std::uint64_t asset_trap() { return quorl::env::u64("QUORL_ASSET_TRAP").value_or(0); }
+
 bool decode_prof() {
   static const bool v = quorl::env::present("QUORL_DECODE_PROF");
   return v;

@@ -67,6 +67,12 @@ std::optional<std::uint32_t> pre_draws();
 // the user set wins).
 void default_pre_draws(const std::string& value);
 bool pre_draws_present();
+
+// QUORL_ASSET_POISON (presence): the reclaim heap fills freed blocks with
+// 0xDB. QUORL_ASSET_TRAP (unsigned decimal, optional "+"; 0 or other text:
+// off): the allocation size whose call stacks the reclaim heap prints.
+bool asset_poison();
+std::uint64_t asset_trap();
 // QUORL_NO_RECLAIM (presence): archive blocks are not reclaimed.
 bool no_reclaim();
 // QUORL_DAT_LIST, QUORL_DAT_ISSUES, QUORL_ARCHIVE_LOG, QUORL_RECLAIM_LOG
