@@ -1,0 +1,509 @@
+#include "quorl_runtime/src/tu/lbaudio_ax.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "quorl_core/src/link/switches.hpp"
+#include "tests/support/panic_text.hpp"
+
+namespace {
+
+using quorl::test::panic_text;
+namespace ax = lbaudio_ax;
+
+struct Start {
+  std::int32_t id, volume, pan, key, group;
+  bool operator==(const Start&) const = default;
+};
+
+// Records the synth starts and the calls the library makes through its slots.
+struct Library {
+  static inline std::vector<Start> starts;
+  static inline std::vector<std::string> reports;
+  static inline std::vector<std::int32_t> calls;
+  static inline std::int32_t next_handle = 0;
+
+  Library() {
+    starts.clear();
+    reports.clear();
+    calls.clear();
+    next_handle = 100;
+    ax::reset_bank_state();
+    ax::start_reports() = 0;
+    ax::driver_state() = {};
+    ax::load_queue() = {};
+    ax::cells::start.fn = [](std::int32_t id, std::int32_t v, std::int32_t p, std::int32_t k, std::int32_t g) {
+      starts.push_back({id, v, p, k, g});
+      return next_handle++;
+    };
+    ax::OSReport.fn = [](const char* text) { reports.emplace_back(text); };
+  }
+  ~Library() {
+    ax::cells::start.fn = nullptr;
+    ax::cells::keyed.fn = nullptr;
+    ax::cells::idle.fn = nullptr;
+    ax::cells::bank_unload.fn = nullptr;
+    ax::cells::bank_load.fn = nullptr;
+    ax::cells::wait.fn = nullptr;
+    ax::OSReport.fn = nullptr;
+    ax::TKV_AudioSFXSetPan.fn = nullptr;
+    ax::TKV_AudioSFXSetVolumeEx.fn = nullptr;
+    ax::TKV_AudioSFXSetPitchFid.fn = nullptr;
+    ax::TKV_AudioSFXCheck.fn = nullptr;
+    ax::Qel_FighterBgmForPortCKind.fn = nullptr;
+    ax::TKV_SynthSFXKeyOff.fn = nullptr;
+    ax::lb_800195D0.fn = nullptr;
+    ax::reset_bank_state();
+  }
+};
+
+TEST(LbAudioAxSlots, ForwarderPassesEveryArgumentAndResult) {
+  Library lib;
+  ax::gm_QelVanillaKind.fn = [](std::int32_t kind, std::int32_t one) { return kind * 1000 + one; };
+  EXPECT_EQ(ax::gm_QelVanillaKind(37, 1), 37001);
+  ax::gm_QelVanillaKind.fn = nullptr;
+}
+
+TEST(LbAudioAxSlots, EmptyForwarderStopsOrLogsOnceInLenientMode) {
+  EXPECT_EQ(panic_text([] { ax::Qel_FighterBgmForPortCKind(3, 0); }), "TODO: Qel_FighterBgmForPortCKind is not ported");
+  quorl::link::StubSwitchScope boot(quorl::link::StubSwitch::boot, true);
+  quorl::link::StubSwitchScope render(quorl::link::StubSwitch::render, true);
+  Library lib;
+  // The mod layer's lenient 0 is track 0.
+  EXPECT_EQ(lbAudioAx_FighterMusicTrack(3, 0), 0);
+}
+
+TEST(LbAudioAxSlots, BootStartAnswersMinusOne) {
+  Library lib;
+  ax::cells::start.fn = nullptr;
+  EXPECT_EQ(lbAudioAx_800237A8(10003, 127, 64), -1);
+  EXPECT_EQ(lbAudioAx_80024030(4), -1);
+  EXPECT_EQ(lbAudioAx_PlaySfxCh5(10003), -1);
+  EXPECT_EQ(lbAudioAx_80023694(), -1);
+}
+
+TEST(LbAudioAxSlots, DriverStatusCollection) {
+  Library lib;
+  static std::vector<std::int32_t> keyed_off;
+  keyed_off.clear();
+  ax::TKV_SynthSFXKeyOff.fn = [](std::int32_t v) { keyed_off.push_back(v); };
+  ax::DriverState& d = ax::driver_state();
+  d.status = 0xE0000005u;
+  EXPECT_EQ(ax::AXDriver_CollectStatus(9), 0);  // switched off
+  d.on = 1;
+  d.status = 0x12u;
+  EXPECT_EQ(ax::AXDriver_CollectStatus(9), 0x12);
+  d.status = 0xA0000012u;
+  d.release_marked = 1;
+  d.release_voice = 65;
+  d.voices[1] = 7;
+  d.active = 3;
+  EXPECT_EQ(lbAudioAx_QueryDriverStub(9), -1);
+  EXPECT_EQ(d.status, 0x12u);
+  EXPECT_EQ(d.voices[1], 0);
+  EXPECT_EQ(d.release_marked, 0);
+  EXPECT_EQ(d.active, 2);
+  EXPECT_EQ(keyed_off, (std::vector<std::int32_t>{65}));
+}
+
+TEST(LbAudioAxSlots, InlineGroupPauseAndAuxLevel) {
+  Library lib;
+  ax::cells::group_pause(5);
+  ax::cells::group_pause(7);
+  ax::cells::group_resume(5);
+  EXPECT_EQ(ax::driver_state().paused_groups, 1u << 7);
+  ax::cells::aux_level(3, 1, 90);
+  EXPECT_EQ(ax::driver_state().aux_level[3], 90);
+}
+
+TEST(LbAudioAxPlay, VolumeAndPanReachTheSynthDoubledAndClamped) {
+  struct Case {
+    std::int32_t volume, pan, synth_volume, synth_pan;
+  };
+  const Case cases[] = {{127, 64, 254, 128}, {-5, 0, 0, 0}, {200, 127, 255, 254}, {1, 200, 2, 255}};
+  for (const Case& c : cases) {
+    Library lib;
+    lbAudioAx_800237A8(10003, c.volume, c.pan);
+    ASSERT_EQ(Library::starts.size(), 1u);
+    EXPECT_EQ(Library::starts[0], (Start{10003, c.synth_volume, c.synth_pan, 0, 7})) << c.volume << " " << c.pan;
+  }
+}
+
+TEST(LbAudioAxPlay, SilentPlaceholderAndAddedBanks) {
+  Library lib;
+  lbAudioAx_800237A8(540000, 100, 10);
+  lbAudioAx_800237A8(540001, 100, 10);
+  lbAudioAx_800237A8(550000, 100, 10);  // 55 banks: not valid
+  EXPECT_EQ(Library::starts,
+            (std::vector<Start>{{540000, 200, 20, 0, 7}, {540000, 0, 128, 0, 7}, {540000, 0, 128, 0, 7}}));
+  EXPECT_TRUE(Library::reports.empty());
+  Library::starts.clear();
+  ax::bank_state().count = 56;
+  for (int i = 0; i < 14; ++i) lbAudioAx_800237A8(550000 + i, 127, 64);
+  ASSERT_EQ(Library::starts.size(), 14u);
+  EXPECT_EQ(Library::starts[13], (Start{550013, 254, 128, 0, 7}));
+  ASSERT_EQ(Library::reports.size(), 12u);
+  EXPECT_EQ(Library::reports[0], "lbAudioAx: q-el sfx 550000 -> voice 103\n");
+  EXPECT_EQ(lbAudioAx_800237A8(560000, 127, 64), 117);  // above the added banks: placeholder
+  EXPECT_EQ(Library::starts.back(), (Start{540000, 0, 128, 0, 7}));
+}
+
+TEST(LbAudioAxPlay, AddedBankStartReportsAlsoWithoutStart) {
+  Library lib;
+  ax::cells::start.fn = nullptr;
+  EXPECT_EQ(lbAudioAx_StartSfx(700000, 127, 64, 0, 7), -1);
+  EXPECT_EQ(Library::reports, (std::vector<std::string>{"lbAudioAx: q-el sfx 700000 -> voice -1\n"}));
+}
+
+TEST(LbAudioAxPlay, KeyedEntry) {
+  Library lib;
+  static std::vector<Start> keyed;
+  keyed.clear();
+  ax::cells::keyed.fn = [](std::int32_t k, std::int32_t v, std::int32_t p, std::int32_t k2) {
+    keyed.push_back({k, v, p, k2, 0});
+  };
+  EXPECT_EQ(lbAudioAx_80023870(540001, 90, 30, 80), -1);
+  EXPECT_EQ(keyed, (std::vector<Start>{{80, 90, 30, 80, 0}}));
+  lbAudioAx_80023870(70003, 127, 64, 80);
+  lbAudioAx_80023870(540001, 127, 64, 0);
+  EXPECT_EQ(Library::starts, (std::vector<Start>{{70003, 254, 128, 80, 7}, {540000, 0, 128, 0, 7}}));
+}
+
+TEST(LbAudioAxPlay, InterfaceSoundsAndKeyTables) {
+  Library lib;
+  EXPECT_EQ(lbAudioAx_80024030(11), 0);
+  EXPECT_TRUE(Library::starts.empty());
+  lbAudioAx_80024030(4);
+  lbAudioAx_80024030(6);
+  lbAudioAx_80024304(138);
+  lbAudioAx_80024304(141);
+  lbAudioAx_80024184(89, 50, 60, 5);
+  lbAudioAx_80024184(525, 50, 60, -1);
+  lbAudioAx_80024184(525, 50, 60, 33);
+  lbAudioAx_PlayEndingSfx(510004);
+  lbAudioAx_PlayEndingSfx(510034);
+  lbAudioAx_PlaySfxCh6(30001);
+  lbAudioAx_PlaySfxCh8(30001);
+  const std::vector<Start> want = {
+      {176, 254, 128, 21, 3},     {193, 254, 128, 0, 2},   {139, 254, 128, 22, 7},  {141, 254, 128, 0, 7},
+      {89, 100, 120, 12, 7},      {525, 100, 120, 0, 7},   {525, 100, 120, 33, 7},  {510004, 254, 128, 210, 7},
+      {510034, 254, 128, 202, 7}, {30001, 254, 128, 0, 6}, {30001, 254, 128, 0, 8},
+  };
+  EXPECT_EQ(Library::starts, want);
+  EXPECT_EQ(panic_text([] { lbAudioAx_80024030(-1); }), "index out of bounds: the len is 11 but the index is -1");
+}
+
+TEST(LbAudioAxPlay, RunningSoundChanges) {
+  Library lib;
+  static std::vector<std::int32_t> seen;
+  seen.clear();
+  ax::TKV_AudioSFXSetPan.fn = [](std::int32_t h, std::int32_t v) { seen.insert(seen.end(), {h, v}); };
+  ax::TKV_AudioSFXSetVolumeEx.fn = [](std::int32_t h, std::int32_t v) { seen.insert(seen.end(), {h, v}); };
+  ax::TKV_AudioSFXSetPitchFid.fn = [](std::int32_t h, std::int32_t v) {
+    seen.insert(seen.end(), {h, v});
+    return 0;
+  };
+  ax::TKV_AudioSFXCheck.fn = [](std::int32_t h) { return h == 4 ? 1 : 0; };
+  lbAudioAx_SetSfxPan(1, 200);
+  lbAudioAx_SetSfxVolume(2, -3);
+  lbAudioAx_80024B94(3, 5000);
+  lbAudioAx_80024B94(3, -5000);
+  EXPECT_EQ(seen, (std::vector<std::int32_t>{1, 254, 2, 0, 3, 1200, 3, -1200}));
+  EXPECT_TRUE(lbAudioAx_IsSfxPlaying(4));
+  EXPECT_FALSE(lbAudioAx_IsSfxPlaying(5));
+}
+
+TEST(LbAudioAxPlay, SharedSoundMapping) {
+  Library lib;
+  ax::bank_state().state[ax::kCopyBank] = 2;
+  EXPECT_EQ(lbAudioAx_MapSharedSfxId(150050), 150050);  // bank 14 keeps its own
+  EXPECT_EQ(lbAudioAx_MapSharedSfxId(260006), 330012);
+  EXPECT_EQ(lbAudioAx_MapSharedSfxId(130021), 130021);  // bank 12 too
+  EXPECT_EQ(lbAudioAx_MapSharedSfxId(60079), 60079);    // banks 0..5 unchanged
+  EXPECT_EQ(lbAudioAx_MapSharedSfxId(230070), 330219);
+  EXPECT_EQ(lbAudioAx_MapSharedSfxId(70064), 330156);
+  ax::bank_state().state[ax::kCopyBank] = 1;
+  EXPECT_EQ(lbAudioAx_MapSharedSfxId(330012), 260006);
+  EXPECT_EQ(lbAudioAx_MapSharedSfxId(330000), 150050);
+  EXPECT_EQ(lbAudioAx_MapSharedSfxId(330001), 330001);
+  EXPECT_EQ(lbAudioAx_MapSharedSfxId(260006), 260006);
+}
+
+TEST(LbAudioAxPlay, BankOfId) {
+  Library lib;
+  EXPECT_EQ(lbAudioAx_BankOfId(10000), 0);
+  EXPECT_EQ(lbAudioAx_BankOfId(10065), 55);
+  EXPECT_EQ(lbAudioAx_BankOfId(330221), 32);
+  EXPECT_EQ(lbAudioAx_BankOfId(540000), 55);
+  EXPECT_EQ(lbAudioAx_BankOfId(172), 55);
+}
+
+TEST(LbAudioAxPlay, FighterMusicTrack) {
+  Library lib;
+  ax::Qel_FighterBgmForPortCKind.fn = [](std::int32_t kind, std::int32_t) { return kind == 5 ? 12 : -1; };
+  EXPECT_EQ(lbAudioAx_FighterMusicTrack(5, 0), 12);
+  EXPECT_EQ(lbAudioAx_FighterMusicTrack(0, 0), 56);
+  EXPECT_EQ(lbAudioAx_FighterMusicTrack(1, 1), 33);
+  EXPECT_EQ(lbAudioAx_FighterMusicTrack(40, 0), 98);
+  EXPECT_EQ(panic_text([] { lbAudioAx_FighterMusicTrack(2, 2); }),
+            "index out of bounds: the len is 2 but the index is 2");
+}
+
+TEST(LbAudioAxPlay, PlayWithOnDemandLoad) {
+  Library lib;
+  static std::vector<std::string> ops;
+  ops.clear();
+  ax::cells::idle.fn = [] { ops.emplace_back("idle"); };
+  ax::cells::bank_unload.fn = [](std::int32_t b) { ops.push_back("unload " + std::to_string(b)); };
+  ax::cells::bank_load.fn = [](const char* path, std::int32_t b, void (*cb)(std::uint32_t, std::int32_t),
+                               std::int32_t) -> std::uint32_t {
+    ops.push_back(std::string("load ") + path + " " + std::to_string(b) + (cb ? " cb" : ""));
+    ax::load_queue().count = 2;
+    return 77;
+  };
+  ax::lb_800195D0.fn = [] {
+    ops.emplace_back("step");
+    --ax::load_queue().count;
+  };
+  ax::BankState& s = ax::bank_state();
+  s.state[7] = 1;
+  s.request[7] = 1;
+  s.state[0] = 2;
+  lbAudioAx_PlaySfxLoadingBank(70003);
+  EXPECT_EQ(ops, (std::vector<std::string>{"idle", "unload 2", "load /audio/ulvath.ssm 2", "step", "step"}));
+  EXPECT_EQ(s.state[6], 2);
+  EXPECT_EQ(s.handle[6], 77u);
+  EXPECT_EQ(s.state[7], -1);
+  EXPECT_EQ(s.request[7], -1);
+  EXPECT_EQ(s.state[0], 2);  // resident banks stay
+  EXPECT_EQ(Library::starts, (std::vector<Start>{{70003, 254, 128, 0, 7}}));
+  // Loaded and in use: only the idle hook.
+  ops.clear();
+  lbAudioAx_PlaySfxLoadingBank(70004);
+  EXPECT_EQ(ops, (std::vector<std::string>{"idle"}));
+  // Resident and unknown banks: no hook.
+  ops.clear();
+  lbAudioAx_PlaySfxLoadingBank(10004);
+  lbAudioAx_PlaySfxLoadingBank(172);
+  EXPECT_TRUE(ops.empty());
+  EXPECT_EQ(Library::starts.size(), 4u);
+}
+
+}  // namespace
+
+namespace {
+
+// A synth that loads each file when asked for the next step: the loads are
+// recorded, and each completes on the following wait step.
+struct Loader {
+  static inline std::vector<std::string> log;
+  static inline std::vector<std::pair<std::uint32_t, void (*)(std::uint32_t, std::int32_t)>> queue;
+  static inline std::uint32_t next_entry = 0;
+
+  Loader() {
+    log.clear();
+    queue.clear();
+    next_entry = 1;
+    ax::cells::bank_load.fn = [](const char* path, std::int32_t b, void (*cb)(std::uint32_t, std::int32_t),
+                                 std::int32_t) -> std::uint32_t {
+      log.push_back(std::string("load ") + path + " " + std::to_string(b));
+      queue.emplace_back(next_entry, cb);
+      ++ax::load_queue().count;
+      return next_entry++;
+    };
+    ax::cells::group_remove.fn = [](std::uint32_t e) { log.push_back("remove " + std::to_string(e)); };
+    ax::cells::deflag.fn = [](std::int32_t b) { log.push_back("deflag " + std::to_string(b)); };
+    ax::cells::bank_unload.fn = [](std::int32_t b) { log.push_back("unload " + std::to_string(b)); };
+    ax::cells::load_cancel.fn = [](std::uint32_t) { return true; };
+    ax::lb_800195D0.fn = [] {
+      if (queue.empty()) return;
+      auto [entry, cb] = queue.front();
+      queue.erase(queue.begin());
+      --ax::load_queue().count;
+      if (cb) cb(entry, 0);
+    };
+  }
+  ~Loader() {
+    ax::cells::group_remove.fn = nullptr;
+    ax::cells::deflag.fn = nullptr;
+    ax::cells::load_cancel.fn = nullptr;
+    ax::gm_8016B184.fn = nullptr;
+    ax::gm_80169370.fn = nullptr;
+    ax::Player_GetPlayerSlotType.fn = nullptr;
+    ax::Player_GetPlayerCharacter.fn = nullptr;
+    ax::Stage_80225194.fn = nullptr;
+    ax::Stage_8022519C.fn = nullptr;
+    ax::Vuru_DefineBaseCK.fn = nullptr;
+    ax::Qel_SsmForPortCKind.fn = nullptr;
+    ax::gm_QelVanillaKind.fn = nullptr;
+  }
+};
+
+struct Match {
+  static inline std::int32_t kinds[4] = {33, 33, 33, 33};
+  static inline std::int32_t stage = 0;
+  static inline std::int32_t stage_kind = 0;
+  Match(std::int32_t k0, std::int32_t k1, std::int32_t stage_id, std::int32_t internal) {
+    kinds[0] = k0;
+    kinds[1] = k1;
+    kinds[2] = kinds[3] = 33;
+    stage = stage_id;
+    stage_kind = internal;
+    ax::gm_8016B184.fn = [] { return std::int32_t{0}; };
+    ax::Player_GetPlayerSlotType.fn = [](std::int32_t s) { return kinds[s] == 33 ? 3 : 0; };
+    ax::Player_GetPlayerCharacter.fn = [](std::int32_t s) { return kinds[s]; };
+    ax::Stage_80225194.fn = [] { return stage; };
+    ax::Stage_8022519C.fn = [](std::int32_t) { return stage_kind; };
+    ax::Vuru_DefineBaseCK.fn = [](std::int32_t) { return std::int32_t{-1}; };
+    ax::Qel_SsmForPortCKind.fn = [](std::int32_t) { return std::int32_t{-1}; };
+    ax::gm_QelVanillaKind.fn = [](std::int32_t k, std::int32_t) { return k; };
+  }
+};
+
+std::vector<std::int32_t> banks_in_state(std::int32_t state) {
+  std::vector<std::int32_t> out;
+  for (std::int32_t b = 0; b < ax::bank_state().count; ++b) {
+    if (ax::bank_state().state[b] == state) out.push_back(b);
+  }
+  return out;
+}
+
+TEST(LbAudioAxBanks, CharacterBanks) {
+  Library lib;
+  Loader loader;
+  Match m(0, 0, 0, 0);
+  struct Case {
+    std::int32_t kind;
+    std::uint64_t mask;
+  };
+  const Case cases[] = {{26, 1ull << 32}, {30, 1ull << 32}, {14, 1ull << 13}, {32, 1ull << 13}, {18, 1ull << 27},
+                        {19, 1ull << 27}, {27, 0},          {28, 0},          {31, 0},          {40, 0}};
+  for (const Case& c : cases) EXPECT_EQ(lbAudioAx_80026E84(c.kind), c.mask) << c.kind;
+  // A defined fighter stands on its base kind; added banks come from the mod host.
+  ax::Vuru_DefineBaseCK.fn = [](std::int32_t k) { return k == 100 ? 2 : -1; };
+  EXPECT_EQ(lbAudioAx_80026E84(100), 1ull << 11);
+  ax::bank_state().count = 56;
+  ax::Qel_SsmForPortCKind.fn = [](std::int32_t k) { return k == 2 ? 55 : (k == 3 ? 66 : -1); };
+  EXPECT_EQ(lbAudioAx_80026E84(100), 1ull << 55);
+  EXPECT_EQ(lbAudioAx_80026E84(3), 0u);
+  EXPECT_EQ(lbAudioAx_80026E84(0), 1ull << 6);
+}
+
+TEST(LbAudioAxBanks, StageSoundParam) {
+  Library lib;
+  EXPECT_EQ(lbAudioAx_StageSoundParam(8, 0), 40);
+  EXPECT_EQ(lbAudioAx_StageSoundParam(15, 2), 136);
+  EXPECT_EQ(lbAudioAx_StageSoundParam(109, 1), 1);
+  EXPECT_EQ(lbAudioAx_StageSoundParam(110, 0), 0);
+  EXPECT_EQ(lbAudioAx_StageSoundParam(300, 0), 55);
+  EXPECT_EQ(lbAudioAx_StageSoundParam(300, 1), 1);
+  EXPECT_EQ(Library::reports,
+            (std::vector<std::string>{"lbAudioAx: stage grkind=300 is outside s32_arr_803BB6B0[256]\n"}));
+  EXPECT_EQ(panic_text([] { lbAudioAx_StageSoundParam(8, 3); }),
+            "index out of bounds: the len is 3 but the index is 3");
+}
+
+TEST(LbAudioAxBanks, MatchRequestsLoadOneAfterAnother) {
+  Library lib;
+  Loader loader;
+  ax::bank_state().capacity = 8u << 20;
+  {
+    Match m(0, 2, 5, 8);
+    lbAudioAx_RequestMatchBanks();
+  }
+  EXPECT_EQ(Loader::log, (std::vector<std::string>{"deflag 2", "load /audio/ulvath.ssm 2", "load /audio/jusk.ssm 2",
+                                                   "load /audio/ostrakel.ssm 2"}));
+  EXPECT_EQ(banks_in_state(2), (std::vector<std::int32_t>{6, 11, 40}));
+  EXPECT_EQ(ax::bank_state().reverb_level, 64);
+  // The next match keeps bank 11; with room enough bank 6 stays loaded.
+  Loader::log.clear();
+  {
+    Match m(2, 3, 5, 8);
+    lbAudioAx_RequestMatchBanks();
+  }
+  EXPECT_EQ(Loader::log, (std::vector<std::string>{"deflag 2", "load /audio/jl.ssm 2"}));
+  EXPECT_EQ(banks_in_state(2), (std::vector<std::int32_t>{11, 29, 40}));
+  EXPECT_EQ(banks_in_state(1), (std::vector<std::int32_t>{6}));
+  // Without room the stage bank (evict class 2) goes before bank 6 (class 3).
+  Loader::log.clear();
+  ax::bank_state().capacity = 573216 + 165344 + 304096 + 100000;
+  {
+    Match m(2, 3, 5, 9);  // stage bank 42 now
+    lbAudioAx_RequestMatchBanks();
+  }
+  EXPECT_EQ(Loader::log, (std::vector<std::string>{"remove 3", "remove 1", "deflag 2", "load /audio/thurmvalt.ssm 2"}));
+  EXPECT_EQ(banks_in_state(2), (std::vector<std::int32_t>{11, 29, 42}));
+  EXPECT_TRUE(Library::reports.empty());
+}
+
+TEST(LbAudioAxBanks, StageIdsAddBanks) {
+  struct Case {
+    std::int32_t stage;
+    std::vector<std::int32_t> banks;
+  };
+  const Case cases[] = {{70, {10, 11}}, {71, {10, 11}}, {229, {14, 33}}, {217, {14, 33}}};
+  for (const Case& c : cases) {
+    Library lib;
+    Loader loader;
+    ax::bank_state().capacity = 8u << 20;
+    Match m(33, 33, c.stage, 0);
+    lbAudioAx_RequestMatchBanks();
+    EXPECT_EQ(banks_in_state(2), c.banks) << c.stage;
+  }
+}
+
+TEST(LbAudioAxBanks, LoadOrderAndNothingRequested) {
+  Library lib;
+  Loader loader;
+  ax::BankState& s = ax::bank_state();
+  s.capacity = 8u << 20;
+  s.state[9] = 2;
+  EXPECT_EQ(lbAudioAx_80027168(), -1);
+  EXPECT_EQ(s.state[9], 1);
+  EXPECT_TRUE(Loader::log.empty());
+  s.request[40] = s.request[5] = s.request[6] = 1;
+  EXPECT_EQ(lbAudioAx_NextBankToLoad(), -1);  // nothing wanted yet
+  EXPECT_EQ(lbAudioAx_80027168(), 1);
+  lbAudioAx_80027648();
+  EXPECT_EQ(Loader::log, (std::vector<std::string>{"deflag 2", "load /audio/nr_vs.ssm 2", "load /audio/ulvath.ssm 2",
+                                                   "load /audio/ostrakel.ssm 2"}));
+  EXPECT_EQ(s.resident, static_cast<std::int32_t>(54176 + 443328 + 387872 + 430560));
+  EXPECT_EQ(s.to_load, 0);
+}
+
+TEST(LbAudioAxBanks, TooLittleRoomReportsAndLoadsWhatFits) {
+  Library lib;
+  Loader loader;
+  ax::BankState& s = ax::bank_state();
+  s.capacity = 500000;
+  s.request[6] = s.request[7] = 1;
+  lbAudioAx_80027168();
+  lbAudioAx_80027648();
+  EXPECT_EQ(Library::reports, (std::vector<std::string>{"******** CAUTION ********\nFGM load size is over\n"}));
+  EXPECT_EQ(banks_in_state(2), (std::vector<std::int32_t>{6}));
+  EXPECT_LE(s.resident, 500000);
+}
+
+TEST(LbAudioAxBanks, AddedBanksThroughListAndExtendedFlag) {
+  Library lib;
+  Loader loader;
+  ax::BankState& s = ax::bank_state();
+  s.capacity = 8u << 20;
+  s.count = 70;
+  for (std::int32_t b = 55; b < 70; ++b) {
+    s.banks[b] = {{}, 4, 2, 3, 0, b * 10000, b * 10000 + 9999, 1000};
+    std::snprintf(s.banks[b].file, sizeof s.banks[b].file, "add%d.ssm", b);
+  }
+  Match m(0, 33, 5, 8);
+  ax::Qel_SsmForPortCKind.fn = [](std::int32_t k) { return k == 0 ? 66 : -1; };
+  lbAudioAx_RequestMatchBanks();
+  EXPECT_EQ(banks_in_state(2), (std::vector<std::int32_t>{40, 66}));
+  EXPECT_EQ(lbAudioAx_80026EBC(5), 1ull << 40);
+}
+
+}  // namespace
