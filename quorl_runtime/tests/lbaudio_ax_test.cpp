@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -419,7 +420,7 @@ TEST(LbAudioAxBanks, MatchRequestsLoadOneAfterAnother) {
   EXPECT_EQ(Loader::log, (std::vector<std::string>{"deflag 2", "load /audio/ulvath.ssm 2", "load /audio/jusk.ssm 2",
                                                    "load /audio/ostrakel.ssm 2"}));
   EXPECT_EQ(banks_in_state(2), (std::vector<std::int32_t>{6, 11, 40}));
-  EXPECT_EQ(ax::bank_state().reverb_level, 64);
+  EXPECT_EQ(ax::audio_state().reverb_level, 64);
   // The next match keeps bank 11; with room enough bank 6 stays loaded.
   Loader::log.clear();
   {
@@ -504,6 +505,235 @@ TEST(LbAudioAxBanks, AddedBanksThroughListAndExtendedFlag) {
   lbAudioAx_RequestMatchBanks();
   EXPECT_EQ(banks_in_state(2), (std::vector<std::int32_t>{40, 66}));
   EXPECT_EQ(lbAudioAx_80026EBC(5), 1ull << 40);
+}
+
+}  // namespace
+
+namespace {
+
+// Records the synth-side calls of the set-up and the volume rules.
+struct Mixer {
+  static inline std::vector<std::string> log;
+  Mixer() {
+    log.clear();
+    ax::reset_audio_state();
+    ax::cells::group_volume.fn = [](std::uint8_t v, std::int32_t f, std::int32_t g) {
+      log.push_back("vol " + std::to_string(g) + "=" + std::to_string(v) + "/" + std::to_string(f));
+    };
+    ax::cells::master_volume.fn = [](float f) { log.push_back("master " + std::to_string(f)); };
+    ax::cells::aux_level.fn = [](std::int32_t g, std::int32_t, std::int32_t l) {
+      log.push_back("aux " + std::to_string(g) + "=" + std::to_string(l));
+    };
+    ax::cells::stream_start.fn = [](const char* path, std::int32_t v, std::int32_t g) {
+      log.push_back(std::string("stream ") + path + " " + std::to_string(v) + " " + std::to_string(g));
+    };
+    ax::cells::music_stop.fn = [] { log.emplace_back("stop"); };
+    ax::cells::sound_mode_set.fn = [](std::int32_t m, std::int32_t) { log.push_back("mode " + std::to_string(m)); };
+    const char* names[] = {"b.hps", "a.hps", "c.hps"};
+    ax::set_music_tracks(names, 3);
+  }
+  ~Mixer() {
+    ax::cells::group_volume.fn = nullptr;
+    ax::cells::master_volume.fn = nullptr;
+    ax::cells::aux_level.fn = nullptr;
+    ax::cells::stream_start.fn = nullptr;
+    ax::cells::music_stop.fn = nullptr;
+    ax::cells::sound_mode_set.fn = nullptr;
+    ax::cells::sound_mode_read.fn = nullptr;
+    ax::cells::language.fn = nullptr;
+    ax::cells::sound_test_flag.fn = nullptr;
+    ax::AXDriver_8038DA70.fn = nullptr;
+    ax::gm_801603B0.fn = nullptr;
+    ax::set_music_tracks(nullptr, 0);
+    ax::reset_audio_state();
+  }
+};
+
+TEST(LbAudioAxMusic, VolumeRulesAndPauseDucks) {
+  Library lib;
+  Mixer mix;
+  lbAudioAx_ApplyVolumes(true);
+  EXPECT_EQ(Mixer::log, (std::vector<std::string>{"master 1.000000", "vol 2=223/4", "vol 3=223/4", "vol 4=223/4",
+                                                  "vol 5=223/4", "vol 6=223/4", "vol 7=223/4", "vol 8=223/4",
+                                                  "vol 1=254/4", "aux 5=32", "aux 6=32", "aux 8=1", "aux 7=1"}));
+  Mixer::log.clear();
+  lbAudioAx_ApplyVolumes(false);
+  EXPECT_TRUE(Mixer::log.empty());
+  lbAudioAx_SetGamePause(true);
+  EXPECT_EQ(ax::driver_state().paused_groups, (1u << 5) | (1u << 6) | (1u << 7) | (1u << 8));
+  lbAudioAx_ApplyVolumes(false);
+  EXPECT_EQ(Mixer::log, (std::vector<std::string>{"vol 4=44/4", "vol 5=44/4", "vol 6=44/4", "vol 7=44/4", "vol 8=44/4",
+                                                  "vol 1=50/4"}));
+  Mixer::log.clear();
+  lbAudioAx_SetGamePause(false);
+  EXPECT_EQ(ax::driver_state().paused_groups, 0u);
+  lbAudioAx_ApplyVolumes(false);
+  EXPECT_EQ(Mixer::log, (std::vector<std::string>{"vol 4=223/4", "vol 5=223/4", "vol 6=223/4", "vol 7=223/4",
+                                                  "vol 8=223/4", "vol 1=254/4"}));
+  // The stage's reverb goes to groups 8 and 7.
+  Mixer::log.clear();
+  ax::audio_state().reverb_level = 0x140;
+  lbAudioAx_ApplyVolumes(false);
+  EXPECT_EQ(Mixer::log, (std::vector<std::string>{"aux 5=32", "aux 6=32", "aux 8=64", "aux 7=64"}));
+}
+
+TEST(LbAudioAxMusic, PauseAllAndResume) {
+  Library lib;
+  Mixer mix;
+  lbAudioAx_ApplyVolumes(true);
+  Mixer::log.clear();
+  lbAudioAx_SetGamePause(true);
+  lbAudioAx_PauseAllSound();
+  EXPECT_EQ(ax::driver_state().paused_groups, 0x3FCu);
+  lbAudioAx_ResumeAllSound();
+  EXPECT_EQ(ax::driver_state().paused_groups, (1u << 5) | (1u << 6) | (1u << 7) | (1u << 8));
+  EXPECT_EQ(Mixer::log, (std::vector<std::string>{"master 0.000000", "master 1.000000"}));
+  lbAudioAx_ResetGroupState();
+  EXPECT_EQ(ax::driver_state().paused_groups, 0u);
+  EXPECT_EQ(ax::audio_state().reverb_level, 1);
+  EXPECT_EQ(ax::audio_state().paused, 0);
+}
+
+TEST(LbAudioAxMusic, TracksStartOnceAndAgainAfterStop) {
+  Library lib;
+  Mixer mix;
+  EXPECT_EQ(lbAudioAx_80023F28(3), 1);
+  EXPECT_EQ(lbAudioAx_80023F28(-1), 1);
+  EXPECT_TRUE(Mixer::log.empty());
+  EXPECT_EQ(lbAudioAx_80023F28(0), 0);
+  EXPECT_EQ(lbAudioAx_80023F28(0), 1);
+  EXPECT_EQ(lbAudioAx_80023F28(2), 0);
+  EXPECT_EQ(lbAudioAx_800236DC(), -1);
+  EXPECT_EQ(lbAudioAx_80023F28(2), 0);
+  EXPECT_EQ(Mixer::log,
+            (std::vector<std::string>{"stop", "stream /audio/a.hps 254 1", "stop", "stream /audio/c.hps 254 1", "stop",
+                                      "stop", "stream /audio/c.hps 254 1"}));
+  EXPECT_STREQ(ax::audio_state().current_track, "/audio/c.hps");
+}
+
+TEST(LbAudioAxMusic, InlineMusicUsesTheStreamHandle) {
+  Library lib;
+  Mixer mix;
+  ax::cells::stream_start.fn = nullptr;
+  ax::cells::music_stop.fn = nullptr;
+  static std::vector<std::string> synth;
+  synth.clear();
+  ax::TKV_SynthPStreamStart.fn = [](std::int32_t e, std::int32_t v, std::int32_t u, std::int32_t g) {
+    synth.push_back("start " + std::to_string(e) + " " + std::to_string(v) + " " + std::to_string(u) + " " +
+                    std::to_string(g));
+    return std::int32_t{9};
+  };
+  ax::TKV_SynthSFXKeyOff.fn = [](std::int32_t h) { synth.push_back("off " + std::to_string(h)); };
+  lbAudioAx_80023F28(1);
+  lbAudioAx_80023F28(2);
+  lbAudioAx_800236DC();
+  EXPECT_EQ(synth, (std::vector<std::string>{"start -1 255 254 1", "off 9", "start -1 255 254 1", "off 9"}));
+  EXPECT_EQ(ax::audio_state().stream, -1);
+  ax::TKV_SynthPStreamStart.fn = nullptr;
+}
+
+TEST(LbAudioAxMusic, SoundMode) {
+  Library lib;
+  Mixer mix;
+  ax::cells::sound_mode_read.fn = nullptr;
+  EXPECT_EQ(panic_text([] { lbAudioAx_GetSoundMode(); }), "TODO: OSGetSoundMode");
+  ax::cells::sound_mode_read.fn = [] { return std::int32_t{1}; };
+  EXPECT_FALSE(lbAudioAx_GetSoundMode());
+  EXPECT_TRUE(lbAudioAx_SetSoundMode(1, 0));
+  EXPECT_TRUE(lbAudioAx_SetSoundMode(1, 0));
+  EXPECT_FALSE(lbAudioAx_SetSoundMode(2, 0));
+  EXPECT_EQ(Mixer::log, (std::vector<std::string>{"mode 0"}));
+}
+
+TEST(LbAudioAxMusic, StartUpAndLanguageSwitch) {
+  Library lib;
+  Loader loader;
+  Mixer mix;
+  static std::vector<std::string> effects;
+  effects.clear();
+  static bool us = false;
+  us = false;
+  ax::cells::sound_mode_read.fn = [] { return std::int32_t{1}; };
+  ax::cells::language.fn = [] { return us; };
+  ax::gm_801603B0.fn = [] { ax::audio_state().music_level = 100; };
+  ax::AXDriver_8038DA70.fn = [](const char* path, void (*)()) { effects.emplace_back(path); };
+  lbAudioAx_Init();
+  EXPECT_EQ(Loader::log, (std::vector<std::string>{"unload 0", "load /audio/main.ssm 0", "unload 1", "unload 2",
+                                                   "load /audio/nr_name.ssm 1", "load /audio/zubbleon.ssm 1",
+                                                   "load /audio/end.ssm 1", "load /audio/nr_title.ssm 2"}));
+  EXPECT_EQ(effects, (std::vector<std::string>{"/audio/kravv2.sem"}));
+  EXPECT_EQ(ax::bank_state().state[0], 2);
+  EXPECT_EQ(ax::bank_state().state[1], 2);
+  EXPECT_EQ(ax::bank_state().state[2], 2);
+  EXPECT_EQ(ax::audio_state().shared_slots[15], 16875);
+  EXPECT_NE(std::find(Mixer::log.begin(), Mixer::log.end(), "vol 1=200/4"), Mixer::log.end());
+  // The same set: nothing but the idle hook.
+  Loader::log.clear();
+  lbAudioAx_ReloadForLanguage(10003);
+  EXPECT_TRUE(Loader::log.empty());
+  // A new set drops every bank but main, plays the id and reloads the
+  // resident banks the marks still call for.
+  ax::bank_state().state[6] = 2;
+  us = true;
+  lbAudioAx_ReloadForLanguage(10003);
+  EXPECT_EQ(Loader::log, (std::vector<std::string>{"unload 1", "unload 2", "load /audio/us/zubbleon.ssm 1"}));
+  EXPECT_EQ(effects.back(), "/audio/us/kravv2.sem");
+  EXPECT_EQ(ax::bank_state().state[6], -1);
+  EXPECT_EQ(ax::bank_state().state[0], 2);
+  EXPECT_EQ(Library::starts, (std::vector<Start>{{10003, 254, 128, 0, 7}}));
+}
+
+TEST(LbAudioAxMusic, SceneExitStopsResetsAndAborts) {
+  Library lib;
+  Loader loader;
+  Mixer mix;
+  lbAudioAx_80023F28(1);
+  lbAudioAx_SetGamePause(true);
+  ax::audio_state().scene_level = 40;
+  ax::BankState& s = ax::bank_state();
+  s.handle[6] = 5;
+  ax::load_queue().count = 1;
+  Loader::queue.emplace_back(5, nullptr);
+  lbAudioAx_OnSceneExit();
+  EXPECT_EQ(ax::audio_state().current_track[0], '\0');
+  EXPECT_EQ(ax::audio_state().scene_level, 127);
+  EXPECT_EQ(ax::driver_state().paused_groups, 0u);
+  EXPECT_EQ(s.handle[6], 0xFFFFFFFFu);
+  EXPECT_EQ(Loader::log.back(), "unload 2");
+}
+
+TEST(LbAudioAxMusic, SoundTestLists) {
+  Library lib;
+  Mixer mix;
+  static const std::int32_t empty[] = {540000};
+  static const std::int32_t two[] = {172, 173, 540000};
+  static const std::int32_t* const t0[] = {empty, two};
+  static const std::int32_t* const t1[] = {two, two};
+  static const std::int32_t* const t2[] = {two, empty};
+  static const std::int32_t* const t3[] = {empty, empty};
+  static const std::int32_t* const* const tables[] = {t0, t1, t2, t3};
+  ax::lbArchive_LoadSymbols.fn = [](const char* file, void** out, const char* symbol, void* end) {
+    EXPECT_STREQ(file, "LbAd.dat");
+    EXPECT_STREQ(symbol, "lbAudioLoadData");
+    EXPECT_EQ(end, nullptr);
+    *out = const_cast<void*>(static_cast<const void*>(tables));
+  };
+  lbAudioAx_LoadSoundTestData();
+  static bool flag = false, lang = false;
+  ax::cells::sound_test_flag.fn = [](std::int32_t) { return flag; };
+  ax::cells::language.fn = [] { return lang; };
+  EXPECT_EQ(lbAudioAx_SoundTestListLength(0), 0);
+  EXPECT_EQ(lbAudioAx_SoundTestListLength(1), 2);
+  EXPECT_EQ(lbAudioAx_SoundTestListEntry(1, 1), 173);
+  lang = true;
+  EXPECT_EQ(lbAudioAx_SoundTestListLength(1), 0);  // table 2
+  flag = true;
+  EXPECT_EQ(lbAudioAx_SoundTestListLength(1), 2);  // table 1
+  lang = false;
+  EXPECT_EQ(lbAudioAx_SoundTestListLength(0), 0);  // table 3
+  ax::cells::sound_test_flag.fn = nullptr;
+  EXPECT_EQ(panic_text([] { lbAudioAx_SoundTestListLength(0); }), "TODO: gmMainLib_804D3EE0 is not ported");
+  ax::lbArchive_LoadSymbols.fn = nullptr;
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "quorl_runtime/src/tu/lbaudio_ax.hpp"
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 
@@ -47,6 +49,8 @@ QUORL_GBSS DriverState g_driver;
 QUORL_GBSS LoadQueue g_load_queue;
 QUORL_GBSS std::int32_t g_start_reports;
 QUORL_GBSS std::int32_t g_banks_ready;
+QUORL_GBSS AudioState g_audio;
+QUORL_GBSS std::int32_t g_audio_ready;
 
 struct InterfaceSound {
   std::int32_t id, key, group;
@@ -179,6 +183,43 @@ BankState& bank_state() {
   return g_banks;
 }
 
+void reset_audio_state() {
+  AudioState& a = g_audio;
+  char tracks[256][57];
+  const std::int32_t count = g_audio_ready != 0 ? a.track_count : 0;
+  std::memcpy(tracks, a.tracks, sizeof tracks);
+  std::memset(&a, 0, sizeof a);
+  std::memcpy(a.tracks, tracks, sizeof tracks);
+  a.track_count = count;
+  a.master_level = a.music_level = a.effects_level = a.scene_level = 127;
+  a.effects_factor = a.music_factor = a.third_factor = a.effects_duck = a.music_duck = 1.0f;
+  a.reverb_level = 1;
+  a.stream = -1;
+  a.language = -1;
+  a.name_bank_state = a.end_bank_state = -1;
+  a.name_bank_entry = a.end_bank_entry = 0xFFFFFFFFu;
+  a.sound_mode = 1;
+  std::strcpy(a.music_path, "/audio/");
+  g_audio_ready = 1;
+}
+
+AudioState& audio_state() {
+  if (g_audio_ready == 0) reset_audio_state();
+  return g_audio;
+}
+
+void set_music_tracks(const char* const* names, std::int32_t count) {
+  AudioState& a = audio_state();
+  std::memset(a.tracks, 0, sizeof a.tracks);
+  if (count > 256) count = 256;
+  for (std::int32_t i = 0; i < count; ++i) std::snprintf(a.tracks[i], sizeof a.tracks[i], "%s", names[i]);
+  // Ascending byte order: the order the track numbers count in.
+  std::qsort(a.tracks, static_cast<std::size_t>(count), sizeof a.tracks[0], [](const void* l, const void* r) {
+    return std::strcmp(static_cast<const char*>(l), static_cast<const char*>(r));
+  });
+  a.track_count = count;
+}
+
 DriverState& driver_state() { return g_driver; }
 LoadQueue& load_queue() { return g_load_queue; }
 std::int32_t& start_reports() { return g_start_reports; }
@@ -200,6 +241,46 @@ void wait_inline(void (*)(), std::int32_t) {
 
 void group_pause_inline(std::int32_t group) { g_driver.paused_groups |= 1u << (group & 15); }
 void group_resume_inline(std::int32_t group) { g_driver.paused_groups &= ~(1u << (group & 15)); }
+
+void music_stop_inline() {
+  AudioState& a = audio_state();
+  if (a.stream != -1) {
+    TKV_SynthSFXKeyOff(a.stream);
+    a.stream = -1;
+  }
+}
+void music_pause_inline() {
+  if (audio_state().stream != -1) TKV_SynthSFXPause(audio_state().stream);
+}
+void music_resume_inline() {
+  if (audio_state().stream != -1) TKV_SynthSFXResume(audio_state().stream);
+}
+void stream_start_inline(const char*, std::int32_t, std::int32_t) {
+  AudioState& a = audio_state();
+  if (a.stream != -1) TKV_SynthSFXKeyOff(a.stream);
+  a.stream = TKV_SynthPStreamStart(-1, 255, 254, 1);
+}
+void group_volume_inline(std::uint8_t volume, std::int32_t frames, std::int32_t group) {
+  TKV_SynthSFXSetGroupVolume(volume, frames, group);
+}
+void master_volume_inline(float factor) { TKV_SynthSetMasterVolume(factor); }
+std::int32_t sound_mode_read_inline() {
+  if (!OSGetSoundMode.installed()) quorl::link::stop("TODO: OSGetSoundMode");
+  return OSGetSoundMode.fn();
+}
+void sound_mode_set_inline(std::int32_t mode, std::int32_t value) {
+  TKV_SynthSetSoundMode(mode, value);
+  if (!OSSetSoundMode.installed()) quorl::link::stop("TODO: OSSetSoundMode");
+  OSSetSoundMode.fn(mode);
+}
+bool language_inline() {
+  if (!gmMainLib_GetGamePrefs.installed()) quorl::link::stop("TODO: gmMainLib_GetGamePrefs is not ported");
+  return gmMainLib_GetGamePrefs.fn()[22] == 1;
+}
+bool sound_test_flag_inline(std::int32_t list) {
+  if (!gmMainLib_804D3EE0.installed()) quorl::link::stop("TODO: gmMainLib_804D3EE0 is not ported");
+  return *gmMainLib_804D3EE0.fn(list) == 1;
+}
 
 void aux_level_inline(std::int32_t group, std::int32_t, std::int32_t level) {
   if (group < 0 || group >= 16) index_fault(16, group);
@@ -592,7 +673,7 @@ void lbAudioAx_RequestMatchBanks() {
   if (v == 70 || v == 71) q |= (1ull << 10) | (1ull << 11);
   if (v == 229 || v == 217) q |= (1ull << 14) | (1ull << 33);
   const std::int32_t kind = lbaudio_ax::Stage_8022519C(v);
-  s.reverb_level = lbAudioAx_StageSoundParam(kind, 1);
+  audio_state().reverb_level = lbAudioAx_StageSoundParam(kind, 1);
   if (kind < 256) {
     const std::int32_t b = lbAudioAx_StageSoundParam(kind, 0);
     if (b != kNoBank && b < s.count) {
@@ -636,3 +717,301 @@ void lbAudioAx_RequestMatchBanks() {
   lbAudioAx_80027168();
   lbAudioAx_80027648();
 }
+
+namespace {
+
+std::int32_t volume_byte(float v) {
+  std::int32_t i;
+  if (std::isnan(v)) {
+    i = 0;
+  } else if (v >= 2147483648.0f) {
+    i = 2147483647;
+  } else if (v <= -2147483648.0f) {
+    i = -2147483647 - 1;
+  } else {
+    i = static_cast<std::int32_t>(v);
+  }
+  return i & 0xFF;
+}
+
+void set_groups(std::int32_t value, std::initializer_list<std::int32_t> groups) {
+  for (const std::int32_t g : groups) cells::group_volume(static_cast<std::uint8_t>(value), 4, g);
+}
+
+// Mods always use the US folder.
+void choose_language() {
+  BankState& s = bank_state();
+  const bool us = s.count > kBuiltInBanks ? true : cells::language();
+  std::strcpy(s.prefix, us ? "/audio/us/" : "/audio/");
+}
+
+std::int32_t language_set() {
+  const BankState& s = bank_state();
+  return std::strcmp(s.prefix, "/audio/us/") == 0 ? 1 : 0;
+}
+
+// Loads prefix + file into a synth bank and waits until no load is queued.
+std::uint32_t load_and_wait(const char* file, std::int32_t synth_bank) {
+  char path[64];
+  const BankState& s = bank_state();
+  const std::size_t length = std::strlen(s.prefix) + std::strlen(file);
+  if (length >= sizeof path) index_fault(sizeof path, static_cast<std::int64_t>(length));
+  std::snprintf(path, sizeof path, "%s%s", s.prefix, file);
+  const std::uint32_t entry = cells::bank_load(path, synth_bank, nullptr, 0);
+  wait_loads();
+  return entry;
+}
+
+void reset_shared_values() {
+  AudioState& a = audio_state();
+  a.shared_values[0] = a.shared_values[1] = -1;
+  a.shared_values[2] = a.shared_values[3] = 0;
+}
+
+void language_switch(std::int32_t set, bool reload, std::int32_t id) {
+  AudioState& a = audio_state();
+  BankState& s = bank_state();
+  a.language = set;
+  cells::language_changed();
+  char path[64];
+  std::snprintf(path, sizeof path, "%skravv2.sem", s.prefix);
+  lbaudio_ax::AXDriver_8038DA70(path, &lbAudioAx_IdleStep);
+  if (reload && id != kKeyedId) start_or_placeholder(id, 127, 64);
+  for (std::int32_t b = 1; b < kMaxBanks; ++b) {
+    s.request[b] = s.wanted[b] = -1;
+    store_to(s.state[b], -1);
+    s.handle[b] = 0xFFFFFFFFu;
+  }
+  cells::bank_unload(1);
+  cells::bank_unload(2);
+  if (a.name_bank_state != 2) {
+    a.name_bank_entry = load_and_wait("nr_name.ssm", 1);
+    a.name_bank_state = 2;
+  }
+  if (load_of(s.state[1]) != 2) {
+    s.handle[1] = load_and_wait("zubbleon.ssm", 1);
+    store_to(s.state[1], 2);
+  }
+  if (a.end_bank_state != 2) {
+    a.end_bank_entry = load_and_wait("end.ssm", 1);
+    a.end_bank_state = 2;
+  }
+}
+
+const std::int32_t* sound_test_list(std::int32_t list) {
+  const AudioState& a = audio_state();
+  const bool flag = cells::sound_test_flag(list);
+  const bool lang = cells::language();
+  const std::int32_t table = flag ? (lang ? 1 : 3) : (lang ? 2 : 0);
+  if (a.sound_test == nullptr) quorl::panicf("lbAudioAx: the sound test lists are not loaded");
+  return a.sound_test[table][list];
+}
+
+}  // namespace
+
+void lbAudioAx_ApplyVolumes(bool force) {
+  AudioState& a = audio_state();
+  const float master = static_cast<float>(a.master_level) / 127.0f;
+  if (force || master != a.applied_master) {
+    cells::master_volume(master);
+    a.applied_master = master;
+  }
+  const float scene = static_cast<float>(a.scene_level);
+  const float effects = static_cast<float>(a.effects_level);
+  const std::int32_t interface_v = volume_byte(a.effects_factor * scene / 127.0f * effects * 2.0f * 0.88f);
+  if (force || interface_v != a.applied_interface) {
+    set_groups(interface_v, {2, 3});
+    a.applied_interface = interface_v;
+  }
+  const std::int32_t game_v = volume_byte(scene / 127.0f * a.effects_factor * a.effects_duck * effects * 2.0f * 0.88f);
+  if (force || game_v != a.applied_game) {
+    set_groups(game_v, {4, 5, 6, 7});
+    a.applied_game = game_v;
+  }
+  const std::int32_t group8_v = volume_byte(effects * 2.0f * 0.88f * a.effects_factor * a.effects_duck);
+  if (force || group8_v != a.applied_group8) {
+    set_groups(group8_v, {8});
+    a.applied_group8 = group8_v;
+  }
+  const std::int32_t music_v = volume_byte(static_cast<float>(a.music_level) * 2.0f * scene / 127.0f * a.third_factor *
+                                           a.music_duck * a.music_factor);
+  if (force || music_v != a.applied_music) {
+    set_groups(music_v, {1});
+    a.applied_music = music_v;
+  }
+  if (force || a.reverb_level != a.applied_reverb) {
+    const std::int32_t level = a.reverb_level & 0xFF;
+    cells::aux_level(5, 1, 32);
+    cells::aux_level(6, 1, 32);
+    cells::aux_level(8, 1, level);
+    cells::aux_level(7, 1, level);
+    a.applied_reverb = a.reverb_level;
+  }
+}
+
+std::int32_t lbAudioAx_80023F28(std::int32_t track) {
+  AudioState& a = audio_state();
+  if (track < 0 || track >= a.track_count) return 1;
+  if (track > 255) index_fault(256, track);
+  char path[64];
+  std::snprintf(path, sizeof path, "/audio/%s", a.tracks[track]);
+  std::memcpy(a.music_path, path, sizeof path);
+  if (std::strcmp(path, a.current_track) == 0) return 1;
+  cells::music_stop();
+  std::memset(a.current_track, 0, sizeof a.current_track);
+  std::memcpy(a.current_track, path, sizeof path);
+  cells::stream_start(a.current_track, 254, 1);
+  return 0;
+}
+
+std::int32_t lbAudioAx_800236DC() {
+  AudioState& a = audio_state();
+  cells::music_stop();
+  std::memset(a.current_track, 0, sizeof a.current_track);
+  return -1;
+}
+
+void lbAudioAx_PauseMusic(bool pause) {
+  if (pause) {
+    cells::music_pause();
+  } else {
+    cells::music_resume();
+  }
+}
+
+void lbAudioAx_SetGamePause(bool paused) {
+  AudioState& a = audio_state();
+  a.paused = paused ? 1 : 0;
+  const float duck = paused ? 0.2f : 1.0f;
+  a.effects_duck = a.music_duck = duck;
+  for (const std::int32_t g : {5, 6, 8, 7}) {
+    if (paused) {
+      cells::group_pause(g);
+    } else {
+      cells::group_resume(g);
+    }
+  }
+}
+
+void lbAudioAx_PauseAllSound() {
+  cells::master_volume(0.0f);
+  for (std::int32_t g = 2; g <= 9; ++g) cells::group_pause(g);
+}
+
+void lbAudioAx_ResumeAllSound() {
+  AudioState& a = audio_state();
+  cells::master_volume(a.applied_master);
+  for (const std::int32_t g : {2, 3, 4, 9}) cells::group_resume(g);
+  if (a.paused == 0) {
+    for (const std::int32_t g : {5, 6, 8, 7}) cells::group_resume(g);
+  }
+}
+
+void lbAudioAx_ResetGroupState() {
+  AudioState& a = audio_state();
+  a.paused = 0;
+  a.effects_duck = a.music_duck = a.third_factor = 1.0f;
+  reset_shared_values();
+  cells::keyed(5, 0, 0, 0);
+  cells::keyed(6, 0, 0, 0);
+  for (const std::int32_t g : {5, 6, 8, 7}) cells::group_resume(g);
+  a.reverb_level = 1;
+  a.scene_level = 127;
+}
+
+void lbAudioAx_ResetGroupStateAlt() { lbAudioAx_ResetGroupState(); }
+
+void lbAudioAx_SetStageReverb(std::int32_t column) {
+  const std::int32_t kind = lbaudio_ax::Stage_8022519C(lbaudio_ax::Stage_80225194());
+  audio_state().reverb_level = lbAudioAx_StageSoundParam(kind, column);
+}
+
+bool lbAudioAx_GetSoundMode() {
+  AudioState& a = audio_state();
+  a.sound_mode = cells::sound_mode_read();
+  return a.sound_mode != 1;
+}
+
+bool lbAudioAx_SetSoundMode(std::int32_t index, std::int32_t value) {
+  if (index < 0 || index >= 2) return false;
+  AudioState& a = audio_state();
+  const std::int32_t mode = index == 0 ? 1 : 0;
+  if (mode == a.sound_mode) return true;
+  a.sound_mode = mode;
+  cells::sound_mode_set(mode, value);
+  return true;
+}
+
+void lbAudioAx_Init() {
+  AudioState& a = audio_state();
+  BankState& s = bank_state();
+  lbAudioAx_GetSoundMode();
+  a.master_level = a.music_level = a.effects_level = a.scene_level = 127;
+  a.effects_factor = a.music_factor = a.third_factor = a.effects_duck = a.music_duck = 1.0f;
+  a.reverb_level = 1;
+  a.applied_master = 0.0f;
+  a.applied_interface = a.applied_game = a.applied_group8 = a.applied_music = a.applied_reverb = 0;
+  a.paused = 0;
+  lbaudio_ax::gm_801603B0();
+  lbAudioAx_ApplyVolumes(true);
+  choose_language();
+  std::strcpy(a.music_path, "/audio/");
+  if (a.language == -1) {
+    cells::idle();
+    cells::bank_unload(0);
+    if (load_of(s.state[0]) != 2) {
+      s.handle[0] = load_and_wait("main.ssm", 0);
+      store_to(s.state[0], 2);
+    }
+  }
+  const std::int32_t set = language_set();
+  if (set != a.language) {
+    language_switch(set, false, 0);
+    if (load_of(s.state[2]) != 2) {
+      s.handle[2] = load_and_wait("nr_title.ssm", 2);
+      store_to(s.state[2], 2);
+    }
+  }
+  std::memset(a.shared_block, 0, sizeof a.shared_block);
+  for (std::int32_t& slot : a.shared_slots) slot = 16875;
+  a.shared_id = kSilentId;
+  a.effects_duck = a.music_duck = a.third_factor = 1.0f;
+  a.paused = 0;
+  reset_shared_values();
+  a.effects_factor = a.music_factor = 1.0f;
+}
+
+void lbAudioAx_ReloadForLanguage(std::int32_t id) {
+  AudioState& a = audio_state();
+  cells::idle();
+  choose_language();
+  const std::int32_t set = language_set();
+  if (set == a.language) return;
+  language_switch(set, true, id);
+}
+
+void lbAudioAx_OnSceneExit() {
+  AudioState& a = audio_state();
+  cells::idle();
+  cells::music_stop();
+  std::memset(a.current_track, 0, sizeof a.current_track);
+  lbAudioAx_ResetGroupState();
+  lbAudioAx_AbortBankLoads();
+}
+
+std::int32_t lbAudioAx_LoadSoundTestData() {
+  AudioState& a = audio_state();
+  void* lists = nullptr;
+  lbaudio_ax::lbArchive_LoadSymbols("LbAd.dat", &lists, "lbAudioLoadData", nullptr);
+  a.sound_test = static_cast<const std::int32_t* const* const*>(lists);
+  return 0;
+}
+
+std::int32_t lbAudioAx_SoundTestListLength(std::int32_t list) {
+  const std::int32_t* ids = sound_test_list(list);
+  std::int32_t n = 0;
+  while (ids[n] != kSilentId) ++n;
+  return n;
+}
+
+std::int32_t lbAudioAx_SoundTestListEntry(std::int32_t list, std::int32_t i) { return sound_test_list(list)[i]; }

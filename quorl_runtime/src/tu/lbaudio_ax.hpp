@@ -47,6 +47,26 @@ void lbAudioAx_AbortBankLoads();
 void lbAudioAx_BankLoadedCallback(std::uint32_t entry, std::int32_t value);
 void lbAudioAx_IdleStep();
 
+// Music tracks, volume groups, sound mode and audio set-up.
+void lbAudioAx_ApplyVolumes(bool force);
+std::int32_t lbAudioAx_80023F28(std::int32_t track);
+std::int32_t lbAudioAx_800236DC();
+void lbAudioAx_PauseMusic(bool pause);
+void lbAudioAx_SetGamePause(bool paused);
+void lbAudioAx_PauseAllSound();
+void lbAudioAx_ResumeAllSound();
+void lbAudioAx_ResetGroupState();
+void lbAudioAx_ResetGroupStateAlt();
+void lbAudioAx_SetStageReverb(std::int32_t column);
+bool lbAudioAx_GetSoundMode();
+bool lbAudioAx_SetSoundMode(std::int32_t index, std::int32_t value);
+void lbAudioAx_Init();
+void lbAudioAx_ReloadForLanguage(std::int32_t id);
+void lbAudioAx_OnSceneExit();
+std::int32_t lbAudioAx_LoadSoundTestData();
+std::int32_t lbAudioAx_SoundTestListLength(std::int32_t list);
+std::int32_t lbAudioAx_SoundTestListEntry(std::int32_t list, std::int32_t i);
+
 // The audio driver's status collection, the body its call slot falls back to.
 std::int32_t AXDriver_CollectStatus(std::int32_t handle);
 
@@ -87,7 +107,6 @@ struct BankState {
   std::int32_t total_wanted;
   std::uint32_t capacity;  // bytes of the loadable area
   std::int32_t stage_reported;
-  std::int32_t reverb_level;
 };
 BankState& bank_state();
 // Back to the boot table: 55 banks, nothing requested or loaded.
@@ -105,6 +124,38 @@ struct DriverState {
   std::int32_t aux_level[16];
 };
 DriverState& driver_state();
+
+// The library's levels, applied values, music and language state.
+struct AudioState {
+  std::int32_t master_level, music_level, effects_level, scene_level;
+  float effects_factor, music_factor, third_factor, effects_duck, music_duck;
+  float applied_master;
+  std::int32_t applied_interface, applied_game, applied_group8, applied_music, applied_reverb;
+  std::int32_t reverb_level;  // the stage's aux send level
+  std::uint8_t paused;
+  char tracks[256][57];
+  std::int32_t track_count;
+  char music_path[64];
+  char current_track[64];
+  std::int32_t stream;
+  std::int32_t language;  // -1 before the first set-up
+  std::int32_t name_bank_state, end_bank_state;
+  std::uint32_t name_bank_entry, end_bank_entry;
+  // The sound test's lists: four tables of id lists, each list ending with
+  // the silent id.
+  const std::int32_t* const* const* sound_test;
+  std::int32_t sound_mode;
+  // Values other units own that start-up and the group reset set.
+  std::uint8_t shared_block[68];
+  std::int32_t shared_slots[16];
+  std::int32_t shared_id;
+  std::int32_t shared_values[4];
+};
+AudioState& audio_state();
+// Back to the values before start-up.
+void reset_audio_state();
+// The music track table: the stream files in ascending byte order.
+void set_music_tracks(const char* const* names, std::int32_t count);
 
 // The report counter of the added-bank starts.
 std::int32_t& start_reports();
@@ -140,8 +191,23 @@ QUORL_IMPORT_SLOT(Qel_FighterBgmForPortCKind, std::int32_t(std::int32_t kind, st
                   ::quorl::link::Missing{});
 QUORL_IMPORT_SLOT(OSReport, void(const char* text), ::quorl::link::Missing{});
 QUORL_IMPORT_SLOT(AXDriver_CollectStatus, std::int32_t(std::int32_t handle), nullptr, &::AXDriver_CollectStatus);
-// The synth's key-off, used by the driver's status collection.
+// The synth's own functions, called where a binding cell is empty.
 QUORL_IMPORT_SLOT(TKV_SynthSFXKeyOff, void(std::int32_t voice), ::quorl::link::not_built("runtime synth"));
+QUORL_IMPORT_SLOT(TKV_SynthPStreamStart,
+                  std::int32_t(std::int32_t entry, std::int32_t volume, std::int32_t user_volume, std::int32_t group),
+                  ::quorl::link::not_built("runtime synth"));
+QUORL_IMPORT_SLOT(TKV_SynthSFXPause, void(std::int32_t handle), ::quorl::link::not_built("runtime synth"));
+QUORL_IMPORT_SLOT(TKV_SynthSFXResume, void(std::int32_t handle), ::quorl::link::not_built("runtime synth"));
+QUORL_IMPORT_SLOT(TKV_SynthSetMasterVolume, void(float factor), ::quorl::link::not_built("runtime synth"));
+QUORL_IMPORT_SLOT(TKV_SynthSFXSetGroupVolume, void(std::uint8_t volume, std::int32_t frames, std::int32_t group),
+                  ::quorl::link::not_built("runtime synth"));
+QUORL_IMPORT_SLOT(TKV_SynthSetSoundMode, void(std::int32_t mode, std::int32_t value),
+                  ::quorl::link::not_built("runtime synth"));
+// Console and game services the set-up reads.
+QUORL_IMPORT_SLOT(OSGetSoundMode, std::int32_t());
+QUORL_IMPORT_SLOT(OSSetSoundMode, void(std::int32_t mode));
+QUORL_IMPORT_SLOT(gmMainLib_GetGamePrefs, std::uint8_t*());
+QUORL_IMPORT_SLOT(gmMainLib_804D3EE0, std::uint8_t*(std::int32_t list));
 
 // --- Binding cells: each tested inline; the body is what the library does
 // when the cell is empty ---
@@ -178,6 +244,28 @@ QUORL_IMPORT_SLOT(group_resume, void(std::int32_t group), nullptr, &group_resume
 QUORL_IMPORT_SLOT(aux_level, void(std::int32_t group, std::int32_t one, std::int32_t level), nullptr,
                   &aux_level_inline);
 QUORL_IMPORT_SLOT(language_changed, void(), nullptr, &nothing);
+void music_stop_inline();
+void music_pause_inline();
+void music_resume_inline();
+void stream_start_inline(const char* path, std::int32_t volume, std::int32_t group);
+std::int32_t sound_mode_read_inline();
+void sound_mode_set_inline(std::int32_t mode, std::int32_t value);
+bool language_inline();
+bool sound_test_flag_inline(std::int32_t list);
+void group_volume_inline(std::uint8_t volume, std::int32_t frames, std::int32_t group);
+void master_volume_inline(float factor);
+QUORL_IMPORT_SLOT(music_stop, void(), nullptr, &music_stop_inline);
+QUORL_IMPORT_SLOT(music_pause, void(), nullptr, &music_pause_inline);
+QUORL_IMPORT_SLOT(music_resume, void(), nullptr, &music_resume_inline);
+QUORL_IMPORT_SLOT(stream_start, void(const char* path, std::int32_t volume, std::int32_t group), nullptr,
+                  &stream_start_inline);
+QUORL_IMPORT_SLOT(group_volume, void(std::uint8_t volume, std::int32_t frames, std::int32_t group), nullptr,
+                  &group_volume_inline);
+QUORL_IMPORT_SLOT(master_volume, void(float factor), nullptr, &master_volume_inline);
+QUORL_IMPORT_SLOT(sound_mode_read, std::int32_t(), nullptr, &sound_mode_read_inline);
+QUORL_IMPORT_SLOT(sound_mode_set, void(std::int32_t mode, std::int32_t value), nullptr, &sound_mode_set_inline);
+QUORL_IMPORT_SLOT(language, bool(), nullptr, &language_inline);
+QUORL_IMPORT_SLOT(sound_test_flag, bool(std::int32_t list), nullptr, &sound_test_flag_inline);
 }  // namespace cells
 
 // The synth's load queue the inline pending count reads (written by the
