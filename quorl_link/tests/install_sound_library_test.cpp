@@ -3,6 +3,8 @@
 #include "quorl_link/src/install_runtime.hpp"
 #include "quorl_runtime/src/tu/lbaudio_ax.hpp"
 
+using namespace lbaudio_ax;  // the unit's entries by their game names
+
 namespace {
 
 TEST(InstallSoundLibrary, BootStartAnswersMinusOneAndSoundCallsDoNothing) {

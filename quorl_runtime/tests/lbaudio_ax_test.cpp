@@ -12,6 +12,8 @@
 #include "quorl_core/src/link/switches.hpp"
 #include "tests/support/panic_text.hpp"
 
+using namespace lbaudio_ax;  // the unit's entries by their game names
+
 namespace {
 
 using quorl::test::panic_text;

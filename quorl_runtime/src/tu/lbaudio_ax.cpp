@@ -107,7 +107,7 @@ std::int32_t start_or_placeholder(std::int32_t id, std::int32_t volume, std::int
   return cells::start.fn(kSilentId, 0, 128, 0, 7);
 }
 
-void wait_loads() { cells::wait(&::lbAudioAx_IdleStep, 0); }
+void wait_loads() { cells::wait(&lbAudioAx_IdleStep, 0); }
 
 std::int32_t load_of(const std::int32_t& cell) { return __atomic_load_n(&cell, __ATOMIC_ACQUIRE); }
 void store_to(std::int32_t& cell, std::int32_t v) { __atomic_store_n(&cell, v, __ATOMIC_RELEASE); }
@@ -291,9 +291,9 @@ void aux_level_inline(std::int32_t group, std::int32_t, std::int32_t level) {
 
 }  // namespace lbaudio_ax
 
-using namespace lbaudio_ax;
+namespace lbaudio_ax {
 
-std::int32_t AXDriver_CollectStatus(std::int32_t) {
+std::int32_t collect_status() {
   DriverState& d = g_driver;
   if (d.on == 0) return 0;
   if ((d.status & 0xE0000000u) == 0) return static_cast<std::int32_t>(d.status);
@@ -1015,3 +1015,7 @@ std::int32_t lbAudioAx_SoundTestListLength(std::int32_t list) {
 }
 
 std::int32_t lbAudioAx_SoundTestListEntry(std::int32_t list, std::int32_t i) { return sound_test_list(list)[i]; }
+
+}  // namespace lbaudio_ax
+
+std::int32_t AXDriver_CollectStatus(std::int32_t) { return lbaudio_ax::collect_status(); }

@@ -10,6 +10,11 @@
 #include "quorl_runtime/src/tu/gobjproc.hpp"
 #include "quorl_runtime/src/tu/gobjuserdata.hpp"
 
+// The audio driver's status collection, the body its call slot falls back to.
+std::int32_t AXDriver_CollectStatus(std::int32_t handle);
+
+namespace lbaudio_ax {
+
 // Sound effect play entries. Ids, volumes (0..127) and pans (0 left, 64
 // centre, 127 right) are the game's; handles are the synth's, -1 for none.
 std::int32_t lbAudioAx_StartSfx(std::int32_t id, std::int32_t volume, std::int32_t pan, std::int32_t key,
@@ -66,11 +71,6 @@ void lbAudioAx_OnSceneExit();
 std::int32_t lbAudioAx_LoadSoundTestData();
 std::int32_t lbAudioAx_SoundTestListLength(std::int32_t list);
 std::int32_t lbAudioAx_SoundTestListEntry(std::int32_t list, std::int32_t i);
-
-// The audio driver's status collection, the body its call slot falls back to.
-std::int32_t AXDriver_CollectStatus(std::int32_t handle);
-
-namespace lbaudio_ax {
 
 inline constexpr std::int32_t kSilentId = 540000;
 inline constexpr std::int32_t kKeyedId = 540001;
