@@ -1,10 +1,15 @@
 #include "quorl_runtime/src/tu/lbaudio_ax.hpp"
 
+#include "quorl_runtime/src/tu/gobj.hpp"
+
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
 #include <algorithm>
+
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -736,6 +741,207 @@ TEST(LbAudioAxMusic, SoundTestLists) {
   ax::cells::sound_test_flag.fn = nullptr;
   EXPECT_EQ(panic_text([] { lbAudioAx_SoundTestListLength(0); }), "TODO: gmMainLib_804D3EE0 is not ported");
   ax::lbArchive_LoadSymbols.fn = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// Game objects and records kept by the test: list 62 is a plain chain, the
+// process is the one the library sets up, freeing runs the remove callback.
+struct Objects {
+  static inline std::vector<std::unique_ptr<GObj>> made;
+  static inline std::vector<std::unique_ptr<ax::SoundObject>> records;
+  static inline GObj* heads[64];
+  static inline TKV_GObjEvent proc = nullptr;
+  static inline std::vector<std::string> log;
+  static inline std::vector<float> camera;
+  static inline float owner_x = 0;
+  GObj** saved_heads;
+
+  Objects() {
+    made.clear();
+    records.clear();
+    log.clear();
+    std::fill(std::begin(heads), std::end(heads), nullptr);
+    camera = {-100, 0, 100};
+    owner_x = 0;
+    saved_heads = TKV_GObjLib.plink_head;
+    TKV_GObjLib.plink_head = heads;
+    ax::GObj_Create.fn = [](std::uint16_t cls, std::uint8_t link, std::uint8_t pri) -> GObj* {
+      log.push_back(fmt::format("create {} {} {}", cls, link, pri));
+      made.push_back(std::make_unique<GObj>());
+      GObj* g = made.back().get();
+      g->classifier = cls;
+      g->next = heads[link];
+      heads[link] = g;
+      return g;
+    };
+    ax::GObj_InitUserData.fn = [](GObj* g, std::uint8_t kind, GObj_UserDataRemoveFunc remove, void* data) {
+      g->user_data_kind = kind;
+      g->user_data = data;
+      g->user_data_remove_func = remove;
+    };
+    ax::TKV_GObj_SetupProc.fn = [](GObj*, TKV_GObjEvent f, std::uint8_t pri) -> GObjProc* {
+      log.push_back(fmt::format("proc {}", pri));
+      proc = f;
+      return nullptr;
+    };
+    ax::TKV_GObjFree.fn = [](GObj* g) {
+      log.emplace_back("free");
+      for (GObj** p = &heads[62]; *p != nullptr; p = &(*p)->next) {
+        if (*p == g) {
+          *p = g->next;
+          break;
+        }
+      }
+      if (g->user_data_remove_func != nullptr) g->user_data_remove_func(g->user_data);
+      g->user_data = nullptr;
+    };
+    ax::cells::record_alloc.fn = [](TKV_ObjAllocData*) -> void* {
+      records.push_back(std::make_unique<ax::SoundObject>());
+      return records.back().get();
+    };
+    ax::cells::record_free.fn = [](TKV_ObjAllocData*, void*) { log.emplace_back("record"); };
+    ax::Camera_800307D0.fn = [](float* l, float* c, float* r) {
+      *l = camera[0];
+      *c = camera[1];
+      *r = camera[2];
+    };
+    ax::ftLib_GetPos.fn = [](GObj*, float* pos) { pos[0] = owner_x; };
+    ax::it_8026B294.fn = [](GObj*, float* pos) { pos[0] = owner_x; };
+    ax::TKV_AudioSFXSetPan.fn = [](std::int32_t h, std::int32_t p) { log.push_back(fmt::format("pan {} {}", h, p)); };
+    ax::TKV_AudioSFXSetVolumeEx.fn = [](std::int32_t h, std::int32_t v) {
+      log.push_back(fmt::format("vol {} {}", h, v));
+    };
+  }
+  ~Objects() {
+    TKV_GObjLib.plink_head = saved_heads;
+    ax::GObj_Create.fn = nullptr;
+    ax::GObj_InitUserData.fn = nullptr;
+    ax::TKV_GObj_SetupProc.fn = nullptr;
+    ax::TKV_GObjFree.fn = nullptr;
+    ax::cells::record_alloc.fn = nullptr;
+    ax::cells::record_free.fn = nullptr;
+    ax::cells::random.fn = nullptr;
+    ax::Camera_800307D0.fn = nullptr;
+    ax::ftLib_GetPos.fn = nullptr;
+    ax::it_8026B294.fn = nullptr;
+  }
+  static ax::SoundObject* record(GObj* g) { return static_cast<ax::SoundObject*>(g->user_data); }
+  // Runs the object's process until it is freed or `frames` pass; the pans
+  // (or volumes) it computed, frame by frame.
+  static std::vector<std::int32_t> run(GObj* g, int frames, bool volume = false) {
+    std::vector<std::int32_t> out;
+    for (int f = 0; f < frames && g->user_data != nullptr; ++f) {
+      ax::SoundObject* r = record(g);
+      proc(g);
+      out.push_back(volume ? r->volume : r->pan);
+    }
+    return out;
+  }
+};
+
+TEST(LbAudioAxSoundObjects, CreationStartsTheSoundAndLifetimeZeroEndsAtOnce) {
+  Library lib;
+  Objects objs;
+  GObj* g = lbAudioAx_800263E8(1.0f, nullptr, 6, 10003, 90, 90, 64, 64, 0, 0, -1);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(Objects::log, (std::vector<std::string>{"create 23 62 0", "proc 23"}));
+  EXPECT_EQ(Library::starts, (std::vector<Start>{{10003, 180, 128, 0, 7}}));
+  EXPECT_EQ(g->user_data_kind, 23);
+  Objects::log.clear();
+  Objects::run(g, 3);
+  EXPECT_EQ(Objects::log, (std::vector<std::string>{"pan 100 128", "vol 100 180", "free", "record"}));
+  // Refused ids make nothing; a key starts through the fighter entry.
+  EXPECT_EQ(lbAudioAx_800263E8(1.0f, nullptr, 6, 545000, 90, 90, 64, 64, 0, 0, -1), nullptr);
+  lbAudioAx_800263E8(1.0f, nullptr, 8, 10004, 0, 127, 64, 64, 5, 80, -1);
+  EXPECT_EQ(Library::starts.back(), (Start{10004, 254, 128, 80, 7}));
+  EXPECT_EQ(panic_text([] { lbAudioAx_800263E8(1.0f, nullptr, 10, 10004, 0, 0, 0, 0, 5, 0, -1); }),
+            "index out of bounds: the len is 10 but the index is 10");
+}
+
+TEST(LbAudioAxSoundObjects, VolumeFades) {
+  Library lib;
+  Objects objs;
+  GObj* up = lbAudioAx_800263E8(1.0f, nullptr, 8, 10003, 0, 127, 64, 64, 100, 0, -1);
+  const auto v = Objects::run(up, 200, true);
+  ASSERT_EQ(v.size(), 101u);
+  EXPECT_EQ(v[0], 0);
+  EXPECT_EQ(v[50], 63);
+  EXPECT_EQ(v[100], 127);
+  GObj* down = lbAudioAx_800263E8(1.0f, nullptr, 8, 10003, 127, 0, 64, 64, 100, 0, -1);
+  const auto w = Objects::run(down, 200, true);
+  EXPECT_EQ(w[0], 127);
+  EXPECT_EQ(w[50], 64);
+  EXPECT_EQ(w[100], 0);
+}
+
+TEST(LbAudioAxSoundObjects, PanSweepsAndRatio) {
+  Library lib;
+  Objects objs;
+  GObj* g = lbAudioAx_800263E8(-1.0f, nullptr, 1, 10003, 127, 127, 20, 100, 80, 0, -1);
+  const auto p = Objects::run(g, 200);
+  EXPECT_EQ(p.front(), 107);
+  EXPECT_EQ(p.back(), 27);
+  GObj* once = lbAudioAx_800263E8(1.0f, nullptr, 4, 10003, 127, 127, 20, 100, 10, 0, -1);
+  const auto q = Objects::run(once, 5);
+  EXPECT_EQ(q, (std::vector<std::int32_t>{20, 20, 20, 20, 20}));
+  GObj* mirrored = lbAudioAx_800263E8(1.0f, nullptr, 7, 10003, 127, 127, 50, 50, 10, 0, -1);
+  EXPECT_EQ(Objects::run(mirrored, 1), (std::vector<std::int32_t>{63}));
+  // Ratio 0.0 takes the random generator's draw.
+  ax::cells::random.fn = [](std::int32_t n) {
+    EXPECT_EQ(n, 2);
+    return std::int32_t{1};
+  };
+  GObj* drawn = lbAudioAx_800263E8(0.0f, nullptr, 6, 10003, 127, 127, 50, 50, 10, 0, -1);
+  EXPECT_EQ(Objects::record(drawn)->ratio, -1.0f);
+}
+
+TEST(LbAudioAxSoundObjects, PanFollowsTheOwnerAcrossTheView) {
+  Library lib;
+  Objects objs;
+  GObj fighter{};
+  fighter.classifier = 4;
+  struct Case {
+    float x;
+    std::int32_t pan_b, pan;
+  };
+  for (const Case& c : {Case{0, 127, 64}, Case{99.99f, 127, 126}, Case{50, 127, 95}, Case{99, 64, 64}}) {
+    GObj* g = lbAudioAx_800263E8(1.0f, &fighter, 0, 10003, 127, 127, 0, c.pan_b, 10, 0, -1);
+    Objects::owner_x = c.x;
+    EXPECT_EQ(Objects::run(g, 1), (std::vector<std::int32_t>{c.pan})) << c.x;
+  }
+  Objects::owner_x = -50;
+  GObj* left = lbAudioAx_800263E8(1.0f, &fighter, 0, 10003, 127, 127, 0, 127, 10, 0, -1);
+  EXPECT_EQ(Objects::run(left, 1), (std::vector<std::int32_t>{32}));
+  // No owner: mode 0 ends at once, mode 3 keeps 64 and lives on.
+  GObj* gone = lbAudioAx_800263E8(1.0f, nullptr, 0, 10003, 127, 127, 0, 127, 10, 0, -1);
+  Objects::log.clear();
+  Objects::run(gone, 1);
+  EXPECT_EQ(Objects::log, (std::vector<std::string>{"free", "record"}));
+  GObj* kept = lbAudioAx_800263E8(1.0f, nullptr, 3, 10003, 127, 127, 0, 127, 10, 0, -1);
+  EXPECT_EQ(Objects::run(kept, 3), (std::vector<std::int32_t>{64, 64, 64}));
+}
+
+TEST(LbAudioAxSoundObjects, ModeNineAndStoppingByOwner) {
+  Library lib;
+  Objects objs;
+  GObj item{};
+  item.classifier = 6;
+  GObj other{};
+  GObj* given = lbAudioAx_800263E8(1.0f, &item, 9, 10003, 0, 127, 64, 64, 10, 0, 555);
+  EXPECT_TRUE(Library::starts.empty());
+  EXPECT_EQ(Objects::record(given)->handle, 555);
+  lbAudioAx_800263E8(1.0f, &item, 6, 10003, 127, 127, 64, 64, 10, 0, -1);
+  lbAudioAx_800263E8(1.0f, &other, 6, 10003, 127, 127, 64, 64, 10, 0, -1);
+  EXPECT_FALSE(lbAudioAx_800265C4(&item, 999));
+  EXPECT_TRUE(lbAudioAx_800265C4(&item, 555));
+  EXPECT_TRUE(lbAudioAx_80026510(&item));
+  EXPECT_FALSE(lbAudioAx_80026510(&item));
+  ASSERT_NE(Objects::heads[62], nullptr);
+  EXPECT_EQ(Objects::record(Objects::heads[62])->owner, &other);
+  EXPECT_EQ(Objects::heads[62]->next, nullptr);
 }
 
 }  // namespace

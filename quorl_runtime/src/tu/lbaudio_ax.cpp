@@ -1016,6 +1016,207 @@ std::int32_t lbAudioAx_SoundTestListLength(std::int32_t list) {
 
 std::int32_t lbAudioAx_SoundTestListEntry(std::int32_t list, std::int32_t i) { return sound_test_list(list)[i]; }
 
+namespace {
+
+QUORL_GBSS TKV_ObjAllocData g_sound_objects;
+
+constexpr SoundObjectUpdater kUpdaters[10] = {
+    &lbAudioAx_PanFollowOwner, &lbAudioAx_PanRamp,          &lbAudioAx_PanRampAlias, &lbAudioAx_PanFollowOwnerOnce,
+    &lbAudioAx_PanRampOnce,    &lbAudioAx_PanRampOnceAlias, &lbAudioAx_PanSweep,     &lbAudioAx_PanSweepMirrored,
+    &lbAudioAx_VolumeFade,     &lbAudioAx_VolumeFade,
+};
+
+constexpr std::uint8_t kSoundObjectClass = 23;
+constexpr std::uint8_t kSoundObjectList = 62;
+
+// Equal ends sweep nothing: the centre. A lifetime of 0 takes the far end
+// for its single frame.
+float sweep(const SoundObject* r) {
+  if (r->pan_a == r->pan_b) return 64.0f;
+  const std::int32_t lo = r->pan_a < r->pan_b ? r->pan_a : r->pan_b;
+  const std::int32_t hi = r->pan_a < r->pan_b ? r->pan_b : r->pan_a;
+  const std::int32_t n = r->counter < r->lifetime ? r->counter : r->lifetime;
+  float s = static_cast<float>(hi);
+  if (r->lifetime != 0) {
+    s = static_cast<float>(lo) + static_cast<float>(hi - lo) * static_cast<float>(n) / static_cast<float>(r->lifetime);
+  }
+  if (!(s >= 0.0f)) s = 0.0f;
+  if (s > 127.0f) s = 127.0f;
+  return s;
+}
+
+std::int32_t clamp127(std::int32_t v) { return v < 0 ? 0 : (v > 127 ? 127 : v); }
+
+SoundObject* record_of(GObj* object) { return static_cast<SoundObject*>(object->user_data); }
+
+}  // namespace
+
+TKV_ObjAllocData& sound_object_pool() {
+  if (g_sound_objects.size == 0) TKV_ObjAllocInit(&g_sound_objects, sizeof(SoundObject), 4);
+  return g_sound_objects;
+}
+
+std::int32_t lbAudioAx_PanFollowOwner(SoundObject* r) {
+  if (r == nullptr || r->owner == nullptr) return 1;
+  const std::uint16_t cls = r->owner->classifier;
+  if (cls != 4 && cls != 6) return 1;
+  float left = 0, centre = 0, right = 0;
+  lbaudio_ax::Camera_800307D0(&left, &centre, &right);
+  float pos[3] = {0, 0, 0};
+  if (cls == 4) {
+    lbaudio_ax::ftLib_GetPos(r->owner, pos);
+  } else {
+    lbaudio_ax::it_8026B294(r->owner, pos);
+  }
+  const float x = pos[0];
+  float pan = 64.0f;
+  if (left < centre && centre < right && left < x && x < right) {
+    if (x > centre && r->pan_b >= 65) {
+      pan = 64.0f + std::fabs(static_cast<float>(r->pan_b - 64) * (x - centre) / (right - centre));
+    } else if (x < centre && r->pan_a <= 63) {
+      pan = 64.0f - std::fabs(static_cast<float>(64 - r->pan_a) * (centre - x) / (centre - left));
+    }
+  }
+  r->pan = static_cast<std::int32_t>(pan);
+  return 0;
+}
+
+std::int32_t lbAudioAx_PanSweep(SoundObject* r) {
+  r->pan = static_cast<std::int32_t>(sweep(r));
+  return 0;
+}
+
+std::int32_t lbAudioAx_PanSweepMirrored(SoundObject* r) {
+  r->pan = 127 - static_cast<std::int32_t>(sweep(r));
+  return 0;
+}
+
+std::int32_t lbAudioAx_PanRamp(SoundObject* r) {
+  return r->ratio == 1.0f ? lbAudioAx_PanSweep(r) : lbAudioAx_PanSweepMirrored(r);
+}
+
+std::int32_t lbAudioAx_PanRampAlias(SoundObject* r) { return lbAudioAx_PanRamp(r); }
+
+std::int32_t lbAudioAx_PanRampOnce(SoundObject* r) {
+  if (r->started == 0) {
+    r->started = 1;
+    lbAudioAx_PanRamp(r);
+  }
+  return 0;
+}
+
+std::int32_t lbAudioAx_PanRampOnceAlias(SoundObject* r) { return lbAudioAx_PanRampOnce(r); }
+
+std::int32_t lbAudioAx_PanFollowOwnerOnce(SoundObject* r) {
+  if (r->started == 0) {
+    r->started = 1;
+    lbAudioAx_PanFollowOwner(r);
+  }
+  return 0;
+}
+
+std::int32_t lbAudioAx_VolumeFade(SoundObject* r) {
+  if (r->counter <= r->lifetime) {
+    const std::int32_t span =
+        r->end_volume > r->start_volume ? r->end_volume - r->start_volume : r->start_volume - r->end_volume;
+    const std::int32_t d = r->lifetime == 0 ? span : span * r->counter / r->lifetime;
+    r->volume = r->start_volume < r->end_volume ? r->start_volume + d : r->start_volume - d;
+  } else {
+    r->volume = 127;
+  }
+  return 0;
+}
+
+void lbAudioAx_FreeSoundObject(void* record) { cells::record_free(&sound_object_pool(), record); }
+
+GObj* lbAudioAx_800263E8(float ratio, GObj* owner, std::int32_t mode, std::int32_t id, std::int32_t start_volume,
+                         std::int32_t end_volume, std::int32_t pan_a, std::int32_t pan_b, std::int32_t lifetime,
+                         std::int32_t key, std::int32_t handle) {
+  if (id >= kSilentId && !valid_added_id(id)) return nullptr;
+  GObj* object = lbaudio_ax::GObj_Create(kSoundObjectClass, kSoundObjectList, 0);
+  if (object == nullptr) return nullptr;
+  auto* r = static_cast<SoundObject*>(cells::record_alloc(&sound_object_pool()));
+  if (r == nullptr) {
+    lbaudio_ax::TKV_GObjFree(object);
+    return nullptr;
+  }
+  lbaudio_ax::GObj_InitUserData(object, kSoundObjectClass, &lbAudioAx_FreeSoundObject, r);
+  lbaudio_ax::TKV_GObj_SetupProc(object, &lbAudioAx_SoundObjectProc, kSoundObjectClass);
+  r->object = object;
+  r->owner = owner;
+  r->mode = mode;
+  r->id = id;
+  r->counter = 0;
+  r->lifetime = lifetime;
+  r->key = key;
+  r->start_volume = start_volume;
+  r->end_volume = end_volume;
+  r->pan_a = pan_a;
+  r->pan_b = pan_b;
+  r->started = 0;
+  r->volume = 127;
+  r->pan = 64;
+  r->handle = -1;
+  r->ratio = ratio != 0.0f ? ratio : (cells::random(2) == 0 ? 1.0f : -1.0f);
+  if (mode < 0 || mode >= 10) index_fault(10, mode);
+  r->updater = kUpdaters[mode];
+  if (start_volume == end_volume) r->volume = start_volume;
+  if (r->counter < 0) r->counter = 0;
+  if (r->lifetime < 0) r->lifetime = 0;
+  if (mode == 9) {
+    r->handle = handle;
+  } else if (key != 0) {
+    r->handle = lbAudioAx_80023870(id, r->volume, 64, key);
+  } else {
+    r->handle = lbAudioAx_800237A8(id, r->volume, 64);
+  }
+  return object;
+}
+
+void lbAudioAx_SoundObjectProc(GObj* object) {
+  SoundObject* r = record_of(object);
+  if (r->updater(r) == 1) {
+    lbaudio_ax::TKV_GObjFree(object);
+    return;
+  }
+  if (r->handle != -1) {
+    lbaudio_ax::TKV_AudioSFXSetPan(r->handle, clamp127(r->pan) * 2);
+    lbaudio_ax::TKV_AudioSFXSetVolumeEx(r->handle, clamp127(r->volume) * 2);
+  }
+  if (r->counter != -1 && r->lifetime != -1 && (r->counter >= r->lifetime || r->lifetime == 0)) {
+    lbaudio_ax::TKV_GObjFree(object);
+    return;
+  }
+  ++r->counter;
+}
+
+bool lbAudioAx_80026510(GObj* owner) {
+  bool any = false;
+  GObj* object = TKV_GObjLib.plink_head[kSoundObjectList];
+  while (object != nullptr) {
+    GObj* next = object->next;
+    SoundObject* r = record_of(object);
+    if (r != nullptr && r->owner == owner) {
+      if (r->handle != -1) lbaudio_ax::AXDriver_CollectStatus(r->handle);
+      lbaudio_ax::TKV_GObjFree(object);
+      any = true;
+    }
+    object = next;
+  }
+  return any;
+}
+
+bool lbAudioAx_800265C4(GObj* owner, std::int32_t handle) {
+  for (GObj* object = TKV_GObjLib.plink_head[kSoundObjectList]; object != nullptr; object = object->next) {
+    SoundObject* r = record_of(object);
+    if (r == nullptr || r->owner != owner || r->handle == -1 || r->handle != handle) continue;
+    lbaudio_ax::AXDriver_CollectStatus(r->handle);
+    lbaudio_ax::TKV_GObjFree(object);
+    return true;
+  }
+  return false;
+}
+
 }  // namespace lbaudio_ax
 
 std::int32_t AXDriver_CollectStatus(std::int32_t) { return lbaudio_ax::collect_status(); }

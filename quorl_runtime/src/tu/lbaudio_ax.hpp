@@ -9,11 +9,51 @@
 #include "quorl_runtime/src/tu/gobjplink.hpp"
 #include "quorl_runtime/src/tu/gobjproc.hpp"
 #include "quorl_runtime/src/tu/gobjuserdata.hpp"
+#include "quorl_runtime/src/tu/objalloc.hpp"
+#include "quorl_runtime/src/tu/tkvrand.hpp"
 
 // The audio driver's status collection, the body its call slot falls back to.
 std::int32_t AXDriver_CollectStatus(std::int32_t handle);
 
 namespace lbaudio_ax {
+
+// Sound objects that follow an owner.
+struct SoundObject;
+using SoundObjectUpdater = std::int32_t (*)(SoundObject* record);
+struct SoundObject {
+  SoundObject* next;
+  GObj* object;
+  GObj* owner;
+  std::int32_t mode;
+  SoundObjectUpdater updater;
+  std::int32_t id;
+  std::int32_t start_volume, end_volume, volume;
+  std::int32_t pan_a, pan_b, pan;
+  std::int32_t handle;
+  std::int32_t counter;
+  std::int32_t lifetime;
+  float ratio;
+  std::int32_t key;
+  std::int32_t started;
+};
+GObj* lbAudioAx_800263E8(float ratio, GObj* owner, std::int32_t mode, std::int32_t id, std::int32_t start_volume,
+                         std::int32_t end_volume, std::int32_t pan_a, std::int32_t pan_b, std::int32_t lifetime,
+                         std::int32_t key, std::int32_t handle);
+bool lbAudioAx_80026510(GObj* owner);
+bool lbAudioAx_800265C4(GObj* owner, std::int32_t handle);
+void lbAudioAx_SoundObjectProc(GObj* object);
+void lbAudioAx_FreeSoundObject(void* record);
+std::int32_t lbAudioAx_PanFollowOwner(SoundObject* record);
+std::int32_t lbAudioAx_PanRamp(SoundObject* record);
+std::int32_t lbAudioAx_PanRampAlias(SoundObject* record);
+std::int32_t lbAudioAx_PanFollowOwnerOnce(SoundObject* record);
+std::int32_t lbAudioAx_PanRampOnce(SoundObject* record);
+std::int32_t lbAudioAx_PanRampOnceAlias(SoundObject* record);
+std::int32_t lbAudioAx_PanSweep(SoundObject* record);
+std::int32_t lbAudioAx_PanSweepMirrored(SoundObject* record);
+std::int32_t lbAudioAx_VolumeFade(SoundObject* record);
+// The sound-object pool (set up at the first creation).
+TKV_ObjAllocData& sound_object_pool();
 
 // Sound effect play entries. Ids, volumes (0..127) and pans (0 left, 64
 // centre, 127 right) are the game's; handles are the synth's, -1 for none.
@@ -266,6 +306,9 @@ QUORL_IMPORT_SLOT(sound_mode_read, std::int32_t(), nullptr, &sound_mode_read_inl
 QUORL_IMPORT_SLOT(sound_mode_set, void(std::int32_t mode, std::int32_t value), nullptr, &sound_mode_set_inline);
 QUORL_IMPORT_SLOT(language, bool(), nullptr, &language_inline);
 QUORL_IMPORT_SLOT(sound_test_flag, bool(std::int32_t list), nullptr, &sound_test_flag_inline);
+QUORL_IMPORT_SLOT(record_alloc, void*(TKV_ObjAllocData* pool), nullptr, &::TKV_ObjAlloc);
+QUORL_IMPORT_SLOT(record_free, void(TKV_ObjAllocData* pool, void* record), nullptr, &::TKV_ObjFree);
+QUORL_IMPORT_SLOT(random, std::int32_t(std::int32_t n), nullptr, &::TKV_Randi);
 }  // namespace cells
 
 // The synth's load queue the inline pending count reads (written by the
