@@ -37,6 +37,10 @@ std::shared_ptr<const audio::DiscImage> library_disc() {
     programs.push_back(k < 2 ? std::vector<std::uint32_t>{0x01000000u | k, 300, 0x0F000000u}
                              : std::vector<std::uint32_t>{0x0F000000u});
   d.file("audio/us/kravv2.sem", fx::sem_file(fx::sem_with_programs({0}, programs)));
+  // Track names only: these are never played here.
+  d.file("audio/zeta.hps", std::vector<std::uint8_t>(64, 0));
+  d.file("audio/Beta.hps", std::vector<std::uint8_t>(64, 0));
+  d.file("audio/alpha.hps", std::vector<std::uint8_t>(64, 0));
   const std::string path = fmt::format("{}quorl_library_{}.iso", ::testing::TempDir(), getpid());
   d.write(path);
   auto image = audio::open_disc_image(path);
@@ -88,6 +92,10 @@ TEST(SoundLibraryEngine, APlayedSoundReachesTheMixWithItsToneAndPan) {
     ASSERT_TRUE(r) << r.error();
     audio::sim_install(std::move(e));
     audio::with_synth([](audio::SynthEngine& s) { audio::TKV_SynthSetSoundMode(s, 0); });
+    // The library's track table is the disc's streams in ascending byte order.
+    EXPECT_EQ(lbaudio_ax::audio_state().track_count, 3);
+    EXPECT_STREQ(lbaudio_ax::audio_state().tracks[0], "Beta.hps");
+    EXPECT_STREQ(lbaudio_ax::audio_state().tracks[2], "zeta.hps");
     const std::int32_t handle = lbAudioAx_800237A8(c.id, 127, c.pan);
     ASSERT_GE(handle, 0);
     capture(4);
