@@ -945,3 +945,33 @@ TEST(LbAudioAxSoundObjects, ModeNineAndStoppingByOwner) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LbAudioAxSynthPath, EmptyCellsDriveTheRuntimeSynth) {
+  Library lib;
+  ax::reset_audio_state();
+  synth::reset_synth_nodes();
+  synth::AISetStreamVolLeft.fn = [](std::uint8_t) {};
+  synth::AISetStreamVolRight.fn = [](std::uint8_t) {};
+  ax::audio_state().master_level = 127;
+  lbAudioAx_ApplyVolumes(true);
+  const synth::SynthNodes& s = synth::synth_nodes();
+  EXPECT_EQ(s.master, 1.0f);
+  EXPECT_FLOAT_EQ(s.groups[2].target, 223 * 0.003921569f);
+  EXPECT_FLOAT_EQ(s.groups[7].target, 223 * 0.003921569f);
+  EXPECT_FLOAT_EQ(s.groups[1].target, 254 * 0.003921569f);
+  EXPECT_EQ(s.groups[1].frames, 4);
+  EXPECT_EQ(ax::driver_state().aux_level[7], 1);
+  EXPECT_EQ(ax::driver_state().aux_level[5], 32);
+  // With the boot start no voice is made, so the synth has no node to drive.
+  EXPECT_EQ(lbAudioAx_800237A8(10003, 127, 64), 100);  // the test's start
+  ax::cells::start.fn = nullptr;
+  EXPECT_EQ(lbAudioAx_800237A8(10003, 127, 64), -1);
+  synth::AISetStreamVolLeft.fn = nullptr;
+  synth::AISetStreamVolRight.fn = nullptr;
+  synth::reset_synth_nodes();
+  ax::reset_audio_state();
+}
+
+}  // namespace

@@ -261,16 +261,21 @@ void stream_start_inline(const char*, std::int32_t, std::int32_t) {
   a.stream = TKV_SynthPStreamStart(-1, 255, 254, 1);
 }
 void group_volume_inline(std::uint8_t volume, std::int32_t frames, std::int32_t group) {
-  TKV_SynthSFXSetGroupVolume(volume, frames, group);
+  TKV_SynthSFXSetGroupVolume(volume, static_cast<std::uint16_t>(frames), group);
 }
 void master_volume_inline(float factor) { TKV_SynthSetMasterVolume(factor); }
 std::int32_t sound_mode_read_inline() {
   if (!OSGetSoundMode.installed()) quorl::link::stop("TODO: OSGetSoundMode");
   return OSGetSoundMode.fn();
 }
-void sound_mode_set_inline(std::int32_t mode, std::int32_t value) {
-  TKV_SynthSetSoundMode(mode, value);
+// The synth keeps the mode and recomputes its nodes' mixes; the console
+// binding must be there to take it.
+void sound_mode_set_inline(std::int32_t mode, std::int32_t) {
   if (!OSSetSoundMode.installed()) quorl::link::stop("TODO: OSSetSoundMode");
+  synth::synth_nodes().sound_mode = mode;
+  for (synth::TKV_SynthSFXNode& n : synth::synth_nodes().nodes) {
+    if (n.id > 0) synth::TKV_SynthSFXUpdateMix(&n, 1);
+  }
   OSSetSoundMode.fn(mode);
 }
 bool language_inline() {

@@ -10,6 +10,7 @@
 #include "quorl_runtime/src/tu/gobjproc.hpp"
 #include "quorl_runtime/src/tu/gobjuserdata.hpp"
 #include "quorl_runtime/src/tu/objalloc.hpp"
+#include "quorl_runtime/src/tu/synth.hpp"
 #include "quorl_runtime/src/tu/tkvrand.hpp"
 
 // The audio driver's status collection, the body its call slot falls back to.
@@ -232,17 +233,15 @@ QUORL_IMPORT_SLOT(Qel_FighterBgmForPortCKind, std::int32_t(std::int32_t kind, st
 QUORL_IMPORT_SLOT(OSReport, void(const char* text), ::quorl::link::Missing{});
 QUORL_IMPORT_SLOT(AXDriver_CollectStatus, std::int32_t(std::int32_t handle), nullptr, &::AXDriver_CollectStatus);
 // The synth's own functions, called where a binding cell is empty.
-QUORL_IMPORT_SLOT(TKV_SynthSFXKeyOff, void(std::int32_t voice), ::quorl::link::not_built("runtime synth"));
+QUORL_IMPORT_NS(synth, TKV_SynthSFXKeyOff);
 QUORL_IMPORT_SLOT(TKV_SynthPStreamStart,
                   std::int32_t(std::int32_t entry, std::int32_t volume, std::int32_t user_volume, std::int32_t group),
-                  ::quorl::link::not_built("runtime synth"));
-QUORL_IMPORT_SLOT(TKV_SynthSFXPause, void(std::int32_t handle), ::quorl::link::not_built("runtime synth"));
-QUORL_IMPORT_SLOT(TKV_SynthSFXResume, void(std::int32_t handle), ::quorl::link::not_built("runtime synth"));
-QUORL_IMPORT_SLOT(TKV_SynthSetMasterVolume, void(float factor), ::quorl::link::not_built("runtime synth"));
-QUORL_IMPORT_SLOT(TKV_SynthSFXSetGroupVolume, void(std::uint8_t volume, std::int32_t frames, std::int32_t group),
-                  ::quorl::link::not_built("runtime synth"));
-QUORL_IMPORT_SLOT(TKV_SynthSetSoundMode, void(std::int32_t mode, std::int32_t value),
-                  ::quorl::link::not_built("runtime synth"));
+                  ::quorl::link::not_built("runtime synth stream"));
+QUORL_IMPORT_NS(synth, TKV_SynthSFXPause);
+QUORL_IMPORT_NS(synth, TKV_SynthSFXResume);
+QUORL_IMPORT_NS(synth, TKV_SynthSetMasterVolume);
+QUORL_IMPORT_NS(synth, TKV_SynthSFXSetGroupVolume);
+QUORL_IMPORT_NS(synth, TKV_SynthSetSoundMode);
 // Console and game services the set-up reads.
 QUORL_IMPORT_SLOT(OSGetSoundMode, std::int32_t());
 QUORL_IMPORT_SLOT(OSSetSoundMode, void(std::int32_t mode));
