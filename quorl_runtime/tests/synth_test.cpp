@@ -3,7 +3,9 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -245,6 +247,155 @@ TEST(SynthNodes, HandlesSoundModeAndMasterVolume) {
   EXPECT_EQ(Voices::log, (std::vector<std::string>{"ai 127", "ai 127"}));
   EXPECT_EQ(synth_nodes().group_mask, 0xFFFFu);
   EXPECT_EQ(synth_nodes().nodes[2].listed, 1);
+}
+
+}  // namespace
+
+namespace {
+
+void put32(std::vector<std::uint8_t>& f, std::size_t at, std::uint32_t v) {
+  for (int k = 0; k < 4; ++k) f[at + k] = static_cast<std::uint8_t>(v >> (24 - 8 * k));
+}
+
+// A stream file: header of one channel at 32000 Hz, then blocks of `size`
+// bytes each, chained.
+std::vector<std::uint8_t> stream_file(int blocks, std::uint32_t size) {
+  std::vector<std::uint8_t> f(0x80 + blocks * (0x20 + size), 0);
+  put32(f, 0x08, 32000);
+  f[0x0C] = 1;
+  for (int i = 0; i < blocks; ++i) {
+    const std::size_t at = 0x80 + i * (0x20 + size);
+    put32(f, at, size);
+    put32(f, at + 4, 2 * size - 1);
+    put32(f, at + 8, i + 1 < blocks ? static_cast<std::uint32_t>(at + 0x20 + size) : 0xFFFFFFFFu);
+    f[at + 0x0D] = static_cast<std::uint8_t>(0x40 + i);  // the block's loop predictor
+  }
+  return f;
+}
+
+// Serves device commands at once from one file.
+struct Disc {
+  static inline std::vector<std::uint8_t> file;
+  static inline std::vector<std::string> reads;
+  static inline std::uint32_t next_voice = 40;
+  Disc() {
+    reads.clear();
+    next_voice = 40;
+    TKV_DevComRequest.fn = [](std::int32_t, std::uint32_t offset, std::uintptr_t dest, std::uint32_t length,
+                              std::uint16_t kind, std::int32_t,
+                              void (*cb)(std::uint32_t, std::uint32_t, void*, std::int32_t),
+                              std::uint32_t value) -> std::uint32_t {
+      reads.push_back(fmt::format("{:#x} {:#x} {:#x}", kind, offset, length));
+      void* buffer = nullptr;
+      if (kind == 0x22) buffer = file.data() + offset;
+      if (kind == 0x21) std::memcpy(reinterpret_cast<void*>(dest), file.data() + offset, length);
+      cb(1, value, buffer, 0);
+      return 1;
+    };
+    wait_idle.fn = [] {};
+    AXSetVoiceAddr.fn = [](AXVPB*, const AXPBADDR*) {};
+    AXSetVoiceAdpcm.fn = [](AXVPB*, const AXPBADPCM*) {};
+    AXSetVoiceSrc.fn = [](AXVPB* v, const AXPBSRC* s) {
+      Voices::log.push_back(fmt::format("src {} {:#x}", v->index, (s->ratio_hi << 16) | s->ratio_lo));
+    };
+    AXSetVoiceCurrentAddr.fn = [](AXVPB* v, std::uint32_t a) {
+      Voices::log.push_back(fmt::format("cur {} {:#x}", v->index, a));
+    };
+    AXSetVoiceEndAddr.fn = [](AXVPB* v, std::uint32_t a) {
+      Voices::log.push_back(fmt::format("end {} {:#x}", v->index, a));
+    };
+    AXSetVoiceLoopAddr.fn = [](AXVPB* v, std::uint32_t a) {
+      Voices::log.push_back(fmt::format("loop {} {:#x}", v->index, a));
+    };
+    AXSetVoiceLoop.fn = [](AXVPB* v, std::uint32_t l) {
+      Voices::log.push_back(fmt::format("looping {} {}", v->index, l));
+    };
+    AXSetVoiceAdpcmLoop.fn = [](AXVPB* v, const AXPBADPCMLOOP* l) {
+      Voices::log.push_back(fmt::format("ctx {} {:#x}", v->index, l->pred_scale));
+    };
+    AXSetVoiceState.fn = [](AXVPB* v, std::uint16_t s) {
+      Voices::log.push_back(fmt::format("state {} {}", v->index, s));
+    };
+    stream_state() = {};
+    stream_state().area = 0x100000;
+    stream_state().silence = 0x1234;
+  }
+  ~Disc() {
+    TKV_DevComRequest.fn = nullptr;
+    wait_idle.fn = nullptr;
+    AXAcquireVoice.fn = nullptr;
+    AXSetVoiceAddr.fn = nullptr;
+    AXSetVoiceAdpcm.fn = nullptr;
+    AXSetVoiceSrc.fn = nullptr;
+    AXSetVoiceCurrentAddr.fn = nullptr;
+    AXSetVoiceEndAddr.fn = nullptr;
+    AXSetVoiceLoopAddr.fn = nullptr;
+    AXSetVoiceLoop.fn = nullptr;
+    AXSetVoiceAdpcmLoop.fn = nullptr;
+    AXSetVoiceState.fn = nullptr;
+    stream_state() = {};
+  }
+};
+
+TEST(SynthStream, OneBlockLoopsIntoSilence) {
+  Voices v;
+  Disc d;
+  static Voices* voices = &v;
+  voices = &v;
+  AXAcquireVoice.fn = [](std::uint32_t, void (*)(AXVPB*), std::uint32_t) {
+    return &voices->voices[Disc::next_voice++];
+  };
+  Disc::file = stream_file(1, 0x100);
+  const std::int32_t h = TKV_SynthPStreamStart(7, 255, 254, 1);
+  EXPECT_EQ(h & 63, 40);
+  EXPECT_EQ(Disc::reads, (std::vector<std::string>{"0x22 0x0 0x80", "0x21 0x80 0x20", "0x23 0xa0 0x100"}));
+  EXPECT_EQ(stream_state().busy, 0);
+  TKV_SynthSFXNode& n = synth_nodes().nodes[40];
+  EXPECT_EQ(n.kind, 2);
+  EXPECT_EQ(n.flags, 0);
+  // The ring starts in buffer 2: nibbles 2 x area + 0x40000.
+  EXPECT_NE(std::find(Voices::log.begin(), Voices::log.end(), "cur 40 0x240002"), Voices::log.end());
+  EXPECT_NE(std::find(Voices::log.begin(), Voices::log.end(), "end 40 0x2401ff"), Voices::log.end());
+  EXPECT_NE(std::find(Voices::log.begin(), Voices::log.end(), "src 40 0x10000"), Voices::log.end());
+  v.voices[40].current_hi = 0x24;
+  v.voices[40].current_lo = 0x0010;
+  Voices::log.clear();
+  TKV_SynthCallback();  // no next block: the following buffer counts as loaded
+  EXPECT_EQ(stream_state().loaded, 0);
+  TKV_SynthCallback();
+  EXPECT_NE(std::find(Voices::log.begin(), Voices::log.end(), "looping 40 0"), Voices::log.end());
+  EXPECT_NE(std::find(Voices::log.begin(), Voices::log.end(), "loop 40 0x1234"), Voices::log.end());
+  EXPECT_EQ(Disc::reads.size(), 3u);
+}
+
+TEST(SynthStream, BlocksFollowThroughTheRingAndANewStartStopsTheOld) {
+  Voices v;
+  Disc d;
+  static Voices* voices = &v;
+  voices = &v;
+  AXAcquireVoice.fn = [](std::uint32_t, void (*)(AXVPB*), std::uint32_t) {
+    return &voices->voices[Disc::next_voice++];
+  };
+  Disc::file = stream_file(2, 0x100);
+  const std::int32_t h = TKV_SynthPStreamStart(7, 255, 254, 1);
+  v.voices[40].current_hi = 0x24;
+  TKV_SynthCallback();  // block 1 is read into buffer 0
+  EXPECT_EQ(Disc::reads.back(), "0x23 0x1c0 0x100");
+  EXPECT_EQ(stream_state().loaded, 0);
+  Voices::log.clear();
+  TKV_SynthCallback();  // buffer 2 loops into buffer 0 with block 1's context
+  EXPECT_EQ(Voices::log, (std::vector<std::string>{"loop 40 0x200002", "ctx 40 0x41"}));
+  // Playback enters buffer 0: its end address follows.
+  v.voices[40].current_hi = 0x20;
+  Voices::log.clear();
+  TKV_SynthCallback();
+  EXPECT_EQ(Voices::log.front(), "end 40 0x2001ff");
+  EXPECT_EQ(stream_state().playing, 0);
+  // A new start keys the old node off; the old handle is stale at once.
+  const std::int32_t h2 = TKV_SynthPStreamStart(8, 255, 254, 1);
+  EXPECT_NE(h2, h);
+  EXPECT_EQ(synth_nodes().nodes[40].flags & kReleased, kReleased);
+  EXPECT_EQ(stream_state().handle, h2);
 }
 
 }  // namespace

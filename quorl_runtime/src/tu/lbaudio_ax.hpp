@@ -234,9 +234,7 @@ QUORL_IMPORT_SLOT(OSReport, void(const char* text), ::quorl::link::Missing{});
 QUORL_IMPORT_SLOT(AXDriver_CollectStatus, std::int32_t(std::int32_t handle), nullptr, &::AXDriver_CollectStatus);
 // The synth's own functions, called where a binding cell is empty.
 QUORL_IMPORT_NS(synth, TKV_SynthSFXKeyOff);
-QUORL_IMPORT_SLOT(TKV_SynthPStreamStart,
-                  std::int32_t(std::int32_t entry, std::int32_t volume, std::int32_t user_volume, std::int32_t group),
-                  ::quorl::link::not_built("runtime synth stream"));
+QUORL_IMPORT_NS(synth, TKV_SynthPStreamStart);
 QUORL_IMPORT_NS(synth, TKV_SynthSFXPause);
 QUORL_IMPORT_NS(synth, TKV_SynthSFXResume);
 QUORL_IMPORT_NS(synth, TKV_SynthSetMasterVolume);

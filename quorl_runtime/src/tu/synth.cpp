@@ -222,7 +222,7 @@ void TKV_SynthCallback() {
   }
   ramp_all();
   if (s.master_clock != nullptr) s.master_clock(s.frame);
-  if (TKV_SynthStreamClock.installed()) TKV_SynthStreamClock.fn();
+  TKV_SynthPStreamMasterClockCallback();
   s.frame += 1;
 }
 
@@ -359,6 +359,206 @@ void TKV_SynthSFXSetGroupVolume(std::uint8_t volume, std::uint16_t frames, std::
   for (TKV_SynthSFXNode& n : s.nodes) {
     if (n.id > 0 && n.group == group) TKV_SynthPushNode(&n);
   }
+}
+
+namespace {
+
+QUORL_GBSS StreamState g_stream;
+
+std::uint32_t be32(const std::uint8_t* p) {
+  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+std::uint16_t be16(const std::uint8_t* p) { return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }
+
+std::uint32_t block_size(std::int32_t b) { return be32(g_stream.headers[b]); }
+std::uint32_t block_end(std::int32_t b) { return be32(g_stream.headers[b] + 4); }
+std::int32_t block_next(std::int32_t b) { return static_cast<std::int32_t>(be32(g_stream.headers[b] + 8)); }
+
+std::uint32_t ring_nibbles(std::int32_t b) { return 0x20000u * static_cast<std::uint32_t>(b) + 2 * g_stream.area; }
+
+TKV_SynthSFXNode* stream_node() { return live(g_stream.handle); }
+
+}  // namespace
+
+StreamState& stream_state() { return g_stream; }
+
+void TKV_SynthStreamStop() { TKV_SynthSFXKeyOff(g_stream.handle); }
+
+std::int32_t TKV_SynthPStreamStart(std::int32_t entry, std::int32_t volume, std::int32_t user_volume,
+                                   std::int32_t group) {
+  wait_idle();
+  while (__atomic_load_n(&g_stream.busy, __ATOMIC_ACQUIRE) != 0) wait_idle();
+  g_stream.busy = 1;
+  TKV_SynthSFXNode* n = nullptr;
+  {
+    Interrupts off;
+    if (stream_node() != nullptr) TKV_SynthStreamStop();
+    g_stream.entry = entry;
+    AXVPB* voice = AXAcquireVoice(29, &dropcallback, 0);
+    if (voice == nullptr) {
+      // No voice: the start is given up.
+      g_stream.busy = 0;
+      return -1;
+    }
+    n = &synth_nodes().nodes[TKV_SynthNodeIndex(voice)];
+    *n = {};
+    n->kind = 2;
+    n->id = TKV_SynthNextHandle(voice->index);
+    n->flags = kNotStarted;
+    n->voice_count = 1;
+    n->group = static_cast<std::uint8_t>(group);
+    n->voice[0] = voice;
+    n->pitch[1] = n->pitch[2] = 1.0f;
+    n->volume = {static_cast<float>(volume) / 255.0f, static_cast<float>(volume) / 255.0f, 0};
+    n->user_volume = {static_cast<float>(user_volume) / 255.0f, static_cast<float>(user_volume) / 255.0f, 0};
+    n->pan = 128;
+    n->sends[0] = 1.0f;
+    g_stream.handle = n->id;
+  }
+  TKV_DevComRequest(entry, 0, 0, 0x80, 0x22, 1, &TKV_SynthPStreamHeaderCallback, 0);
+  return n->id;
+}
+
+void TKV_SynthPStreamHeaderCallback(std::uint32_t, std::uint32_t, void* header, std::int32_t) {
+  TKV_SynthSFXNode* n = stream_node();
+  if (n == nullptr) {
+    g_stream.busy = 0;
+    return;
+  }
+  const auto* h = static_cast<const std::uint8_t*>(header);
+  n->voice_count = h[0x0C] == 2 ? 2 : 1;
+  if (n->voice_count == 2) {
+    n->voice[1] = AXAcquireVoice(29, &dropcallback, 0);
+    if (n->voice[1] == nullptr) {
+      // No second voice: the start is given up.
+      n->voice_count = 1;
+      TKV_SynthSFXStopNode(n);
+      g_stream.busy = 0;
+      return;
+    }
+    synth_nodes().nodes[TKV_SynthNodeIndex(n->voice[1])].id = -1;
+  }
+  n->pitch[0] = static_cast<float>(be32(h + 0x08)) * 3.125e-05f;
+  for (std::int32_t c = 0; c < n->voice_count; ++c) {
+    const std::uint8_t* a = h + 0x10 + 0x38 * c;
+    const AXPBADDR addr{be16(a), be16(a + 2), be32(a + 4), be32(a + 8), be32(a + 12)};
+    AXSetVoiceAddr(n->voice[c], &addr);
+    AXPBADPCM adpcm{};
+    const std::uint8_t* d = h + 0x20 + 0x38 * c;
+    for (int k = 0; k < 16; ++k) adpcm.a[k] = be16(d + 2 * k);
+    adpcm.gain = be16(d + 32);
+    adpcm.pred_scale = be16(d + 34);
+    adpcm.yn1 = be16(d + 36);
+    adpcm.yn2 = be16(d + 38);
+    AXSetVoiceAdpcm(n->voice[c], &adpcm);
+  }
+  const std::int32_t b = (g_stream.playing + 2) % 3;
+  g_stream.loading = g_stream.loaded = g_stream.switch_at = g_stream.playing = b;
+  TKV_DevComRequest(g_stream.entry, 0x80, reinterpret_cast<std::uintptr_t>(g_stream.headers[b]), 0x20, 0x21, 0,
+                    &TKV_SynthPStreamFirstHakoHeaderCallback, 0);
+}
+
+void TKV_SynthPStreamFirstHakoHeaderCallback(std::uint32_t, std::uint32_t, void*, std::int32_t) {
+  const std::int32_t b = g_stream.loading;
+  TKV_DevComRequest(g_stream.entry, 0xA0, g_stream.area + 0x10000u * static_cast<std::uint32_t>(b), block_size(b), 0x23,
+                    0, &TKV_SynthPStreamFirstHakoDataCallback, 0);
+}
+
+void TKV_SynthPStreamFirstHakoDataCallback(std::uint32_t, std::uint32_t, void*, std::int32_t) {
+  TKV_SynthSFXNode* n = stream_node();
+  if (n == nullptr) {
+    g_stream.busy = 0;
+    return;
+  }
+  const SynthNodes& s = synth_nodes();
+  std::int32_t v = 0;
+  if ((n->flags & kPauseRequested) == 0) {
+    v = saturate(s.master * s.groups[n->group & 15].current * n->volume.current * n->user_volume.current * 32767.0f);
+  }
+  n->current_volume = static_cast<std::uint16_t>(v);
+  const std::int32_t b = g_stream.loading;
+  for (std::int32_t c = 0; c < n->voice_count; ++c) {
+    AXVPB* voice = n->voice[c];
+    const AXPBVE ve{static_cast<std::uint16_t>(v), 0};
+    AXSetVoiceVe(voice, &ve);
+    const float ratio = (n->flags & kPaused) != 0 ? 0.0f : pitch_ratio(n);
+    const double fixed = static_cast<double>(ratio) * 65536.0;
+    const std::uint32_t r = fixed <= 0 ? 0u : (fixed >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(fixed));
+    const AXPBSRC src{static_cast<std::uint16_t>(r >> 16), static_cast<std::uint16_t>(r), 0, {0, 0, 0, 0}};
+    AXSetVoiceSrc(voice, &src);
+    const std::uint32_t start = ring_nibbles(b) + block_size(b) * static_cast<std::uint32_t>(c) + 2;
+    AXSetVoiceCurrentAddr(voice, start);
+    AXSetVoiceEndAddr(voice, ring_nibbles(b) + block_size(b) * static_cast<std::uint32_t>(c) + block_end(b));
+    AXSetVoiceLoopAddr(voice, start);
+    AXSetVoiceState(voice, 1);
+  }
+  n->flags &= static_cast<std::uint8_t>(~kNotStarted);
+  TKV_SynthPushNode(n);
+  TKV_SynthSFXUpdateMix(n, 0);
+  g_stream.busy = 0;
+}
+
+void TKV_SynthPStreamHakoHeaderCallback(std::uint32_t, std::uint32_t value, void*, std::int32_t) {
+  const std::int32_t b = g_stream.loading;
+  TKV_DevComRequest(g_stream.entry, value, g_stream.area + 0x10000u * static_cast<std::uint32_t>(b), block_size(b),
+                    0x23, 0, &TKV_SynthResetStreamCounters, 0);
+}
+
+void TKV_SynthResetStreamCounters(std::uint32_t, std::uint32_t, void*, std::int32_t) {
+  g_stream.loaded = g_stream.loading;
+  __atomic_store_n(&g_stream.busy, 0, __ATOMIC_RELEASE);
+}
+
+void TKV_SynthPStreamRequestNext(std::int32_t b) {
+  if (b == (g_stream.loaded + 1) % 3) return;
+  Interrupts off;
+  if (g_stream.busy != 0 || g_stream.loading != g_stream.loaded || stream_node() == nullptr) return;
+  const std::int32_t next = block_next(g_stream.loading);
+  const std::int32_t n = g_stream.loading == 2 ? 0 : g_stream.loading + 1;
+  if (next == -1) {
+    g_stream.loaded = n;
+    return;
+  }
+  g_stream.busy = 1;
+  g_stream.loading = n;
+  TKV_DevComRequest(g_stream.entry, static_cast<std::uint32_t>(next),
+                    reinterpret_cast<std::uintptr_t>(g_stream.headers[n]), 0x20, 0x21, 0,
+                    &TKV_SynthPStreamHakoHeaderCallback, static_cast<std::uint32_t>(next) + 0x20);
+}
+
+void TKV_SynthPStreamMasterClockCallback() {
+  TKV_SynthSFXNode* n = stream_node();
+  if (n == nullptr || (n->flags & kNotStarted) != 0) return;
+  const AXVPB* first = n->voice[0];
+  const std::uint32_t at = (static_cast<std::uint32_t>(first->current_hi) << 16) | first->current_lo;
+  const std::uint32_t pos = at - 2 * g_stream.area;
+  if (pos >= 0x60000u) return;
+  const auto b = static_cast<std::int32_t>(pos >> 17);
+  if (b != g_stream.playing) {
+    g_stream.playing = b;
+    for (std::int32_t c = 0; c < n->voice_count; ++c) {
+      AXSetVoiceEndAddr(n->voice[c], block_size(b) * static_cast<std::uint32_t>(c) + (pos & 0x60000u) +
+                                         2 * g_stream.area + block_end(b));
+    }
+  }
+  if (b == g_stream.switch_at && b != g_stream.loaded) {
+    g_stream.switch_at = (b + 1) % 3;
+    if (block_next(b) == -1) {
+      for (std::int32_t c = 0; c < n->voice_count; ++c) {
+        AXSetVoiceLoop(n->voice[c], 0);
+        AXSetVoiceLoopAddr(n->voice[c], g_stream.silence);
+      }
+    } else {
+      const std::int32_t w = g_stream.switch_at;
+      for (std::int32_t c = 0; c < n->voice_count; ++c) {
+        AXSetVoiceLoopAddr(n->voice[c], ring_nibbles(w) + block_size(w) * static_cast<std::uint32_t>(c) + 2);
+        const std::uint8_t* l = g_stream.headers[w] + 0x0C + 8 * c;
+        const AXPBADPCMLOOP loop{be16(l), be16(l + 2), be16(l + 4)};
+        AXSetVoiceAdpcmLoop(n->voice[c], &loop);
+      }
+    }
+  }
+  TKV_SynthPStreamRequestNext(b);
 }
 
 }  // namespace synth

@@ -99,6 +99,44 @@ void TKV_SynthPushNode(TKV_SynthSFXNode* node);
 // The slot of a voice ("[NODEIDX] bad index=%d" and slot 0 above 63).
 std::int32_t TKV_SynthNodeIndex(const AXVPB* voice);
 
+// The music stream: one streamed sound through a ring of three 64 KiB
+// buffers of the stream area.
+struct AXPBADDR {
+  std::uint16_t loop_flag, format;
+  std::uint32_t loop, end, current;
+};
+struct AXPBADPCM {
+  std::uint16_t a[16];
+  std::uint16_t gain, pred_scale, yn1, yn2;
+};
+struct AXPBADPCMLOOP {
+  std::uint16_t pred_scale, yn1, yn2;
+};
+struct AXPBSRC {
+  std::uint16_t ratio_hi, ratio_lo, current_address_frac, last_samples[4];
+};
+struct StreamState {
+  std::int32_t handle;
+  std::int32_t entry;
+  std::uint8_t busy;
+  std::uint8_t headers[3][32];  // one block header per ring buffer
+  std::int32_t loading, loaded, switch_at, playing;
+  std::uint32_t area;     // audio byte address of the ring (from the synth's start-up)
+  std::uint32_t silence;  // nibble address of the silence buffer
+};
+StreamState& stream_state();
+std::int32_t TKV_SynthPStreamStart(std::int32_t entry, std::int32_t volume, std::int32_t user_volume,
+                                   std::int32_t group);
+void TKV_SynthStreamStop();
+void TKV_SynthPStreamHeaderCallback(std::uint32_t id, std::uint32_t value, void* header, std::int32_t cancelled);
+void TKV_SynthPStreamFirstHakoHeaderCallback(std::uint32_t id, std::uint32_t value, void* buffer,
+                                             std::int32_t cancelled);
+void TKV_SynthPStreamFirstHakoDataCallback(std::uint32_t id, std::uint32_t value, void* buffer, std::int32_t cancelled);
+void TKV_SynthPStreamHakoHeaderCallback(std::uint32_t id, std::uint32_t value, void* buffer, std::int32_t cancelled);
+void TKV_SynthResetStreamCounters(std::uint32_t id, std::uint32_t value, void* buffer, std::int32_t cancelled);
+void TKV_SynthPStreamMasterClockCallback();
+void TKV_SynthPStreamRequestNext(std::int32_t b);
+
 // Console services.
 QUORL_IMPORT_SLOT(AXFreeVoice, void(AXVPB* voice), ::quorl::link::Missing{});
 QUORL_IMPORT_SLOT(AXSetVoiceVeDelta, void(AXVPB* voice, std::int16_t delta), ::quorl::link::Missing{});
@@ -114,10 +152,28 @@ QUORL_IMPORT_SLOT(AISetStreamVolRight, void(std::uint8_t volume), ::quorl::link:
 QUORL_IMPORT_SLOT(OSGetSoundMode, std::uint32_t(), ::quorl::link::Missing{});
 QUORL_IMPORT_SLOT(OSSetSoundMode, void(std::uint32_t mode), ::quorl::link::Missing{});
 QUORL_IMPORT_SLOT(OSReport, void(const char* text), ::quorl::link::Missing{});
+QUORL_IMPORT_SLOT(AXAcquireVoice, AXVPB*(std::uint32_t priority, void (*drop)(AXVPB*), std::uint32_t user),
+                  ::quorl::link::Missing{});
+QUORL_IMPORT_SLOT(AXSetVoiceAddr, void(AXVPB* voice, const AXPBADDR* addr), ::quorl::link::Missing{});
+QUORL_IMPORT_SLOT(AXSetVoiceAdpcm, void(AXVPB* voice, const AXPBADPCM* adpcm), ::quorl::link::Missing{});
+QUORL_IMPORT_SLOT(AXSetVoiceSrc, void(AXVPB* voice, const AXPBSRC* src), ::quorl::link::Missing{});
+QUORL_IMPORT_SLOT(AXSetVoiceCurrentAddr, void(AXVPB* voice, std::uint32_t address), ::quorl::link::Missing{});
+QUORL_IMPORT_SLOT(AXSetVoiceEndAddr, void(AXVPB* voice, std::uint32_t address), ::quorl::link::Missing{});
+QUORL_IMPORT_SLOT(AXSetVoiceLoopAddr, void(AXVPB* voice, std::uint32_t address), ::quorl::link::Missing{});
+QUORL_IMPORT_SLOT(AXSetVoiceLoop, void(AXVPB* voice, std::uint32_t loop), ::quorl::link::Missing{});
+QUORL_IMPORT_SLOT(AXSetVoiceAdpcmLoop, void(AXVPB* voice, const AXPBADPCMLOOP* loop), ::quorl::link::Missing{});
+QUORL_IMPORT_SLOT(AXSetVoiceState, void(AXVPB* voice, std::uint16_t state), ::quorl::link::Missing{});
+QUORL_IMPORT_SLOT(wait_idle, void(), ::quorl::link::Missing{});
+// Device commands: (entry, offset, destination, length, kind, priority,
+// callback, value) -> request id.
+QUORL_IMPORT_SLOT(TKV_DevComRequest,
+                  std::uint32_t(std::int32_t entry, std::uint32_t offset, std::uintptr_t destination,
+                                std::uint32_t length, std::uint16_t kind, std::int32_t priority,
+                                void (*callback)(std::uint32_t, std::uint32_t, void*, std::int32_t),
+                                std::uint32_t value),
+                  ::quorl::link::Missing{});
 // The bank heads of audio memory (byte addresses; bank n spans head[n] ..
 // head[n + 1]).
 QUORL_IMPORT_SLOT(TKV_SynthBankHead, std::uint32_t(std::int32_t bank), ::quorl::link::not_built("runtime synth banks"));
-// The stream's per-frame clock.
-QUORL_IMPORT_SLOT(TKV_SynthStreamClock, void(), ::quorl::link::not_built("runtime synth stream"));
 
 }  // namespace synth
