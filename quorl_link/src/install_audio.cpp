@@ -1,10 +1,12 @@
 #include "quorl_link/src/install_audio.hpp"
 
 #include "quorl_engine/src/audio/hooks.hpp"
+#include "quorl_link/src/install_runtime.hpp"
 #include "quorl_link/src/seams.hpp"
 #include "quorl_modes/gen/mode_forwarders.hpp"
 #include "quorl_modes/src/tu/ext_hook.hpp"
 #include "quorl_modes/src/tu/lb_0195.hpp"
+#include "quorl_runtime/src/tu/lbaudio_ax.hpp"
 #include "quorl_runtime/src/tu/lbcollision.hpp"
 
 namespace quorl_link {
@@ -34,6 +36,13 @@ void install_audio_hooks() {
   ext_hook::audio::native::lbAudioAx_80024030.fn = &hooks::lbAudioAx_80024030;
   lb_0195::lbAudioAx_80027DBC.fn = &hooks::lbAudioAx_80027DBC;
   lbcollision::lbAudioAx_80024184.fn = &play_mapped;
+  // The sound library's own entries start and change voices in the engine.
+  lbaudio_ax::cells::start.fn = &hooks::cell_start;
+  lbaudio_ax::cells::keyed.fn = &hooks::cell_keyed;
+  lbaudio_ax::TKV_AudioSFXCheck.fn = &hooks::cell_check;
+  lbaudio_ax::TKV_AudioSFXSetPan.fn = &hooks::cell_set_pan;
+  lbaudio_ax::TKV_AudioSFXSetVolumeEx.fn = &hooks::cell_set_volume;
+  lbaudio_ax::TKV_AudioSFXSetPitchFid.fn = &hooks::cell_set_pitch;
 }
 
 void remove_audio_hooks() {
@@ -43,6 +52,14 @@ void remove_audio_hooks() {
   ext_hook::audio::native::lbAudioAx_80024030.fn = nullptr;
   lb_0195::lbAudioAx_80027DBC.fn = nullptr;
   lbcollision::lbAudioAx_80024184.fn = nullptr;
+  // Back to the boot bindings.
+  lbaudio_ax::cells::start.fn = nullptr;
+  lbaudio_ax::cells::keyed.fn = nullptr;
+  lbaudio_ax::TKV_AudioSFXCheck.fn = nullptr;
+  lbaudio_ax::TKV_AudioSFXSetPan.fn = nullptr;
+  lbaudio_ax::TKV_AudioSFXSetVolumeEx.fn = nullptr;
+  lbaudio_ax::TKV_AudioSFXSetPitchFid.fn = nullptr;
+  install_sound_library();
 }
 
 }  // namespace quorl_link

@@ -1,6 +1,7 @@
 #include "quorl_link/src/install_runtime.hpp"
 
 #include <cstdint>
+#include <cstring>
 
 #include "quorl_core/src/link/missing.hpp"
 #include "quorl_engine/src/console/files.hpp"
@@ -16,6 +17,7 @@
 #include "quorl_runtime/src/imports.hpp"
 #include "quorl_runtime/src/tu/cobj.hpp"
 #include "quorl_runtime/src/tu/jobj.hpp"
+#include "quorl_runtime/src/tu/lbaudio_ax.hpp"
 #include "quorl_runtime/src/tu/lbext.hpp"
 #include "quorl_runtime/src/tu/lobj.hpp"
 #include "quorl_runtime/src/tu/object.hpp"
@@ -104,6 +106,28 @@ void install_runtime() {
   quorl_runtime::os::OSTicksToCalendarTime.fn = &quorl_engine::console::OSTicksToCalendarTime;
   // Bone dynamics lie down on the stage's floor lines.
   quorl_runtime::ground::mpCheckFloor.fn = &::mpCheckFloor;
+  install_sound_library();
+}
+
+void install_sound_library() {
+  namespace ax = lbaudio_ax;
+  using quorl::link::fill_if_empty;
+  // At boot no synth voice starts; the running-sound calls do nothing.
+  fill_if_empty(ax::cells::start,
+                [](std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t) { return std::int32_t{-1}; });
+  fill_if_empty(ax::cells::keyed, [](std::int32_t, std::int32_t, std::int32_t, std::int32_t) {});
+  fill_if_empty(ax::cells::after_compaction, [] {});
+  fill_if_empty(ax::cells::idle, [] {});
+  fill_if_empty(ax::cells::language_changed, [] {});
+  fill_if_empty(ax::TKV_AudioSFXCheck, [](std::int32_t) { return std::int32_t{0}; });
+  fill_if_empty(ax::TKV_AudioSFXSetPan, [](std::int32_t, std::int32_t) {});
+  fill_if_empty(ax::TKV_AudioSFXSetPitchFid, [](std::int32_t, std::int32_t) { return std::int32_t{0}; });
+  fill_if_empty(ax::TKV_AudioSFXSetVolumeEx, [](std::int32_t, std::int32_t) {});
+  // No defined fighters and no added banks until their runtimes install theirs.
+  fill_if_empty(ax::Vuru_DefineBaseCK, [](std::int32_t) { return std::int32_t{-1}; });
+  fill_if_empty(ax::Qel_SsmForPortCKind, [](std::int32_t) { return std::int32_t{0}; });
+  fill_if_empty(ax::OSReport,
+                [](const char* text) { OSReportText(text, static_cast<std::uint32_t>(std::strlen(text))); });
 }
 
 void install_heap_services() {

@@ -9,6 +9,8 @@ namespace quorl_link {
 // Once before the first boot: the snapshot tracker's and the heap trace's
 // notes (not built yet), the preload cache, the alarm record's set-up.
 void install_runtime();
+// The sound library's boot bindings (part of install_runtime).
+void install_sound_library();
 
 // Steps of engine init, which asks for them through its imports.
 // The console services over the booted host: the OS arena and heap calls,

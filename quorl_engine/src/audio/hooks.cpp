@@ -258,6 +258,31 @@ std::int32_t lbAudioAx_PlayNameCall(std::int32_t id) {
   return on_engine(0, [&](SynthEngine& s) { return SynthPlayNameCall(s, id); });
 }
 
+std::int32_t cell_start(std::int32_t id, std::int32_t volume, std::int32_t pan, std::int32_t key, std::int32_t group) {
+  return on_engine(-1, [&](SynthEngine& s) { return TKV_AudioSFXStartParam(s, id, volume, pan, key, group); });
+}
+
+void cell_keyed(std::int32_t key, std::int32_t, std::int32_t, std::int32_t) {
+  on_engine_void([&](SynthEngine& s) { TKV_AudioSFXKeyOffTrack(s, key); });
+}
+
+std::int32_t cell_check(std::int32_t handle) {
+  return on_engine(0, [&](SynthEngine& s) { return TKV_AudioSFXCheck(s, handle) ? 1 : 0; });
+}
+
+// The engine's pan takes the game's 0..127 and doubles it itself.
+void cell_set_pan(std::int32_t handle, std::int32_t pan) {
+  on_engine_void([&](SynthEngine& s) { TKV_AudioSFXSetPan(s, handle, pan / 2); });
+}
+
+void cell_set_volume(std::int32_t handle, std::int32_t volume) {
+  on_engine_void([&](SynthEngine& s) { TKV_AudioSFXSetVolumeEx(s, handle, volume); });
+}
+
+std::int32_t cell_set_pitch(std::int32_t handle, std::int32_t cents) {
+  return sim_sfx_set_pitch(handle, cents) ? 1 : 0;
+}
+
 std::int32_t lbAudioAx_PlayMapped(std::int32_t id, std::int32_t volume, std::int32_t pan, std::int32_t group) {
   return on_engine(0, [&](SynthEngine& s) { return SynthPlayMapped(s, id, volume, pan, group); });
 }

@@ -77,6 +77,16 @@ std::uint8_t lbAudioAx_BankPairOfKind(std::int32_t kind, std::int32_t which);
 void lbAudioAx_LoadMatchBanks(const std::vector<std::int32_t>& slot_kinds, const std::vector<std::int32_t>& extra_kinds,
                               std::int32_t stage_id, std::int32_t stage_kind);
 
+// The engine's operations behind the sound library's binding cells: values
+// on the synth's 0..255 scale, as the library hands them on. Without a
+// synthesizer a start answers -1 and the others do nothing (0).
+std::int32_t cell_start(std::int32_t id, std::int32_t volume, std::int32_t pan, std::int32_t key, std::int32_t group);
+void cell_keyed(std::int32_t key, std::int32_t value, std::int32_t pan, std::int32_t key2);
+std::int32_t cell_check(std::int32_t handle);
+void cell_set_pan(std::int32_t handle, std::int32_t pan);
+void cell_set_volume(std::int32_t handle, std::int32_t volume);
+std::int32_t cell_set_pitch(std::int32_t handle, std::int32_t cents);
+
 // The language byte of the game preferences the language switch reads.
 void set_saved_language(std::int32_t language);
 

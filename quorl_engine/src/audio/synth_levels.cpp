@@ -7,6 +7,7 @@
 #include "quorl_core/src/panic.hpp"
 #include "quorl_engine/src/audio/bank_tables.hpp"
 #include "quorl_engine/src/audio/synth.hpp"
+#include "quorl_runtime/src/tu/lbaudio_ax.hpp"
 
 namespace quorl_engine::audio {
 
@@ -115,6 +116,10 @@ void SynthReset(SynthEngine& e, std::uint32_t total) {
 quorl::Result<void> SynthStart(SynthEngine& e, std::shared_ptr<const DiscImage> fs) {
   e.fs = std::move(fs);
   e.music_tracks = e.fs ? music_track_names(*e.fs) : std::vector<std::string>{};
+  // The game's sound library numbers its tracks by the same list.
+  std::vector<const char*> names;
+  for (const std::string& n : e.music_tracks) names.push_back(n.c_str());
+  lbaudio_ax::set_music_tracks(names.data(), static_cast<std::int32_t>(names.size()));
   const auto s = aram_budget();
   const std::uint32_t x = largest_four_fighter_banks();
   SynthReset(e, s[0] + s[1] + s[2] + x);
