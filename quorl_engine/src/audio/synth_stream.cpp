@@ -31,11 +31,18 @@ std::uint32_t next_offset(const std::array<std::uint8_t, 32>& h) { return be32(h
 
 // A block's header into header slot w and its data into block w.
 void read_block(SynthEngine& e, std::uint32_t at, std::uint32_t w) {
+  // A short read (missing or truncated file) leaves the rest zero.
   const auto head = e.stream_reader->read_at(at, 32);
-  std::memcpy(e.stream_headers[w].data(), head.data(), 32);
+  e.stream_headers[w].fill(0);
+  if (!head.empty()) std::memcpy(e.stream_headers[w].data(), head.data(), std::min<std::size_t>(head.size(), 32));
   const std::uint32_t d = std::min(data_size(e.stream_headers[w]), stream_block_bytes);
   const auto data = e.stream_reader->read_at(at + 32, d);
-  if (e.stream_area != 0) std::memcpy(e.memory.bytes.data() + e.stream_area + w * stream_block_bytes, data.data(), d);
+  if (e.stream_area != 0) {
+    std::uint8_t* block = e.memory.bytes.data() + e.stream_area + w * stream_block_bytes;
+    const std::size_t got = std::min<std::size_t>(data.size(), d);
+    if (got != 0) std::memcpy(block, data.data(), got);
+    std::memset(block + got, 0, d - got);
+  }
 }
 
 std::uint32_t stream_nibbles(const SynthEngine& e) { return 2 * e.stream_area; }
