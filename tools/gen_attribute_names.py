@@ -18,26 +18,15 @@ import re
 import sys
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-from gen_common import DataError, data_lines, run, write_lines  # noqa: E402
+from gen_common import DataError, counted_rows, run, write_lines  # noqa: E402
 
 TOTAL = 76
 NAME = re.compile(r"^[A-Za-z0-9_]+$")
 
 
 def read_rows(path):
-    rows, total = [], None
-    for number, line in data_lines(path):
-        where = f"{os.path.basename(path)}:{number}"
-        if line.startswith("#"):
-            words = line[1:].split()
-            if words[:1] == ["total"]:
-                if len(words) != 2 or not words[1].isdigit():
-                    raise DataError(f"{where}: malformed total")
-                total = int(words[1])
-            continue
-        fields = line.split("\t")
-        if len(fields) != 3:
-            raise DataError(f"{where}: expected 3 fields, found {len(fields)}")
+    rows = []
+    for fields, where in counted_rows(path, 3):
         name, offset, kind = fields
         if not NAME.match(name):
             raise DataError(f"{where}: malformed name {name!r}")
@@ -46,10 +35,7 @@ def read_rows(path):
         if kind not in ("float", "integer"):
             raise DataError(f"{where}: unknown kind {kind!r}")
         rows.append((name, int(offset), kind))
-    if total is None:
-        raise DataError(f"{os.path.basename(path)}: no '# total' line")
-    if total != len(rows):
-        raise DataError(f"{os.path.basename(path)}: total says {total}, found {len(rows)}")
+    total = len(rows)
     if total != TOTAL:
         raise DataError(f"{os.path.basename(path)}: the table holds {TOTAL} names, not {total}")
     names, offsets = set(), set()

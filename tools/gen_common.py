@@ -18,6 +18,32 @@ def data_lines(path):
                 yield number, line
 
 
+def counted_rows(path, width):
+    """The tab-separated rows of a data file whose "# total <n>" line gives
+    their number (checked), as (fields, "file:line") pairs; every row has
+    `width` fields. Other comment lines are skipped."""
+    name = os.path.basename(path)
+    rows, total = [], None
+    for number, line in data_lines(path):
+        where = f"{name}:{number}"
+        if line.startswith("#"):
+            words = line[1:].split()
+            if words[:1] == ["total"]:
+                if len(words) != 2 or not words[1].isdigit():
+                    raise DataError(f"{where}: malformed total")
+                total = int(words[1])
+            continue
+        fields = line.split("\t")
+        if len(fields) != width:
+            raise DataError(f"{where}: expected {width} fields, found {len(fields)}")
+        rows.append((fields, where))
+    if total is None:
+        raise DataError(f"{name}: no '# total' line")
+    if total != len(rows):
+        raise DataError(f"{name}: total says {total}, found {len(rows)}")
+    return rows
+
+
 def write_if_changed(path, text):
     """Leaves a file that already holds `text` untouched, so that the build
     does not recompile it; a new text replaces the file whole."""

@@ -60,7 +60,7 @@ import re
 import sys
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-from gen_common import write_if_changed  # noqa: E402
+from gen_common import DataError, counted_rows, write_if_changed  # noqa: E402
 
 PATTERNS = {"R", "R1", "R1L", "O", "OL", "FL", "FS", "FA", "N", "NC", "NG", "A", "S", "S2", "U", "U1", "E"}
 HOOKS = {"entry_hook", "versus_hook", "gmresult_hook", "mode_state_hook_a", "mode_state_hook_b"}
@@ -68,10 +68,6 @@ IDENT = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*$")
 NAMESPACE = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*(::[A-Za-z_][A-Za-z0-9_]*)*$")
 TYPE = re.compile(r"^[A-Za-z_:][A-Za-z0-9_: ]*\**$")
 LITERAL = re.compile(r"^-?(0x[0-9A-Fa-f]+|[0-9]+)$")
-
-
-class DataError(Exception):
-    pass
 
 
 class Entry:
@@ -155,28 +151,7 @@ class Entry:
 
 
 def read_entries(path):
-    entries, total = [], None
-    with open(path, encoding="utf-8") as f:
-        for number, line in enumerate(f, 1):
-            line = line.rstrip("\n")
-            where = f"{os.path.basename(path)}:{number}"
-            if not line.strip():
-                continue
-            if line.startswith("#"):
-                words = line[1:].split()
-                if words[:1] == ["total"]:
-                    if len(words) != 2 or not words[1].isdigit():
-                        raise DataError(f"{where}: malformed total")
-                    total = int(words[1])
-                continue
-            fields = line.split("\t")
-            if len(fields) != 7:
-                raise DataError(f"{where}: expected 7 fields, found {len(fields)}")
-            entries.append(Entry(fields, where))
-    if total is None:
-        raise DataError(f"{os.path.basename(path)}: no '# total' line")
-    if total != len(entries):
-        raise DataError(f"{os.path.basename(path)}: total says {total}, found {len(entries)}")
+    entries = [Entry(fields, where) for fields, where in counted_rows(path, 7)]
     seen = {}
     for e in entries:
         key = (e.ns, e.symbol)

@@ -41,7 +41,7 @@ import re
 import sys
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-from gen_common import DataError, data_lines, run, split, write_if_changed, write_lines  # noqa: E402
+from gen_common import DataError, counted_rows, run, split, write_if_changed, write_lines  # noqa: E402
 
 TOTAL = 241
 REPORTERS = 41
@@ -91,24 +91,8 @@ class Row:
 
 
 def read_rows(path):
-    rows, total = [], None
-    for number, line in data_lines(path):
-        where = f"{os.path.basename(path)}:{number}"
-        if line.startswith("#"):
-            words = line[1:].split()
-            if words[:1] == ["total"]:
-                if len(words) != 2 or not words[1].isdigit():
-                    raise DataError(f"{where}: malformed total")
-                total = int(words[1])
-            continue
-        fields = line.split("\t")
-        if len(fields) != 5:
-            raise DataError(f"{where}: expected 5 fields, found {len(fields)}")
-        rows.append(Row(fields, where))
-    if total is None:
-        raise DataError(f"{os.path.basename(path)}: no '# total' line")
-    if total != len(rows):
-        raise DataError(f"{os.path.basename(path)}: total says {total}, found {len(rows)}")
+    rows = [Row(fields, where) for fields, where in counted_rows(path, 5)]
+    total = len(rows)
     if total != TOTAL:
         raise DataError(f"{os.path.basename(path)}: the table holds {TOTAL} names, not {total}")
     seen = set()
@@ -141,24 +125,8 @@ class Reporter:
 
 
 def read_reporters(path, rows):
-    reporters, total = [], None
-    for number, line in data_lines(path):
-        where = f"{os.path.basename(path)}:{number}"
-        if line.startswith("#"):
-            words = line[1:].split()
-            if words[:1] == ["total"]:
-                if len(words) != 2 or not words[1].isdigit():
-                    raise DataError(f"{where}: malformed total")
-                total = int(words[1])
-            continue
-        fields = line.split("\t")
-        if len(fields) != 4:
-            raise DataError(f"{where}: expected 4 fields, found {len(fields)}")
-        reporters.append(Reporter(fields, where))
-    if total is None:
-        raise DataError(f"{os.path.basename(path)}: no '# total' line")
-    if total != len(reporters):
-        raise DataError(f"{os.path.basename(path)}: total says {total}, found {len(reporters)}")
+    reporters = [Reporter(fields, where) for fields, where in counted_rows(path, 4)]
+    total = len(reporters)
     if total != REPORTERS:
         raise DataError(f"{os.path.basename(path)}: there are {REPORTERS} reporters, not {total}")
     seen = set()
