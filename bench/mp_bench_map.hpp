@@ -15,8 +15,8 @@ namespace mpbench {
 
 namespace fx = quorl::fixtures;
 
-inline fx::CollMapSpec bench_map() {
-  fx::CollMapSpec m = fx::flat_room_map();
+inline fx::CollMapLayout bench_map() {
+  fx::CollMapLayout m = fx::flat_room_map();
   auto add_floor = [&](float x0, float x1, float y) {
     auto v = static_cast<std::uint16_t>(m.verts.size());
     m.verts.push_back({x0, y});

@@ -21,9 +21,9 @@ struct Busy {
   Busy() {
     audio::SynthCarveAreas(*s, 0x100000);
     audio::TKV_SynthSFXAllocateBank(*s, 0x100000);
-    fx::SsmSpec spec;
-    fx::add_tone(spec, 440, 32000, 12000, 32000, true);
-    (void)audio::TKV_SynthSFXLoad(*s, 0, fx::ssm_file(spec), 1);
+    fx::SsmBank layout;
+    fx::add_tone(layout, 440, 32000, 12000, 32000, true);
+    (void)audio::TKV_SynthSFXLoad(*s, 0, fx::ssm_file(layout), 1);
     // Loop forever: volume +1 (wait 1), pan +1, back to the volume step;
     // program 0 keys a note first (48 nodes), program 1 does not.
     const std::vector<std::uint32_t> keyed = {0x01000000u, 0x02000000u, fx::sem_cmd(7, 1 << 8 | 1), fx::sem_cmd(9, 1),
@@ -57,14 +57,14 @@ void BM_ReferenceWalk96Entries(benchmark::State& state) {
 BENCHMARK(BM_ReferenceWalk96Entries)->Unit(benchmark::kMicrosecond);
 
 fx::Bytes two_mib_bank() {
-  fx::SsmSpec spec;
+  fx::SsmBank layout;
   const auto coefs = fx::adpcm_test_coefs();
   constexpr std::uint32_t sounds = 256, bytes = (2u << 20) / sounds;
   for (std::uint32_t k = 0; k < sounds; ++k)
-    spec.sounds.push_back(
+    layout.sounds.push_back(
         {32000, {fx::ssm_voice_header(0, 0, 2 * k * bytes, 2 * (k + 1) * bytes - 1, 2 * k * bytes, coefs, 0)}});
-  spec.data.assign(std::size_t(sounds) * bytes, 0x17);
-  return fx::ssm_file(spec);
+  layout.data.assign(std::size_t(sounds) * bytes, 0x17);
+  return fx::ssm_file(layout);
 }
 
 void BM_LoadBankFile2MiB(benchmark::State& state) {

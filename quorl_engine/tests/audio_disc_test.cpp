@@ -12,8 +12,8 @@ namespace {
 namespace audio = quorl_engine::audio;
 namespace fx = quorl::fixtures;
 
-fx::SemSpec sem_spec() {
-  fx::SemSpec s;
+fx::SemTable sem_table() {
+  fx::SemTable s;
   s.skipped_a = {1, 2, 3};
   s.skipped_b = {9};
   s.bank_starts = {0, 40, 90};
@@ -31,7 +31,7 @@ std::string write_disc(const fx::DiscBuilder& d, const char* name) {
 
 TEST(AudioDisc, FindsFilesByPath) {
   fx::DiscBuilder d;
-  d.file("AUDIO/us/kravv2.sem", fx::sem_file(sem_spec()));
+  d.file("AUDIO/us/kravv2.sem", fx::sem_file(sem_table()));
   d.file("AUDIO/kravv2.sem", fx::bytes_of("plain"));
   d.file("audio/main.hps", fx::bytes_of("music"));
   d.file("menu/audio", fx::bytes_of("a file named audio"));
@@ -62,7 +62,7 @@ TEST(AudioDisc, FindsFilesByPath) {
     ASSERT_TRUE(bytes);
     const std::string text(bytes->begin(), bytes->end());
     if (*c.want == "sem")
-      EXPECT_EQ(bytes->size(), fx::sem_file(sem_spec()).size()) << c.path;
+      EXPECT_EQ(bytes->size(), fx::sem_file(sem_table()).size()) << c.path;
     else
       EXPECT_EQ(text, *c.want) << c.path;
   }
@@ -107,15 +107,15 @@ TEST(AudioDisc, OpenFailures) {
 }
 
 TEST(SoundMacroTable, ParsesTheSections) {
-  const auto spec = sem_spec();
-  auto t = audio::parse_sem(fx::sem_file(spec));
+  const auto layout = sem_table();
+  auto t = audio::parse_sem(fx::sem_file(layout));
   ASSERT_TRUE(t) << t.error();
-  EXPECT_EQ(t->index_table, spec.bank_starts);
-  const std::uint64_t first = fx::sem_tail_offset(spec) / 4;
+  EXPECT_EQ(t->index_table, layout.bank_starts);
+  const std::uint64_t first = fx::sem_tail_offset(layout) / 4;
   EXPECT_EQ(t->script_starts, (std::vector<std::uint64_t>{first, first + 2}));
   EXPECT_EQ(t->words[first], 0x11111111u);
   // The last partial word is padded with zeros.
-  auto bytes = fx::sem_file(spec);
+  auto bytes = fx::sem_file(layout);
   bytes.push_back(0xAB);
   t = audio::parse_sem(bytes);
   ASSERT_TRUE(t);
@@ -159,19 +159,19 @@ TEST(SoundMacroTable, LoadedFromTheDisc) {
   {
     // The language folder's copy comes first.
     fx::DiscBuilder both;
-    both.file("audio/kravv2.sem", fx::sem_file(sem_spec()));
+    both.file("audio/kravv2.sem", fx::sem_file(sem_table()));
     fx::add_sound_macro_table(both);
     auto image = audio::open_disc_image(write_disc(both, "quorl_audio_sem_us.iso"));
     ASSERT_TRUE(image);
     auto t = audio::load_sound_macro_table(*image);
     ASSERT_TRUE(t) << t.error();
-    const auto spec = fx::sample_sem();
-    EXPECT_EQ(t->index_table, spec.bank_starts);
+    const auto layout = fx::sample_sem();
+    EXPECT_EQ(t->index_table, layout.bank_starts);
     ASSERT_EQ(t->script_starts.size(), 3u);
-    EXPECT_EQ(t->words[t->script_starts[1]], spec.tail[4]);
+    EXPECT_EQ(t->words[t->script_starts[1]], layout.tail[4]);
   }
   fx::DiscBuilder plain;
-  plain.file("audio/kravv2.sem", fx::sem_file(sem_spec()));
+  plain.file("audio/kravv2.sem", fx::sem_file(sem_table()));
   auto image = audio::open_disc_image(write_disc(plain, "quorl_audio_sem.iso"));
   ASSERT_TRUE(image);
   auto t = audio::load_sound_macro_table(*image);

@@ -22,7 +22,7 @@ const std::string& game_disc() {
   static std::string path;
   if (!path.empty()) return path;
   fx::DiscBuilder d;
-  fx::SsmSpec main;
+  fx::SsmBank main;
   fx::add_tone(main, 500, 14 * 100, 8000);
   d.file("audio/us/main.ssm", fx::ssm_file(main));
   // Every block has 60 programs (block 0 has 200), each keying sound 0.

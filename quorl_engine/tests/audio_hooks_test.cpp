@@ -23,7 +23,7 @@ std::shared_ptr<const audio::DiscImage> hook_disc() {
   static std::shared_ptr<const audio::DiscImage> made;
   if (made) return made;
   fx::DiscBuilder d;
-  fx::SsmSpec main;
+  fx::SsmBank main;
   fx::add_tone(main, 600, 32000, 12000);
   d.file("audio/us/main.ssm", fx::ssm_file(main));
   std::vector<std::vector<std::uint32_t>> programs(200, {0x01000000u, 200, 0x0F000000u});

@@ -19,7 +19,7 @@ std::shared_ptr<const audio::DiscImage> sim_disc() {
   static std::shared_ptr<const audio::DiscImage> made;
   if (made) return made;
   fx::DiscBuilder d;
-  fx::SsmSpec main;
+  fx::SsmBank main;
   fx::add_tone(main, 440, 32000, 12000);  // sound 0: a second of 440 Hz
   fx::add_tone(main, 1000, 32000, 12000);
   d.file("audio/us/main.ssm", fx::ssm_file(main));

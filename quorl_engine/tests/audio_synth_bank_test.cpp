@@ -30,15 +30,16 @@ struct Synth {
 // A bank of `n` sounds from `first`, each with `bytes` bytes of data filled
 // with `fill`, one voice each with addresses 2, 2 + 2 x bytes - 1, 2.
 fx::Bytes bank(std::int32_t first, int n, std::uint32_t bytes, std::uint8_t fill, std::uint16_t loop = 0) {
-  fx::SsmSpec spec;
-  spec.first = first;
+  fx::SsmBank layout;
+  layout.first = first;
   const auto coefs = fx::adpcm_test_coefs();
   for (int k = 0; k < n; ++k) {
     const std::uint32_t base = std::uint32_t(k) * bytes * 2;
-    spec.sounds.push_back({16000, {fx::ssm_voice_header(loop, 0, base + 4, base + 2 * bytes - 1, base + 2, coefs, 0)}});
+    layout.sounds.push_back(
+        {16000, {fx::ssm_voice_header(loop, 0, base + 4, base + 2 * bytes - 1, base + 2, coefs, 0)}});
   }
-  spec.data.assign(std::size_t(n) * bytes, fill);
-  return fx::ssm_file(spec);
+  layout.data.assign(std::size_t(n) * bytes, fill);
+  return fx::ssm_file(layout);
 }
 
 std::uint32_t addr(const audio::SoundRecord& r, std::size_t at) { return be32(r.voices[0].data() + at); }

@@ -29,11 +29,11 @@ struct Synth {
     s->links_on = true;
     audio::SynthCarveAreas(*s, 0x40000);
     audio::TKV_SynthSFXAllocateBank(*s, 0x40000);
-    fx::SsmSpec spec;
-    spec.first = 200;
-    fx::add_tone(spec, 500, 32000, 12000);
-    fx::add_tone(spec, 1000, 32000, 12000);
-    EXPECT_TRUE(audio::TKV_SynthSFXLoad(*s, 0, fx::ssm_file(spec), 1).has_value());
+    fx::SsmBank layout;
+    layout.first = 200;
+    fx::add_tone(layout, 500, 32000, 12000);
+    fx::add_tone(layout, 1000, 32000, 12000);
+    EXPECT_TRUE(audio::TKV_SynthSFXLoad(*s, 0, fx::ssm_file(layout), 1).has_value());
     if (!programs.empty()) {
       EXPECT_TRUE(audio::SynthInstallScript(*s, fx::sem_file(fx::sem_with_programs(starts, programs))).has_value());
     }

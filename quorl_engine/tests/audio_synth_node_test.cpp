@@ -19,14 +19,14 @@ struct Synth {
   Synth() {
     audio::SynthCarveAreas(*s, 0x40000);
     audio::TKV_SynthSFXAllocateBank(*s, 0x40000);
-    fx::SsmSpec spec;
-    spec.first = 200;
-    fx::add_tone(spec, 500, 32000, 12000);     // 200: a second of 500 Hz
-    fx::add_tone(spec, 1000, 14 * 20, 12000);  // 201: 280 samples
-    fx::add_tone(spec, 750, 32000, 12000);
+    fx::SsmBank layout;
+    layout.first = 200;
+    fx::add_tone(layout, 500, 32000, 12000);     // 200: a second of 500 Hz
+    fx::add_tone(layout, 1000, 14 * 20, 12000);  // 201: 280 samples
+    fx::add_tone(layout, 750, 32000, 12000);
     // 203: stereo, the two tones above.
-    spec.sounds.push_back({32000, {spec.sounds[0].voices[0], spec.sounds[2].voices[0]}});
-    EXPECT_TRUE(audio::TKV_SynthSFXLoad(*s, 0, fx::ssm_file(spec), 1).has_value());
+    layout.sounds.push_back({32000, {layout.sounds[0].voices[0], layout.sounds[2].voices[0]}});
+    EXPECT_TRUE(audio::TKV_SynthSFXLoad(*s, 0, fx::ssm_file(layout), 1).has_value());
   }
   std::int32_t play(std::int32_t id, std::uint8_t pan = 128, std::int32_t prio = 10, std::uint32_t group = 0,
                     std::uint8_t volume = 255) {

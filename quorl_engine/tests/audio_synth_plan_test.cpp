@@ -15,11 +15,11 @@ namespace fx = quorl::fixtures;
 
 // A bank file of two short tones, sound numbers 100 b and 100 b + 1.
 fx::Bytes bank_file(int bank) {
-  fx::SsmSpec spec;
-  spec.first = bank * 100;
-  fx::add_tone(spec, 200 + 10 * bank, 14 * 100, 8000);
-  fx::add_tone(spec, 300 + 10 * bank, 14 * 100, 8000);
-  return fx::ssm_file(spec);
+  fx::SsmBank layout;
+  layout.first = bank * 100;
+  fx::add_tone(layout, 200 + 10 * bank, 14 * 100, 8000);
+  fx::add_tone(layout, 300 + 10 * bank, 14 * 100, 8000);
+  return fx::ssm_file(layout);
 }
 
 std::shared_ptr<const audio::DiscImage> disc(const std::vector<int>& missing = {}) {

@@ -18,9 +18,9 @@ struct Synth {
     s->links_on = true;
     audio::SynthCarveAreas(*s, 0x40000);
     audio::TKV_SynthSFXAllocateBank(*s, 0x40000);
-    fx::SsmSpec spec;
-    fx::add_tone(spec, 500, 32000, 12000);
-    EXPECT_TRUE(audio::TKV_SynthSFXLoad(*s, 0, fx::ssm_file(spec), 1).has_value());
+    fx::SsmBank layout;
+    fx::add_tone(layout, 500, 32000, 12000);
+    EXPECT_TRUE(audio::TKV_SynthSFXLoad(*s, 0, fx::ssm_file(layout), 1).has_value());
     EXPECT_TRUE(audio::SynthInstallScript(
                     *s, fx::sem_file(fx::sem_with_programs({0}, {{0x01000000u, 1000, 0x0F000000u}, {0x0F000000u}})))
                     .has_value());

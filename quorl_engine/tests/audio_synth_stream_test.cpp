@@ -20,12 +20,12 @@ std::shared_ptr<const audio::DiscImage> stream_disc() {
   static std::shared_ptr<const audio::DiscImage> made;
   if (made) return made;
   fx::DiscBuilder d;
-  fx::SsmSpec main;
+  fx::SsmBank main;
   fx::add_tone(main, 440, 1400, 8000);
   d.file("audio/us/main.ssm", fx::ssm_file(main));
   d.file("audio/us/kravv2.sem", fx::sem_file(fx::sem_with_programs({0}, {{0x0F000000u}})));
   d.file("audio/b_end.hps", fx::hps_file(fx::hps_tone(440, per_block, 5, 10000)));  // track 1
-  fx::HpsSpec loop = fx::hps_tone(440, per_block, 3, 10000);
+  fx::HpsStream loop = fx::hps_tone(440, per_block, 3, 10000);
   loop.loop_to = 1;
   d.file("audio/B_loop.hps", fx::hps_file(loop));                                         // track 0
   d.file("audio/b_stereo.hps", fx::hps_file(fx::hps_tone(440, per_block, 2, 10000, 2)));  // track 2

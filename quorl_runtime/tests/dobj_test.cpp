@@ -32,7 +32,7 @@ using Events = std::vector<std::string>;
 // One display-object description of a chain: the class it names (or none),
 // its material's render mode (or no material) and its polygon objects. The
 // material of the i-th is named "mat<i>", its polygon objects "p<i><letter>".
-struct DescSpec {
+struct DescRow {
   const char* class_name = nullptr;
   std::optional<std::uint32_t> rendermode;
   int pobjs = 0;
@@ -46,12 +46,12 @@ struct Descs {
   TKV_DObjDesc* first = nullptr;
 };
 
-std::unique_ptr<Descs> describe(std::initializer_list<DescSpec> specs) {
+std::unique_ptr<Descs> describe(std::initializer_list<DescRow> layouts) {
   fx::ArchiveBuilder b;
   fx::RecordWriter w(b, fx::record_layouts());
   std::vector<fx::RecordRef> descs;
   int i = 0;
-  for (const DescSpec& s : specs) {
+  for (const DescRow& s : layouts) {
     ++i;
     fx::RecordRef d = w.add("TKV_DObjDesc");
     if (!descs.empty()) descs.back().point("next", d.offset());

@@ -411,7 +411,7 @@ TEST(TKV_LObjSetupInit, EachKindIsPreparedAndSpecularPartsFollowTheSlots) {
   TKV_LObj* raw = add("R", LIGHT_KIND_POINT | D | LIGHT_ATTN_RAW, 3);
   TKV_LObj* spot = add("S", LIGHT_KIND_SPOT | D | LIGHT_USE_ALPHA, 4);
   TKV_LObj* rawspot = add("T", LIGHT_KIND_SPOT | D | LIGHT_ATTN_RAW, 5);
-  TKV_LObj* spec_only = add("O", LIGHT_KIND_POINT | S, 6);
+  TKV_LObj* specular_only = add("O", LIGHT_KIND_POINT | S, 6);
   TKV_LObj* unused = add("X", LIGHT_KIND_INFINITE, 7);
   TKV_LObj* off = add("F", LIGHT_KIND_POINT | D | LIGHT_OFF, 8);
   TKV_LObj* ambient = add("A", LIGHT_KIND_AMBIENT, 9);
@@ -481,11 +481,11 @@ TEST(TKV_LObjSetupInit, EachKindIsPreparedAndSpecularPartsFollowTheSlots) {
                                "GXLoadLightObjImm(Os, 0x20)",
                            }));
   EXPECT_EQ(active_lights(),
-            (std::vector<TKV_LObj*>{inf, pt, raw, spot, rawspot, spec_only, nullptr, nullptr, ambient}));
+            (std::vector<TKV_LObj*>{inf, pt, raw, spot, rawspot, specular_only, nullptr, nullptr, ambient}));
   EXPECT_EQ(inf->id, 0x1u);
   EXPECT_EQ(inf->spec_id, 0x40u);
-  EXPECT_EQ(spec_only->id, 0x20u);
-  EXPECT_EQ(spec_only->spec_id, 0x20u);
+  EXPECT_EQ(specular_only->id, 0x20u);
+  EXPECT_EQ(specular_only->spec_id, 0x20u);
   EXPECT_EQ(ambient->id, 0x100u);
   EXPECT_EQ(ambient->spec_id, 0u);
   EXPECT_EQ(unused->id, 0u);
@@ -497,11 +497,11 @@ TEST(TKV_LObjSetupInit, EachKindIsPreparedAndSpecularPartsFollowTheSlots) {
   EXPECT_EQ(TKV_LObjLib.specular_mask, 0x60u);
   // Specular vectors: a point light's view-space position, an infinite
   // light's view-space direction (away from its position).
-  expect_vec(spec_only->lvec, {0, 0, -10});
+  expect_vec(specular_only->lvec, {0, 0, -10});
   EXPECT_EQ(inf->lvec.x, 0.0f);
   EXPECT_LT(inf->lvec.y, -0.9999f);
   EXPECT_EQ(inf->lvec.z, 0.0f);
-  for (TKV_LObj* l : {inf, pt, raw, spot, rawspot, spec_only}) {
+  for (TKV_LObj* l : {inf, pt, raw, spot, rawspot, specular_only}) {
     EXPECT_EQ(l->flags & (LIGHT_COLOR_PENDING | LIGHT_SPEC_PENDING), 0) << l->id;
   }
 }

@@ -29,11 +29,11 @@ struct DecodedMap {
   MapCollData* data = nullptr;
 };
 
-inline std::unique_ptr<DecodedMap> decode_map(const fx::CollMapSpec& spec) {
+inline std::unique_ptr<DecodedMap> decode_map(const fx::CollMapLayout& layout) {
   auto out = std::make_unique<DecodedMap>();
   fx::ArchiveBuilder b;
   fx::RecordWriter w(b, fx::record_layouts());
-  std::uint32_t at = fx::write_coll_data(w, spec);
+  std::uint32_t at = fx::write_coll_data(w, layout);
   out->image = fx::record_image(b);
   quorl::tcdecode::Decoder d(out->image.data, out->image.relocs);
   d.set_root_starts({at});
@@ -108,8 +108,8 @@ struct Env {
   Env& operator=(const Env&) = delete;
 
   // Decodes the map and loads it; answers the native data.
-  MapCollData* load(const fx::CollMapSpec& spec) {
-    maps.push_back(decode_map(spec));
+  MapCollData* load(const fx::CollMapLayout& layout) {
+    maps.push_back(decode_map(layout));
     mpLibLoad(maps.back()->data);
     return maps.back()->data;
   }
@@ -127,8 +127,8 @@ struct LineDef {
 
 // Separate lines (no links) in one joint's dynamic range, whose box covers
 // them all: every test scans them by their kinds.
-inline quorl::fixtures::CollMapSpec lines_map(const std::vector<LineDef>& lines) {
-  quorl::fixtures::CollMapSpec m;
+inline quorl::fixtures::CollMapLayout lines_map(const std::vector<LineDef>& lines) {
+  quorl::fixtures::CollMapLayout m;
   for (const LineDef& l : lines) {
     auto v = static_cast<std::uint16_t>(m.verts.size());
     m.verts.push_back({l.ax, l.ay});

@@ -17,15 +17,15 @@ namespace fx = quorl::fixtures;
 using quorl::test::panic_text;
 
 // The floor chain with its first floor's left end marked as a ledge.
-fx::CollMapSpec ledge_map() {
-  fx::CollMapSpec m = fx::floor_chain_map();
+fx::CollMapLayout ledge_map() {
+  fx::CollMapLayout m = fx::floor_chain_map();
   m.lines[0].lo_flags = 0x200;
   return m;
 }
 
 // A floor (-50, 0)-(50, 0) under a ceiling (50, 15)-(-50, 15): a tunnel.
-fx::CollMapSpec tunnel_map() {
-  fx::CollMapSpec m;
+fx::CollMapLayout tunnel_map() {
+  fx::CollMapLayout m;
   m.verts = {{-50, 0}, {50, 0}, {50, 15}, {-50, 15}};
   m.lines = {{0, 1, -1, -1, -1, -1, 1, 0}, {2, 3, -1, -1, -1, -1, 2, 0}};
   m.ranges = {{{0, 1}, {1, 1}, {2, 0}, {2, 0}, {2, 0}}};
@@ -33,14 +33,14 @@ fx::CollMapSpec tunnel_map() {
   return m;
 }
 
-float vx(const fx::CollMapSpec& m, int v) { return m.verts[static_cast<std::size_t>(v)][0]; }
-float vy(const fx::CollMapSpec& m, int v) { return m.verts[static_cast<std::size_t>(v)][1]; }
+float vx(const fx::CollMapLayout& m, int v) { return m.verts[static_cast<std::size_t>(v)][0]; }
+float vy(const fx::CollMapLayout& m, int v) { return m.verts[static_cast<std::size_t>(v)][1]; }
 
 using Entry = std::int32_t (*)(CollData*);
 
 struct Scenario {
   const char* name;
-  fx::CollMapSpec map;
+  fx::CollMapLayout map;
   Entry entry;
   Vec3 from;
   Vec3 to;
@@ -48,14 +48,14 @@ struct Scenario {
   std::int32_t result;
   std::int32_t env_has;    // bits that must be set
   std::int32_t env_lacks;  // bits that must be clear
-  std::function<Vec3(const fx::CollMapSpec&)> expect_pos;
-  std::function<void(const CollData&, const fx::CollMapSpec&)> check;
+  std::function<Vec3(const fx::CollMapLayout&)> expect_pos;
+  std::function<void(const CollData&, const fx::CollMapLayout&)> check;
 };
 
 std::vector<Scenario> scenarios() {
-  const fx::CollMapSpec room = fx::flat_room_map();
-  const fx::CollMapSpec chain = fx::floor_chain_map();
-  const fx::CollMapSpec pass = fx::pass_through_map();
+  const fx::CollMapLayout room = fx::flat_room_map();
+  const fx::CollMapLayout chain = fx::floor_chain_map();
+  const fx::CollMapLayout pass = fx::pass_through_map();
   auto none = [](CollData&) {};
   auto on_floor = [](std::int32_t line) { return [line](CollData& c) { c.floor.index = line; }; };
   return {
@@ -68,10 +68,10 @@ std::vector<Scenario> scenarios() {
        1,
        0x18000,
        0,
-       [](const fx::CollMapSpec& m) {
+       [](const fx::CollMapLayout& m) {
          return Vec3{0, vy(m, 0), 0};
        },
-       [](const CollData& c, const fx::CollMapSpec& m) {
+       [](const CollData& c, const fx::CollMapLayout& m) {
          EXPECT_EQ(c.floor.index, 0);
          EXPECT_NEAR(c.cur_pos.y + c.ecb.bottom.y, vy(m, 0), 0.0002);  // the bottom point on the floor
          EXPECT_EQ(c.floor.normal.y, 1.0f);
@@ -85,10 +85,10 @@ std::vector<Scenario> scenarios() {
        0,
        0x1,
        0x40,
-       [](const fx::CollMapSpec& m) {
+       [](const fx::CollMapLayout& m) {
          return Vec3{vx(m, 1) - kSide, 10, 0};
        },
-       [](const CollData& c, const fx::CollMapSpec&) { EXPECT_EQ(c.left_facing_wall.index, 1); }},
+       [](const CollData& c, const fx::CollMapLayout&) { EXPECT_EQ(c.left_facing_wall.index, 1); }},
       {"a right-facing wall pushes the box back",
        room,
        mpColl_800471F8,
@@ -98,10 +98,10 @@ std::vector<Scenario> scenarios() {
        0,
        0x40,
        0x1,
-       [](const fx::CollMapSpec& m) {
+       [](const fx::CollMapLayout& m) {
          return Vec3{vx(m, 0) + kSide, 10, 0};
        },
-       [](const CollData& c, const fx::CollMapSpec&) { EXPECT_EQ(c.right_facing_wall.index, 3); }},
+       [](const CollData& c, const fx::CollMapLayout&) { EXPECT_EQ(c.right_facing_wall.index, 3); }},
       {"a ceiling stops a rising box",
        room,
        mpColl_800471F8,
@@ -111,10 +111,10 @@ std::vector<Scenario> scenarios() {
        0,
        0x6000,
        0x8000,
-       [](const fx::CollMapSpec& m) {
+       [](const fx::CollMapLayout& m) {
          return Vec3{0, vy(m, 2) - kUp, 0};
        },
-       [](const CollData& c, const fx::CollMapSpec&) { EXPECT_EQ(c.ceiling.index, 2); }},
+       [](const CollData& c, const fx::CollMapLayout&) { EXPECT_EQ(c.ceiling.index, 2); }},
       {"a ground step walks along its floor into a wall",
        room,
        mpColl_8004B108,
@@ -124,7 +124,7 @@ std::vector<Scenario> scenarios() {
        1,
        0x8001,
        0,
-       [](const fx::CollMapSpec& m) {
+       [](const fx::CollMapLayout& m) {
          return Vec3{vx(m, 1) - kSide, vy(m, 0), 0};
        },
        nullptr},
@@ -137,10 +137,10 @@ std::vector<Scenario> scenarios() {
        1,
        0x108000,
        0x200000,
-       [](const fx::CollMapSpec& m) {
+       [](const fx::CollMapLayout& m) {
          return Vec3{vx(m, 3), vy(m, 3), 0};
        },
-       [](const CollData& c, const fx::CollMapSpec&) { EXPECT_EQ(c.floor.index, 2); }},
+       [](const CollData& c, const fx::CollMapLayout&) { EXPECT_EQ(c.floor.index, 2); }},
       {"a ground step stops at the floor's left end",
        chain,
        mpColl_8004B2DC,
@@ -150,7 +150,7 @@ std::vector<Scenario> scenarios() {
        1,
        0x208000,
        0x100000,
-       [](const fx::CollMapSpec& m) {
+       [](const fx::CollMapLayout& m) {
          return Vec3{vx(m, 0), vy(m, 0), 0};
        },
        nullptr},
@@ -167,7 +167,7 @@ std::vector<Scenario> scenarios() {
        0,
        0x800000,
        0x8000,
-       [](const fx::CollMapSpec& m) {
+       [](const fx::CollMapLayout& m) {
          return Vec3{vx(m, 0), vy(m, 0), 0};
        },
        nullptr},
@@ -184,7 +184,7 @@ std::vector<Scenario> scenarios() {
        0,
        0x10000000,
        0x808000,
-       [](const fx::CollMapSpec&) {
+       [](const fx::CollMapLayout&) {
          return Vec3{-3, 0, 0};
        },
        nullptr},
@@ -201,7 +201,7 @@ std::vector<Scenario> scenarios() {
        0,
        0,
        0x808000,
-       [](const fx::CollMapSpec&) {
+       [](const fx::CollMapLayout&) {
          return Vec3{-3, 0, 0};
        },
        nullptr},
@@ -214,7 +214,7 @@ std::vector<Scenario> scenarios() {
        0,
        0x20000000,
        0x108000,
-       [](const fx::CollMapSpec&) {
+       [](const fx::CollMapLayout&) {
          return Vec3{33, 5, 0};
        },
        nullptr},
@@ -227,10 +227,10 @@ std::vector<Scenario> scenarios() {
        0,
        0x1000000,
        0x8000,
-       [](const fx::CollMapSpec&) {
+       [](const fx::CollMapLayout&) {
          return Vec3{-6, -6, 0};
        },
-       [](const CollData& c, const fx::CollMapSpec&) { EXPECT_EQ(c.ledge_id_left, 0); }},
+       [](const CollData& c, const fx::CollMapLayout&) { EXPECT_EQ(c.ledge_id_left, 0); }},
       {"a rising box looks for no ledge",
        ledge_map(),
        mpColl_800473CC,
@@ -240,7 +240,7 @@ std::vector<Scenario> scenarios() {
        0,
        0,
        0x1000000,
-       [](const fx::CollMapSpec&) {
+       [](const fx::CollMapLayout&) {
          return Vec3{-6, -2, 0};
        },
        nullptr},
@@ -253,10 +253,10 @@ std::vector<Scenario> scenarios() {
        1,
        0x18000,
        0,
-       [](const fx::CollMapSpec& m) {
+       [](const fx::CollMapLayout& m) {
          return Vec3{0, vy(m, 2), 0};
        },
-       [](const CollData& c, const fx::CollMapSpec&) {
+       [](const CollData& c, const fx::CollMapLayout&) {
          EXPECT_EQ(c.floor.index, 1);
          EXPECT_EQ(mpColl_IsOnPlatform(const_cast<CollData*>(&c)), 0x100u);
        }},
@@ -269,7 +269,7 @@ std::vector<Scenario> scenarios() {
        0,
        0,
        0x18000,
-       [](const fx::CollMapSpec&) {
+       [](const fx::CollMapLayout&) {
          return Vec3{0, 15, 0};
        },
        nullptr},
@@ -439,8 +439,8 @@ namespace {
 
 // A shaft 6 wide: a left-facing wall at x = 3, a right-facing one at x = -3
 // and a floor between them.
-fx::CollMapSpec shaft_map() {
-  fx::CollMapSpec m;
+fx::CollMapLayout shaft_map() {
+  fx::CollMapLayout m;
   m.verts = {{3, 0}, {3, 40}, {-3, 40}, {-3, 0}};
   m.lines = {{3, 0, 2, 1, -1, -1, 1, 0}, {0, 1, 0, -1, -1, -1, 8, 0}, {2, 3, -1, 0, -1, -1, 4, 0}};
   m.ranges = {{{0, 1}, {1, 0}, {2, 1}, {1, 1}, {3, 0}}};
@@ -468,7 +468,7 @@ TEST(MpCollStep, ABoxBetweenCloseWallsIsSqueezed) {
 
 TEST(MpCollStep, AStepUpChangesTheFloor) {
   CollEnv env;
-  fx::CollMapSpec m;
+  fx::CollMapLayout m;
   m.verts = {{-50, 0}, {50, 0}, {10, 2}, {30, 2}};
   m.lines = {{0, 1, -1, -1, -1, -1, 1, 0}, {2, 3, -1, -1, -1, -1, 1, 0}};
   m.ranges = {{{0, 2}, {2, 0}, {2, 0}, {2, 0}, {2, 0}}};
@@ -502,7 +502,7 @@ TEST(MpCollStep, TheCeilingStepFollowsItsCeilingAndStopsAtItsEnd) {
 
 TEST(MpCollStep, APointTestHitOnALineOfTwoKindsStops) {
   CollEnv env;
-  fx::CollMapSpec m = mptest::lines_map({{3, -10, 0, 10, 0}});
+  fx::CollMapLayout m = mptest::lines_map({{3, -10, 0, 10, 0}});
   env.load(m);
   CollData c = fixed_record({0, 5, 0});
   wish(c, {0, 5, 0}, {0, -5, 0});

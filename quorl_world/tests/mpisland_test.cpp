@@ -41,8 +41,8 @@ std::vector<const mpIsland*> islands(const mpIsland* list) {
 
 // Floors (-50, 0)-(-10, 0)-(0, 0) (lines 0, 1, joined) and (20, 0)-(50, 0)
 // (line 2), in joint 0; a ceiling (50, 30)-(-50, 30) (line 3) in joint 1.
-fx::CollMapSpec two_runs_map() {
-  fx::CollMapSpec m;
+fx::CollMapLayout two_runs_map() {
+  fx::CollMapLayout m;
   m.verts = {{-50, 0}, {-10, 0}, {0, 0}, {20, 0}, {50, 0}, {50, 30}, {-50, 30}};
   m.lines = {
       {0, 1, -1, 1, -1, -1, 1, 0},
@@ -118,8 +118,8 @@ TEST(MpIsland, AJointSwitchedOffSetsItsIslandsAsideAndBack) {
 
 // Joint 1's dynamic lines: a closed ring of three lines (2, 3, 4) marked as
 // dynamic floors, and joint 0 a plain floor.
-fx::CollMapSpec ring_map() {
-  fx::CollMapSpec m;
+fx::CollMapLayout ring_map() {
+  fx::CollMapLayout m;
   m.verts = {{-50, 0}, {50, 0}, {10, 20}, {-30, 25}, {0, 40}};
   m.lines = {
       {0, 1, -1, -1, -1, -1, 1, 0},  {0, 0, -1, -1, -1, -1, 0, 0},  {2, 3, 4, 3, -1, -1, 0x11, 0},

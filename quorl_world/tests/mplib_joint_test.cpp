@@ -16,8 +16,8 @@ std::vector<std::int32_t> active_list() {
 
 // Three joints, one floor each: (0, 0)-(10, 0), (10 + gap, gap)-(20, gap)
 // and (30, 0)-(40, 0).
-fx::CollMapSpec three_joints(float gap) {
-  fx::CollMapSpec m;
+fx::CollMapLayout three_joints(float gap) {
+  fx::CollMapLayout m;
   m.verts = {{0, 0}, {10, 0}, {10 + gap, gap}, {20, gap}, {30, 0}, {40, 0}};
   m.lines = {{0, 1, -1, -1, -1, -1, 1, 0}, {2, 3, -1, -1, -1, -1, 1, 0}, {4, 5, -1, -1, -1, -1, 1, 0}};
   m.ranges = {{{0, 3}, {3, 0}, {3, 0}, {3, 0}, {3, 0}}};

@@ -61,7 +61,7 @@ TEST(MpLine, UsableLinesAreEnabledNotHiddenAndActive) {
 
 TEST(MpLine, JointFromLinePicksByTheFirstVertex) {
   Env env;
-  fx::CollMapSpec m = fx::two_joint_map();
+  fx::CollMapLayout m = fx::two_joint_map();
   // Line 1 sits in joint 1's ranges but starts at a vertex of joint 0.
   m.lines[1].v0 = 1;
   env.load(m);
@@ -194,7 +194,7 @@ TEST(MpLine, ExtendedEndsPushOutwardWhereNeighboursJoin) {
 }
 
 TEST(MpLine, ExtendedEndsTakeSecondLinksOnlyWhenTheyTouch) {
-  fx::CollMapSpec m;
+  fx::CollMapLayout m;
   m.verts = {{0, 0}, {10, 0}, {11.4f, 1.4f}, {20, 0}, {12, 0}, {20, 2}};
   m.lines = {{0, 1, -1, -1, -1, 1, 1, 0}, {2, 3, 0, -1, -1, -1, 1, 0}, {4, 5, -1, -1, -1, -1, 1, 0}};
   m.ranges = {{{0, 3}, {3, 0}, {3, 0}, {3, 0}, {3, 0}}};

@@ -94,8 +94,8 @@ TEST(MpLibLoad, StageScaleScalesPositionsAndBoxesButNotBasePositions) {
 }
 
 // Floors 0 -> 1 -> 2 where line 1's two vertices coincide.
-fx::CollMapSpec map_with_empty_line() {
-  fx::CollMapSpec m;
+fx::CollMapLayout map_with_empty_line() {
+  fx::CollMapLayout m;
   m.verts = {{0, 0}, {10, 0}, {10, 0}, {20, 0}};
   m.lines = {{0, 1, -1, 1, -1, -1, 1, 0}, {1, 2, 0, 2, -1, -1, 1, 0}, {2, 3, 1, -1, -1, 1, 1, 0}};
   m.ranges = {{{0, 3}, {3, 0}, {3, 0}, {3, 0}, {3, 0}}};

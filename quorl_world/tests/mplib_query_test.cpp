@@ -12,8 +12,8 @@ namespace fx = quorl::fixtures;
 using quorl::test::panic_text;
 
 // F1 (0, 0)-(10, 0) and F2 (10, 0)-(20, 5), joined by their first links.
-fx::CollMapSpec two_floors() {
-  fx::CollMapSpec m;
+fx::CollMapLayout two_floors() {
+  fx::CollMapLayout m;
   m.verts = {{0, 0}, {10, 0}, {20, 5}};
   m.lines = {{0, 1, -1, 1, -1, -1, 1, 0x11}, {1, 2, 0, -1, -1, -1, 1, 0x12}};
   m.ranges = {{{0, 2}, {2, 0}, {2, 0}, {2, 0}, {2, 0}}};
@@ -41,7 +41,7 @@ TEST(MpQuery, AFloorQueryWalksToTheLineUnderThePosition) {
 
 TEST(MpQuery, ASecondLinkThatIsNotEnabledGivesWayToTheFirstLink) {
   Env env;
-  fx::CollMapSpec m = two_floors();
+  fx::CollMapLayout m = two_floors();
   m.verts.push_back({10, 0});
   m.verts.push_back({30, 0});
   m.lines.push_back({3, 4, -1, -1, -1, -1, 1, 0});  // line 2, not in any range
@@ -71,7 +71,7 @@ TEST(MpQuery, EndsOfAFloorWithoutNeighbours) {
 // other both ways, and a position that no line holds.
 TEST(MpQuery, TheFloorRefusesOnlyAStepBackToTheRightAfterAStepLeft) {
   Env env;
-  fx::CollMapSpec m;
+  fx::CollMapLayout m;
   // Line 1's second vertex lies left of where the walk from line 0 ends up.
   m.verts = {{0, 0}, {10, 0}, {-10, 0}, {-5, 0}};
   m.lines = {{0, 1, 1, -1, -1, -1, 1, 0}, {2, 3, -1, 0, -1, -1, 1, 0}};
@@ -95,7 +95,7 @@ TEST(MpQuery, CeilingAndWallQueriesRefuseAnyReversal) {
   // Ceiling lines run right to left: C0 (10, 5)-(0, 5) whose prev link is
   // C1 (30, 5)-(20, 5): a position at x = 15 steps to C1, then lies beyond
   // its second vertex (left of 20): the reversal is refused, X = 20.
-  fx::CollMapSpec m;
+  fx::CollMapLayout m;
   m.verts = {{10, 5}, {0, 5}, {30, 5}, {20, 5}};
   m.lines = {{0, 1, 1, -1, -1, -1, 2, 0}, {2, 3, -1, 0, -1, -1, 2, 0}};
   m.ranges = {{{2, 0}, {0, 2}, {2, 0}, {2, 0}, {2, 0}}};

@@ -92,7 +92,7 @@ TEST(MpTopo, LinesConnected) {
   EXPECT_FALSE(mpLinesConnected(0, 3));  // another kind
   // Two floors separated by a wall.
   Env env2;
-  fx::CollMapSpec m;
+  fx::CollMapLayout m;
   m.verts = {{0, 0}, {10, 0}, {10, 5}, {20, 5}};
   m.lines = {{0, 1, -1, 2, -1, -1, 1, 0}, {2, 3, 2, -1, -1, -1, 1, 0}, {1, 2, 0, 1, -1, -1, 8, 0}};
   m.ranges = {{{0, 2}, {3, 0}, {3, 0}, {2, 1}, {3, 0}}};

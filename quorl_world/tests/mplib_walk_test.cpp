@@ -11,8 +11,8 @@ using quorl::test::panic_text;
 
 // Lines joined by their first links in the order given (each line's second
 // vertex is the next line's first).
-fx::CollMapSpec chain(const std::vector<std::array<float, 2>>& points, const std::vector<std::uint16_t>& kinds) {
-  fx::CollMapSpec m;
+fx::CollMapLayout chain(const std::vector<std::array<float, 2>>& points, const std::vector<std::uint16_t>& kinds) {
+  fx::CollMapLayout m;
   m.verts = points;
   auto n = static_cast<std::int16_t>(kinds.size());
   for (std::int16_t i = 0; i < n; ++i) {
@@ -56,7 +56,7 @@ TEST(MpWalk, JoinedContinuations) {
   Env env;
   // Floors 0 (0, 0)-(10, 0), 1 (10, 0)-(20, 0), and 2 (20, 0.5)-(30, 0) in
   // another joint, reached from line 1 by its second link.
-  fx::CollMapSpec m = chain({{0, 0}, {10, 0}, {20, 0}, {20, 0.5f}, {30, 0}}, {1, 1, 1, 1});
+  fx::CollMapLayout m = chain({{0, 0}, {10, 0}, {20, 0}, {20, 0.5f}, {30, 0}}, {1, 1, 1, 1});
   m.lines.pop_back();
   m.lines[1].next0 = -1;
   m.lines.push_back({3, 4, -1, -1, 1, -1, 1, 0});

@@ -380,13 +380,13 @@ std::optional<DeviceConfig> sdl_config(const std::string& name) {
   if (!sdl_ready()) return std::nullopt;
   const int i = sdl_index(name);
   if (i < 0) return std::nullopt;
-  SDL_AudioSpec spec{};
-  if (SDL_GetAudioDeviceSpec(i, 0, &spec) != 0) return std::nullopt;
+  SDL_AudioSpec preferred{};
+  if (SDL_GetAudioDeviceSpec(i, 0, &preferred) != 0) return std::nullopt;
   DeviceConfig c;
-  c.channels = spec.channels != 0 ? spec.channels : 2;
+  c.channels = preferred.channels != 0 ? preferred.channels : 2;
   // A device without a preferred rate is opened at 48 kHz.
-  c.min_rate = c.max_rate = spec.freq > 0 ? std::uint32_t(spec.freq) : 48000;
-  c.format = from_sdl(spec.format).value_or(SampleFormat::I16);
+  c.min_rate = c.max_rate = preferred.freq > 0 ? std::uint32_t(preferred.freq) : 48000;
+  c.format = from_sdl(preferred.format).value_or(SampleFormat::I16);
   return c;
 }
 
@@ -448,8 +448,8 @@ Backend sdl_backend() {
   b.default_device = []() -> std::optional<std::string> {
     if (!sdl_ready()) return std::nullopt;
     char* name = nullptr;
-    SDL_AudioSpec spec{};
-    if (SDL_GetDefaultAudioInfo(&name, &spec, 0) == 0 && name != nullptr) {
+    SDL_AudioSpec preferred{};
+    if (SDL_GetDefaultAudioInfo(&name, &preferred, 0) == 0 && name != nullptr) {
       std::string s = name;
       SDL_free(name);
       return s;

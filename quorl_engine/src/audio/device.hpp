@@ -67,7 +67,7 @@ struct Backend {
       build_stream;
 };
 
-// SDL's audio: one config per device from its preferred spec; a device
+// SDL's audio: one config per device from its preferred format; a device
 // without a preferred rate reports 48,000 Hz. The default device is the
 // system's, else the first listed.
 Backend sdl_backend();

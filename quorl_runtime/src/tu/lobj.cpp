@@ -517,7 +517,7 @@ void TKV_LObjSetupInit(TKV_CObj* cobj) {
   for (TKV_LObj*& slot : st.active) slot = nullptr;
   st.nb_active = 0;
 
-  std::uint32_t nb_spec = 0;
+  std::uint32_t nb_specular = 0;
   TKV_SList* entry = st.current;
   for (; entry != nullptr && st.nb_active < TKV_LOBJ_MAX_LIGHTS; entry = entry->next) {
     TKV_LObj* lobj = light_of(entry);
@@ -533,7 +533,7 @@ void TKV_LObjSetupInit(TKV_CObj* cobj) {
     const bool diffuse = (lobj->flags & LIGHT_USE_DIFFUSE) != 0;
     const bool specular = (lobj->flags & LIGHT_USE_SPECULAR) != 0;
     if (!diffuse && !specular) continue;
-    if (!diffuse && nb_spec >= TKV_LOBJ_MAX_LIGHTS) continue;
+    if (!diffuse && nb_specular >= TKV_LOBJ_MAX_LIGHTS) continue;
     const GXLightID id = 1u << st.nb_active;
     st.active[st.nb_active++] = lobj;
     lobj->id = id;
@@ -541,7 +541,7 @@ void TKV_LObjSetupInit(TKV_CObj* cobj) {
     setup_lightobj(lobj, m);
     if (!diffuse) {
       setup_spec_lightobj(lobj, m, id);
-      ++nb_spec;
+      ++nb_specular;
       continue;
     }
     gx::GXInitLightColor(hw(&lobj->lightobj), gx_color(lobj->color));
@@ -567,13 +567,13 @@ void TKV_LObjSetupInit(TKV_CObj* cobj) {
   // the slots.
   std::uint32_t k = st.nb_active;
   constexpr std::uint16_t both = LIGHT_USE_DIFFUSE | LIGHT_USE_SPECULAR;
-  for (entry = st.current; entry != nullptr && nb_spec < TKV_LOBJ_MAX_LIGHTS && k < TKV_LOBJ_MAX_LIGHTS;
+  for (entry = st.current; entry != nullptr && nb_specular < TKV_LOBJ_MAX_LIGHTS && k < TKV_LOBJ_MAX_LIGHTS;
        entry = entry->next) {
     TKV_LObj* lobj = light_of(entry);
     if ((lobj->flags & (both | LIGHT_OFF)) != both) continue;
     setup_spec_lightobj(lobj, m, 1u << k);
     ++k;
-    ++nb_spec;
+    ++nb_specular;
   }
 
   for (std::uint32_t i = 0; i < TKV_LOBJ_MAX_LIGHTS && st.active[i] != nullptr; ++i) {
