@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -179,6 +181,62 @@ inline VertexBufferLayout standard_vertex_layout() {
 
 inline std::shared_ptr<ShaderModule> shader(Device& d, const char* code) {
   return d.create_shader_module(ShaderModuleDesc{"test shader", code});
+}
+
+// Covers the whole target with one triangle.
+inline const char* kFullScreenVs = R"(
+@vertex fn main(@builtin(vertex_index) i: u32) -> @builtin(position) vec4f {
+  let p = array<vec2f, 3>(vec2f(-1.0, -1.0), vec2f(3.0, -1.0), vec2f(-1.0, 3.0));
+  return vec4f(p[i], 0.0, 1.0);
+}
+)";
+
+// The fragment tail that writes a 32-bit word as a pixel's four bytes.
+inline std::string word_out_wgsl(const char* word) {
+  return std::string("  let r = ") + word +
+         ";\n  return vec4f(f32(r & 0xFFu), f32((r >> 8u) & 0xFFu), f32((r >> 16u) & 0xFFu), f32(r >> 24u)) / "
+         "255.0;\n";
+}
+
+// Runs a fragment shader (entry `main`, a storage buffer of `storage` at
+// group 0, binding 0) over a w x h target and answers each pixel's four
+// bytes as one word, row by row; nothing when the pipeline was refused.
+inline std::optional<std::vector<std::uint32_t>> run_word_shader(Gpu& gpu, std::span<const std::uint8_t> storage,
+                                                                 const std::string& fragment, std::uint32_t w,
+                                                                 std::uint32_t h) {
+  Device& d = *gpu.device;
+  auto sb = make_buffer(d, storage, buffer_usage::storage);
+  auto bgl = d.create_bind_group_layout(
+      BindGroupLayoutDesc{"words", {BindGroupLayoutEntry{0, shader_stage::fragment, BindingType::storage_buffer}}});
+  auto layout = d.create_pipeline_layout(PipelineLayoutDesc{"words", {bgl}, 64});
+  auto group = d.create_bind_group(BindGroupDesc{"words", bgl, {BindGroupEntry{0, sb}}});
+  RenderPipelineDesc desc;
+  desc.label = "words";
+  desc.layout = layout;
+  desc.vertex = ShaderStageDesc{shader(d, kFullScreenVs), "main"};
+  desc.fragment = ShaderStageDesc{shader(d, fragment.c_str()), "main"};
+  desc.targets = {ColorTargetState{}};
+  auto pipe = d.create_render_pipeline(desc);
+  if (!pipe) return std::nullopt;
+  auto t = make_target(d, w, h);
+  auto enc = d.create_command_encoder();
+  auto pass = enc->begin_render_pass(
+      RenderPassDesc{"words",
+                     {ColorAttachment{t->create_view(), nullptr, LoadOp::clear, StoreOp::store, {0, 0, 0, 0}}},
+                     std::nullopt});
+  pass.set_pipeline(pipe);
+  pass.set_bind_group(0, group);
+  pass.draw(3);
+  pass.end();
+  d.queue().submit(enc->finish());
+  Image img = read_back(d, t);
+  std::vector<std::uint32_t> words(std::size_t{w} * h);
+  for (std::uint32_t y = 0; y < h; ++y)
+    for (std::uint32_t x = 0; x < w; ++x) {
+      Rgba px = img.at(x, y);
+      words[std::size_t{y} * w + x] = px[0] | (px[1] << 8) | (px[2] << 16) | (std::uint32_t{px[3]} << 24);
+    }
+  return words;
 }
 
 }  // namespace quorl_gpu::test

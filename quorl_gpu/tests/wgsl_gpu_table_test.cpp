@@ -152,20 +152,9 @@ fn eval(o: Operands) -> u32 {
   }
 }
 @fragment fn main(@builtin(position) pos: vec4f) -> @location(0) vec4f {
-  let r = eval(ops[u32(pos.x) + 64u * u32(pos.y)]);
-  return vec4f(f32(r & 0xFFu), f32((r >> 8u) & 0xFFu), f32((r >> 16u) & 0xFFu), f32(r >> 24u)) / 255.0;
-}
 )";
-  return s;
+  return s + word_out_wgsl("eval(ops[u32(pos.x) + 64u * u32(pos.y)])") + "}\n";
 }
-
-// Covers the whole target.
-constexpr const char* kFullScreenVs = R"(
-@vertex fn main(@builtin(vertex_index) i: u32) -> @builtin(position) vec4f {
-  let p = array<vec2f, 3>(vec2f(-1.0, -1.0), vec2f(3.0, -1.0), vec2f(-1.0, 3.0));
-  return vec4f(p[i], 0.0, 1.0);
-}
-)";
 
 class GpuTable : public ::testing::TestWithParam<Backend> {};
 
@@ -173,7 +162,6 @@ TEST_P(GpuTable, ExpressionsEqualTheirRules) {
   std::string why;
   auto gpu = open_gpu(GetParam(), &why);
   ASSERT_TRUE(gpu) << why;
-  Device& d = *gpu->device;
   auto table = cases();
   std::uint32_t rows = static_cast<std::uint32_t>((table.size() + 63) / 64);
   std::vector<std::uint32_t> words(std::size_t{rows} * 64 * 4, 0);
@@ -185,38 +173,14 @@ TEST_P(GpuTable, ExpressionsEqualTheirRules) {
   }
   // Pixels past the table read an expression number that has none.
   for (std::size_t i = table.size(); i < std::size_t{rows} * 64; ++i) words[i * 4 + 3] = 0xFFFFu;
-  auto sb = make_buffer(d, words, buffer_usage::storage);
-  auto bgl = d.create_bind_group_layout(
-      BindGroupLayoutDesc{"ops", {BindGroupLayoutEntry{0, shader_stage::fragment, BindingType::storage_buffer}}});
-  auto layout = d.create_pipeline_layout(PipelineLayoutDesc{"ops", {bgl}, 64});
-  auto group = d.create_bind_group(BindGroupDesc{"ops", bgl, {BindGroupEntry{0, sb}}});
-  RenderPipelineDesc desc;
-  desc.label = "table";
-  desc.layout = layout;
-  desc.vertex = ShaderStageDesc{shader(d, kFullScreenVs), "main"};
-  std::string fs = shader_text();
-  desc.fragment = ShaderStageDesc{shader(d, fs.c_str()), "main"};
-  desc.targets = {ColorTargetState{}};
-  auto pipe = d.create_render_pipeline(desc);
-  ASSERT_TRUE(pipe) << ::testing::PrintToString(gpu->take_errors());
-  auto t = make_target(d, 64, rows);
-  auto enc = d.create_command_encoder();
-  auto pass = enc->begin_render_pass(
-      RenderPassDesc{"table",
-                     {ColorAttachment{t->create_view(), nullptr, LoadOp::clear, StoreOp::store, {0, 0, 0, 0}}},
-                     std::nullopt});
-  pass.set_pipeline(pipe);
-  pass.set_bind_group(0, group);
-  pass.draw(3);
-  pass.end();
-  d.queue().submit(enc->finish());
-  Image img = read_back(d, t);
+  auto got_words = run_word_shader(
+      *gpu, std::span(reinterpret_cast<const std::uint8_t*>(words.data()), words.size() * 4), shader_text(), 64, rows);
+  ASSERT_TRUE(got_words) << ::testing::PrintToString(gpu->take_errors());
   EXPECT_TRUE(gpu->take_errors().empty());
   for (std::size_t i = 0; i < table.size(); ++i) {
     const auto& c = table[i];
     const auto& e = exprs()[c.expr];
-    Rgba px = img.at(static_cast<std::uint32_t>(i % 64), static_cast<std::uint32_t>(i / 64));
-    std::uint32_t got = px[0] | (px[1] << 8) | (px[2] << 16) | (std::uint32_t{px[3]} << 24);
+    std::uint32_t got = (*got_words)[i];
     std::uint32_t want = e.ref(c.a, c.b, c.c);
     auto where = fmt::format("{} with a={:#x} b={:#x} c={:#x}", e.wgsl, c.a, c.b, c.c);
     if (e.is_float && std::isnan(flt(want))) {

@@ -88,19 +88,9 @@ std::string shader_text(const std::vector<Case>& table) {
   }
 }
 @fragment fn main(@builtin(position) pos: vec4f) -> @location(0) vec4f {
-  let r = eval(u32(pos.x));
-  return vec4f(f32(r & 0xFFu), f32((r >> 8u) & 0xFFu), f32((r >> 16u) & 0xFFu), f32(r >> 24u)) / 255.0;
-}
 )";
-  return s;
+  return s + word_out_wgsl("eval(u32(pos.x))") + "}\n";
 }
-
-constexpr const char* kFullScreenVs = R"(
-@vertex fn main(@builtin(vertex_index) i: u32) -> @builtin(position) vec4f {
-  let p = array<vec2f, 3>(vec2f(-1.0, -1.0), vec2f(3.0, -1.0), vec2f(-1.0, 3.0));
-  return vec4f(p[i], 0.0, 1.0);
-}
-)";
 
 class ShaderHelpers : public ::testing::TestWithParam<Backend> {};
 
@@ -108,40 +98,14 @@ TEST_P(ShaderHelpers, EqualTheConsoleFormats) {
   std::string why;
   auto gpu = open_gpu(GetParam(), &why);
   ASSERT_TRUE(gpu) << why;
-  Device& d = *gpu->device;
   const auto table = cases();
   ASSERT_LE(table.size(), 64u);
   std::vector<std::uint8_t> bytes(std::begin(kBytes), std::end(kBytes));
-  auto sb = make_buffer(d, bytes, buffer_usage::storage);
-  auto bgl = d.create_bind_group_layout(
-      BindGroupLayoutDesc{"vbuf", {BindGroupLayoutEntry{0, shader_stage::fragment, BindingType::storage_buffer}}});
-  auto layout = d.create_pipeline_layout(PipelineLayoutDesc{"vbuf", {bgl}, 64});
-  auto group = d.create_bind_group(BindGroupDesc{"vbuf", bgl, {BindGroupEntry{0, sb}}});
-  RenderPipelineDesc desc;
-  desc.label = "helpers";
-  desc.layout = layout;
-  desc.vertex = ShaderStageDesc{shader(d, kFullScreenVs), "main"};
-  const std::string fs = shader_text(table);
-  desc.fragment = ShaderStageDesc{shader(d, fs.c_str()), "main"};
-  desc.targets = {ColorTargetState{}};
-  auto pipe = d.create_render_pipeline(desc);
-  ASSERT_TRUE(pipe) << ::testing::PrintToString(gpu->take_errors());
-  auto t = make_target(d, 64, 1);
-  auto enc = d.create_command_encoder();
-  auto pass = enc->begin_render_pass(
-      RenderPassDesc{"helpers",
-                     {ColorAttachment{t->create_view(), nullptr, LoadOp::clear, StoreOp::store, {0, 0, 0, 0}}},
-                     std::nullopt});
-  pass.set_pipeline(pipe);
-  pass.set_bind_group(0, group);
-  pass.draw(3);
-  pass.end();
-  d.queue().submit(enc->finish());
-  Image img = read_back(d, t);
+  auto words = run_word_shader(*gpu, bytes, shader_text(table), 64, 1);
+  ASSERT_TRUE(words) << ::testing::PrintToString(gpu->take_errors());
   EXPECT_TRUE(gpu->take_errors().empty());
   for (std::size_t i = 0; i < table.size(); ++i) {
-    const Rgba px = img.at(std::uint32_t(i), 0);
-    const std::uint32_t got = px[0] | px[1] << 8 | px[2] << 16 | std::uint32_t{px[3]} << 24;
+    const std::uint32_t got = (*words)[i];
     if (table[i].is_float) {
       const float g = std::bit_cast<float>(got), w = std::bit_cast<float>(table[i].want);
       EXPECT_NEAR(g, w, std::abs(w) * 1e-6f) << table[i].wgsl;
